@@ -1,0 +1,102 @@
+#pragma once
+// Unbuffered file (over a POSIX descriptor) and an in-memory file with the same
+// interface, as the archive and the text file use them. Errors throw
+// CFileException, except from Open, which reports through its result.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Exceptions.h"
+
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    CFile(const char* path, unsigned flags);  // throws CFileException
+    virtual ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    virtual bool Open(const char* path, unsigned flags, CFileException* error = nullptr);
+    virtual void Close();
+    virtual void Abort() noexcept;  // close, ignoring errors
+    virtual unsigned Read(void* buf, unsigned count);
+    virtual void Write(const void* buf, unsigned count);
+    virtual uint64_t Seek(int64_t off, SeekPosition from);
+    virtual uint64_t GetPosition() const;
+    virtual uint64_t GetLength() const;
+    virtual void Flush();
+    virtual bool IsOpen() const { return m_fd >= 0; }
+    uint64_t SeekToEnd() { return Seek(0, end); }
+    void SeekToBegin() { Seek(0, begin); }
+    const CString& GetFilePath() const { return m_strPath; }
+
+protected:
+    [[noreturn]] void ThrowErrno(int err) const;
+    int m_fd = -1;
+    CString m_strPath;
+};
+
+// A file kept in memory: the archive writes the undo snapshots into one, tests
+// read byte fixtures from one.
+class CMemFile : public CFile {
+public:
+    CMemFile() = default;
+    explicit CMemFile(std::vector<unsigned char> data) : m_data(std::move(data)) {}
+    CMemFile(const void* data, size_t size);
+
+    bool Open(const char*, unsigned, CFileException* = nullptr) override { return true; }
+    void Close() override {}
+    void Abort() noexcept override {}
+    unsigned Read(void* buf, unsigned count) override;
+    void Write(const void* buf, unsigned count) override;
+    uint64_t Seek(int64_t off, SeekPosition from) override;
+    uint64_t GetPosition() const override { return m_pos; }
+    uint64_t GetLength() const override { return m_data.size(); }
+    void Flush() override {}
+    bool IsOpen() const override { return true; }
+
+    const std::vector<unsigned char>& Data() const { return m_data; }
+    std::vector<unsigned char> Detach() { m_pos = 0; return std::move(m_data); }
+
+private:
+    std::vector<unsigned char> m_data;
+    size_t m_pos = 0;
+};
+
+// Replaces a user's file safely: writes a temporary file in the target's folder
+// and renames it over the target on Commit(). Without Commit() (an error, an
+// exception) the temporary file is removed and the target stays as it was.
+class CSafeFile : public CFile {
+public:
+    CSafeFile() = default;
+    ~CSafeFile() override;
+    // Opens the temporary file for writing; false (and error) when it cannot be created.
+    bool OpenFor(const char* targetPath, CFileException* error = nullptr);
+    // Flushes to disk and renames over the target; throws CFileException on failure.
+    void Commit();
+    void Discard() noexcept;
+    const CString& GetTargetPath() const { return m_strTarget; }
+
+private:
+    CString m_strTarget;
+    CString m_strTemp;
+};

@@ -1,0 +1,3 @@
+#include "platform/Checkpoint.h"
+
+std::atomic<int> g_nCheckpoint{0};

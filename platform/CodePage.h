@@ -1,0 +1,31 @@
+#pragma once
+// Conversions at the edges of the program. Inside, every text is Windows-1252
+// (CString); characters Windows-1252 cannot hold become '?'.
+
+#include <string>
+#include <string_view>
+
+#include "platform/CString.h"
+
+namespace cp {
+
+// Windows-1252 byte to Unicode code point and back ('?' when not representable).
+unsigned AnsiToCodePoint(unsigned char c);
+char CodePointToAnsi(unsigned cp);
+
+// UTF-8 <-> Windows-1252. Broken UTF-8 sequences give '?' per bad byte.
+CString Utf8ToAnsi(std::string_view utf8);
+std::string AnsiToUtf8(std::string_view ansi);
+bool IsValidUtf8(std::string_view s);
+
+// UTF-16 little-endian units to Windows-1252 (surrogate pairs give '?').
+CString Utf16ToAnsi(const char16_t* units, size_t count);
+
+// ISO-8859-1 differs from Windows-1252 only in 0x80..0x9F (C1 controls there).
+CString Latin1ToAnsi(std::string_view latin1);
+
+// OEM code page 850 (the CSV option "OEM") <-> Windows-1252.
+std::string AnsiToOem(std::string_view ansi);
+CString OemToAnsi(std::string_view oem);
+
+}  // namespace cp

@@ -1,0 +1,41 @@
+#pragma once
+// Native paths and the program's folders. Paths keep their letter case; paths
+// named inside catalogue files (Windows style) go through ResolveCatalogPath.
+//
+// Folders and their environment overrides (tests point all of them at
+// temporary folders):
+//   user folder       $PELMORA_USER_DIR, else $XDG_CONFIG_HOME/Pelmora, else ~/.config/Pelmora
+//   documents folder  $PELMORA_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR/Pelmora, else ~/Documents/Pelmora
+//   program folder    $PELMORA_PROGRAM_DIR, else the folder of the running executable
+//   data folder       $PELMORA_DATA_DIR, else <program folder>/res
+
+#include <string>
+
+#include "platform/CString.h"
+
+namespace paths {
+
+CString UserFolder(bool create = false);
+CString DocumentsFolder(bool create = false);
+CString ProgramFolder();
+CString DataFolder();
+
+// Folder part without the trailing separator ("" when there is none), file name,
+// extension with its dot ("" when there is none), file name without extension.
+CString DirName(const CString& path);
+CString FileName(const CString& path);
+CString Extension(const CString& path);
+CString StemName(const CString& path);
+CString Join(const CString& dir, const CString& name);
+
+bool FileExists(const CString& path);       // a regular file
+bool DirectoryExists(const CString& path);
+bool CreateDirectory(const CString& path);  // one level; true when it exists afterwards
+
+// A path as written in a catalogue ("Bilder\\Foto.JPG", relative to base):
+// backslashes become '/', and each component is matched case-insensitively
+// against what exists. Returns the existing path, or the converted path when
+// nothing matches.
+CString ResolveCatalogPath(const CString& base, const CString& catalogPath);
+
+}  // namespace paths

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds, runs every test (GUI tests under xvfb-run) and
+# the fuzz targets for a short time. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+# The core folders must never include wx: the core runs without a display.
+if grep -rlE '#include *[<"]wx/' platform base model reader export 2>/dev/null \
+    | grep -v '^platform/wx/' | grep -v '/CDlg'; then
+  echo "FAIL: core files above include a wx header" >&2
+  exit 1
+fi
+
+./scripts/build.sh
+
+cd build
+if [ -n "${DISPLAY:-}" ]; then
+  ctest --output-on-failure -j "$(nproc)" --timeout 600
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 600
+fi
+cd ..
+
+# Fuzz targets: built with clang into their own folder, each run briefly.
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+if ls fuzz/*.cpp >/dev/null 2>&1 && [ "$FUZZ_SECONDS" != 0 ]; then
+  GEN=()
+  command -v ninja >/dev/null && GEN=(-G Ninja)
+  if [ ! -f build-fuzz/CMakeCache.txt ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz "${GEN[@]}" -DPELMORA_FUZZ=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build build-fuzz -j "$(nproc)"
+  for src in fuzz/*.cpp; do
+    name=$(basename "$src" .cpp)
+    corpus=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    echo "fuzz: $name for ${FUZZ_SECONDS}s"
+    ./build-fuzz/fuzz/"$name" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 "$corpus" >"build-fuzz/$name.log" 2>&1 \
+      || { tail -50 "build-fuzz/$name.log"; echo "FAIL: fuzz target $name"; exit 1; }
+    rm -rf "$corpus"
+  done
+fi
+echo "all tests passed"

@@ -1,0 +1,19 @@
+#pragma once
+// Test helpers: private folders for the per-user, documents and program folders,
+// and small file helpers.
+
+#include <string>
+
+namespace testenv {
+
+// Points $PELMORA_USER_DIR, $PELMORA_DOCUMENTS_DIR, $PELMORA_PROGRAM_DIR and
+// $PELMORA_DATA_DIR at fresh folders below one temporary folder.
+void IsolateFolders();
+const std::string& TempRoot();
+
+// A fresh empty folder below the temporary root.
+std::string MakeTempDir(const std::string& hint = "t");
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace testenv
