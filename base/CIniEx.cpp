@@ -111,18 +111,18 @@ CString CIniEx::PrepareUserFile(const CString& fileName) {
     return target;
 }
 
-bool CIniEx::OpenUserFile(const CString& fileName, bool autoSave, bool create, bool ignoreCase, bool backup) {
+BOOL CIniEx::OpenUserFile(const CString& fileName, BOOL autoSave, BOOL create, BOOL ignoreCase, BOOL backup) {
     return Open(PrepareUserFile(fileName), autoSave, create, ignoreCase, backup);
 }
 
-bool CIniEx::Open(const CString& path, bool autoSave, bool create, bool ignoreCase, bool backup) {
+BOOL CIniEx::Open(const CString& path, BOOL autoSave, BOOL create, BOOL ignoreCase, BOOL backup) {
     (void)backup;  // no backup copy is ever made
     if (IsOpen() && m_bModified) WriteFile();
     Clear();
     m_strError.Empty();
 
-    m_bAutoSave = autoSave;
-    m_bIgnoreCase = ignoreCase;
+    m_bAutoSave = autoSave != FALSE;
+    m_bIgnoreCase = ignoreCase != FALSE;
     AddSection(" ");
 
     // keep an absolute path: a later change of the working folder must not send
@@ -200,7 +200,7 @@ std::shared_ptr<CIniEx> CIniEx::Shared(const CString& path) {
         if (auto p = it->second.lock(); p && p->m_sharedKey == key) return p;
     }
     auto ini = std::make_shared<CIniEx>();
-    if (ini->Open(path, true, true, true, false)) {
+    if (ini->Open(path, TRUE, TRUE, TRUE, FALSE)) {
         ini->m_sharedKey = key;
         reg.files[key] = ini;
     }
@@ -278,26 +278,26 @@ void CIniEx::SetRawValue(const CString& section, const CString& key, const CStri
 
 // ---- typed access --------------------------------------------------------------
 
-bool CIniEx::GetValue(const CString& section, const CString& key, CString& value) const {
+BOOL CIniEx::GetValue(const CString& section, const CString& key, CString& value) const {
     CString raw = GetRawValue(section, key);
     value = raw;
     value.Replace("\r", "\r\n");
     return !raw.IsEmpty();
 }
 
-bool CIniEx::GetValueInt(const CString& section, const CString& key, int& value) const {
+BOOL CIniEx::GetValueInt(const CString& section, const CString& key, int& value) const {
     CString raw = GetRawValue(section, key);
     value = ParseInt(raw);
     return !raw.IsEmpty();
 }
 
-bool CIniEx::GetValueUInt(const CString& section, const CString& key, unsigned& value) const {
+BOOL CIniEx::GetValueUInt(const CString& section, const CString& key, unsigned& value) const {
     CString raw = GetRawValue(section, key);
     value = ParseUInt(raw);
     return !raw.IsEmpty();
 }
 
-bool CIniEx::GetValueBool(const CString& section, const CString& key, bool& value) const {
+BOOL CIniEx::GetValueBool(const CString& section, const CString& key, bool& value) const {
     CString raw = GetRawValue(section, key);
     value = ParseInt(raw) != 0;
     return !raw.IsEmpty();
@@ -329,7 +329,7 @@ void CIniEx::SetValueBool(const CString& section, const CString& key, bool value
 
 // ---- writing -------------------------------------------------------------------
 
-bool CIniEx::WriteFile() {
+BOOL CIniEx::WriteFile() {
     if (!m_bModified) return true;
     if (m_strPath.IsEmpty()) return false;
 

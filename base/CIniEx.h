@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Types.h"
 
 class CIniEx {
 public:
@@ -27,14 +28,14 @@ public:
 
     // The per-user copy of a settings file: on first use it is seeded from the
     // file of that name in the program folder, or created empty.
-    bool OpenUserFile(const CString& fileName, bool autoSave = true, bool create = true, bool ignoreCase = true,
-                      bool backup = false);
+    BOOL OpenUserFile(const CString& fileName, BOOL autoSave = TRUE, BOOL create = TRUE, BOOL ignoreCase = TRUE,
+                      BOOL backup = FALSE);
     // A settings file at path. autoSave: the destructor writes the file back;
     // create: a missing file is created; ignoreCase: names compare case-blind.
     // A file opened already is written back (when modified) and closed first.
     // False when the file cannot be opened; the object is empty then.
-    bool Open(const CString& path, bool autoSave = true, bool create = true, bool ignoreCase = true,
-              bool backup = false);
+    BOOL Open(const CString& path, BOOL autoSave = TRUE, BOOL create = TRUE, BOOL ignoreCase = TRUE,
+              BOOL backup = FALSE);
 
     // The one object of the process for the file at path (same file, same
     // object, whichever way the path is spelt), opened with autoSave, create and
@@ -49,10 +50,10 @@ public:
 
     // Getters assign the out value in every case (the empty text, 0, false when
     // the key is missing) and return true when the stored text is not empty.
-    bool GetValue(const CString& section, const CString& key, CString& value) const;
-    bool GetValueInt(const CString& section, const CString& key, int& value) const;
-    bool GetValueUInt(const CString& section, const CString& key, unsigned& value) const;
-    bool GetValueBool(const CString& section, const CString& key, bool& value) const;
+    BOOL GetValue(const CString& section, const CString& key, CString& value) const;
+    BOOL GetValueInt(const CString& section, const CString& key, int& value) const;
+    BOOL GetValueUInt(const CString& section, const CString& key, unsigned& value) const;
+    BOOL GetValueBool(const CString& section, const CString& key, bool& value) const;
 
     void SetValue(const CString& section, const CString& key, const CString& value);
     void SetValueInt(const CString& section, const CString& key, int value);
@@ -62,7 +63,7 @@ public:
     // Writes the file when it was changed; the file is replaced as a whole, so
     // a failure leaves the old file intact. True when the file on disk holds
     // what is in memory. The object stays marked modified.
-    bool WriteFile();
+    BOOL WriteFile();
     // Forgets all sections, the path and the modified flag.
     void Clear();
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-CRegistryValue::CRegistryValue(const CString& path, const CString& defaultValue, bool alwaysRefresh,
+CRegistryValue::CRegistryValue(const CString& path, const CString& defaultValue, BOOL alwaysRefresh,
                                RegistryRoot root, unsigned extraAccess)
-    : m_root(root), m_strDefault(defaultValue), m_bAlwaysRefresh(alwaysRefresh), m_nExtraAccess(extraAccess) {
+    : m_root(root), m_strDefault(defaultValue), m_bAlwaysRefresh(alwaysRefresh != FALSE), m_nExtraAccess(extraAccess) {
     CString p = path;
     p.TrimLeft('\\');
     int slash = p.ReverseFind('\\');

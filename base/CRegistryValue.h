@@ -6,6 +6,7 @@
 
 #include "platform/CString.h"
 #include "platform/RegistryStore.h"
+#include "platform/Types.h"
 
 class CRegistryValue {
 public:
@@ -14,7 +15,7 @@ public:
 
     // path: the key path, a backslash and the value name; a path ending in a
     // backslash names the key's default value.
-    explicit CRegistryValue(const CString& path, const CString& defaultValue = CString(), bool alwaysRefresh = false,
+    explicit CRegistryValue(const CString& path, const CString& defaultValue = CString(), BOOL alwaysRefresh = FALSE,
                             RegistryRoot root = HKEY_LOCAL_MACHINE, unsigned extraAccess = 0);
 
     // The kept value, read first when it has not been read yet or always-refresh is set.

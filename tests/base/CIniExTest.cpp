@@ -79,7 +79,7 @@ TEST(CIniEx, GetsFollowTheStoredText) {
     };
     for (const auto& c : ints) {
         int v = -1;
-        EXPECT_EQ(ini.GetValueInt(c.section, c.key, v), c.found) << c.key;
+        EXPECT_EQ(ini.GetValueInt(c.section, c.key, v) != FALSE, c.found) << c.key;
         EXPECT_EQ(v, c.value) << c.key;
     }
 
