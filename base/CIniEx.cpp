@@ -105,7 +105,10 @@ CIniEx::~CIniEx() {
 // ---- opening -------------------------------------------------------------------
 
 CString CIniEx::PrepareUserFile(const CString& fileName) {
+    // the seed beside the program; an installation keeps its seed files in the
+    // data folder (res/ beside the program) instead
     CString source = paths::Join(paths::ProgramFolder(), fileName);
+    if (!paths::FileExists(source)) source = paths::Join(paths::DataFolder(), fileName);
     CString target = paths::Join(paths::UserFolder(true), fileName);
     if (!paths::FileExists(target) && paths::FileExists(source)) CopyFileSafely(source, target);
     return target;

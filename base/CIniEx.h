@@ -27,7 +27,8 @@ public:
     CIniEx& operator=(const CIniEx&) = delete;
 
     // The per-user copy of a settings file: on first use it is seeded from the
-    // file of that name in the program folder, or created empty.
+    // file of that name in the program folder (or, when there is none, in the
+    // data folder), or created empty.
     BOOL OpenUserFile(const CString& fileName, BOOL autoSave = TRUE, BOOL create = TRUE, BOOL ignoreCase = TRUE,
                       BOOL backup = FALSE);
     // A settings file at path. autoSave: the destructor writes the file back;

@@ -248,6 +248,16 @@ TEST(CIniEx, UserFileIsSeededFromTheProgramFolder) {
         EXPECT_EQ(level, 7);
     }
 
+    // an installation keeps its seeds in the data folder
+    testenv::WriteFile(paths::Join(paths::DataFolder(), "data.ini").str(), "[s]\r\nk=aus res\r\n");
+    {
+        CIniEx ini;
+        ASSERT_TRUE(ini.OpenUserFile("data.ini"));
+        CString v;
+        EXPECT_TRUE(ini.GetValue("s", "k", v));
+        EXPECT_EQ(v, "aus res");
+    }
+
     // neither file there: an empty file is created in the user folder
     CIniEx ini;
     ASSERT_TRUE(ini.OpenUserFile("fresh.ini"));
