@@ -10,13 +10,13 @@ namespace pelmora::detail {
 template <std::size_t N>
 struct Utf8Literal {
     char text[N];
-    consteval Utf8Literal(const char (&s)[N]) {
+    constexpr Utf8Literal(const char (&s)[N]) {
         for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
     }
 };
 
 // Code point to Windows-1252, '?' when it has no place there.
-consteval unsigned char ToCp1252(unsigned cp) {
+constexpr unsigned char ToCp1252(unsigned cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
     constexpr unsigned table[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -29,7 +29,7 @@ consteval unsigned char ToCp1252(unsigned cp) {
 
 template <Utf8Literal L>
 struct AnsiLiteral {
-    static consteval auto make() {
+    static constexpr auto make() {
         struct Out {
             char text[sizeof(L.text)]{};
         } out{};

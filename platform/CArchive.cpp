@@ -1,0 +1,202 @@
+#include "platform/CArchive.h"
+
+#include <cstring>
+
+#include "platform/CodePage.h"
+
+CArchive::CArchive(CFile* file, Mode mode, unsigned bufSize) : m_file(file), m_mode(mode) {
+    m_buf.resize(bufSize < 1024 ? 1024 : bufSize);
+    if (mode == load) {
+        uint64_t len = file->GetLength(), pos = file->GetPosition();
+        m_left = len > pos ? len - pos : 0;
+    }
+}
+
+CArchive::~CArchive() {
+    if (m_mode == store) {
+        try {
+            Flush();
+        } catch (...) {
+            // a destructor must not throw; Close() reports write errors
+        }
+    }
+}
+
+void CArchive::Flush() {
+    if (m_mode == store && m_cur > 0) {
+        size_t n = m_cur;
+        m_cur = 0;
+        m_file->Write(m_buf.data(), unsigned(n));
+    }
+}
+
+void CArchive::Close() { Flush(); }
+
+void CArchive::Write(const void* data, size_t n) {
+    if (m_mode != store) throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        if (m_cur == m_buf.size()) Flush();
+        if (m_cur == 0 && n >= m_buf.size()) {
+            // large blocks go straight to the file
+            size_t chunk = n > 0x40000000u ? 0x40000000u : n;
+            m_file->Write(p, unsigned(chunk));
+            p += chunk;
+            n -= chunk;
+            continue;
+        }
+        size_t room = m_buf.size() - m_cur;
+        size_t k = n < room ? n : room;
+        std::memcpy(m_buf.data() + m_cur, p, k);
+        m_cur += k;
+        p += k;
+        n -= k;
+    }
+}
+
+uint64_t CArchive::BytesLeft() const { return (m_max - m_cur) + m_left; }
+
+void CArchive::throwEof() const { throw CArchiveException(CArchiveException::endOfFile, m_file->GetFilePath()); }
+
+void CArchive::fill() {
+    // move the unread rest to the front, then top up from the file
+    size_t rest = m_max - m_cur;
+    if (rest && m_cur) std::memmove(m_buf.data(), m_buf.data() + m_cur, rest);
+    m_cur = 0;
+    m_max = rest;
+    size_t want = m_buf.size() - rest;
+    if (want > m_left) want = size_t(m_left);
+    if (want == 0) return;
+    unsigned got = m_file->Read(m_buf.data() + rest, unsigned(want));
+    if (got < want) {
+        // the file shrank under us: what is missing can never be read
+        m_left = 0;
+    } else {
+        m_left -= got;
+    }
+    m_max += got;
+}
+
+void CArchive::Read(void* data, size_t n) {
+    if (m_mode != load) throw CArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+    if (n > BytesLeft()) throwEof();
+    unsigned char* p = static_cast<unsigned char*>(data);
+    while (n > 0) {
+        if (m_cur == m_max) {
+            fill();
+            if (m_cur == m_max) throwEof();
+        }
+        size_t avail = m_max - m_cur;
+        size_t k = n < avail ? n : avail;
+        std::memcpy(p, m_buf.data() + m_cur, k);
+        m_cur += k;
+        p += k;
+        n -= k;
+    }
+}
+
+uint64_t CArchive::getLE(size_t n) {
+    unsigned char b[8];
+    if (m_max - m_cur >= n) {
+        std::memcpy(b, m_buf.data() + m_cur, n);
+        m_cur += n;
+    } else {
+        Read(b, n);
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= uint64_t(b[i]) << (8 * i);
+    return v;
+}
+
+CArchive& CArchive::operator<<(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return putLE(bits);
+}
+CArchive& CArchive::operator<<(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return putLE(bits);
+}
+CArchive& CArchive::operator>>(double& v) {
+    uint64_t bits = getLE(8);
+    std::memcpy(&v, &bits, 8);
+    return *this;
+}
+CArchive& CArchive::operator>>(float& v) {
+    uint32_t bits = uint32_t(getLE(4));
+    std::memcpy(&v, &bits, 4);
+    return *this;
+}
+
+void CArchive::WriteStringLength(uint64_t len, bool unicode) {
+    if (unicode) {
+        *this << uint8_t(0xFF) << uint16_t(0xFFFE);
+    }
+    if (len < 255) {
+        *this << uint8_t(len);
+    } else if (len < 0xFFFE) {
+        *this << uint8_t(0xFF) << uint16_t(len);
+    } else if (len < 0xFFFFFFFFull) {
+        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(len);
+    } else {
+        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(0xFFFFFFFF) << uint64_t(len);
+    }
+}
+
+uint64_t CArchive::ReadStringLength(bool& unicode) {
+    unicode = false;
+    uint8_t b;
+    *this >> b;
+    if (b < 0xFF) return b;
+    uint16_t w;
+    *this >> w;
+    if (w == 0xFFFE) {
+        unicode = true;
+        *this >> b;
+        if (b < 0xFF) return b;
+        *this >> w;
+    }
+    if (w < 0xFFFF) return w;
+    uint32_t d;
+    *this >> d;
+    if (d < 0xFFFFFFFFu) return d;
+    uint64_t q;
+    *this >> q;
+    return q;
+}
+
+CArchive& CArchive::operator<<(const CString& s) {
+    WriteStringLength(uint64_t(s.GetLength()));
+    Write(s.c_str(), size_t(s.GetLength()));
+    return *this;
+}
+
+CArchive& CArchive::operator>>(CString& s) {
+    bool unicode;
+    uint64_t len = ReadStringLength(unicode);
+    uint64_t bytes = unicode ? len * 2 : len;
+    if ((unicode && len > (UINT64_MAX / 2)) || bytes > BytesLeft() || len > 0x7FFFFFF0u) throwEof();
+    if (len == 0) {
+        s.Empty();
+        return *this;
+    }
+    if (!unicode) {
+        char* p = s.GetBufferSetLength(int(len));
+        Read(p, size_t(len));
+        s.ReleaseBuffer(int(len));
+    } else {
+        std::vector<char16_t> units(static_cast<size_t>(len));
+        std::vector<unsigned char> raw(static_cast<size_t>(bytes));
+        Read(raw.data(), raw.size());
+        for (size_t i = 0; i < units.size(); ++i) units[i] = char16_t(raw[2 * i] | (raw[2 * i + 1] << 8));
+        s = cp::Utf16ToAnsi(units.data(), units.size());
+    }
+    return *this;
+}
+
+void CArchive::CheckCount(int64_t count, size_t minBytesEach) {
+    if (count <= 0) return;
+    if (minBytesEach == 0) minBytesEach = 1;
+    if (uint64_t(count) > BytesLeft() / minBytesEach) throwEof();
+}
