@@ -66,6 +66,11 @@ bool MakeTempBeside(const CString& target, CString& tempPath) {
     return true;
 }
 
+// Replacing must not get round a file the user may not write.
+bool MayReplace(const CString& target) {
+    return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
+}
+
 void RemoveQuietly(CString& path) noexcept {
     if (!path.IsEmpty()) ::unlink(path.c_str());
     path.Empty();
@@ -161,7 +166,7 @@ public:
     bool Open(const CString& path, const CString& sheetName) override {
         Discard();
         m_strTarget = path;
-        if (!MakeTempBeside(path, m_strTemp)) return false;
+        if (!MayReplace(path) || !MakeTempBeside(path, m_strTemp)) return false;
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_wb = workbook_new_opt(m_strTemp.c_str(), &options);
@@ -442,7 +447,7 @@ public:
         Discard();
         m_strSheet = CleanSheetName(sheetName);
         CFileException error;
-        if (!m_file.OpenFor(path.c_str(), &error)) return false;
+        if (!MayReplace(path) || !m_file.OpenFor(path.c_str(), &error)) return false;
         m_bOpen = true;
         return true;
     }
