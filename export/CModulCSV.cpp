@@ -10,6 +10,7 @@
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelWriter.h"
+#include "export/OutputTarget.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
@@ -374,9 +375,13 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
         }
         return true;
     }
-    // replacing must not get round a file the user may not write
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
-    return m_outReplace.OpenFor(path.c_str());
+    OutputTarget target = ResolveOutputTarget(path);
+    if (!target.allowed) return false;
+    if (target.inPlace) {
+        m_bAppend = true;  // a device or pipe takes the lines as they come
+        return m_outAppend.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
+    }
+    return m_outReplace.OpenFor(target.path.c_str());
 }
 
 BOOL CModulCSV::WriteHeader() {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/CodePage.h"
+#include "export/OutputTarget.h"
 
 namespace {
 
@@ -36,6 +38,24 @@ CString CleanSheetName(const CString& name) {
         if (std::strchr("[]:*?/\\", out[i])) out.SetAt(i, '_');
     if (out[0] == '\'') out.SetAt(0, '_');
     return out;
+}
+
+// Writes bytes into a device or pipe that an export names as its target.
+void WriteInPlace(const CString& target, const void* data, size_t size) {
+    CFile out(target.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        unsigned n = unsigned(std::min<size_t>(size, 1u << 20));
+        out.Write(p, n);
+        p += n;
+        size -= n;
+    }
+    out.Close();
+}
+
+CString TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? CString(t) : CString("/tmp");
 }
 
 CString FolderOf(const CString& path) {
@@ -64,11 +84,6 @@ bool MakeTempBeside(const CString& target, CString& tempPath) {
     ::close(fd);
     tempPath = tmpl;
     return true;
-}
-
-// Replacing must not get round a file the user may not write.
-bool MayReplace(const CString& target) {
-    return ::access(target.c_str(), F_OK) != 0 || ::access(target.c_str(), W_OK) == 0;
 }
 
 void RemoveQuietly(CString& path) noexcept {
@@ -165,8 +180,11 @@ public:
 
     bool Open(const CString& path, const CString& sheetName) override {
         Discard();
-        m_strTarget = path;
-        if (!MayReplace(path) || !MakeTempBeside(path, m_strTemp)) return false;
+        OutputTarget target = ResolveOutputTarget(path);
+        if (!target.allowed) return false;
+        m_bInPlace = target.inPlace;
+        m_strTarget = m_bInPlace ? path : target.path;
+        if (!MakeTempBeside(m_bInPlace ? TempFolder() + "/x" : m_strTarget, m_strTemp)) return false;
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_wb = workbook_new_opt(m_strTemp.c_str(), &options);
@@ -221,6 +239,15 @@ public:
                                   ").");
         }
         if (m_bMacro) MarkMacroEnabled();
+        if (m_bInPlace) {
+            CFile in(m_strTemp.c_str(), CFile::modeRead);
+            std::vector<char> bytes(size_t(in.GetLength()));
+            if (!bytes.empty()) in.Read(bytes.data(), unsigned(bytes.size()));
+            in.Close();
+            RemoveQuietly(m_strTemp);
+            WriteInPlace(m_strTarget, bytes.data(), bytes.size());
+            return;
+        }
         RenameOver(m_strTemp, m_strTarget);
     }
 
@@ -253,7 +280,7 @@ private:
     // package entry by entry (the compressed data as it is) and change that
     // one content type.
     void MarkMacroEnabled() {
-        if (!MakeTempBeside(m_strTarget, m_strPatched)) {
+        if (!MakeTempBeside(m_bInPlace ? TempFolder() + "/x" : m_strTarget, m_strPatched)) {
             int e = errno;
             RemoveQuietly(m_strTemp);
             throw CFileException(CFileException::CauseFromErrno(e), e, m_strTarget);
@@ -339,6 +366,7 @@ private:
     }
 
     bool m_bMacro;
+    bool m_bInPlace = false;
     CString m_strTarget;
     CString m_strTemp;
     CString m_strPatched;
@@ -446,8 +474,12 @@ public:
     bool Open(const CString& path, const CString& sheetName) override {
         Discard();
         m_strSheet = CleanSheetName(sheetName);
+        OutputTarget target = ResolveOutputTarget(path);
+        if (!target.allowed) return false;
+        m_bInPlace = target.inPlace;
+        m_strTarget = path;
         CFileException error;
-        if (!MayReplace(path) || !m_file.OpenFor(path.c_str(), &error)) return false;
+        if (!m_bInPlace && !m_file.OpenFor(target.path.c_str(), &error)) return false;
         m_bOpen = true;
         return true;
     }
@@ -474,6 +506,11 @@ public:
         FlushRow();
         std::vector<unsigned char> stream = BuildWorkbookStream();
         std::vector<unsigned char> file = BuildCompoundFile(stream);
+        if (m_bInPlace) {
+            WriteInPlace(m_strTarget, file.data(), file.size());
+            m_bOpen = false;
+            return;
+        }
         size_t done = 0;
         while (done < file.size()) {
             unsigned n = unsigned(std::min<size_t>(file.size() - done, 1u << 20));
@@ -851,6 +888,8 @@ private:
 
     CSafeFile m_file;
     bool m_bOpen = false;
+    bool m_bInPlace = false;
+    CString m_strTarget;
     CString m_strSheet;
     std::vector<std::u16string> m_strings;
     std::unordered_map<std::string, uint32_t> m_index;

@@ -387,7 +387,9 @@ TEST(German, NumbersInGermanNotation) {
                    Case{"12 St", false, 0}, Case{"1e5", false, 0}, Case{"-", false, 0}}) {
         double v = 0;
         EXPECT_EQ(ParseGermanNumber(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 
@@ -482,6 +484,40 @@ TEST(CModulCSV, AReadOnlyTargetIsNotReplaced) {
         EXPECT_FALSE(csv.OpenExport(path.c_str(), FALSE)) << name;
         EXPECT_EQ(testenv::ReadFile(path), "old");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A link stays a link with a new file behind it; a device is written, never replaced.
+TEST(CModulCSV, LinksAndDevices) {
+    for (const char* ext : {".csv", ".xlsx", ".xls"}) {
+        std::string dir = testenv::MakeTempDir("link");
+        std::string real = dir + "/real" + ext, link = dir + "/link" + ext;
+        testenv::WriteFile(real, "old");
+        std::filesystem::create_symlink(real, link);
+        CModulCSV csv;
+        AddColumns(csv, 1);
+        ASSERT_TRUE(csv.OpenExport(link.c_str(), FALSE)) << ext;
+        csv.WriteHeader();
+        ASSERT_TRUE(csv.Close());
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << ext;
+        EXPECT_NE(testenv::ReadFile(real), "old") << ext;
+    }
+    // a device named with a workbook extension or none: written into, still a device afterwards
+    for (const char* ext : {"", ".xlsx", ".xls"}) {
+        std::string dir = testenv::MakeTempDir("dev");
+        std::string link = dir + "/out" + ext;
+        std::filesystem::create_symlink("/dev/null", link);
+        CModulCSV csv;
+        AddColumns(csv, 1);
+        ASSERT_TRUE(csv.OpenExport(link.c_str(), FALSE)) << ext;
+        csv.WriteHeader();
+        EXPECT_TRUE(csv.Close());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 }  // namespace
