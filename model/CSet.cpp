@@ -767,7 +767,7 @@ bool IsNamedFile(CArchive& ar) { return ar.GetFile() && !ar.GetFile()->GetFilePa
 void CSetCtrl::Serialize(CArchive& ar, int nVersion) {
     SetCheckpoint(4130);
     if (ar.IsStoring()) StoreCatalog(ar, nVersion);
-    else LoadCatalog(ar, nVersion);
+    else LoadCatalog(ar, nVersion, false);
 }
 
 void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
@@ -795,9 +795,11 @@ void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
     m_header.Serialize(ar, nVersion);
 }
 
-void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
+void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     // Everything is read into a list of its own first; the catalogue changes
-    // only once the whole stream was read.
+    // only once the whole stream was read. Then the nodes read are appended to
+    // the list, or (bReplace) take the place of the nodes there were.
+    SetCheckpoint(4130);
     CString strVersion, strFolder = m_strPictureFolder;
     CSet* first = nullptr;
     CSet* last = nullptr;
@@ -823,6 +825,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
         if (count > 0) ar.CheckCount(count, MinNodeBytes(nVersion));
         for (int32_t i = 0; i < count; ++i) {
             CSet* p = new CSet;
+            p->m_pOwnerList = this;
             p->m_pPrev = last;
             if (last) last->m_pNext = p;
             else first = p;
@@ -836,8 +839,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
     SetCheckpoint(4131);
     header.Serialize(ar, nVersion);
 
-    // success: append the nodes behind the tail
-    for (CSet* p = first; p; p = p->m_pNext) p->m_pOwnerList = this;
+    if (bReplace) ClearNodes();
     if (first) {
         first->m_pPrev = m_pTail;
         if (m_pTail) m_pTail->m_pNext = first;
@@ -850,28 +852,5 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
     m_strPictureFolder = strFolder;
     m_header = header;
     m_pCurrent = nullptr;
-    InvalidateIndexes();
-}
-
-void CSetCtrl::TakeCatalogFrom(CSetCtrl& other) {
-    ClearNodes();
-    m_pHead = other.m_pHead;
-    m_pTail = other.m_pTail;
-    m_nCount = other.m_nCount;
-    for (CSet* p = m_pHead; p; p = p->m_pNext) p->m_pOwnerList = this;
-    for (int i = 0; i < MAX_EXTRA_NODES; ++i) {
-        m_apExtra[i] = other.m_apExtra[i];
-        other.m_apExtra[i] = nullptr;
-    }
-    m_nExtraCount = other.m_nExtraCount;
-    m_pCurrent = nullptr;
-    m_strVersion = other.m_strVersion;
-    m_strPictureFolder = other.m_strPictureFolder;
-    m_header = other.m_header;
-    other.m_pHead = other.m_pTail = nullptr;
-    other.m_nCount = 0;
-    other.m_nExtraCount = 0;
-    other.m_pCurrent = nullptr;
-    other.InvalidateIndexes();
     InvalidateIndexes();
 }

@@ -136,11 +136,8 @@ private:
     void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);
-    void LoadCatalog(CArchive& ar, int nVersion);
+    void LoadCatalog(CArchive& ar, int nVersion, bool bReplace);
     void StoreCatalog(CArchive& ar, int nVersion);
-    // Ends this list (deleting its nodes) and takes over other's nodes, version,
-    // picture folder and header; other is left empty.
-    void TakeCatalogFrom(CSetCtrl& other);
     CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
 
