@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/CIniEx.h"
@@ -113,12 +114,18 @@ struct ColumnNames {
 };
 
 CString Int(int v) { return CTool::IntToText(v); }
-CString Dec(double v) { return CTool::FormatDecimal(v, false); }
+CString Dec(double v) {
+    // most decimal fields hold 0; spare the formatting
+    return v == 0 ? CString("0,00") : CTool::FormatDecimal(v, false);
+}
 
 // Sets the values of one article; only filled columns are set.
 class RecordFiller {
 public:
-    RecordFiller(CModulCSV& csv, const ColumnNames& names) : m_csv(csv), m_names(names) {}
+    RecordFiller(CModulCSV& csv, const ColumnNames& names) : m_csv(csv), m_names(names) {
+        // look every name up once; the records then set values by index
+        names.ForEach([&](const CString& name) { m_index.emplace(&name, csv.FindColumn(name)); });
+    }
 
     void Fill(const CSet& node, const std::vector<const CSet*>& ancestors) {
         const C_BME_Product& p = node.m_product;
@@ -253,11 +260,17 @@ public:
 
 private:
     void Set(const CString& column, const CString& value) {
-        if (!value.IsEmpty()) m_csv.SetValue(column, value, FALSE, FALSE);
+        if (value.IsEmpty()) return;
+        auto it = m_index.find(&column);
+        if (it != m_index.end())
+            m_csv.SetValueAt(it->second, value, FALSE, FALSE);
+        else
+            m_csv.SetValue(column, value, FALSE, FALSE);
     }
 
     CModulCSV& m_csv;
     const ColumnNames& m_names;
+    std::unordered_map<const CString*, int> m_index;  // a name of m_names -> its column
 };
 
 CString FolderOf(const CString& path) {
@@ -349,6 +362,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
             }
         }
     }
+    out.cells = csv.GetExcelCellCount();
     if (!csv.Close() || full) {
         out.result = ArticleExportResult::Failed;
         return out;

@@ -5,6 +5,7 @@
 // command (OnExportArticles) and the command-line job "/out:csv:tab:" call
 // ExportArticles; in batch mode nothing waits for the user.
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/CString.h"
@@ -55,6 +56,7 @@ enum class ArticleExportResult {
 struct ArticleExportOutcome {
     ArticleExportResult result = ArticleExportResult::Cancelled;
     int written = 0;  // articles written
+    int64_t cells = 0;  // cells written into a workbook (header included)
     CString path;
 };
 

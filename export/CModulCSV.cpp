@@ -206,13 +206,15 @@ int CModulCSV::FindColumn(const CString& name) const {
 
 BOOL CModulCSV::ClearValues() {
     SetCheckpoint(6014);
-    for (auto& c : m_columns) c->m_strValue.Empty();
+    // empty, but the buffers stay for the next record's values
+    for (auto& c : m_columns)
+        if (!c->m_strValue.IsEmpty()) c->m_strValue.GetBufferSetLength(0);
     return TRUE;
 }
 
 // The CSV rules for one value: line breaks, quotes or separators, soft returns,
 // the decimal point, double line breaks and the cut for Excel's cell limit.
-CString CModulCSV::ConvertValue(const CString& raw, BOOL numeric, BOOL quote) const {
+void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const {
     const char sep = m_separators[Separator()].IsEmpty() ? ';' : m_separators[Separator()][0];
     const bool decimal = m_bDecimalPoint && numeric;
     const int soft = m_nSoftReturn >= 1 && m_nSoftReturn <= 255 ? m_nSoftReturn : 10;
@@ -225,7 +227,14 @@ CString CModulCSV::ConvertValue(const CString& raw, BOOL numeric, BOOL quote) co
         if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ','))
             plain = false;
     }
-    if (plain) return (quote && !m_bQuote) ? "\"" + raw + "\"" : raw;
+    if (plain && !(quote && !m_bQuote)) {
+        out = raw;  // keeps the column's buffer
+        return;
+    }
+    if (plain) {
+        out = "\"" + raw + "\"";
+        return;
+    }
 
     CString v = raw;
     v.Replace("\r\n", "\n");
@@ -245,7 +254,7 @@ CString CModulCSV::ConvertValue(const CString& raw, BOOL numeric, BOOL quote) co
         v.Replace('\n', char(soft));
     if (decimal) v.Replace(',', '.');
     v.Replace("\n\n", "\n \n");
-    return v;
+    out = std::move(v);
 }
 
 // Titles take the quoting or separator rule of values, so a title can never
@@ -261,23 +270,31 @@ CString CModulCSV::ConvertTitle(const CString& title) const {
 
 BOOL CModulCSV::SetValue(const CString& name, const CString& value, BOOL numeric, BOOL quote) {
     int idx = FindColumn(name);
+    if (idx < 0) return m_nExcelFormat ? TRUE : FALSE;
+    return SetValueAt(idx, value, numeric, quote);
+}
+
+BOOL CModulCSV::SetValueAt(int idx, const CString& value, BOOL numeric, BOOL quote) {
+    if (idx < 0 || idx >= int(m_columns.size())) return m_nExcelFormat ? TRUE : FALSE;
     if (m_nExcelFormat) {
         // a workbook cell keeps the value as it is; the engine picks the cell type on writing
-        CString v = CutLongValue(value);
-        for (; idx >= 0; idx = m_nextSameName[size_t(idx)]) m_columns[size_t(idx)]->m_strValue = v;
+        const bool cut = value.GetLength() > kCsvCutThreshold;
+        for (; idx >= 0; idx = m_nextSameName[size_t(idx)])
+            m_columns[size_t(idx)]->m_strValue = cut ? CutLongValue(value) : value;
         return TRUE;
     }
-    if (idx < 0) return FALSE;
     SetCheckpoint(6012);
     CsvColumn& col = *m_columns[size_t(idx)];
-    CString raw = value;
+    const CString* raw = &value;
     if (!col.m_strFixed.IsEmpty()) {
-        raw = col.m_strFixed;
-        if (raw[0] == '#') {
+        raw = &col.m_strFixed;
+        const CString& fixed = col.m_strFixed;
+        if (fixed[0] == '#') {
             int k = 0;
-            while (k < raw.GetLength() && raw[k] == '#') ++k;
+            while (k < fixed.GetLength() && fixed[k] == '#') ++k;
             long long n = 0;
-            for (; k < raw.GetLength() && raw[k] >= '0' && raw[k] <= '9' && n < INT_MAX; ++k) n = n * 10 + (raw[k] - '0');
+            for (; k < fixed.GetLength() && fixed[k] >= '0' && fixed[k] <= '9' && n < INT_MAX; ++k)
+                n = n * 10 + (fixed[k] - '0');
             if (n < int(m_columns.size())) {
                 // that column's value is converted already; converting it again
                 // would double its quotes a second time
@@ -287,9 +304,9 @@ BOOL CModulCSV::SetValue(const CString& name, const CString& value, BOOL numeric
             }
         }
     }
-    CString converted = ConvertValue(raw, numeric, quote);
     SetCheckpoint(6013);
-    col.m_strValue = std::move(converted);
+    if (raw == &col.m_strValue) return TRUE;  // cannot happen: a fixed value is never the value itself
+    ConvertValueInto(*raw, numeric, quote, col.m_strValue);
     return TRUE;
 }
 
@@ -302,6 +319,7 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     m_order = CsvVisitOrder(m_columns);
     m_output.clear();
     m_bExcelFull = false;
+    m_nExcelCells = 0;
 
     if (!m_nExcelFormat) {
         if (!OpenCsvOutput(path, append)) {
@@ -341,11 +359,12 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     return TRUE;
 }
 
-void CModulCSV::PutLine(const CString& line) {
-    if (m_bOem)
-        m_output += cp::AnsiToOem(line.view());
-    else
-        m_output.append(line.view());
+// Ends the line that starts at `start` of the output buffer.
+void CModulCSV::EndLine(size_t start) {
+    if (m_bOem) {
+        std::string oem = cp::AnsiToOem(std::string_view(m_output).substr(start));
+        m_output.replace(start, std::string::npos, oem);
+    }
     m_output += "\r\n";
     ++m_nLine;
     if (m_output.size() >= kFlushSize) FlushOutput();
@@ -391,20 +410,20 @@ BOOL CModulCSV::WriteHeader() {
         m_nExcelRow = 2;
         return TRUE;
     }
-    const CString& sep = m_separators[Separator()];
-    CString line;
+    if (m_bNoHeader || !m_bFileOpen) return TRUE;
+    std::string_view sep = m_separators[Separator()].view();
+    size_t start = m_output.size();
     bool first = true;
     for (int i : m_order) {
         const CsvColumn& c = *m_columns[size_t(i)];
         if (!c.m_bSelected) continue;
-        if (!first) line += sep;
+        if (!first) m_output += sep;
         first = false;
-        if (m_bQuote)
-            line += "\"" + ConvertTitle(c.m_strTitle) + "\"";
-        else
-            line += ConvertTitle(c.m_strTitle);
+        if (m_bQuote) m_output += '"';
+        m_output += ConvertTitle(c.m_strTitle).view();
+        if (m_bQuote) m_output += '"';
     }
-    if (!m_bNoHeader && m_bFileOpen) PutLine(line);
+    EndLine(start);
     return TRUE;
 }
 
@@ -414,9 +433,11 @@ void CModulCSV::ExcelWriteRow(int row, bool header) {
         if (!c.m_bSelected) continue;
         if (header) {
             m_excel->WriteHeaderCell(row, c.m_nPosition, c.m_strTitle);
+            ++m_nExcelCells;
             continue;
         }
         if (c.m_strValue.IsEmpty()) continue;
+        ++m_nExcelCells;
         ExcelCellFormat f = FormatOfType(c.m_strType);
         double number;
         if (IsNumericFormat(f) && ParseGermanNumber(c.m_strValue, number))
@@ -444,23 +465,19 @@ BOOL CModulCSV::WriteRecord() {
         return TRUE;
     }
     if (!m_bFileOpen) return FALSE;
-    const CString& sep = m_separators[Separator()];
-    CString line;
+    std::string_view sep = m_separators[Separator()].view();
+    size_t start = m_output.size();
     bool first = true;
     for (int i : m_order) {
         const CsvColumn& c = *m_columns[size_t(i)];
         if (!c.m_bSelected) continue;
-        if (!first) line += sep;
+        if (!first) m_output += sep;
         first = false;
-        if (m_bQuote) {
-            line += '"';
-            line += c.m_strValue;
-            line += '"';
-        } else {
-            line += c.m_strValue;
-        }
+        if (m_bQuote) m_output += '"';
+        m_output += c.m_strValue.view();
+        if (m_bQuote) m_output += '"';
     }
-    PutLine(line);
+    EndLine(start);
     return TRUE;
 }
 

@@ -23,6 +23,7 @@
 // load the positions are renumbered 0 .. count-1 (columns the stored positions
 // leave out go last), so no column can drop out of every export unseen.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +92,11 @@ public:
     BOOL WriteHeader();
     // FALSE in CSV mode when no column has the name; the value is then dropped.
     BOOL SetValue(const CString& name, const CString& value, BOOL numeric, BOOL quote);
+    // The same for the column with that table index (and, in Excel mode, the
+    // later columns of its name), for callers that looked the name up once.
+    BOOL SetValueAt(int column, const CString& value, BOOL numeric, BOOL quote);
+    // Table index of the first column with that name; -1 when there is none.
+    int FindColumn(const CString& name) const;
     // FALSE when the record could not be taken (an Excel sheet is full; the
     // user has been told and the export should stop).
     BOOL WriteRecord();
@@ -108,6 +114,8 @@ public:
     int GetColumnCount() const { return int(m_columns.size()); }
     CsvColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
     int GetExcelFormat() const { return m_nExcelFormat; }
+    // Cells written into the workbook by this export (header included).
+    int64_t GetExcelCellCount() const { return m_nExcelCells; }
 
     CsvColumnTable m_columns;
     CsvColumnTable m_groups;  // column groups (types); no export adds any
@@ -138,11 +146,10 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
-    int FindColumn(const CString& name) const;
     int Separator() const { return m_nSeparator >= 0 && m_nSeparator <= 3 ? m_nSeparator : 0; }
-    CString ConvertValue(const CString& raw, BOOL numeric, BOOL quote) const;
+    void ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const;
     CString ConvertTitle(const CString& title) const;
-    void PutLine(const CString& line);
+    void EndLine(size_t start);
     void FlushOutput();
     bool OpenCsvOutput(const CString& path, BOOL append);
     void ExcelWriteRow(int row, bool header);
@@ -157,4 +164,5 @@ private:
     CFile m_outAppend;                // lines added to an existing file
     std::unique_ptr<ExcelWriter> m_excel;
     bool m_bExcelFull = false;        // the sheet ran out of rows; nothing will be written
+    int64_t m_nExcelCells = 0;
 };

@@ -1,5 +1,6 @@
 #include "export/ExcelWriter.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +9,17 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -148,9 +154,10 @@ public:
 
 private:
     static int LongestLine(const CString& text) {
+        std::string_view s = text.view();
+        if (s.find_first_of("\r\n") == std::string_view::npos) return int(s.size());
         int best = 0, cur = 0;
-        for (int i = 0; i < text.GetLength(); ++i) {
-            char c = text[i];
+        for (char c : s) {
             if (c == '\n' || c == '\r') {
                 best = std::max(best, cur);
                 cur = 0;
@@ -165,10 +172,143 @@ private:
 
 // ---- .xlsx and .xlsm through libxlsxwriter ---------------------------------------------
 
+// libxlsxwriter compresses every part of the package with zlib's default
+// level, which costs more time than writing the cells of a big sheet. While one
+// of our workbooks is being closed, the parts are compressed with the fastest
+// level instead (files grow by about a third). See zipOpenNewFileInZip4_64 below.
+bool g_fastZip = false;
+
+class FastZipScope {
+public:
+    FastZipScope() { g_fastZip = true; }
+    ~FastZipScope() { g_fastZip = false; }
+};
+
 const char kMainContentType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char kMacroContentType[] = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
 
 CString LxwError(lxw_error err) { return CString(lxw_strerror(err)); }
+
+// Hands the cells to a second thread that feeds libxlsxwriter, so that the
+// export prepares the next rows while the previous ones are formatted and
+// written. Between Start and Finish (or Stop) only that thread touches the
+// worksheet. A bounded number of batches is in flight, so memory stays flat.
+class CellPipe {
+public:
+    ~CellPipe() { Stop(); }
+
+    void Start(lxw_worksheet* ws) {
+        Stop();
+        m_ws = ws;
+        m_error = LXW_NO_ERROR;
+        m_done = m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    void Add(lxw_row_t row, lxw_col_t col, lxw_format* fmt, const char* text, size_t len) {
+        m_batch.cells.push_back(Cell{row, col, fmt, false, 0, m_batch.texts.size()});
+        m_batch.texts.append(text, len);
+        m_batch.texts.push_back('\0');
+        if (m_batch.cells.size() >= kBatchCells) Hand();
+    }
+    void AddNumber(lxw_row_t row, lxw_col_t col, lxw_format* fmt, double value) {
+        m_batch.cells.push_back(Cell{row, col, fmt, true, value, 0});
+        if (m_batch.cells.size() >= kBatchCells) Hand();
+    }
+
+    // Writes what is left and waits; the first error libxlsxwriter reported.
+    lxw_error Finish() {
+        if (!m_thread.joinable()) return m_error;
+        Hand();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        return m_error;
+    }
+
+    // Drops whatever is not written yet and waits for the thread.
+    void Stop() noexcept {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = m_done = true;
+        }
+        m_wake.notify_all();
+        m_room.notify_all();
+        m_thread.join();
+        m_queue.clear();
+        m_batch.cells.clear();
+        m_batch.texts.clear();
+    }
+
+private:
+    static constexpr size_t kBatchCells = 4096;
+    static constexpr size_t kMaxQueued = 8;
+
+    struct Cell {
+        lxw_row_t row;
+        lxw_col_t col;
+        lxw_format* fmt;
+        bool number;
+        double value;
+        size_t text;  // offset of the NUL-terminated UTF-8 text in the batch
+    };
+    struct Batch {
+        std::vector<Cell> cells;
+        std::string texts;
+    };
+
+    void Hand() {
+        if (m_batch.cells.empty()) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_stop; });
+        m_queue.push_back(std::move(m_batch));
+        if (!m_spare.empty()) {
+            m_batch = std::move(m_spare.back());  // a used batch keeps its capacity
+            m_spare.pop_back();
+        } else {
+            m_batch = Batch();
+        }
+        lock.unlock();
+        m_wake.notify_one();
+    }
+
+    void Run() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_stop || m_queue.empty()) return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_room.notify_one();
+            for (const Cell& c : batch.cells) {
+                if (m_error != LXW_NO_ERROR) break;
+                m_error = c.number ? worksheet_write_number(m_ws, c.row, c.col, c.value, c.fmt)
+                                   : worksheet_write_string(m_ws, c.row, c.col, batch.texts.data() + c.text, c.fmt);
+            }
+            batch.cells.clear();
+            batch.texts.clear();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_spare.size() < kMaxQueued) m_spare.push_back(std::move(batch));
+        }
+    }
+
+    lxw_worksheet* m_ws = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_room;
+    std::deque<Batch> m_queue;
+    std::vector<Batch> m_spare;
+    Batch m_batch;
+    bool m_done = false, m_stop = false;
+    lxw_error m_error = LXW_NO_ERROR;  // written by the thread, read after it ended
+};
 
 class XlsxWriter : public ExcelWriter {
 public:
@@ -185,6 +325,8 @@ public:
         m_bInPlace = target.inPlace;
         m_strTarget = m_bInPlace ? path : target.path;
         if (!MakeTempBeside(m_bInPlace ? TempFolder() + "/x" : m_strTarget, m_strTemp)) return false;
+        m_nLastRow = 0;
+        m_widths = ColumnWidths();
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_wb = workbook_new_opt(m_strTemp.c_str(), &options);
@@ -195,6 +337,11 @@ public:
         std::string name = cp::AnsiToUtf8(CleanSheetName(sheetName).view());
         m_ws = workbook_add_worksheet(m_wb, name.c_str());
         if (!m_ws) m_ws = workbook_add_worksheet(m_wb, DefaultSheetName().c_str());
+        // the rows go to a temporary file first: write it in large blocks
+        if (m_ws && m_ws->optimize_tmpfile) {
+            m_tmpBuffer.resize(1 << 20);
+            std::setvbuf(m_ws->optimize_tmpfile, m_tmpBuffer.data(), _IOFBF, m_tmpBuffer.size());
+        }
         m_header = workbook_add_format(m_wb);
         format_set_bold(m_header);
         format_set_align(m_header, LXW_ALIGN_VERTICAL_CENTER);
@@ -204,35 +351,37 @@ public:
             format_set_num_format(fmt, ExcelFormatCode(f));
             m_formats[int(f)] = fmt;
         }
-        return m_ws != nullptr;
+        if (!m_ws) return false;
+        m_pipe.Start(m_ws);
+        return true;
     }
 
-    void WriteHeaderCell(int row, int col, const CString& text) override {
-        CString cut = CutCellText(text);
-        Check(worksheet_write_string(m_ws, lxw_row_t(row), lxw_col_t(col), Utf8(cut), m_header));
-        m_widths.NoteText(col, cut, true);
-    }
+    void WriteHeaderCell(int row, int col, const CString& text) override { Text(row, col, text, m_header, true); }
 
     void WriteText(int row, int col, const CString& text, ExcelCellFormat format) override {
-        CString cut = CutCellText(text);
-        Check(worksheet_write_string(m_ws, lxw_row_t(row), lxw_col_t(col), Utf8(cut), m_formats[int(format)]));
-        m_widths.NoteText(col, cut, false);
+        Text(row, col, text, m_formats[int(format)], false);
     }
 
     void WriteNumber(int row, int col, double value, ExcelCellFormat format) override {
-        Check(worksheet_write_number(m_ws, lxw_row_t(row), lxw_col_t(col), value, m_formats[int(format)]));
+        CheckCell(row, col);
+        m_pipe.AddNumber(lxw_row_t(row), lxw_col_t(col), m_formats[int(format)], value);
         m_widths.NoteNumber(col, value, format);
     }
 
     void Commit() override {
         if (!m_wb) throw CExcelException("FEHLER: Die Exceldatei ist nicht geöffnet."_ansi);
+        Check(m_pipe.Finish());
         for (int c = 0; c < m_widths.Count(); ++c) {
             double w = m_widths.Width(c);
             if (w > 0) worksheet_set_column(m_ws, lxw_col_t(c), lxw_col_t(c), w, nullptr);
         }
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;
-        lxw_error err = workbook_close(wb);
+        lxw_error err;
+        {
+            FastZipScope fast;
+            err = workbook_close(wb);
+        }
         if (err != LXW_NO_ERROR) {
             RemoveQuietly(m_strTemp);
             throw CExcelException("FEHLER: Die Exceldatei konnte nicht geschrieben werden ("_ansi + LxwError(err) +
@@ -252,6 +401,7 @@ public:
     }
 
     void Discard() noexcept override {
+        m_pipe.Stop();
         if (m_wb) {
             // libxlsxwriter has no way to drop a workbook: write it to the
             // temporary file and remove that.
@@ -264,9 +414,25 @@ public:
     }
 
 private:
-    const char* Utf8(const CString& text) {
-        m_utf8 = cp::AnsiToUtf8(text.view());
-        return m_utf8.c_str();
+    void Text(int row, int col, const CString& text, lxw_format* fmt, bool bold) {
+        CheckCell(row, col);
+        std::string_view s = text.view();
+        if (s.size() > size_t(kExcelMaxCellText)) s = s.substr(0, size_t(kExcelMaxCellText));
+        if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, s.data(), s.size());  // ASCII is UTF-8 already
+        } else {
+            m_utf8 = cp::AnsiToUtf8(s);
+            m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, m_utf8.data(), m_utf8.size());
+        }
+        m_widths.NoteText(col, text.GetLength() > kExcelMaxCellText ? CutCellText(text) : text, bold);
+    }
+
+    // Rows go in increasing order and cells inside the sheet; the library would
+    // refuse others later, when the error could no longer name the cell.
+    void CheckCell(int row, int col) {
+        if (row < 0 || row >= MaxRows() || col < 0 || col >= MaxColumns() || row < m_nLastRow)
+            throw CExcelException("FEHLER: Die Zelle liegt außerhalb der Grenzen einer Excel-Datei."_ansi);
+        m_nLastRow = row;
     }
 
     void Check(lxw_error err) {
@@ -376,6 +542,9 @@ private:
     lxw_format* m_formats[5] = {};
     ColumnWidths m_widths;
     std::string m_utf8;
+    std::vector<char> m_tmpBuffer;  // stdio buffer of the worksheet's temporary file
+    int m_nLastRow = 0;
+    CellPipe m_pipe;  // last: stops its thread before the workbook goes
 };
 
 // ---- .xls: BIFF8 in a compound file ----------------------------------------------------
@@ -902,6 +1071,27 @@ private:
 };
 
 }  // namespace
+
+// minizip's entry for a new member of a zip file, in front of the library's own
+// for libxlsxwriter: the program's symbols come first in the dynamic linker's
+// search. It forwards every call unchanged, except that it asks for the fastest
+// compression while one of our workbooks is closed. Where libxlsxwriter does not
+// reach minizip through the dynamic linker, this is simply not called.
+extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
+                                       const void* extrafield_local, uInt size_extrafield_local,
+                                       const void* extrafield_global, uInt size_extrafield_global,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password, uLong crcForCrypting,
+                                       uLong versionMadeBy, uLong flagBase, int zip64) {
+    using Fn = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*, uInt, const char*,
+                       int, int, int, int, int, int, const char*, uLong, uLong, uLong, int);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!real) return ZIP_INTERNALERROR;
+    if (g_fastZip && method == Z_DEFLATED && !raw) level = Z_BEST_SPEED;
+    return real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+                size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 CExcelException::CExcelException(const CString& message) : m_strMessage(message) {
     m_what = cp::AnsiToUtf8(message.view());
