@@ -633,6 +633,148 @@ unsigned XfFor(ExcelCellFormat f) {
     }
 }
 
+// Buffered writing into a file.
+class BufferedOut {
+public:
+    explicit BufferedOut(CFile& file) : m_file(file) { m_buf.reserve(kSize); }
+    void Put(const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n) {
+            size_t k = std::min(n, kSize - m_buf.size());
+            m_buf.insert(m_buf.end(), p, p + k);
+            p += k;
+            n -= k;
+            if (m_buf.size() == kSize) Flush();
+        }
+    }
+    void Zeros(size_t n) {
+        static const char zeros[4096] = {};
+        while (n) {
+            size_t k = std::min(n, sizeof zeros);
+            Put(zeros, k);
+            n -= k;
+        }
+    }
+    void U32(uint32_t x) {
+        unsigned char b[4] = {(unsigned char)x, (unsigned char)(x >> 8), (unsigned char)(x >> 16),
+                              (unsigned char)(x >> 24)};
+        Put(b, 4);
+    }
+    void Flush() {
+        if (!m_buf.empty()) m_file.Write(m_buf.data(), unsigned(m_buf.size()));
+        m_buf.clear();
+    }
+
+private:
+    static constexpr size_t kSize = 1 << 20;
+    CFile& m_file;
+    std::vector<char> m_buf;
+};
+
+// A compound file (version 3, 512-byte sectors) holding the one stream
+// "Workbook": the header, the stream's sectors, one directory sector, the FAT,
+// and DIFAT sectors when the FAT needs more than the 109 places of the header.
+// The layout follows from the stream's size alone, so the header goes out
+// first and the stream can be written straight behind it.
+class CompoundFile {
+public:
+    explicit CompoundFile(uint32_t streamSize) : m_size(streamSize) {
+        m_nStream = (streamSize + kSector - 1) / kSector;
+        for (;;) {
+            uint32_t total = m_nStream + 1 + m_nFat + m_nDifat;
+            uint32_t fat = (total + 127) / 128;
+            uint32_t difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
+            if (fat == m_nFat && difat == m_nDifat) break;
+            m_nFat = fat;
+            m_nDifat = difat;
+        }
+        m_dir = m_nStream;
+        m_firstFat = m_nStream + 1;
+        m_firstDifat = m_firstFat + m_nFat;
+    }
+
+    void WriteHeader(BufferedOut& out) const {
+        std::vector<unsigned char> h;
+        Bytes b(h);
+        static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        b.Raw(kSig, 8);
+        b.Zeros(16);
+        b.U16(0x003E);
+        b.U16(0x0003);
+        b.U16(0xFFFE);
+        b.U16(9);  // 512-byte sectors
+        b.U16(6);  // 64-byte mini sectors
+        b.Zeros(6);
+        b.U32(0);
+        b.U32(m_nFat);
+        b.U32(m_dir);
+        b.U32(0);
+        b.U32(4096);
+        b.U32(kEnd);  // no mini FAT
+        b.U32(0);
+        b.U32(m_nDifat ? m_firstDifat : kEnd);
+        b.U32(m_nDifat);
+        for (uint32_t i = 0; i < 109; ++i) b.U32(i < m_nFat ? m_firstFat + i : kFree);
+        out.Put(h.data(), h.size());
+    }
+
+    // After the stream's bytes: the rest of its last sector, the directory,
+    // the FAT and the DIFAT.
+    void WriteTrailer(BufferedOut& out) const {
+        out.Zeros(size_t(m_nStream) * kSector - m_size);
+        std::vector<unsigned char> d;
+        Bytes b(d);
+        auto entry = [&](const char* name, unsigned type, uint32_t child, uint32_t start, uint32_t size) {
+            size_t len = std::strlen(name);
+            for (size_t i = 0; i < len; ++i) b.U16((unsigned char)name[i]);
+            b.Zeros(64 - 2 * len);
+            b.U16(len ? unsigned(2 * (len + 1)) : 0);
+            b.U8(type);
+            b.U8(type ? 1 : 0);  // black
+            b.U32(kNoStream);
+            b.U32(kNoStream);
+            b.U32(child);
+            b.Zeros(16 + 4 + 8 + 8);
+            b.U32(start);
+            b.U32(size);
+            b.U32(0);
+        };
+        entry("Root Entry", 5, 1, kEnd, 0);
+        entry("Workbook", 2, kNoStream, 0, m_size);
+        entry("", 0, kNoStream, 0, 0);
+        entry("", 0, kNoStream, 0, 0);
+        out.Put(d.data(), d.size());
+
+        const uint64_t places = uint64_t(m_nFat) * 128;
+        for (uint64_t i = 0; i < places; ++i) {
+            uint32_t v = kFree;
+            if (i < m_nStream)
+                v = i + 1 < m_nStream ? uint32_t(i + 1) : kEnd;
+            else if (i == m_dir)
+                v = kEnd;
+            else if (i >= m_firstFat && i < m_firstFat + m_nFat)
+                v = kFatSect;
+            else if (i >= m_firstDifat && i < m_firstDifat + m_nDifat)
+                v = kDifSect;
+            out.U32(v);
+        }
+        for (uint32_t k = 0; k < m_nDifat; ++k) {
+            for (uint32_t j = 0; j < 127; ++j) {
+                uint32_t idx = 109 + k * 127 + j;
+                out.U32(idx < m_nFat ? m_firstFat + idx : kFree);
+            }
+            out.U32(k + 1 < m_nDifat ? m_firstDifat + k + 1 : kEnd);
+        }
+    }
+
+private:
+    static constexpr uint32_t kSector = 512, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSect = 0xFFFFFFFD,
+                              kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
+    uint32_t m_size;
+    uint32_t m_nStream = 0, m_nFat = 1, m_nDifat = 0;
+    uint32_t m_dir = 0, m_firstFat = 0, m_firstDifat = 0;
+};
+
 class XlsWriter : public ExcelWriter {
 public:
     ~XlsWriter() override { Discard(); }
@@ -649,6 +791,13 @@ public:
         m_strTarget = path;
         CFileException error;
         if (!m_bInPlace && !m_file.OpenFor(target.path.c_str(), &error)) return false;
+        // the cell records wait in a temporary file: the string table, written
+        // in front of them, is complete only at the end
+        m_cellFile = std::tmpfile();
+        if (!m_cellFile) {
+            m_file.Discard();
+            return false;
+        }
         m_bOpen = true;
         return true;
     }
@@ -673,29 +822,48 @@ public:
     void Commit() override {
         if (!m_bOpen) throw CExcelException("FEHLER: Die Exceldatei ist nicht geöffnet."_ansi);
         FlushRow();
-        std::vector<unsigned char> stream = BuildWorkbookStream();
-        std::vector<unsigned char> file = BuildCompoundFile(stream);
-        if (m_bInPlace) {
-            WriteInPlace(m_strTarget, file.data(), file.size());
-            m_bOpen = false;
-            return;
+        FlushCells();
+        std::vector<unsigned char> head, tail;
+        BuildWorkbookStream(head, tail);
+        const uint64_t size = head.size() + m_nCellBytes + tail.size();
+        // a stream below 4096 bytes would belong in the mini stream: pad it
+        const uint64_t padded = std::max<uint64_t>(size, 4096);
+        if (padded > 0xFFFFFFFFull) throw CExcelException("FEHLER: Die Exceldatei wird zu groß."_ansi);
+
+        CFile device;
+        if (m_bInPlace) device.Open(m_strTarget.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
+        BufferedOut out(m_bInPlace ? device : static_cast<CFile&>(m_file));
+        CompoundFile cf(static_cast<uint32_t>(padded));
+        cf.WriteHeader(out);
+        out.Put(head.data(), head.size());
+        if (m_cellFile) {
+            std::rewind(m_cellFile);
+            std::vector<char> buf(1 << 16);
+            size_t n;
+            while ((n = std::fread(buf.data(), 1, buf.size(), m_cellFile)) > 0) out.Put(buf.data(), n);
+            if (std::ferror(m_cellFile)) throw CFileException(CFileException::hardIO, errno, m_strTarget);
         }
-        size_t done = 0;
-        while (done < file.size()) {
-            unsigned n = unsigned(std::min<size_t>(file.size() - done, 1u << 20));
-            m_file.Write(file.data() + done, n);
-            done += n;
-        }
-        m_file.Commit();
+        out.Put(tail.data(), tail.size());
+        out.Zeros(size_t(padded - size));
+        cf.WriteTrailer(out);
+        out.Flush();
+        if (m_bInPlace)
+            device.Close();
+        else
+            m_file.Commit();
+        CloseCellFile();
         m_bOpen = false;
     }
 
     void Discard() noexcept override {
         m_file.Discard();
+        CloseCellFile();
         m_bOpen = false;
         m_strings.clear();
         m_index.clear();
-        m_cells.clear();
+        CloseCellFile();
+        m_cellBuf.clear();
+        m_nCellBytes = 0;
         m_row.clear();
         m_nRefs = 0;
         m_nRow = -1;
@@ -738,13 +906,27 @@ private:
             b.U16(c.xf);
             if (c.kind == Cell::Text) {
                 b.U32(c.sst);
-                Record(m_cells, 0x00FD, data);  // LABELSST
+                Record(m_cellBuf, 0x00FD, data);  // LABELSST
             } else {
                 b.F64(c.number);
-                Record(m_cells, 0x0203, data);  // NUMBER
+                Record(m_cellBuf, 0x0203, data);  // NUMBER
             }
         }
         m_row.clear();
+        if (m_cellBuf.size() >= (1u << 16)) FlushCells();
+    }
+
+    void FlushCells() {
+        if (m_cellBuf.empty()) return;
+        if (!m_cellFile || std::fwrite(m_cellBuf.data(), 1, m_cellBuf.size(), m_cellFile) != m_cellBuf.size())
+            throw CFileException(CFileException::diskFull, errno, m_strTarget);
+        m_nCellBytes += m_cellBuf.size();
+        m_cellBuf.clear();
+    }
+
+    void CloseCellFile() noexcept {
+        if (m_cellFile) std::fclose(m_cellFile);
+        m_cellFile = nullptr;
     }
 
     uint32_t Intern(const CString& text) {
@@ -803,8 +985,11 @@ private:
         Record(out, 0x00E0, d);
     }
 
-    std::vector<unsigned char> BuildWorkbookStream() {
-        std::vector<unsigned char> g;
+    // The stream in front of the cell records (globals and the sheet's first
+    // records) and behind them.
+    void BuildWorkbookStream(std::vector<unsigned char>& g, std::vector<unsigned char>& tail) {
+        g.clear();
+        tail.clear();
         Record(g, 0x0809, Bof(0x0005));
         {
             std::vector<unsigned char> d;
@@ -896,7 +1081,6 @@ private:
             b.U16(0);
             Record(s, 0x0200, d);  // DIMENSIONS
         }
-        s.insert(s.end(), m_cells.begin(), m_cells.end());
         {
             std::vector<unsigned char> d;
             Bytes b(d);
@@ -908,12 +1092,9 @@ private:
             b.U16(0);
             b.U16(0);
             b.U32(0);
-            Record(s, 0x023E, d);  // WINDOW2
+            Record(tail, 0x023E, d);  // WINDOW2
         }
-        Record(s, 0x000A, {});  // EOF
-        // a stream below 4096 bytes would belong in the mini stream: pad it
-        if (s.size() < 4096) s.resize(4096, 0);
-        return s;
+        Record(tail, 0x000A, {});  // EOF
     }
 
     // SST and EXTSST. Strings run on in CONTINUE records; a string's header
@@ -972,89 +1153,6 @@ private:
         Record(g, 0x00FF, d);  // EXTSST
     }
 
-    // A compound file (version 3, 512-byte sectors) holding the one stream
-    // "Workbook": stream sectors, one directory sector, the FAT, and DIFAT
-    // sectors when the FAT needs more than the 109 places of the header.
-    static std::vector<unsigned char> BuildCompoundFile(const std::vector<unsigned char>& stream) {
-        constexpr uint32_t kSector = 512, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSect = 0xFFFFFFFD,
-                           kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
-        uint32_t nStream = uint32_t((stream.size() + kSector - 1) / kSector);
-        uint32_t nFat = 1, nDifat = 0;
-        for (;;) {
-            uint32_t total = nStream + 1 + nFat + nDifat;
-            uint32_t fat = (total + 127) / 128;
-            uint32_t difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
-            if (fat == nFat && difat == nDifat) break;
-            nFat = fat;
-            nDifat = difat;
-        }
-        uint32_t dirSector = nStream, firstFat = nStream + 1, firstDifat = firstFat + nFat;
-        uint32_t total = firstDifat + nDifat;
-
-        std::vector<unsigned char> out;
-        out.reserve(size_t(total + 1) * kSector);
-        Bytes b(out);
-        static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-        b.Raw(kSig, 8);
-        b.Zeros(16);
-        b.U16(0x003E);
-        b.U16(0x0003);
-        b.U16(0xFFFE);
-        b.U16(9);  // 512-byte sectors
-        b.U16(6);  // 64-byte mini sectors
-        b.Zeros(6);
-        b.U32(0);
-        b.U32(nFat);
-        b.U32(dirSector);
-        b.U32(0);
-        b.U32(4096);
-        b.U32(kEnd);  // no mini FAT
-        b.U32(0);
-        b.U32(nDifat ? firstDifat : kEnd);
-        b.U32(nDifat);
-        for (uint32_t i = 0; i < 109; ++i) b.U32(i < nFat ? firstFat + i : kFree);
-
-        b.Raw(stream.data(), stream.size());
-        b.Zeros(size_t(nStream) * kSector - stream.size());
-
-        // directory: root, "Workbook", two unused entries
-        auto entry = [&](const char* name, unsigned type, uint32_t child, uint32_t start, uint32_t size) {
-            size_t len = std::strlen(name);
-            for (size_t i = 0; i < len; ++i) b.U16((unsigned char)name[i]);
-            b.Zeros(64 - 2 * len);
-            b.U16(len ? unsigned(2 * (len + 1)) : 0);
-            b.U8(type);
-            b.U8(type ? 1 : 0);  // black
-            b.U32(kNoStream);
-            b.U32(kNoStream);
-            b.U32(child);
-            b.Zeros(16 + 4 + 8 + 8);
-            b.U32(start);
-            b.U32(size);
-            b.U32(0);
-        };
-        entry("Root Entry", 5, 1, kEnd, 0);
-        entry("Workbook", 2, kNoStream, 0, uint32_t(stream.size()));
-        entry("", 0, kNoStream, 0, 0);
-        entry("", 0, kNoStream, 0, 0);
-
-        std::vector<uint32_t> fat(size_t(nFat) * 128, kFree);
-        for (uint32_t i = 0; i < nStream; ++i) fat[i] = i + 1 < nStream ? i + 1 : kEnd;
-        fat[dirSector] = kEnd;
-        for (uint32_t i = 0; i < nFat; ++i) fat[firstFat + i] = kFatSect;
-        for (uint32_t i = 0; i < nDifat; ++i) fat[firstDifat + i] = kDifSect;
-        for (uint32_t x : fat) b.U32(x);
-
-        for (uint32_t d = 0; d < nDifat; ++d) {
-            for (uint32_t k = 0; k < 127; ++k) {
-                uint32_t idx = 109 + d * 127 + k;
-                b.U32(idx < nFat ? firstFat + idx : kFree);
-            }
-            b.U32(d + 1 < nDifat ? firstDifat + d + 1 : kEnd);
-        }
-        return out;
-    }
-
     CSafeFile m_file;
     bool m_bOpen = false;
     bool m_bInPlace = false;
@@ -1063,7 +1161,9 @@ private:
     std::vector<std::u16string> m_strings;
     std::unordered_map<std::string, uint32_t> m_index;
     uint32_t m_nRefs = 0;
-    std::vector<unsigned char> m_cells;
+    std::FILE* m_cellFile = nullptr;      // the sheet's cell records
+    std::vector<unsigned char> m_cellBuf;  // records not yet in the file
+    uint64_t m_nCellBytes = 0;
     std::vector<Cell> m_row;
     int m_nRow = -1;
     int m_nMaxRow = -1, m_nMaxCol = -1;
