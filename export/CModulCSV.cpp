@@ -5,7 +5,6 @@
 #include <climits>
 #include <unordered_set>
 
-#include <unistd.h>
 
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
@@ -305,7 +304,6 @@ BOOL CModulCSV::SetValueAt(int idx, const CString& value, BOOL numeric, BOOL quo
         }
     }
     SetCheckpoint(6013);
-    if (raw == &col.m_strValue) return TRUE;  // cannot happen: a fixed value is never the value itself
     ConvertValueInto(*raw, numeric, quote, col.m_strValue);
     return TRUE;
 }
