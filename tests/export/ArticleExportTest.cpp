@@ -272,7 +272,9 @@ TEST(ArticleExport, CancelWhileWriting) {
         auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].text, "Ausgabe wird abgebrochen!");
-        if (cancelAt == 1) EXPECT_EQ(boxes[1].text, "0 Artikel wurden in die Datei geschrieben.");
+        if (cancelAt == 1) {
+            EXPECT_EQ(boxes[1].text, "0 Artikel wurden in die Datei geschrieben.");
+        }
         std::string text = testenv::ReadFile(path);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + out.written);
     }
