@@ -183,20 +183,21 @@ void CDlgModulCsvExport::OnInitDialog() {
     if (groups) m_typeTree->SelectItem(m_groups.front());
 
     SetCheckpoint(8210);
-    ToControls();
+    DoDataExchange(false);
     Layout();
 }
 
-void CDlgModulCsvExport::ToControls() {
-    m_quote->SetValue(m_chooser.m_bQuote != 0);
-    m_separator->SetSelection(m_chooser.m_nSeparator >= 0 && m_chooser.m_nSeparator <= 3 ? m_chooser.m_nSeparator : 0);
-    m_noWrap->SetValue(m_chooser.m_bNoWrap != 0);
-}
-
-void CDlgModulCsvExport::FromControls() {
-    m_chooser.m_bQuote = m_quote->GetValue() ? 1 : 0;
-    m_chooser.m_nSeparator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
-    m_chooser.m_bNoWrap = m_noWrap->GetValue() ? 1 : 0;
+void CDlgModulCsvExport::DoDataExchange(bool save) {
+    if (save) {
+        m_chooser.m_bQuote = m_quote->GetValue() ? 1 : 0;
+        m_chooser.m_nSeparator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
+        m_chooser.m_bNoWrap = m_noWrap->GetValue() ? 1 : 0;
+    } else {
+        m_quote->SetValue(m_chooser.m_bQuote != 0);
+        int sep = m_chooser.m_nSeparator;
+        m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : 0);
+        m_noWrap->SetValue(m_chooser.m_bNoWrap != 0);
+    }
 }
 
 int CDlgModulCsvExport::SelectedRow() const {
@@ -284,7 +285,7 @@ void CDlgModulCsvExport::SaveProfile(wxCommandEvent&) {
     req.folder = CsvColumnChooser::ProfileFolder();
     FileDialogResult chosen = Ui().FileDialog(req);
     if (!chosen.ok) return;
-    FromControls();
+    DoDataExchange(true);
     m_chooser.SaveProfile(chosen.path);
     CsvColumnChooser::RememberProfileFolder(chosen.path);
 }
@@ -299,14 +300,19 @@ void CDlgModulCsvExport::OnLoadProfile(wxCommandEvent&) {
     req.folder = CsvColumnChooser::ProfileFolder();
     FileDialogResult chosen = Ui().FileDialog(req);
     if (!chosen.ok) return;
-    m_chooser.LoadProfile(chosen.path);
-    OnInitDialog();
+    LoadProfile(chosen.path);
     CsvColumnChooser::RememberProfileFolder(chosen.path);
+}
+
+BOOL CDlgModulCsvExport::LoadProfile(const CString& path) {
+    BOOL ok = m_chooser.LoadProfile(path);
+    OnInitDialog();
+    return ok;
 }
 
 void CDlgModulCsvExport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8217);
-    FromControls();
+    DoDataExchange(true);
     if (IsModal())
         EndModal(wxID_OK);
     else

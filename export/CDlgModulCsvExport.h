@@ -38,6 +38,9 @@ public:
     void SaveProfile(wxCommandEvent& event);
     void OnLoadProfile(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
+    // Reads a profile file into the records and shows the result; FALSE (after
+    // telling the user) when the file cannot be read.
+    BOOL LoadProfile(const CString& path);
 
     // For tests: the controls and the row of the selected column (-1: none).
     wxTreeCtrl* FieldTree() const { return m_fieldTree; }
@@ -51,8 +54,9 @@ public:
     const std::vector<wxTreeItemId>& Rows() const { return m_rows; }
 
 private:
-    void ToControls();
-    void FromControls();
+    // Options between the members and the controls: into the controls, or
+    // (save) from them.
+    void DoDataExchange(bool save);
     void ShowRow(int row);
     void ToggleFromTree(wxTreeCtrl* tree, const wxTreeItemId& item);
 
