@@ -567,7 +567,7 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
         Unlink(pNode);
         LinkAfter(anchor, pNode);
     }
-    pNode->m_nLevel = groupLevel + 1;
+    pNode->m_nLevel = int32_t(uint32_t(groupLevel) + 1u);  // wraps instead of overflowing on a damaged level
     // An article now ends the walk: it is deeper than the group. A group is
     // left outside, to be looked at anew by the next walk: its own id may still
     // be on the way (the reader hangs a group when its PARENT_ID arrives).
