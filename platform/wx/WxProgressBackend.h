@@ -64,11 +64,13 @@ private:
     int FilterEvent(wxEvent& event) override;
     void OnEscape() { m_escapePressed = true; }
     void OnCancelButton();
+    int GaugeRange() const;
 
     wxWeakRef<ProgressFrame> m_frame;
     std::unique_ptr<wxWindowDisabler> m_disabler;
     std::unique_ptr<wxAppProgressIndicator> m_taskbar;
     std::function<void()> m_onCancel;
+    CString m_text;
     int m_lower = 0, m_upper = 100;
     long m_lastPumpMs = 0;
     bool m_pumped = false;

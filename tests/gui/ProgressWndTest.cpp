@@ -9,6 +9,8 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -63,6 +65,34 @@ TEST(WxProgressWnd, CaptionAndEscape) {
     QueueEscape(frame);
     EXPECT_TRUE(PumpUntil(wnd, [&] { return wnd.m_bCancelled != FALSE; }));
     EXPECT_FALSE(frame->IsShown());
+}
+
+TEST(WxProgressWnd, BarAndTextFollowTheCalls) {
+    CProgressWnd wnd(nullptr, "T");
+    wxFrame* frame = FrameOf(wnd);
+    ASSERT_NE(frame, nullptr);
+    auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowById(12, frame));
+    auto* text = dynamic_cast<wxStaticText*>(wxWindow::FindWindowById(11, frame));
+    ASSERT_TRUE(gauge && text);
+
+    struct Case {
+        int lower, upper, pos, range, value;
+    } cases[] = {
+        {0, 100, 50, 100, 50},
+        {0, 1000, 1500, 1000, 1000},  // clamped into the range
+        {-5, 5, 0, 10, 5},
+        {10, 10, 10, 1, 0},  // empty range
+    };
+    for (const Case& c : cases) {
+        wnd.SetProgressRange(c.lower, c.upper, 1);
+        wnd.SetProgressPos(c.pos);
+        EXPECT_EQ(gauge->GetRange(), c.range) << c.lower << ".." << c.upper;
+        EXPECT_EQ(gauge->GetValue(), c.value) << c.lower << ".." << c.upper;
+    }
+
+    // '&' is shown, CR LF becomes a line break
+    wnd.SetMessageText("%s", "Größe & Farbe\r\nZeile 2"_ansi);
+    EXPECT_EQ(text->GetLabelText(), wxString::FromUTF8("Größe & Farbe\nZeile 2"));
 }
 
 TEST(WxProgressWnd, EscapeIgnoredWhenNotAsked) {
