@@ -166,11 +166,14 @@ void WxProgressBackend::Show() {
     ProgressFrame* frame = m_frame.get();
     if (!frame || frame->IsShown()) return;
     // Take the focus only from our own program: its other windows are disabled
-    // from now on and could not take Escape anyway. Another program keeps it.
+    // from now on and could not take Escape anyway. When the user works in
+    // another program, that program keeps the focus.
     bool ownProgramActive = wxGetActiveWindow() != nullptr;
-    frame->ShowWithoutActivating();
+    if (ownProgramActive)
+        frame->Show();
+    else
+        frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame);
-    if (ownProgramActive) frame->m_button->SetFocus();
     frame->Refresh();
 }
 

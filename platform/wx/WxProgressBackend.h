@@ -7,7 +7,9 @@
 // (every other top-level window is disabled). Pump processes pending events at
 // most every 50 ms however often the caller asks, and never inside another
 // pump; Escape pressed in the window (or aimed at a window it disabled) cancels
-// at the next pump when the caller asked for that.
+// at the next pump when the caller asked for that. When the program itself is
+// active, the window takes the focus as it appears (so that Escape reaches it);
+// otherwise it appears without taking the focus from the other program.
 
 #include <memory>
 
