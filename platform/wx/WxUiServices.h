@@ -25,10 +25,9 @@ public:
 // (the trailing empty entries dropped, "*.*" also matching names without a dot).
 wxString ToWxWildcard(const CString& filter);
 
-// The path a confirmed dialog reported, as the program keeps it: on saving the
-// default extension is added when the name has none. Empty when nothing was
-// chosen, or (after telling the user) when the path holds characters that
-// Windows-1252 has no place for.
-CString TakeChosenPath(const wxString& chosen, const CString& defaultExt, wxWindow* parent);
+// The path a confirmed dialog reported, as the program keeps paths (the file
+// system's bytes): on saving the default extension is added when the name has
+// none. Empty when nothing was chosen.
+CString TakeChosenPath(const wxString& chosen, const CString& defaultExt);
 
 }  // namespace pelmora::wx

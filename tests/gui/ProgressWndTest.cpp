@@ -298,17 +298,13 @@ TEST(WxUiServices, FileDialogSetUp) {
     EXPECT_EQ(name, "Katalog.csv");
 }
 
-TEST(WxUiServices, ChosenPath) {
+TEST(WxUiServices, ChosenPathIsTheFileSystemsBytes) {
     using pelmora::wx::TakeChosenPath;
-    EXPECT_EQ(TakeChosenPath("/tmp/export", "csv", nullptr), "/tmp/export.csv");
-    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export.txt", "csv", nullptr), "/tmp/a.b/export.txt");
-    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export", "", nullptr), "/tmp/a.b/export");
-    EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe.csv"), "", nullptr), "/tmp/Größe.csv"_ansi);
-    EXPECT_EQ(TakeChosenPath("", "csv", nullptr), "");
-
-    // a path the program's texts cannot hold is refused with a message, not mangled
-    CString path("x");
-    wxTEST_DIALOG(path = TakeChosenPath(wxString::FromUTF8("/tmp/Ж.csv"), "", nullptr),
-                  wxExpectModal<wxMessageDialog>(wxID_OK));
-    EXPECT_EQ(path, "");
+    EXPECT_EQ(TakeChosenPath("/tmp/export", "csv"), "/tmp/export.csv");
+    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export.txt", "csv"), "/tmp/a.b/export.txt");
+    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export", ""), "/tmp/a.b/export");
+    EXPECT_EQ(TakeChosenPath("", "csv"), "");
+    // not Windows-1252: CFile opens these bytes as they stand
+    EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe Ж.csv"), ""), "/tmp/Größe Ж.csv");
+    EXPECT_EQ(PathToWx("/tmp/Größe Ж"), wxString::FromUTF8("/tmp/Größe Ж"));
 }
