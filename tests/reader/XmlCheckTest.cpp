@@ -56,7 +56,9 @@ TEST(XmlCheck, UnclosedTagReportsFirstErrorWithLineAndText) {
     // the reason ends in a line break of its own, lines break as CR LF only
     EXPECT_EQ(m.substr(m.size() - 2), "\r\n");
     for (size_t i = 0; i < m.size(); ++i) {
-        if (m[i] == '\n') EXPECT_EQ(m[i - 1], '\r') << i;
+        if (m[i] == '\n') {
+            EXPECT_EQ(m[i - 1], '\r') << i;
+        }
     }
 
     EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/bad.xml"), nullptr), 0);
