@@ -33,6 +33,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "reader/CBMECatRead.h"
 
 namespace fs = std::filesystem;
 
@@ -367,3 +368,7 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
 }
 
 }  // namespace xmlcheck
+
+int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages) {
+    return xmlcheck::CheckXmlSyntax(strPath, pMessages);
+}
