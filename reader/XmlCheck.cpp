@@ -332,9 +332,11 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
 
     t_state = &st;
     struct Reset {
+        xmlStructuredErrorFunc handler = xmlStructuredError;
+        void* context = xmlStructuredErrorContext;
         ~Reset() {
             t_state = nullptr;
-            xmlSetStructuredErrorFunc(nullptr, nullptr);
+            xmlSetStructuredErrorFunc(context, handler);
         }
     } reset;
     // errors raised while the reader is still being set up
