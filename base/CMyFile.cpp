@@ -1,0 +1,368 @@
+#include "base/CMyFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/Checkpoint.h"
+
+namespace {
+
+// Bytes at which the piece scan leaves its fast copy loop.
+struct SpecialBytes {
+    bool table[256] = {};
+    SpecialBytes() {
+        for (unsigned char c : {'\r', '\n', '>', '<', '\0'}) table[c] = true;
+    }
+};
+const SpecialBytes kSpecial;
+
+const char* FindSpecial(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), gt = _mm_set1_epi8('>'),
+                  lt = _mm_set1_epi8('<'), nul = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, lt)),
+                                                _mm_cmpeq_epi8(v, nul)));
+        if (int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !kSpecial.table[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// Copies len bytes into a new text, NUL bytes as blanks.
+CString TakeText(const char* p, int len) {
+    CString s;
+    if (len <= 0) return s;
+    char* out = s.GetBuffer(len);
+    std::memcpy(out, p, size_t(len));
+    for (char* z = out; (z = static_cast<char*>(std::memchr(z, 0, size_t(out + len - z)))) != nullptr;) *z++ = ' ';
+    s.ReleaseBuffer(len);
+    return s;
+}
+
+}  // namespace
+
+CMyFile::CMyFile() = default;
+
+CMyFile::~CMyFile() {
+    if (m_bReplace) {
+        m_bReplace = false;
+        if (std::uncaught_exceptions() > m_nUncaught) {
+            m_replace.Discard();
+        } else {
+            try {
+                m_replace.Commit();
+            } catch (const CFileException&) {
+                // nothing to report to from here; the old file stays as it was
+            }
+        }
+    }
+    m_file.Abort();
+}
+
+void CMyFile::AbandonOpenFile() noexcept {
+    // a file left open (an earlier error skipped Close): a pending
+    // replacement is dropped rather than put in place half-written
+    if (m_bReplace) m_replace.Discard();
+    m_bReplace = false;
+    m_file.Abort();
+}
+
+BOOL CMyFile::OpenRead(const CString& path) {
+    SetCheckpoint(9500);
+    AbandonOpenFile();
+    if (!m_buf) m_buf = std::make_unique<char[]>(kBufferSize);
+    CFileException error;
+    BOOL ok = m_file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error) ? TRUE : FALSE;
+    m_bOpenResult = ok;
+    m_bOpen = 1;
+    m_bEof = ok ? 0 : 1;
+    m_nStart = m_nFill = 0;
+    m_nLastRead = kReadSize;
+    m_bInTag = false;
+    m_nFilePos = 0;
+    return ok;
+}
+
+BOOL CMyFile::OpenWrite(const CString& path, int append) {
+    SetCheckpoint(9510);
+    AbandonOpenFile();
+    CFileException error;
+    bool ok;
+    m_nFilePos = 0;
+    if (append == 1) {
+        const unsigned flags = CFile::modeWrite | CFile::shareDenyNone;
+        ok = m_file.Open(path, flags, &error);
+        if (!ok && error.m_cause == CFileException::fileNotFound)
+            ok = m_file.Open(path, flags | CFile::modeCreate, &error);
+        if (ok) {
+            try {
+                m_nFilePos = int64_t(m_file.SeekToEnd());
+            } catch (const CFileException&) {
+                m_file.Abort();
+                ok = false;
+            }
+        }
+    } else if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        ok = false;  // replacing must not get round a file that may not be written
+    } else {
+        ok = m_replace.OpenFor(path, &error);
+        m_bReplace = ok;
+        m_nUncaught = std::uncaught_exceptions();
+    }
+    m_bOpenResult = ok ? TRUE : FALSE;
+    m_bOpen = 1;
+    m_bEof = 0;
+    m_nWritten = 0;
+    m_nStart = m_nFill = 0;
+    return m_bOpenResult;
+}
+
+BOOL CMyFile::Close() {
+    SetCheckpoint(9501);
+    const BOOL wasOpen = m_bOpenResult;
+    m_bOpen = 0;
+    m_bOpenResult = FALSE;
+    if (wasOpen) {
+        if (m_bReplace) {
+            m_bReplace = false;
+            m_replace.Commit();  // throws when the new file cannot be put in place
+        } else {
+            m_file.Close();
+        }
+    }
+    return TRUE;
+}
+
+int CMyFile::GetLength() {
+    SetCheckpoint(9502);
+    CFile& f = m_bReplace ? static_cast<CFile&>(m_replace) : m_file;
+    m_nLength = int64_t(f.SeekToEnd());
+    f.SeekToBegin();
+    m_nFilePos = 0;
+    return m_nLength > INT_MAX ? INT_MAX : int(m_nLength);
+}
+
+int CMyFile::GetPercent() const {
+    if (m_nLength < 1) return 0;
+    int64_t percent = m_nFilePos * 100 / m_nLength;
+    return percent > 100 ? 100 : (percent < 0 ? 0 : int(percent));
+}
+
+// Reads up to 32 KB behind the buffered data while less than 32 KB is
+// buffered; a call without a read counts as a full read for the end test.
+void CMyFile::Refill(int stepBase) {
+    SetCheckpoint(stepBase);  // 9503 / 9513
+    if (m_nFill >= kReadSize) {
+        m_nLastRead = kReadSize;
+        return;
+    }
+    if (m_nStart > 0) {
+        SetCheckpoint(stepBase + 4);  // 9507 / 9517: the rest moves to the front
+        std::memmove(m_buf.get(), m_buf.get() + m_nStart, size_t(m_nFill));
+        m_nStart = 0;
+    }
+    unsigned got = m_file.Read(m_buf.get() + m_nFill, kReadSize);
+    m_nFill += int(got);
+    m_nLastRead = int(got);
+    m_nFilePos += got;
+}
+
+void CMyFile::Consume(int count, int stepBase) {
+    SetCheckpoint(stepBase + 3);  // 9506 / 9516
+    m_nStart += count;
+    m_nFill -= count;
+    if (m_nFill == 0) m_nStart = 0;
+    SetCheckpoint(stepBase + 6);  // 9509 / 9519
+    if (m_nFill == 0 && m_nLastRead < kReadSize) m_bEof = 1;
+}
+
+CString CMyFile::ReadLine() {
+    if (!m_bOpenResult || !m_buf) {
+        m_bEof = 1;
+        return CString();
+    }
+    Refill(9513);
+    SetCheckpoint(9515);
+    const char* b = m_buf.get() + m_nStart;
+    const int n = m_nFill;
+    int end = n, consumed = n;
+    for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(b + n - p)))) != nullptr; ++p) {
+        if (p + 1 < b + n && p[1] == '\n') {
+            end = int(p - b);
+            consumed = end + 2;
+            break;
+        }
+    }
+    CString line = TakeText(b, end);
+    ++m_nLines;
+    Consume(consumed, 9513);
+    return line;
+}
+
+CString CMyFile::ReadLineAny() {
+    if (!m_bOpenResult || !m_buf) {
+        m_bEof = 1;
+        return CString();
+    }
+    Refill(9503);
+    SetCheckpoint(9505);
+    const char* b = m_buf.get() + m_nStart;
+    const int n = m_nFill;
+    const char* lf = static_cast<const char*>(std::memchr(b, '\n', size_t(n)));
+    const int limit = lf ? int(lf - b) : n;
+    const char* cr = static_cast<const char*>(std::memchr(b, '\r', size_t(limit)));
+    int end, consumed;
+    if (cr) {
+        // a CR as the last buffered byte ends the line on its own
+        end = int(cr - b);
+        consumed = end + 1 + ((end + 1 < n && b[end + 1] == '\n') ? 1 : 0);
+    } else if (lf) {
+        end = limit;
+        consumed = end + 1;
+    } else {
+        end = consumed = n;
+    }
+    CString line = TakeText(b, end);
+    ++m_nLines;
+    Consume(consumed, 9503);
+    return line;
+}
+
+// The scan goes over the buffered bytes b[0, n) once:
+//  1. A CR LF is taken out and counted; the byte after it then goes on with 2.
+//  2. When the byte after the current one is an LF, that LF is counted. After
+//     a '>' it stays in the buffer and opens the next piece; otherwise it is
+//     taken out.
+//  3. A '>' ends the piece.
+//  4. Any other byte belongs to the piece; an LF reaching this step (one that
+//     opens a piece, or the second of two) is not counted again.
+// Line breaks taken out or met in step 4 come back as one blank inside a tag,
+// so that attributes on separate lines stay apart, and as CR LF in text. A
+// byte's successor is only looked at inside the buffered data, so a CR LF
+// split by a refill is seen as a lone CR and an LF opening the next piece.
+CString CMyFile::ReadPiece(const char* /*encoding*/) {
+    if (!m_bOpenResult || !m_buf) {
+        m_bEof = 1;
+        return CString();
+    }
+    Refill(9503);
+    SetCheckpoint(9505);
+    const char* const b = m_buf.get() + m_nStart;
+    const int n = m_nFill;
+
+    // the piece ends at the first '>' at the latest; each LF before it may
+    // grow into a CR LF
+    const char* gt = static_cast<const char*>(std::memchr(b, '>', size_t(n)));
+    const int span = gt ? int(gt - b) + 1 : n;
+    int bound = span;
+    for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(b + span - p)))) != nullptr; ++p)
+        ++bound;
+
+    CString piece;
+    char* const out = piece.GetBuffer(bound);
+    int o = 0;
+    bool inTag = m_bInTag;
+    int lines = 0;
+    auto lineBreak = [&] {
+        if (inTag) {
+            out[o++] = ' ';
+        } else {
+            out[o++] = '\r';
+            out[o++] = '\n';
+        }
+    };
+    auto plainByte = [&](char c) {
+        if (c == '\n') {
+            lineBreak();
+        } else {
+            if (c == '<') inTag = true;
+            out[o++] = c == '\0' ? ' ' : c;
+        }
+    };
+
+    int consumed = n;
+    int i = 0;
+    while (i < n) {
+        // bytes that are not special and not followed by an LF are copied as they are
+        const int q = int(FindSpecial(b + i, b + n) - b);
+        if (q - 1 > i) {
+            std::memcpy(out + o, b + i, size_t(q - 1 - i));
+            o += q - 1 - i;
+            i = q - 1;
+        }
+        // the byte before the special one and the special one, step by step
+        while (i <= q && i < n) {
+            if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') {
+                ++lines;
+                lineBreak();
+                i += 2;
+                if (i >= n) break;
+            }
+            if (i + 1 < n && b[i + 1] == '\n') {
+                ++lines;
+                if (b[i] == '>') {
+                    out[o++] = '>';
+                    inTag = false;
+                    consumed = i + 1;
+                    goto done;
+                }
+                // a CR here is the first half of a CR LF: the pair is one break
+                if (b[i] != '\r') plainByte(b[i]);
+                lineBreak();
+                i += 2;
+                continue;
+            }
+            if (b[i] == '>') {
+                out[o++] = '>';
+                inTag = false;
+                consumed = i + 1;
+                goto done;
+            }
+            plainByte(b[i]);
+            ++i;
+        }
+    }
+done:
+    piece.ReleaseBuffer(o);
+    m_nLines += lines;
+    m_bInTag = inTag;
+    Consume(consumed, 9503);
+    return piece;
+}
+
+BOOL CMyFile::Write(const CString& text) {
+    SetCheckpoint(9511);
+    const int len = text.GetLength();
+    if (len > 0) {
+        Writer().Write(text.c_str(), unsigned(len));
+        m_nWritten += len;
+        m_nFilePos += len;
+    }
+    ++m_nLines;
+    return TRUE;
+}
+
+BOOL CMyFile::WriteLine(const CString& text) {
+    SetCheckpoint(9512);
+    CString line;
+    line.Preallocate(text.GetLength() + 2);
+    line += text;
+    line += "\r\n";
+    Writer().Write(line.c_str(), unsigned(line.GetLength()));
+    m_nWritten += line.GetLength();
+    m_nFilePos += line.GetLength();
+    ++m_nLines;
+    return TRUE;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The program's text file: reads catalogues, CSV files and the validator's
+// output through one 64 KB buffer refilled in 32 KB reads, and writes CSV
+// files, the batch error log and the article view's HTML pages.
+//
+// Reading: OpenRead, optionally GetLength right after it (it rewinds), read
+// calls until m_bEof is set, GetPercent between reads, Close. The buffer
+// geometry (when a refill happens, what ends a line or a piece at the end of
+// the buffered data) decides the line numbers the reader reports, so it must
+// stay as it is.
+//
+// Writing: OpenWrite, Write/WriteLine, Close. A file opened without append is
+// written to a temporary file beside it and renamed over the old one by Close,
+// so an export that fails half-way leaves the old file as it was; a file still
+// open when the object is destroyed is closed then, unless an exception is on
+// its way (then the old file stays). Write errors throw CFileException.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/CFile.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+class CMyFile {
+public:
+    CMyFile();
+    virtual ~CMyFile();
+    CMyFile(const CMyFile&) = delete;
+    CMyFile& operator=(const CMyFile&) = delete;
+
+    // False when the file cannot be opened; m_bEof is then set at once.
+    BOOL OpenRead(const CString& path);
+    // append == 1: write at the end of the file (created when missing);
+    // otherwise the file is replaced on Close.
+    BOOL OpenWrite(const CString& path, int append);
+    // Throws CFileException when a replaced file cannot be put in place.
+    BOOL Close();
+
+    // Length in bytes (at most INT_MAX); moves the file position back to the start.
+    int GetLength();
+    // Read position x 100 / length, 0..100; 0 before GetLength.
+    int GetPercent() const;
+
+    // Line ended by CR LF (a lone LF stays in the line).
+    CString ReadLine();
+    // Line ended by CR LF, LF or CR.
+    CString ReadLineAny();
+    // XML text up to and including the next '>'. Line breaks are counted in
+    // m_nLines; one inside a tag becomes a blank, one in text comes back as
+    // CR LF. NUL bytes become blanks. Without a '>' in the buffered data the
+    // whole buffer is the piece. The encoding is accepted for the callers'
+    // sake; the file is always scanned byte by byte.
+    CString ReadPiece(const char* encoding = "UTF-8");
+
+    BOOL Write(const CString& text);
+    BOOL WriteLine(const CString& text);
+
+    // End of file reached (or the file could not be opened); the XML reader
+    // also sets it to stop reading.
+    int m_bEof = 0;
+    // Lines read or written; never reset, callers print it as the line number.
+    int m_nLines = 0;
+
+private:
+    static constexpr int kBufferSize = 65536;
+    static constexpr int kReadSize = 32768;
+
+    void Refill(int stepBase);
+    void Consume(int count, int stepBase);
+    void AbandonOpenFile() noexcept;
+    CFile& Writer() { return m_bReplace ? static_cast<CFile&>(m_replace) : m_file; }
+
+    int64_t m_nLength = 0;  // as last taken by GetLength
+    CFile m_file;           // reading and appending
+    CSafeFile m_replace;    // writing without append
+    bool m_bReplace = false;
+    int m_nUncaught = 0;    // exceptions in flight when the replacement was opened
+
+    // Read-ahead data lives in m_buf[m_nStart, m_nStart + m_nFill); it is moved
+    // to the front only before a refill, not after every line.
+    std::unique_ptr<char[]> m_buf;
+    int m_nStart = 0;
+    int m_nFill = 0;
+    int m_nLastRead = kReadSize;
+    bool m_bInTag = false;  // the piece scan stopped between a '<' and its '>'
+
+    int64_t m_nFilePos = 0;  // file position, kept here so that progress needs no system call
+    int64_t m_nWritten = 0;
+    BOOL m_bOpenResult = FALSE;
+    int m_bOpen = 0;
+};

@@ -1,0 +1,356 @@
+#include "base/CTool.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+
+#include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+std::function<double()> g_fnDpiScaleProvider;
+
+namespace {
+
+locale_t CLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
+    return loc;
+}
+
+// Leading decimal integer as the C library reads it (blanks, sign, digits;
+// nothing readable gives 0), kept inside the int range.
+int LeadingInt(const CString& text) {
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsWordDelimiter(char c) {
+    switch (c) {
+    case ' ': case '\r': case '\n': case '\t': case '.': case ',': case '!': case '?': case '"': case '(': case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+double CTool::GetDpiScale() {
+    double scale = g_fnDpiScaleProvider ? g_fnDpiScaleProvider() : 1.0;
+    return scale < 1.0 ? 1.0 : scale;  // also catches NaN from a broken provider
+}
+
+CString CTool::IntToText(int value) {
+    SetCheckpoint(9203);
+    CString s;
+    if (value != 0) s.Format("%d", value);
+    return s;
+}
+
+CString CTool::FormatDecimal(double value, bool group) {
+    SetCheckpoint(9200);
+    // the nudge makes a 5 in the third decimal round away from zero even when
+    // the binary value lies just below it (2.675 -> 2,68)
+    value += value >= 0 ? 1e-11 : -1e-11;
+    CString s;
+    s.Format("%.2f", value);
+    int dot = s.ReverseFind('.');
+    if (dot >= 0) s.SetAt(dot, ',');
+    if (group) s = GroupThousands(s, 2);
+    return s;
+}
+
+CString CTool::GroupThousands(const CString& text, int decimals) {
+    if (text.IsEmpty()) return text;
+    if (decimals < 0) decimals = 0;
+    const int len = text.GetLength();
+    const bool negative = text[0] == '-';
+    const int tail = decimals > 0 ? decimals + 1 : 0;  // ',' and the decimals
+    const int groups = (len - (negative ? 1 : 0) - tail - 1) / 3;
+    if (groups < 1) return text;
+
+    int rest = len - tail;  // integer part, sign included
+    CString out;
+    out.Preallocate(len + groups);
+    out = text.Left(rest - 3 * groups);
+    for (int g = groups; g > 0; --g) {
+        out += '.';
+        out += text.Mid(rest - 3 * g, 3);
+    }
+    out += text.Right(tail);
+    return out;
+}
+
+double CTool::ParseDecimal(const CString& text) {
+    SetCheckpoint(9205);
+    CString s(text);
+    if (s.Find(',') >= 0) {
+        s.Remove('.');
+        s.SetAt(s.ReverseFind(','), '.');
+    }
+    return strtod_l(s.c_str(), nullptr, CLocale());
+}
+
+CString CTool::ReplaceAll(const CString& text, const CString& search, const CString& replacement) {
+    SetCheckpoint(9213);
+    if (search.IsEmpty() || text.IsEmpty()) return text;
+    if (replacement.Find(search.c_str()) >= 0) {
+        // searching from the start again would never end: one pass instead
+        CString once(text);
+        once.Replace(search, replacement);
+        return once;
+    }
+
+    // Same result as "replace the first occurrence, search again from the
+    // start", in one sweep: `out` never holds a complete occurrence, so the
+    // first occurrence of the whole text always ends at the back of `out`.
+    // A replacement goes back onto the input (a stack, reversed) to be looked
+    // at again, since it may form a new occurrence with what lies around it.
+    const std::string_view in = text.view(), pat = search.view(), rep = replacement.view();
+    const size_t patLen = pat.size();
+    const char patLast = pat.back();
+    std::string out;
+    out.reserve(in.size());
+    std::string pending;
+    size_t i = 0;
+    // One-rule rewriting need not end in general; legitimate uses replace each
+    // occurrence a few times at most, so this bound is never met by them.
+    size_t budget = 64 * (in.size() + rep.size()) + 1000000;
+    for (;;) {
+        char c;
+        if (!pending.empty()) {
+            c = pending.back();
+            pending.pop_back();
+        } else if (i < in.size()) {
+            c = in[i++];
+        } else {
+            break;
+        }
+        out.push_back(c);
+        if (c == patLast && out.size() >= patLen &&
+            std::memcmp(out.data() + out.size() - patLen, pat.data(), patLen) == 0) {
+            out.resize(out.size() - patLen);
+            if (budget == 0) {
+                out.append(rep);
+                continue;
+            }
+            --budget;
+            pending.append(rep.rbegin(), rep.rend());
+        }
+    }
+    return CString(out);
+}
+
+CString CTool::SplitToken(CString& source, char separator) {
+    int pos = source.IsEmpty() ? -1 : source.Find(separator);
+    if (pos < 0) {
+        CString all;
+        swap(all, source);
+        return all;
+    }
+    CString head = source.Left(pos);
+    source = source.Mid(pos + 1);
+    return head;
+}
+
+int CTool::FindWithOptions(const CString& text, const CString& search, int start, bool matchCase, bool wholeWord) {
+    CString t(text), s(search);
+    if (!matchCase) {
+        t.MakeLower();
+        s.MakeLower();
+    }
+    const int len = t.GetLength(), slen = s.GetLength();
+    if (start < 0 || start > len) return -1;
+    int pos = t.Find(s.c_str(), start);
+    if (!wholeWord) return pos;
+    while (pos >= 0) {
+        char before = pos == 0 ? ' ' : t[pos - 1];
+        char after = pos + slen >= len ? ' ' : t[pos + slen];
+        if (IsWordDelimiter(before) && IsWordDelimiter(after)) break;
+        pos = t.Find(s.c_str(), pos + 1);
+    }
+    return pos;
+}
+
+CString CTool::DecodeXmlEntities(const CString& text) {
+    if (text.Find('&') < 0) return text;
+    CString s(text);
+    // "&amp;" first: a catalogue that escaped its entities twice ("&amp;lt;")
+    // still shows the character
+    s.Replace("&amp;", "&");
+    s.Replace("&quot;", "\"");
+    s.Replace("&apos;", "'");
+    s.Replace("&lt;", "<");
+    s.Replace("&gt;", ">");
+    return s;
+}
+
+CString CTool::DecodeCharRefs(const CString& text) {
+    if (text.IsEmpty() || text.Find('&') < 0) return text;
+    CString s(text);
+    if (s.Find("&#x") >= 0) {
+        // the references of markup characters; the back-quote is shown as an
+        // apostrophe
+        static const char* const kFixed[][2] = {
+            {"&#x22;", "\""}, {"&#x26;", "&"}, {"&#x27;", "'"}, {"&#x2f;", "/"}, {"&#x2F;", "/"},
+            {"&#x3c;", "<"},  {"&#x3C;", "<"}, {"&#x3e;", ">"}, {"&#x3E;", ">"}, {"&#x60;", "'"},
+        };
+        for (const auto& f : kFixed) s.Replace(f[0], f[1]);
+    }
+
+    const std::string_view v = s.view();
+    const size_t n = v.size();
+    std::string out;
+    out.reserve(n);
+    size_t i = 0;
+    for (;;) {
+        size_t e = v.find('&', i);
+        if (e == std::string_view::npos) break;
+        out.append(v.substr(i, e - i));
+        // "&#" and a ';' with at most five characters between '#' and ';'
+        size_t semi = v.find(';', e);
+        if (e + 1 < n && v[e + 1] == '#' && semi != std::string_view::npos && semi - (e + 1) <= 6) {
+            long cp = 0;
+            if (v[e + 2] == 'x') {  // e + 2 <= semi, so this stays inside the text
+                for (size_t k = e + 3; k < semi && HexDigit(v[k]) >= 0; ++k) cp = cp * 16 + HexDigit(v[k]);
+            } else {
+                for (size_t k = e + 2; k < semi && v[k] >= '0' && v[k] <= '9'; ++k) cp = cp * 10 + (v[k] - '0');
+            }
+            // 0 and code points beyond the 16-bit range make the reference vanish
+            if (cp >= 1 && cp <= 0xFFFF) out += (cp >= 0xD800 && cp <= 0xDFFF) ? '?' : cp::CodePointToAnsi(unsigned(cp));
+            i = semi + 1;  // the next reference may start right here
+        } else {
+            out += '&';
+            i = e + 1;
+        }
+    }
+    out.append(v.substr(i));
+    return CString(out);
+}
+
+CString CTool::Utf8ToAnsi(const CString& utf8) {
+    return cp::Utf8ToAnsi(utf8.view());
+}
+
+bool CTool::DetectEncoding(const CString& text, CString* result) {
+    SetCheckpoint(9223);
+    const int len = text.GetLength();
+    if (len < 3 || !result) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.c_str());
+    int ansi = 0, oem = 0, utf8 = 0, blanks = 0;
+    for (int i = 0; i < len; ++i) {
+        switch (b[i]) {
+        case 0xC4: case 0xD6: case 0xDC: case 0xDF: case 0xE4: case 0xF6:
+            ++ansi;
+            break;
+        default:
+            break;
+        }
+        switch (b[i]) {
+        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81:
+            ++oem;
+            break;
+        default:
+            break;
+        }
+        if (i > 0 && b[i - 1] == 0xC3) {
+            switch (b[i]) {
+            case 0x84: case 0x96: case 0x9C: case 0xA4: case 0xB6: case 0xBC:
+                ++utf8;
+                break;
+            default:
+                break;
+            }
+        }
+        if (b[i] == 0x20) ++blanks;
+    }
+    if (ansi > oem + 1 && ansi > utf8 + 1) *result = "ANSI";
+    if (oem > ansi + 1 && oem > utf8 + 1) *result = "OEM";
+    if (utf8 > ansi + 1 && utf8 > oem + 1) *result = "UTF-8";
+    if (blanks > ansi && b[0] == 0xFF && b[1] == 0xFE) *result = "UTF-16";
+    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) *result = "UTF-8";
+    return true;
+}
+
+CString CTool::ConvertDateMask(const CString& value, const CString& sourceMask, const CString& targetMask) {
+    if (value.IsEmpty() || sourceMask.IsEmpty() || targetMask.IsEmpty()) return value;
+
+    CString val(value);
+    if (val.GetLength() != sourceMask.GetLength()) {
+        // a date with one-digit parts ("7.3.11") is brought to the mask's shape
+        const int ml = sourceMask.GetLength();
+        if (ml <= 5 || sourceMask[2] != '.' || sourceMask[5] != '.' || (ml != 8 && ml != 10)) return value;
+        CString rest(val);
+        int day = LeadingInt(SplitToken(rest, '.'));
+        int month = LeadingInt(SplitToken(rest, '.'));
+        int year = LeadingInt(SplitToken(rest, '.'));
+        if (ml == 8) {
+            val.Format("%02d.%02d.%02d", day, month, year);
+        } else {
+            if (year < 100) year += 2000;
+            val.Format("%02d.%02d.%04d", day, month, year);
+        }
+    }
+
+    CString src(sourceMask), result(targetMask);
+    src.MakeUpper();
+    result.MakeUpper();
+    const int vlen = val.GetLength();
+    auto fits = [vlen](int pos, int count) { return pos + count <= vlen; };
+
+    // a value shorter than the places the mask names is not a date of that mask
+    int sDay = src.Find("TT"), sMonth = src.Find("MM"), sYear4 = src.Find("JJJJ"), sYear2 = src.Find("JJ");
+    if ((sDay >= 0 && !fits(sDay, 2)) || (sMonth >= 0 && !fits(sMonth, 2)) ||
+        (sYear4 >= 0 && !fits(sYear4, 4)) || (sYear4 < 0 && sYear2 >= 0 && !fits(sYear2, 2)))
+        return value;
+
+    auto put = [&result](int pos, const CString& part) {
+        for (int k = 0; k < part.GetLength(); ++k) result.SetAt(pos + k, part[k]);
+    };
+    int tDay = result.Find("TT");
+    if (sDay >= 0 && tDay >= 0) put(tDay, val.Mid(sDay, 2));
+    int tMonth = result.Find("MM");
+    if (sMonth >= 0 && tMonth >= 0) put(tMonth, val.Mid(sMonth, 2));
+
+    CString year;
+    if (sYear4 >= 0) {
+        year = val.Mid(sYear4, 4);
+    } else if (sYear2 >= 0) {
+        CString yy = val.Mid(sYear2, 2);
+        year = (LeadingInt(yy) >= 50 ? "19" : "20") + yy;
+    } else {
+        result.Remove('J');
+        return result;
+    }
+    int tYear4 = result.Find("JJJJ");
+    if (tYear4 >= 0) {
+        put(tYear4, year);
+    } else {
+        int tYear2 = result.Find("JJ");
+        if (tYear2 >= 0) put(tYear2, year.Right(2));
+    }
+    return result;
+}
+
+CString CTool::GetProgramFolder() {
+    return paths::ProgramFolder();
+}
+
+CString CTool::GetAppDataFolder(bool create) {
+    return paths::UserFolder(create);
+}
+
+CString CTool::GetDocumentsFolder(bool create) {
+    return paths::DocumentsFolder(create);
+}

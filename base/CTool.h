@@ -1,0 +1,74 @@
+#pragma once
+// Small conversions shared by the reader, the views, the exports and the
+// dialogs: German number formats, date masks, the encodings met in catalogue
+// and CSV files, text search with options, splitting and replacing, and the
+// program's folders.
+//
+// Every operation is static and keeps no state, so callers may use a CTool
+// object (`m_tool.ReplaceAll(...)`) or call `CTool::ReplaceAll(...)` directly.
+// Texts are Windows-1252 unless an operation says otherwise.
+
+#include <functional>
+
+#include "platform/CString.h"
+
+// Screen scale factor provider. The core cannot ask the screen, so the GUI
+// installs a function at start (pixels per logical inch / 96); without one,
+// and in tests, the scale is 1.0.
+extern std::function<double()> g_fnDpiScaleProvider;
+
+class CTool {
+public:
+    CTool() = default;
+    virtual ~CTool() = default;
+
+    // Screen scale factor, never below 1.0.
+    static double GetDpiScale();
+
+    // "%d"; 0 gives the empty text.
+    static CString IntToText(int value);
+    // German two-decimal form ("5678,50"; grouped "5.678,50"). Halves of the
+    // third decimal go away from zero.
+    static CString FormatDecimal(double value, bool group);
+    // Puts '.' between groups of three digits of an already formatted number
+    // whose decimal part is ',' and `decimals` digits.
+    static CString GroupThousands(const CString& text, int decimals);
+    // Reads "5.678,56" as 5678.56 and "1.5" as 1.5, independent of the locale.
+    static double ParseDecimal(const CString& text);
+
+    // Replaces the first occurrence again and again, each time searching from
+    // the start, until none is left (so "  " -> " " shrinks any run of blanks).
+    // When the replacement holds the search text (which would never end), one
+    // left-to-right pass is made; an empty search text changes nothing.
+    static CString ReplaceAll(const CString& text, const CString& search, const CString& replacement);
+
+    // Takes the text before the first separator off `source`; without a
+    // separator the whole source is taken and source becomes empty.
+    static CString SplitToken(CString& source, char separator);
+
+    // Position of `search` in `text` at or after `start`, or -1. Without
+    // matchCase both are compared in lower case (Windows-1252); with wholeWord
+    // the hit must be bounded by blanks, line breaks, tabs or . , ! ? " ( ).
+    static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase,
+                               bool wholeWord);
+
+    // &amp; first, then &quot; &apos; &lt; &gt; (so "&amp;lt;" becomes '<').
+    static CString DecodeXmlEntities(const CString& text);
+    // Numeric character references (&#252; &#x20AC;) to Windows-1252.
+    static CString DecodeCharRefs(const CString& text);
+    static CString Utf8ToAnsi(const CString& utf8);
+
+    // Guesses the encoding of a CSV line: sets *result to "ANSI", "OEM",
+    // "UTF-8" or "UTF-16" when a rule applies. False (result untouched) for a
+    // text shorter than 3 bytes or without result.
+    static bool DetectEncoding(const CString& text, CString* result);
+
+    // Rewrites a date between masks of "TT", "MM", "JJJJ"/"JJ" and literal
+    // characters: "2011-03-07", "JJJJ-MM-TT", "TT.MM.JJJJ" gives "07.03.2011".
+    static CString ConvertDateMask(const CString& value, const CString& sourceMask, const CString& targetMask);
+
+    // Native paths with '/', without a trailing separator.
+    static CString GetProgramFolder();
+    static CString GetAppDataFolder(bool create);
+    static CString GetDocumentsFolder(bool create);
+};

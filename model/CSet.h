@@ -1,0 +1,143 @@
+#pragma once
+// The catalogue in memory: a doubly linked list of CSet nodes in the pre-order
+// of the catalogue tree (a node's children are the nodes that follow it with a
+// greater level), plus the catalogue header. The check-box tree is a view of
+// this list and points back into it through CSet::m_hItem.
+
+#include <cstdint>
+#include <memory>
+
+#include "model/HeaderElements.h"
+#include "model/ProductElements.h"
+#include "platform/CArchive.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// Node types (CSet::m_nType).
+enum : int32_t {
+    NODE_ROOT = 1,           // the single root "Katalog", level 0
+    NODE_GROUP = 2,          // a catalogue group; owns a C_BME_Class_Group
+    NODE_ARTICLE = 3,        // an article; m_product holds its data
+    NODE_EXTRA_BASE = 1000,  // above: extra nodes, never linked into the list
+};
+
+constexpr int MAX_EXTRA_NODES = 50;
+
+// Handle of the node's item in the catalogue tree; opaque to the model.
+using HTREEITEM = void*;
+
+class CSetCtrl;
+
+class CSet {
+public:
+    CSet() = default;
+    CSet(const CSet& o);
+    CSet& operator=(const CSet& o);
+    virtual ~CSet();
+    virtual void Serialize(CArchive& ar, int nVersion);
+
+    // Level 0, type 0, no tree item, empty name and parent id, checked, product
+    // cleared, group cleared when there is one.
+    void Clear();
+    // Article: SUPPLIER_PID, blank, DESCRIPTION_SHORT. Group: id, blank, name.
+    // Anything else: empty.
+    CString GetNodeText() const;
+
+    CSet* m_pPrev = nullptr;         // null for the head
+    CSet* m_pNext = nullptr;         // null for the tail
+    int32_t m_nLevel = 0;            // 0 root, 1 below it, ...
+    HTREEITEM m_hItem = nullptr;     // the node's tree item, null while it has none
+    int32_t m_nType = 0;             // NODE_*
+    CString m_strName;               // item text on insertion ("Katalog" for the root)
+    C_BME_Product m_product;         // article data; filled only in article nodes
+    C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
+    CString m_strParentId;           // GROUP_ID the reader hung the node under
+    int32_t m_nCheck = 1;            // 0 unchecked, 1 checked, 2 partly checked
+
+private:
+    friend class CSetCtrl;
+    // The list this node is linked into (set and cleared by CSetCtrl), so that
+    // RemoveNode knows a member without walking the list.
+    CSetCtrl* m_pOwnerList = nullptr;
+};
+
+enum class WorkFileResult : int;
+
+class CSetCtrl {
+public:
+    CSetCtrl();
+    virtual ~CSetCtrl();
+    CSetCtrl(const CSetCtrl&) = delete;
+    CSetCtrl& operator=(const CSetCtrl&) = delete;
+
+    // The catalogue part of the work file (the format version word is written
+    // and checked by the caller, see model/WorkFile.h). Loading appends to the
+    // list; it reads into a separate list first and changes nothing when the
+    // stream turns out broken (the archive exception passes through).
+    virtual void Serialize(CArchive& ar, int nVersion);
+
+    CSet* GetNextNode(CSet* pNode);
+    // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
+    // from the last position asked for, so visiting every index in turn is linear.
+    CSet* GetNodeAt(int nIndex);
+    // The target takes the source's links, then the source's data (CSet::operator=).
+    void CopyNode(const CSet* pSource, CSet* pTarget);
+    // New node: Clear, CopyNode from pSource, linked behind pAfter (behind the
+    // tail for null). Returns the node.
+    CSet* AppendNodeCopy(CSet* pAfter, const CSet* pSource);
+    // Unlinks and deletes one node (not its descendants). Clears m_pCurrent when
+    // that node is removed.
+    BOOL RemoveNode(CSet* pNode);
+    BOOL ClearNodes();   // every list and extra node; keeps version, header, picture folder
+    void ClearHeader();  // version empty, header cleared, no current node
+    // First node from the head whose SUPPLIER_PID equals strPid (byte comparison).
+    CSet* FindArticleByPid(CString strPid);
+    // Hangs pNode behind the subtree of the group with that GROUP_ID, one level
+    // below it. 0 (nothing changed) for an empty id, a null node or no such group.
+    BOOL MoveNodeToGroup(CSet* pNode, CString strGroupId);
+    // Recomputes the check state of every group and of the root from below.
+    BOOL UpdateCheckStates();
+
+    int GetMaxFeatureBlockCount();
+    int GetMaxFeaturesPerBlock();
+    int GetMaxPriceCount();
+    int GetMaxMimeCount();
+    int GetMaxPackingUnitCount();
+    int GetMaxSurchargeCount();
+    int GetMaxGroupLevel();
+
+    // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
+    // article numbers, a table of group ids, the last position asked for). They
+    // follow every change made through this class and pick up the keys of newly
+    // appended nodes when they are next used. Code that relinks nodes itself, or
+    // changes the SUPPLIER_PID or group id of a node that a lookup has already
+    // seen, calls this before the next lookup.
+    void InvalidateIndexes();
+
+    CSet* m_pHead = nullptr;
+    CSet* m_pTail = nullptr;
+    int32_t m_nCount = 0;
+    CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
+    int32_t m_nExtraCount = 0;
+    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned
+    CString m_strVersion;                   // version attribute of BMECAT
+    C_BME_Header m_header;
+    C_BME_Class_System m_classSystem;
+    CString m_strPictureFolder;             // folder of the source file, with trailing separator
+
+private:
+    friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
+    struct Indexes;
+    Indexes& Idx();
+    void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
+    void Unlink(CSet* pNode);
+    bool Contains(const CSet* pNode);
+    void LoadCatalog(CArchive& ar, int nVersion);
+    void StoreCatalog(CArchive& ar, int nVersion);
+    // Ends this list (deleting its nodes) and takes over other's nodes, version,
+    // picture folder and header; other is left empty.
+    void TakeCatalogFrom(CSetCtrl& other);
+    CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
+
+    std::unique_ptr<Indexes> m_pIndexes;
+};

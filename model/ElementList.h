@@ -1,0 +1,198 @@
+#pragma once
+// Mechanics shared by every repeated BMEcat element.
+//
+// A repeated element is kept as a self-headed list: the owner embeds the head,
+// which is at the same time element 0, and every further element is a separate
+// object of the same class chained through m_pNext. The head carries the count.
+// Walking the chain by index would make filling and reading a list quadratic, so
+// once a list holds a second element the head also keeps a small array of the
+// pointers to elements 1 .. n-1: appending and GetAt are O(1), and lists of zero
+// or one element allocate nothing.
+//
+// T derives from CElementList<T> and provides
+//   void CopyFields(const T& src);   element fields, nested lists deeply
+//   void BlankFields();              texts empty, numbers 0, nested lists Reset
+//   void SerializeElement(CArchive& ar, int nVersion);  one record
+//   static size_t MinRecordBytes(int nVersion);         lower bound of one record
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "platform/CArchive.h"
+#include "platform/Types.h"
+
+template <class T>
+class CElementList {
+public:
+    T* m_pNext = nullptr;   // next element; null at the last element
+    int32_t m_nCount = 0;   // on the head: number of elements; 0 on every other element
+
+    // Element i: the head for 0; null when i is negative or not below the count.
+    T* GetAt(int i) {
+        if (i < 0 || i >= m_nCount) return nullptr;
+        if (i == 0) return self();
+        if (!m_pIndex || uint32_t(i - 1) >= m_pIndex->size) return nullptr;
+        return items()[i - 1];
+    }
+    const T* GetAt(int i) const { return const_cast<CElementList*>(this)->GetAt(i); }
+
+    // Appends a copy of the element's fields (nested lists deeply); 0 for null.
+    BOOL Add(const T* pElement) {
+        if (!pElement) return FALSE;
+        T* p = AppendBlank();
+        if (p != pElement) p->CopyFields(*pElement);
+        return TRUE;
+    }
+
+    // Deletes the elements from the last down to the second, blanks the head and
+    // sets the count to 0.
+    BOOL RemoveAll() {
+        for (int i = m_nCount - 1; i > 0; --i) RemoveAt(i);
+        RemoveAt(0);
+        if (m_nCount != 0) {
+            // only a head whose count disagrees with its chain gets here
+            FreeChain();
+            m_nCount = 0;
+        }
+        self()->BlankFields();
+        return m_nCount == 0;
+    }
+
+    void Reset() {
+        RemoveAll();
+        m_pNext = nullptr;
+    }
+
+    // Appends a blank element and returns it: the head itself on an empty list.
+    // Loading reads each record straight into the element this gives.
+    T* AppendBlank() {
+        if (m_nCount <= 0) {
+            FreeChain();
+            self()->BlankFields();
+            m_pNext = nullptr;
+            m_nCount = 1;
+            return self();
+        }
+        T* last = GetAt(m_nCount - 1);
+        if (!last) last = self();  // cannot happen while the index is intact
+        T* p = new T;
+        p->BlankFields();
+        PushIndex(p);
+        p->m_pNext = last->m_pNext;  // null: last is the tail
+        last->m_pNext = p;
+        ++m_nCount;
+        return p;
+    }
+
+protected:
+    CElementList() = default;
+    // The derived class copies fields and calls CopyTailFrom; links are never shared.
+    CElementList(const CElementList&) {}
+    CElementList& operator=(const CElementList&) { return *this; }
+    ~CElementList() { FreeChain(); }
+
+    // After the head's fields were copied from src's head: copy src's further
+    // elements. The count ends as the number of elements actually copied.
+    void CopyTailFrom(const T& src) {
+        if (src.m_nCount <= 0) {
+            m_nCount = 0;
+            return;
+        }
+        m_nCount = 1;
+        for (int i = 1; i < src.m_nCount; ++i) {
+            const T* s = src.GetAt(i);
+            if (!s) break;
+            T* p = AppendBlank();
+            p->CopyFields(*s);
+        }
+    }
+
+    // Removes element i: for i above 0 unlinks and deletes it; for 0 blanks the
+    // head and sets the count to 0 when it was 1.
+    BOOL RemoveAt(int i) {
+        if (i < 0 || i >= m_nCount) return FALSE;
+        if (i == 0) {
+            if (m_nCount != 1) return FALSE;
+            self()->BlankFields();
+            m_pNext = nullptr;
+            m_nCount = 0;
+            return TRUE;
+        }
+        T* prev = GetAt(i - 1);
+        T* p = GetAt(i);
+        if (!prev || !p) return FALSE;
+        prev->m_pNext = p->m_pNext;
+        EraseIndex(uint32_t(i - 1));
+        delete p;
+        --m_nCount;
+        return TRUE;
+    }
+
+    // Writes the count and every element; an element the count promises but the
+    // chain does not hold is written blank, so count and records always agree.
+    void SerializeList(CArchive& ar, int nVersion) {
+        if (ar.IsStoring()) {
+            int32_t n = m_nCount > 0 ? m_nCount : 0;
+            ar << n;
+            for (int i = 0; i < n; ++i) {
+                T* p = GetAt(i);
+                if (p) {
+                    p->SerializeElement(ar, nVersion);
+                } else {
+                    T blank;
+                    blank.BlankFields();
+                    blank.SerializeElement(ar, nVersion);
+                }
+            }
+        } else {
+            int32_t n = 0;
+            ar >> n;
+            if (n <= 0) return;
+            ar.CheckCount(n, T::MinRecordBytes(nVersion));
+            for (int32_t i = 0; i < n; ++i) AppendBlank()->SerializeElement(ar, nVersion);
+        }
+    }
+
+private:
+    struct IndexHeader {
+        uint32_t size;
+        uint32_t cap;
+    };
+    T* self() { return static_cast<T*>(this); }
+    T** items() { return reinterpret_cast<T**>(m_pIndex + 1); }
+
+    void PushIndex(T* p) {
+        if (!m_pIndex || m_pIndex->size == m_pIndex->cap) {
+            uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : 4;
+            void* mem = std::realloc(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * cap);
+            if (!mem) {
+                delete p;
+                throw std::bad_alloc();
+            }
+            bool fresh = !m_pIndex;
+            m_pIndex = static_cast<IndexHeader*>(mem);
+            if (fresh) m_pIndex->size = 0;
+            m_pIndex->cap = cap;
+        }
+        items()[m_pIndex->size++] = p;
+    }
+    void EraseIndex(uint32_t k) {
+        T** it = items();
+        for (uint32_t j = k + 1; j < m_pIndex->size; ++j) it[j - 1] = it[j];
+        --m_pIndex->size;
+    }
+    // Deletes the further elements and the index (never follows m_pNext, so an
+    // element that is not a head frees nothing but itself).
+    void FreeChain() noexcept {
+        if (!m_pIndex) return;
+        T** it = items();
+        for (uint32_t j = m_pIndex->size; j > 0; --j) delete it[j - 1];
+        std::free(m_pIndex);
+        m_pIndex = nullptr;
+        m_pNext = nullptr;
+    }
+
+    IndexHeader* m_pIndex = nullptr;  // head only: elements 1 .. n-1
+};

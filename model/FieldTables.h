@@ -1,0 +1,66 @@
+#pragma once
+// The two static tables of BMEcat elements the program handles (article and
+// catalogue header): element name, depth, German caption and kind of each row.
+// The detail views build their grids from them and the exports take their
+// column captions from them. CBMECatData and CBMECatHeader answer questions by
+// element name (exact, case-sensitive byte comparison).
+
+#include <cstdint>
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+enum FieldKind : uint8_t {
+    KIND_GROUP = 0,       // contains other elements only
+    KIND_LIST_START = 1,  // first row of a repeated element
+    KIND_LIST_END = 2,    // closing row of a repeated element (repeats the start's name)
+    KIND_TEXT = 3,
+    KIND_INTEGER = 4,
+    KIND_DECIMAL = 5,
+};
+
+struct FieldTableRow {
+    int32_t m_nId;        // row number within its block
+    uint8_t m_nLevel;     // depth of the element, 1 to 4
+    CString m_strName;    // element name, the key of every lookup
+    CString m_strCaption; // German caption (Windows-1252); empty on list ends and "END"
+    uint8_t m_nKind;      // FieldKind
+};
+
+constexpr int PRODUCT_FIELD_COUNT = 118;
+constexpr int HEADER_FIELD_COUNT = 69;
+
+extern const FieldTableRow g_productFieldTable[PRODUCT_FIELD_COUNT];
+extern const FieldTableRow g_headerFieldTable[HEADER_FIELD_COUNT];
+
+// Lookups on the article table.
+class CBMECatData {
+public:
+    CBMECatData();  // m_abyLevel = the levels of all rows in row order
+    virtual ~CBMECatData() = default;
+
+    // "ROOT": every row outside repeated elements. The name of a repeated
+    // element: its start row and its own fields up to its first nested repeated
+    // element or its end. Writes the levels of the chosen rows from index 0 of
+    // m_abyLevel on and returns how many there are.
+    int CollectGroupRows(CString strGroup);
+    int FindFieldId(CString strElement);         // id of the first row with the name; 0 if none
+    BOOL IsGroupField(CString strElement);       // any row with the name is a group or list start
+    CString GetFieldCaption(CString strElement); // caption of the first row with the name
+
+    uint8_t m_abyLevel[PRODUCT_FIELD_COUNT];
+};
+
+// The same lookups on the header table.
+class CBMECatHeader {
+public:
+    CBMECatHeader();
+    virtual ~CBMECatHeader() = default;
+
+    int CollectGroupRows(CString strGroup);  // "ROOT": all 69 rows; anything else none
+    int FindFieldId(CString strElement);
+    BOOL IsGroupField(CString strElement);
+    CString GetFieldCaption(CString strElement);
+
+    uint8_t m_abyLevel[HEADER_FIELD_COUNT];
+};

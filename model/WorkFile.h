@@ -1,0 +1,32 @@
+#pragma once
+// The work file: a format version word (uint32) followed by the catalogue
+// (CSetCtrl::Serialize). Format 7 is written; 1 to 7 are read.
+
+#include <cstdint>
+
+#include "model/CSet.h"
+#include "platform/CArchive.h"
+
+constexpr uint32_t WORKFILE_VERSION = 7;
+
+enum class WorkFileResult : int {
+    ok,          // the catalogue now holds what the stream held
+    badVersion,  // version word 0 or above 7: nothing was read, nothing changed
+};
+
+// Writes the version word 7 and the catalogue.
+void StoreWorkFile(CArchive& ar, CSetCtrl& catalog);
+
+// Reads the version word and, for 1 to 7, the catalogue. On success the list
+// read replaces the catalogue's nodes (extra nodes and the current node go with
+// them), and version, picture folder (from version 2 on) and header are taken
+// from the stream. A broken stream throws CArchiveException and leaves the
+// catalogue as it was. pVersion, when given, receives the version word read.
+WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion = nullptr);
+
+// Saves to a file through a temporary file in the same folder that replaces the
+// target only when everything was written (CFileException/CArchiveException on
+// failure; the target stays as it was).
+void SaveWorkFileAs(const char* path, CSetCtrl& catalog);
+// Opens and loads a file (CFileException when it cannot be opened).
+WorkFileResult LoadWorkFileFrom(const char* path, CSetCtrl& catalog, uint32_t* pVersion = nullptr);

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <string>
+
+#include "base/CTool.h"
+#include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+namespace {
+
+std::string Bytes(const CString& s) { return s.str(); }
+
+TEST(CToolNumbers, IntToText) {
+    EXPECT_EQ(CTool::IntToText(0), "");
+    EXPECT_EQ(CTool::IntToText(-5), "-5");
+    EXPECT_EQ(CTool::IntToText(1234567), "1234567");
+    EXPECT_EQ(CTool::IntToText(INT_MIN), "-2147483648");
+}
+
+TEST(CToolNumbers, FormatDecimal) {
+    struct Case {
+        double value;
+        bool group;
+        const char* expected;
+    } cases[] = {
+        {2.675, false, "2,68"},  // lies just below ...,675 in binary
+        {-2.675, false, "-2,68"},
+        {-2345678.891, true, "-2.345.678,89"},
+        {5678.5, false, "5678,50"},
+        {5678.5, true, "5.678,50"},
+        {999.999, true, "1.000,00"},
+        {123.456, true, "123,46"},
+        {0.0, false, "0,00"},
+        {12.5, false, "12,50"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTool::FormatDecimal(c.value, c.group), c.expected) << c.value << " group " << c.group;
+}
+
+TEST(CToolNumbers, GroupThousands) {
+    struct Case {
+        const char* text;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {"2345678,89", 2, "2.345.678,89"},
+        {"-5678,00", 2, "-5.678,00"},
+        {"-123,45", 2, "-123,45"},
+        {"5678", 0, "5.678"},
+        {"123456", 0, "123.456"},
+        {"1234567", 0, "1.234.567"},
+        {"-1234567,5", 1, "-1.234.567,5"},
+        {"123", 0, "123"},
+        {"", 2, ""},
+        {"5", 2, "5"},  // shorter than its decimals: left alone
+    };
+    for (const auto& c : cases) EXPECT_EQ(CTool::GroupThousands(c.text, c.decimals), c.expected) << c.text;
+}
+
+TEST(CToolNumbers, ParseDecimal) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"5.678,56", 5678.56}, {"5.678", 5.678},     {"1.5", 1.5},       {"12,5", 12.5},
+        {"abc", 0.0},          {"", 0.0},            {"  3,25 EUR", 3.25}, {"1.234.567,891", 1234567.891},
+        {"-0,5", -0.5},        {"1,2,3", 1.0},  // only the last comma becomes a point
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(CTool::ParseDecimal(c.text), c.expected) << c.text;
+}
+
+TEST(CToolText, ReplaceAll) {
+    struct Case {
+        const char* text;
+        const char* search;
+        const char* replacement;
+        const char* expected;
+    } cases[] = {
+        {"a    b", "  ", " ", "a b"},         // text formed by a replacement is searched again
+        {"aab", "ab", "b", "b"},
+        {"abb", "ab", "a", "a"},
+        {"x\"y\"", "\"", "\x01", "x\x01y\x01"},  // the CSV writer's quote doubling, both steps
+        {"x\x01y\x01", "\x01", "\"\"", "x\"\"y\"\""},
+        {"none here", "zz", "y", "none here"},
+        {"", "a", "b", ""},
+        // would never end if searched from the start again: one pass
+        {"aXb", "X", "XX", "aXXb"},
+        {"\n\n", "\n", "\r\n", "\r\n\r\n"},
+        // nothing to search for
+        {"abc", "", "z", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bytes(CTool::ReplaceAll(c.text, c.search, c.replacement)), c.expected) << c.text << " / " << c.search;
+}
+
+TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
+    // a long run of blanks: searching from the start after every replacement
+    // would take minutes here
+    CString blanks(' ', 400000);
+    CString text = "a" + blanks + "b";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CTool::ReplaceAll(text, "  ", " "), "a b");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(CToolText, SplitToken) {
+    struct Case {
+        const char* source;
+        const char* token;
+        const char* rest;
+    } cases[] = {
+        {"7.3.2011", "7", "3.2011"}, {"2011", "2011", ""}, {"7.", "7", ""}, {".5", "", "5"}, {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        CString source(c.source);
+        EXPECT_EQ(CTool::SplitToken(source, '.'), c.token) << c.source;
+        EXPECT_EQ(source, c.rest) << c.source;
+    }
+}
+
+TEST(CToolText, FindWithOptions) {
+    struct Case {
+        const char* text;
+        const char* search;
+        int start;
+        bool matchCase, wholeWord;
+        int expected;
+    } cases[] = {
+        {"Kabel, rot", "kabel", 0, false, true, 0},
+        {"Kabel, rot", "kabel", 0, true, true, -1},
+        {"Kabelrolle", "kabel", 0, false, true, -1},
+        {"Kabelrolle", "kabel", 0, false, false, 0},
+        {"Kabelrolle (Kabel)", "kabel", 0, false, true, 12},  // whole word found after a partial hit
+        {"Kabel Kabel", "Kabel", 1, true, false, 6},
+        {"Kabel", "Kabel", -1, true, false, -1},
+        {"Kabel", "Kabel", 6, true, false, -1},
+        {"Kabel\r\nrot", "rot", 0, false, true, 7},
+        {"\"Öl\" und ÄRGER", "ärger", 0, false, true, 9},  // Windows-1252 case table
+        {"\"Öl\" und ÄRGER", "öl", 0, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        // the German samples go through the same conversion as the program's literals
+        CString text = cp::Utf8ToAnsi(c.text), search = cp::Utf8ToAnsi(c.search);
+        EXPECT_EQ(CTool::FindWithOptions(text, search, c.start, c.matchCase, c.wholeWord), c.expected)
+            << c.text << " / " << c.search;
+    }
+}
+
+TEST(CToolEncoding, DecodeXmlEntities) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"&amp;lt;", "<"},  // escaped twice: still the character
+        {"a &lt;b&gt; &quot;c&quot; &apos;d&apos;", "a <b> \"c\" 'd'"},
+        {"no entity", "no entity"},
+        {"&nbsp;&#252;", "&nbsp;&#252;"},
+        {"&amp;amp;", "&amp;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CTool::DecodeXmlEntities(c.text), c.expected) << c.text;
+}
+
+TEST(CToolEncoding, DecodeCharRefs) {
+    struct Case {
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"&#x20AC;", "\x80"},
+        {"&#252;", "\xFC"},
+        {"Gr&#xF6;&#xdf;e", "Gr\xF6\xDF" "e"},
+        {"&#2345678;", "&#2345678;"},  // more than five characters: no reference
+        {"&#0;", ""},
+        {"&#X41;", ""},      // an upper-case X reads as a decimal number, 0
+        {"&#65536;", ""},    // beyond 16 bits
+        {"&#0;&#65;", "A"},  // the reference right after a vanished one
+        {"a&#0;&#0;&#252;b", "a\xFC" "b"},
+        {"&#x3C;tag&#x3e;", "<tag>"},
+        {"&#x60;", "'"},  // the back-quote is shown as an apostrophe
+        {"&#96;", "`"},
+        {"Tom&#38;Jerry", "Tom&Jerry"},
+        {"&#38;#65;", "&#65;"},  // no second decoding
+        {"&#x4E2D;", "?"},       // no Windows-1252 form
+        {"&#12x;", "\x0C"},      // decimal reading stops at the first non-digit
+        {"& and &# and &#65", "& and &# and &#65"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Bytes(CTool::DecodeCharRefs(c.text)), c.expected) << c.text;
+}
+
+TEST(CToolEncoding, Utf8ToAnsiKeepsCharactersWhole) {
+    EXPECT_EQ(Bytes(CTool::Utf8ToAnsi("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")), "Gr\xFC\xDF" "e \x80");
+    // a two-byte character across the old 50,000-byte cut
+    std::string utf8(49999, 'a');
+    utf8 += "\xC3\xBC";
+    utf8 += std::string(60000, 'b');
+    CString ansi = CTool::Utf8ToAnsi(CString(utf8));
+    ASSERT_EQ(ansi.GetLength(), 49999 + 1 + 60000);
+    EXPECT_EQ(static_cast<unsigned char>(ansi[49999]), 0xFC);
+    EXPECT_EQ(ansi[50000], 'b');
+}
+
+TEST(CToolEncoding, DetectEncoding) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"Gr\xF6\xDF" "e \xC4pfel", "ANSI"},
+        {"Gr\x94\xE1" "e \x8E" "pfel", "OEM"},
+        {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x84pfel \xC3\xBC", "UTF-8"},
+        {"\xFF\xFE" "a b c", "UTF-16"},
+        {"\xEF\xBB\xBF\xF6\xF6\xF6\xF6\xF6", "UTF-8"},  // the byte-order mark wins over the counts
+        {"plain text", "keep"},
+        {"x\xF6\x94", "keep"},  // one each: no rule
+    };
+    for (const auto& c : cases) {
+        CString result = "keep";
+        EXPECT_TRUE(CTool::DetectEncoding(CString(c.text), &result));
+        EXPECT_EQ(result, c.expected) << c.text;
+    }
+    CString result = "keep";
+    EXPECT_FALSE(CTool::DetectEncoding("\xEF\xBB", &result));
+    EXPECT_EQ(result, "keep");
+    EXPECT_FALSE(CTool::DetectEncoding("long enough", nullptr));
+}
+
+TEST(CToolDates, ConvertDateMask) {
+    struct Case {
+        const char* value;
+        const char* source;
+        const char* target;
+        const char* expected;
+    } cases[] = {
+        {"2011-03-07", "JJJJ-MM-TT", "TT.MM.JJJJ", "07.03.2011"},
+        {"07.03.11", "TT.MM.JJ", "JJJJ-MM-TT", "2011-03-07"},
+        {"07.03.75", "TT.MM.JJ", "JJJJ-MM-TT", "1975-03-07"},
+        {"07.03.50", "TT.MM.JJ", "JJJJ-MM-TT", "1950-03-07"},
+        {"07.03.49", "TT.MM.JJ", "JJJJ-MM-TT", "2049-03-07"},
+        {"07.03", "TT.MM", "TT.MM.JJJJ", "07.03."},  // no year: the J's vanish
+        {"7.3.11", "TT.MM.JJ", "JJJJ-MM-TT", "2011-03-07"},
+        {"7.3.2011", "TT.MM.JJJJ", "JJJJ-MM-TT", "2011-03-07"},
+        {"7.3.11", "TT.MM.JJJJ", "JJJJ-MM-TT", "2011-03-07"},
+        {"7.3", "TT.MM.JJJJ", "JJJJ-MM-TT", "2000-03-07"},
+        {"2011-3-7", "JJJJ-MM-TT", "TT.MM.JJJJ", "2011-3-7"},  // other shape, mask without dots
+        {"2011-03-07", "jjjj-mm-tt", "tt.mm.jjjj", "07.03.2011"},
+        {"07.03.2011", "TT.MM.JJJJ", "JJ/MM/TT", "11/03/07"},
+        {"", "TT.MM.JJJJ", "JJJJ-MM-TT", ""},
+        {"07.03.2011", "", "JJJJ-MM-TT", "07.03.2011"},
+        {"07.03.2011", "TT.MM.JJJJ", "", "07.03.2011"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTool::ConvertDateMask(c.value, c.source, c.target), c.expected)
+            << c.value << " " << c.source << " -> " << c.target;
+}
+
+TEST(CToolMisc, StepNumbers) {
+    struct Case {
+        void (*call)();
+        int step;
+    } cases[] = {
+        {[] { CTool::FormatDecimal(1.0, false); }, 9200},
+        {[] { CTool::IntToText(1); }, 9203},
+        {[] { CTool::ParseDecimal("1"); }, 9205},
+        {[] { CTool::ReplaceAll("a", "a", "b"); }, 9213},
+        {[] {
+             CString r;
+             CTool::DetectEncoding("abc", &r);
+         },
+         9223},
+    };
+    for (const auto& c : cases) {
+        SetCheckpoint(0);
+        c.call();
+        EXPECT_EQ(g_nCheckpoint.load(), c.step);
+    }
+}
+
+TEST(CToolMisc, DpiScaleComesFromTheInstalledProvider) {
+    EXPECT_EQ(CTool::GetDpiScale(), 1.0);
+    g_fnDpiScaleProvider = [] { return 1.5; };
+    EXPECT_EQ(CTool::GetDpiScale(), 1.5);
+    g_fnDpiScaleProvider = [] { return 0.75; };
+    EXPECT_EQ(CTool::GetDpiScale(), 1.0);
+    g_fnDpiScaleProvider = nullptr;
+}
+
+TEST(CToolMisc, FoldersAreThePlatformFolders) {
+    EXPECT_EQ(CTool::GetProgramFolder(), paths::ProgramFolder());
+    EXPECT_EQ(CTool::GetAppDataFolder(true), paths::UserFolder());
+    EXPECT_TRUE(paths::DirectoryExists(CTool::GetAppDataFolder(false)));
+    EXPECT_EQ(CTool::GetDocumentsFolder(false), paths::DocumentsFolder());
+}
+
+}  // namespace
