@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "base/CIniEx.h"
@@ -159,6 +160,9 @@ bool CDlgErrorWin::CreateDialog() {
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizer(top);
     SetMinSize(wxSize(300, 150));
+    // the program's icon, as its main window shows it
+    if (wxTopLevelWindow* owner = m_pParent ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_pParent)) : nullptr)
+        SetIcons(owner->GetIcons());
     SetSize(ConvertDialogToPixels(wxSize(565, 280)));
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, wxID_OK);
