@@ -11,7 +11,7 @@
 //         dlg.DoModalFehler(202, "Ein Ausnahmefehler ist beim Laden/Speichern ..."_ansi);
 //     }
 //
-// The codes and texts of the callers stand in ErrorCodes below.
+// The codes and texts of the callers stand in dialogs/ErrorReport.h.
 
 #include <wx/dialog.h>
 
@@ -21,18 +21,6 @@
 
 class CLabel;
 class wxButton;
-
-// The error codes of the catch handlers and the start after a crash.
-namespace ErrorCodes {
-inline constexpr unsigned kWorkFile = 202;       // work-file load and save
-inline constexpr unsigned kBmecatLoad = 205;     // BMEcat load
-inline constexpr unsigned kExport = 221;         // CSV/Excel, feature, reference and database exports
-inline constexpr unsigned kGdzWrite = 251;       // writing the GAEB/Datanorm intermediate file
-inline constexpr unsigned kGdzRead = 252;        // reading it
-inline constexpr unsigned kUndo = 305;
-inline constexpr unsigned kRedo = 306;
-inline constexpr unsigned kPreviousCrash = 399;  // the start after a crash (the caller sets g_nCheckpoint to 1)
-}  // namespace ErrorCodes
 
 class CDlgFehler : public wxDialog {
 public:

@@ -182,9 +182,7 @@ TEST(CDlgFehler, ShowsNumberLineAndDeletesCrashFilesWhenClosed) {
     SetCheckpoint(2015);
     {
         CDlgFehler dlg;
-        wxTEST_DIALOG(dlg.DoModalFehler(ErrorCodes::kWorkFile,
-                                        "Ein Ausnahmefehler ist beim Laden/Speichern im Programm aufgetreten.\n"
-                                        "Bitte melden Sie den Fehler per EMail (siehe Button)."),
+        wxTEST_DIALOG(dlg.DoModalFehler(ErrorCodes::kWorkFile, ErrorTexts::kWorkFile),
                       wxExpectDismissableModal<CDlgFehler>(wxID_OK));
         EXPECT_EQ(dlg.GetTitle(), "FEHLER");
         EXPECT_EQ(dlg.m_pNumber->GetText(), "Fehlernummer: 202:2015");
