@@ -1,0 +1,161 @@
+#include "export/RecordExport.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "base/CIniEx.h"
+#include "base/CProgressWnd.h"
+#include "dialogs/ErrorReport.h"
+#include "export/CModulCSV.h"
+#include "model/CSet.h"
+#include "platform/Ansi.h"
+#include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash > 0 ? path.Left(slash) : CString();
+}
+
+// Looks every column name up once; records then set their values by index.
+class EngineSink : public RecordSink {
+public:
+    EngineSink(CModulCSV& csv, const std::vector<CString>& columns) : m_csv(csv) {
+        for (const CString& name : columns) m_index.emplace(name.str(), csv.FindColumn(name));
+    }
+    void Begin() override { m_csv.ClearValues(); }
+    void Set(const CString& column, const CString& value) override {
+        if (value.IsEmpty()) return;  // the record starts empty
+        auto it = m_index.find(column.str());
+        if (it != m_index.end() && it->second >= 0)
+            m_csv.SetValueAt(it->second, value, FALSE, FALSE);
+        else
+            m_csv.SetValue(column, value, FALSE, FALSE);
+    }
+    bool End() override {
+        if (!m_csv.WriteRecord()) return false;
+        ++m_nWritten;
+        return true;
+    }
+    int Written() const { return m_nWritten; }
+
+private:
+    CModulCSV& m_csv;
+    std::unordered_map<std::string, int> m_index;
+    int m_nWritten = 0;
+};
+
+ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContext& ctx) {
+    ArticleExportOutcome out;
+    CSetCtrl& catalog = *ctx.catalog;
+
+    CModulCSV csv;
+    csv.Reset();
+    for (const CString& name : spec.columns) csv.AddColumn(name, CString(), 1);
+
+    if (!csv.ExportDialog("csv.ini", spec.section, ctx.batch ? FALSE : TRUE, CString())) return out;
+
+    CString path;
+    if (ctx.batch) {
+        path = ctx.batchPath;
+    } else {
+        FileDialogRequest req;
+        req.save = true;
+        req.defaultExt = "csv";
+        req.fileName = ctx.fileBaseName + ".csv";
+        req.overwritePrompt = true;
+        CString filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt";
+        if (ctx.excelInstalled) filter += "|Excel (*.xlsx)|*.xlsx|Excel (*.xls)|*.xls";
+        req.filter = filter + "|Alle Dateien (*.*)|*.*|";
+        if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "excel_speichern", req.folder);
+        FileDialogResult chosen = Ui().FileDialog(req);
+        if (!chosen.ok) return out;
+        path = chosen.path;
+    }
+    out.path = path;
+
+    SetCheckpoint(2112);
+    BOOL opened = csv.OpenExport(path, FALSE);
+    if (!ctx.batch && ctx.mainSettings) {
+        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", FolderOf(path));
+        ctx.mainSettings->WriteFile();
+    }
+    if (!opened) {
+        out.result = ArticleExportResult::NotOpened;
+        return out;
+    }
+
+    csv.WriteHeader();
+    EngineSink sink(csv, spec.columns);
+    bool stopped = false;  // a record could not be taken
+    int passed = 0;        // nodes the loop got past the cancel check with
+    {
+        CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
+        progress.SetProgressRange(0, 100, 1);
+        progress.SetWindowSize(1, 300);
+        SetCheckpoint(2113);
+
+        CSet* node = catalog.m_pHead;
+        for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
+            if (i % 10 == 0) {
+                CString text;
+                text.Format(spec.progressText, sink.Written());
+                progress.SetMessageText("%s", text.c_str());
+                progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
+                progress.PumpMessages(TRUE);
+                if (progress.m_bCancelled) {
+                    Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
+                    break;
+                }
+            }
+            ++passed;
+            if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0 && !spec.writeArticle(*node, sink)) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    out.written = sink.Written();
+    out.cells = csv.GetExcelCellCount();
+    if (!csv.Close() || stopped) {
+        out.result = ArticleExportResult::Failed;
+        return out;
+    }
+    out.result = ArticleExportResult::Written;
+    if (ctx.batch) return out;
+
+    CString msg;
+    if (passed > 0 && (path.Find(".csv") > 0 || path.Find(".xls") > 0)) {
+        msg.Format(spec.endQuestion, out.written);
+        if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) == IDYES && ctx.openFile) {
+            int code = ctx.openFile(path);
+            if (code <= 32) {
+                msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
+                           "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
+                           code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
+                Ui().AfxMessageBox(msg, MB_OK);
+            }
+        }
+    } else {
+        msg.Format(spec.endMessage, out.written);
+        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
+    }
+    return out;
+}
+
+}  // namespace
+
+ArticleExportOutcome RunRecordExport(const RecordExportSpec& spec, const ArticleExportContext& context) {
+    ArticleExportOutcome out;
+    if (!context.catalog || !spec.writeArticle) return out;
+    try {
+        return Run(spec, context);
+    } catch (...) {
+        Ui().ShowError(int(ErrorCodes::kExport), spec.errorText);
+        out.result = ArticleExportResult::Failed;
+        return out;
+    }
+}

@@ -1,0 +1,44 @@
+#include "export/ReferenceExport.h"
+
+#include "base/CTool.h"
+#include "dialogs/ErrorReport.h"
+#include "export/RecordExport.h"
+#include "model/CSet.h"
+#include "model/FieldTables.h"
+
+std::vector<CString> ReferenceColumns(CBMECatData& fields) {
+    std::vector<CString> columns;
+    for (const char* e : {"SUPPLIER_PID", "PRODUCT_REFERENCE", "REFERENCE_TYPE", "REFERENCE_QUANTITY",
+                          "REFERENCE_PROD_ID_TO", "REFERENCE_DESCR"})
+        columns.push_back(fields.GetFieldCaption(e));
+    return columns;
+}
+
+ArticleExportOutcome ExportReferences(const ArticleExportContext& context) {
+    if (!context.catalog || !context.fields) return {};
+    RecordExportSpec spec;
+    spec.columns = ReferenceColumns(*context.fields);
+    spec.section = kReferenceSection;
+    spec.progressText = "%d Verweise geschrieben";
+    spec.endMessage = "%d Verweise wurden in die Datei geschrieben.";
+    spec.endQuestion = "%d Verweise wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
+    spec.errorText = ErrorTexts::kReferenceExport;
+    const std::vector<CString>& c = spec.columns;
+    spec.writeArticle = [&c](const CSet& article, RecordSink& sink) {
+        const C_BME_Product& p = article.m_product;
+        for (int k = 0; k < p.m_references.m_nCount; ++k) {
+            const C_BME_Product_Reference* r = p.m_references.GetAt(k);
+            if (!r) break;
+            sink.Begin();
+            sink.Set(c[0], p.m_strSupplierPid);
+            sink.Set(c[1], CTool::IntToText(k + 1));
+            sink.Set(c[2], r->m_strReferenceType);
+            sink.Set(c[3], CTool::IntToText(r->m_nReferenceQuantity));
+            sink.Set(c[4], r->m_strProdIdTo);
+            sink.Set(c[5], r->m_strReferenceDescr);
+            if (!sink.End()) return false;
+        }
+        return true;
+    };
+    return RunRecordExport(spec, context);
+}
