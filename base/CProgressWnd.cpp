@@ -1,0 +1,233 @@
+#include "base/CProgressWnd.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+
+#include "platform/Ansi.h"
+#include "platform/Checkpoint.h"
+
+namespace {
+
+CProgressWnd::BackendFactory& Factory() {
+    static CProgressWnd::BackendFactory factory;
+    return factory;
+}
+
+CProgressWnd::ProfileGetInt& ProfileGet() {
+    static CProgressWnd::ProfileGetInt get;
+    return get;
+}
+
+CProgressWnd::ProfileSetInt& ProfileSet() {
+    static CProgressWnd::ProfileSetInt set;
+    return set;
+}
+
+constexpr const char* kProfileSection = "Settings";
+constexpr int kMaxMessageLength = 511;  // the format buffer holds 512 bytes with the terminator
+
+int ClampToRange(int pos, int lower, int upper) {
+    return std::clamp(pos, std::min(lower, upper), std::max(lower, upper));
+}
+
+}  // namespace
+
+// -- pure rules ------------------------------------------------------------------------
+
+ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText,
+                                     const ProgressMetrics& metrics,
+                                     const std::function<ProgressSize(const CString&)>& measure) {
+    if (metrics.dpi > 96) width = int(int64_t(width) * metrics.dpi / 96);
+
+    // the text area is as high as `lines` lines of "M" in the window font
+    int textHeight = 0;
+    if (lines > 0) {
+        CString probe("M");
+        for (int i = 1; i < lines; ++i) probe += "\nM";
+        textHeight = measure(probe).cy;
+    }
+
+    ProgressLayout layout;
+    layout.text = {10, 10, width, textHeight};
+
+    ProgressSize label = measure(buttonText + "  ");
+    int buttonWidth = std::max(label.cx + 4 * metrics.edgeX, metrics.minButton.cx);
+    int buttonHeight = std::max(label.cy + 3 * metrics.edgeY, metrics.minButton.cy);
+    layout.button = {layout.text.Right() - buttonWidth, layout.text.Bottom() + 10, buttonWidth, buttonHeight};
+
+    layout.bar.x = layout.text.x;
+    layout.bar.y = layout.button.y + metrics.edgeY;
+    layout.bar.cx = std::max(0, layout.button.x - 10 - layout.bar.x);
+    layout.bar.cy = std::max(0, buttonHeight - 2 * metrics.edgeY);
+
+    layout.client = {width + 20, 10 + textHeight + 10 + buttonHeight + 10};
+    return layout;
+}
+
+bool IsSavedPositionUsable(int x, int y, const ProgressSize& screen) {
+    return x >= 0 && y >= 0 && x < screen.cx && y < screen.cy;
+}
+
+int ProgressPercentage(int pos, int lower, int upper) {
+    if (upper <= lower) return 0;
+    // 64-bit: a position in the tens of millions times 100 overflows int
+    int64_t percent = int64_t(pos) * 100 / (int64_t(upper) - lower);
+    return int(std::clamp<int64_t>(percent, INT_MIN, INT_MAX));
+}
+
+// -- CProgressWnd ----------------------------------------------------------------------
+
+CProgressWnd::BackendFactory CProgressWnd::SetBackendFactory(BackendFactory factory) {
+    BackendFactory previous = std::move(Factory());
+    Factory() = std::move(factory);
+    return previous;
+}
+
+void CProgressWnd::SetProfileHooks(ProfileGetInt get, ProfileSetInt set) {
+    ProfileGet() = std::move(get);
+    ProfileSet() = std::move(set);
+}
+
+CProgressWnd::CProgressWnd(void* /*pParent*/, const char* pszTitle, BOOL /*bSmooth*/)
+    : m_bCancelled(FALSE),
+      m_bKeepPosition(TRUE),
+      m_nPos(0),
+      m_nBarPos(0),
+      m_nPercent(0),
+      m_nStep(1),
+      m_nUpper(100),
+      m_nLower(0),
+      m_nNumTextLines(4),
+      m_strTitle("Progress"),
+      m_strCancelLabel(" Abbruch "_ansi) {
+    SetCheckpoint(9400);
+    SetCheckpoint(9401);
+    if (pszTitle) m_strTitle = pszTitle;
+
+    SetCheckpoint(9402);
+    if (Factory()) m_pBackend = Factory()();
+    if (!m_pBackend) return;
+
+    SetCheckpoint(9403);
+    if (!m_pBackend->Create(m_strTitle, m_strCancelLabel, [this] { CancelProgress(); })) {
+        // no window: the caller's work runs without progress display
+        m_pBackend.reset();
+        return;
+    }
+    m_pBackend->SetRange(m_nLower, m_nUpper);
+    m_pBackend->SetPos(m_nPos);
+
+    SetCheckpoint(9404);
+    SetWindowSize(m_nNumTextLines, 390);
+    if (m_bKeepPosition)
+        RestorePosition();
+    else
+        m_pBackend->Centre();
+    m_pBackend->Show();
+}
+
+CProgressWnd::~CProgressWnd() { DestroyWindow(); }
+
+void CProgressWnd::RestorePosition() {
+    int x = -1, y = -1;
+    if (ProfileGet()) {
+        x = ProfileGet()(kProfileSection, "X", -1);
+        y = ProfileGet()(kProfileSection, "Y", -1);
+    }
+    // after a change of monitors the saved place may lie off the screen
+    if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen))
+        m_pBackend->Move(x, y);
+    else
+        m_pBackend->Centre();
+}
+
+BOOL CProgressWnd::DestroyWindow() {
+    if (!m_pBackend) return FALSE;
+    m_pBackend->EndTaskbarProgress();
+    if (m_bKeepPosition && ProfileSet()) {
+        ProgressPoint p = m_pBackend->GetPosition();
+        ProfileSet()(kProfileSection, "X", p.x);
+        ProfileSet()(kProfileSection, "Y", p.y);
+    }
+    std::unique_ptr<IProgressBackend> backend = std::move(m_pBackend);
+    backend->Destroy();
+    return TRUE;
+}
+
+int CProgressWnd::SetProgressRange(int nLower, int nUpper, int nStep) {
+    int previousStep = m_nStep;
+    m_nLower = nLower;
+    m_nUpper = nUpper;
+    m_nStep = nStep;
+    m_nBarPos = ClampToRange(m_nBarPos, m_nLower, m_nUpper);
+    if (m_pBackend) m_pBackend->SetRange(nLower, nUpper);
+    return previousStep;
+}
+
+void CProgressWnd::SetWindowSize(int nNumTextLines, int nWindowWidth) {
+    m_nNumTextLines = nNumTextLines;
+    if (!m_pBackend) return;
+    IProgressBackend* backend = m_pBackend.get();
+    ProgressLayout layout =
+        ComputeProgressLayout(nNumTextLines, nWindowWidth, m_strCancelLabel, backend->Metrics(),
+                              [backend](const CString& text) { return backend->MeasureText(text); });
+    backend->ApplyLayout(layout);
+}
+
+BOOL CProgressWnd::SetMessageText(const char* pszFormat, ...) {
+    if (!m_pBackend) return FALSE;
+    CString text;
+    if (pszFormat) {
+        va_list args;
+        va_start(args, pszFormat);
+        text.FormatV(pszFormat, args);
+        va_end(args);
+    }
+    if (text.GetLength() > kMaxMessageLength) text.Truncate(kMaxMessageLength);
+    m_pBackend->SetText(text);
+    return TRUE;
+}
+
+int CProgressWnd::SetProgressPos(int nPos) {
+    if (!m_pBackend) return m_nPos;
+    if (!m_pBackend->IsVisible()) Show();
+    m_nPos = nPos;
+
+    int percent = ProgressPercentage(nPos, m_nLower, m_nUpper);
+    if (percent != m_nPercent) {
+        m_nPercent = percent;
+        CString caption;
+        caption.Format("%s [%d%%]", m_strTitle.c_str(), percent);
+        m_pBackend->SetCaption(caption);
+    }
+    m_pBackend->SetTaskbarProgress(percent);
+
+    int previous = m_nBarPos;
+    m_nBarPos = ClampToRange(nPos, m_nLower, m_nUpper);
+    m_pBackend->SetPos(nPos);
+    return previous;
+}
+
+void CProgressWnd::PumpMessages(BOOL bCancelOnEscape) {
+    if (!m_pBackend || m_bCancelled) return;
+    // the cancel button runs CancelProgress from inside the pump
+    if (m_pBackend->Pump(bCancelOnEscape != FALSE) && !m_bCancelled) CancelProgress();
+}
+
+void CProgressWnd::CancelProgress() {
+    if (!m_pBackend) return;
+    m_pBackend->EndTaskbarProgress();
+    m_bCancelled = TRUE;
+    Hide();
+    m_pBackend->ActivateMainWindow();
+}
+
+void CProgressWnd::Show() {
+    if (m_pBackend && !m_pBackend->IsVisible()) m_pBackend->Show();
+}
+
+void CProgressWnd::Hide() {
+    if (m_pBackend && m_pBackend->IsVisible()) m_pBackend->Hide();
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The one road from the core to the user's windows: message boxes and
+// questions, file and folder dialogs, the message-list dialog and the error
+// dialog. The GUI installs its implementation at start (SetUi); tests install a
+// ScriptedUi that answers from a queue and records every call; unattended runs
+// use a BatchUi that writes to a log and takes every question's default answer.
+//
+// All texts are Windows-1252 CStrings. Style flags and answers are the MB_* and
+// ID* values of platform/Types.h.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// The answer a message box gives when nobody presses a button: the default
+// button (the first one, the second with MB_DEFBUTTON2, the third with
+// MB_DEFBUTTON3 when the box has three).
+int DefaultAnswer(UINT style);
+
+// The buttons a style shows, in order (IDOK; IDOK IDCANCEL; IDYES IDNO IDCANCEL ...).
+std::vector<int> ButtonsOf(UINT style);
+
+struct FileDialogRequest {
+    bool save = false;         // save dialog, else open dialog
+    CString title;             // empty: the platform's title
+    CString folder;            // start folder; empty: the platform's choice
+    CString fileName;          // proposed name; a pattern such as "*.xml" proposes none
+    CString defaultExt;        // without the dot; added on saving when the name has no extension
+    CString filter;            // "Text (*.txt)|*.txt|Alle Dateien (*.*)|*.*||"
+    bool overwritePrompt = false;  // save: ask before replacing an existing file
+    bool mustExist = true;         // open: the file must exist
+};
+
+struct FileDialogResult {
+    bool ok = false;   // confirmed
+    CString path;      // the chosen file; empty when cancelled
+    CString folder;    // the folder the dialog showed at closing, also when cancelled
+    int filterIndex = 0;  // 0-based index of the filter entry in use
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // A message box with caption and MB_* style; returns the ID* of the button.
+    virtual int MessageBox(const CString& text, const CString& caption, UINT style) = 0;
+
+    // A message box captioned with the program's title.
+    int AfxMessageBox(const CString& text, UINT style = MB_OK) { return MessageBox(text, AppTitle(), style); }
+
+    virtual FileDialogResult FileDialog(const FileDialogRequest& request) = 0;
+
+    // Short forms: the chosen path, or empty when cancelled.
+    CString GetOpenFileName(const CString& title, const CString& folder, const CString& filter,
+                            const CString& fileName = CString());
+    CString GetSaveFileName(const CString& title, const CString& folder, const CString& filter,
+                            const CString& fileName = CString(), const CString& defaultExt = CString());
+
+    // A folder chooser; the chosen folder or empty when cancelled.
+    virtual CString ChooseFolder(const CString& title, const CString& startFolder) = 0;
+
+    // The message-list dialog (collected reader and engine messages) and the
+    // error dialog of the catch handlers. The dialogs install themselves over
+    // these; by default both write to stderr.
+    virtual void ShowMessageList(const CString& heading, const CString& text);
+    virtual void ShowError(int code, const CString& text);
+
+    // The caption of AfxMessageBox.
+    virtual CString AppTitle() const;
+};
+
+// The installed services. Before anything is installed, a BatchUi that writes
+// to stderr answers (the core never blocks on a window that does not exist).
+UiServices& Ui();
+// Installs services and returns the ones installed before (nullptr for the
+// built-in default).
+std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> ui);
+
+// Installs services for the length of a scope and restores the previous ones.
+template <class T>
+class ScopedUi {
+public:
+    template <class... Args>
+    explicit ScopedUi(Args&&... args) {
+        auto ui = std::make_unique<T>(std::forward<Args>(args)...);
+        m_ui = ui.get();
+        m_previous = SetUi(std::move(ui));
+    }
+    ~ScopedUi() { SetUi(std::move(m_previous)); }
+    ScopedUi(const ScopedUi&) = delete;
+    ScopedUi& operator=(const ScopedUi&) = delete;
+    T& operator*() const { return *m_ui; }
+    T* operator->() const { return m_ui; }
+
+private:
+    T* m_ui;
+    std::unique_ptr<UiServices> m_previous;
+};
+
+// Unattended runs: nothing waits for a user. Every message goes to the log
+// sink (default: stderr, as UTF-8), questions take their default answer, file
+// and folder dialogs are cancelled.
+class BatchUi : public UiServices {
+public:
+    using Sink = std::function<void(const CString& line)>;
+    explicit BatchUi(Sink sink = Sink());
+
+    int MessageBox(const CString& text, const CString& caption, UINT style) override;
+    FileDialogResult FileDialog(const FileDialogRequest& request) override;
+    CString ChooseFolder(const CString& title, const CString& startFolder) override;
+    void ShowMessageList(const CString& heading, const CString& text) override;
+    void ShowError(int code, const CString& text) override;
+
+private:
+    void Log(const CString& line);
+    Sink m_sink;
+};
+
+// Tests: answers come from queues, every call is recorded. An empty answer
+// queue gives the default answer (DefaultAnswer); an empty path queue cancels
+// the dialog.
+class ScriptedUi : public UiServices {
+public:
+    enum class Kind { MessageBox, OpenFile, SaveFile, Folder, MessageList, Error };
+    struct Call {
+        Kind kind;
+        CString text;     // message text; the dialog title for file and folder dialogs
+        CString caption;  // caption; heading of the message list; start folder of a folder chooser
+        UINT style = 0;   // MB_* style
+        int code = 0;     // error code
+        int answer = 0;   // the ID* answer given to a message box
+        FileDialogRequest request;  // file dialogs
+    };
+
+    ScriptedUi& Answer(int id) { m_answers.push_back(id); return *this; }
+    ScriptedUi& ChoosePath(const CString& path) { m_paths.push_back(path); return *this; }
+
+    const std::vector<Call>& Calls() const { return m_calls; }
+    // Only the calls of one kind.
+    std::vector<Call> CallsOf(Kind kind) const;
+    size_t PendingAnswers() const { return m_answers.size(); }
+    size_t PendingPaths() const { return m_paths.size(); }
+    void Clear() { m_calls.clear(); m_answers.clear(); m_paths.clear(); }
+
+    int MessageBox(const CString& text, const CString& caption, UINT style) override;
+    FileDialogResult FileDialog(const FileDialogRequest& request) override;
+    CString ChooseFolder(const CString& title, const CString& startFolder) override;
+    void ShowMessageList(const CString& heading, const CString& text) override;
+    void ShowError(int code, const CString& text) override;
+
+private:
+    std::vector<Call> m_calls;
+    std::deque<int> m_answers;
+    std::deque<CString> m_paths;
+};

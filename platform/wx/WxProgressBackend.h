@@ -1,0 +1,82 @@
+#pragma once
+// The wx window behind CProgressWnd: a small captioned top-level window (no
+// taskbar entry, floating over the main window) with the message text, a gauge
+// and the cancel button.
+//
+// While it is visible it is the only window of the program that takes input
+// (every other top-level window is disabled). Pump processes pending events at
+// most every 50 ms however often the caller asks, and never inside another
+// pump; Escape pressed in the window (or aimed at a window it disabled) cancels
+// at the next pump when the caller asked for that.
+
+#include <memory>
+
+#include <wx/event.h>
+#include <wx/eventfilter.h>
+#include <wx/weakref.h>
+
+#include "base/CProgressWnd.h"
+
+class wxFrame;
+class wxStaticText;
+class wxGauge;
+class wxButton;
+class wxWindowDisabler;
+class wxAppProgressIndicator;
+
+namespace pelmora::wx {
+
+class ProgressFrame;
+
+class WxProgressBackend : public IProgressBackend, private wxEventFilter {
+public:
+    WxProgressBackend();
+    ~WxProgressBackend() override;
+
+    bool Create(const CString& caption, const CString& buttonText, std::function<void()> onCancel) override;
+    void Destroy() override;
+    void SetCaption(const CString& caption) override;
+    void SetText(const CString& text) override;
+    void SetRange(int lower, int upper) override;
+    void SetPos(int pos) override;
+    void Show() override;
+    void Hide() override;
+    bool IsVisible() const override;
+    ProgressMetrics Metrics() override;
+    ProgressSize MeasureText(const CString& text) override;
+    void ApplyLayout(const ProgressLayout& layout) override;
+    ProgressPoint GetPosition() override;
+    void Move(int x, int y) override;
+    void Centre() override;
+    bool Pump(bool cancelOnEscape) override;
+    void SetTaskbarProgress(int percent) override;
+    void EndTaskbarProgress() override;
+    void ActivateMainWindow() override;
+
+    // The window, for tests (nullptr once destroyed).
+    wxFrame* GetFrame() const;
+
+    // The shortest interval between two real pumps, in milliseconds.
+    static constexpr long kPumpIntervalMs = 50;
+
+private:
+    friend class ProgressFrame;
+    int FilterEvent(wxEvent& event) override;
+    void OnEscape() { m_escapePressed = true; }
+    void OnCancelButton();
+
+    wxWeakRef<ProgressFrame> m_frame;
+    std::unique_ptr<wxWindowDisabler> m_disabler;
+    std::unique_ptr<wxAppProgressIndicator> m_taskbar;
+    std::function<void()> m_onCancel;
+    int m_lower = 0, m_upper = 100;
+    long m_lastPumpMs = 0;
+    bool m_pumped = false;
+    bool m_escapePressed = false;
+    bool m_cancelOnEscape = false;
+};
+
+// A backend for CProgressWnd::SetBackendFactory.
+std::unique_ptr<IProgressBackend> CreateWxProgressBackend();
+
+}  // namespace pelmora::wx

@@ -1,0 +1,44 @@
+#include "platform/wx/WxText.h"
+
+#include "platform/CodePage.h"
+
+wxString ToWx(const char* text) {
+    if (!text || !*text) return wxString();
+    std::string utf8 = cp::AnsiToUtf8(text);
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+wxString ToWx(const CString& text) {
+    if (text.IsEmpty()) return wxString();
+    std::string utf8 = cp::AnsiToUtf8(text.view());
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+CString FromWx(const wxString& text) {
+    if (text.empty()) return CString();
+    wxScopedCharBuffer utf8 = text.utf8_str();
+    return cp::Utf8ToAnsi(std::string_view(utf8.data(), utf8.length()));
+}
+
+wxString ToWxLines(const CString& text) {
+    CString lines(text);
+    lines.Replace("\r\n", "\n");
+    lines.Replace('\r', '\n');
+    return ToWx(lines);
+}
+
+CString FromWxLines(const wxString& text) {
+    CString lines = FromWx(text);
+    lines.Replace("\r\n", "\n");
+    lines.Replace("\n", "\r\n");
+    return lines;
+}
+
+bool FitsAnsi(const wxString& text) {
+    for (wxUniChar ch : text) {
+        unsigned cp = ch.GetValue();
+        if (cp == '?') continue;
+        if (cp::CodePointToAnsi(cp) == '?') return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Text at the edge to wx: the program's Windows-1252 CStrings to wxString and
+// back. Characters Windows-1252 cannot hold become '?'.
+//
+// Multi-line texts inside the program end their lines with CR LF; text controls
+// and labels want LF alone: the *Lines forms convert.
+
+#include <wx/string.h>
+
+#include "platform/CString.h"
+
+wxString ToWx(const CString& text);
+wxString ToWx(const char* text);
+CString FromWx(const wxString& text);
+
+// CR LF (and a lone CR) -> LF
+wxString ToWxLines(const CString& text);
+// LF -> CR LF (an existing CR LF stays)
+CString FromWxLines(const wxString& text);
+
+// True when every character of text has a place in Windows-1252.
+bool FitsAnsi(const wxString& text);

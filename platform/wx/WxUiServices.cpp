@@ -1,0 +1,143 @@
+#include "platform/wx/WxUiServices.h"
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "platform/Ansi.h"
+#include "platform/wx/WxText.h"
+
+namespace pelmora::wx {
+
+CString TakeChosenPath(const wxString& chosen, const CString& defaultExt, wxWindow* parent) {
+    if (chosen.empty()) return CString();
+    wxString path = chosen;
+    if (!defaultExt.IsEmpty() && !wxFileName(path).HasExt()) path += "." + ToWx(defaultExt);
+    // A path the program cannot hold in its Windows-1252 texts would come back
+    // with '?' in it and name another file; say so instead of using it.
+    if (!FitsAnsi(path)) {
+        wxMessageBox(ToWx("Der gewählte Pfad enthält Zeichen, die das Programm nicht verarbeiten kann:"_ansi) +
+                         "\n" + path,
+                     wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR, parent);
+        return CString();
+    }
+    return FromWx(path);
+}
+
+wxWindow* WxUiServices::DialogParent() {
+    wxWindow* active = wxGetActiveWindow();
+    if (active) active = wxGetTopLevelParent(active);
+    if (active && active->IsShown() && !active->IsBeingDeleted()) return active;
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return top && top->IsShown() && !top->IsBeingDeleted() ? top : nullptr;
+}
+
+int WxUiServices::MessageBox(const CString& text, const CString& caption, UINT style) {
+    long wxStyle = wxCENTRE;
+    switch (style & MB_ICONMASK) {
+        case MB_ICONERROR: wxStyle |= wxICON_ERROR; break;
+        case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
+        case MB_ICONWARNING: wxStyle |= wxICON_WARNING; break;
+        case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
+        default: wxStyle |= wxICON_NONE; break;
+    }
+    UINT type = style & MB_TYPEMASK;
+    UINT def = style & MB_DEFMASK;
+    const wxString ja = "&Ja", nein = "&Nein", ok = "OK", abbrechen = "Abbrechen";
+    switch (type) {
+        case MB_OKCANCEL:
+            wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0);
+            break;
+        case MB_YESNO:
+            wxStyle |= wxYES_NO | (def == MB_DEFBUTTON2 ? wxNO_DEFAULT : 0);
+            break;
+        case MB_YESNOCANCEL:
+            wxStyle |= wxYES_NO | wxCANCEL;
+            if (def == MB_DEFBUTTON2) wxStyle |= wxNO_DEFAULT;
+            if (def == MB_DEFBUTTON3) wxStyle |= wxCANCEL_DEFAULT;
+            break;
+        case MB_ABORTRETRYIGNORE:
+            // Abort sits on the cancel button, so that closing the box aborts
+            wxStyle |= wxYES_NO | wxCANCEL;
+            if (def == MB_DEFBUTTON1) wxStyle |= wxCANCEL_DEFAULT;
+            if (def == MB_DEFBUTTON3) wxStyle |= wxNO_DEFAULT;
+            break;
+        case MB_RETRYCANCEL:
+            wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0);
+            break;
+        default:
+            wxStyle |= wxOK;
+            break;
+    }
+
+    wxMessageDialog dlg(DialogParent(), ToWxLines(text), ToWx(caption), wxStyle);
+    switch (type) {
+        case MB_OKCANCEL: dlg.SetOKCancelLabels(ok, abbrechen); break;
+        case MB_YESNO: dlg.SetYesNoLabels(ja, nein); break;
+        case MB_YESNOCANCEL: dlg.SetYesNoCancelLabels(ja, nein, abbrechen); break;
+        case MB_ABORTRETRYIGNORE: dlg.SetYesNoCancelLabels("&Wiederholen", "&Ignorieren", abbrechen); break;
+        case MB_RETRYCANCEL: dlg.SetOKCancelLabels("&Wiederholen", abbrechen); break;
+        default: dlg.SetOKLabel(ok); break;
+    }
+    int result = dlg.ShowModal();
+
+    switch (type) {
+        case MB_OKCANCEL: return result == wxID_OK ? IDOK : IDCANCEL;
+        case MB_YESNO: return result == wxID_YES ? IDYES : IDNO;
+        case MB_YESNOCANCEL: return result == wxID_YES ? IDYES : result == wxID_NO ? IDNO : IDCANCEL;
+        case MB_ABORTRETRYIGNORE: return result == wxID_YES ? IDRETRY : result == wxID_NO ? IDIGNORE : IDABORT;
+        case MB_RETRYCANCEL: return result == wxID_OK ? IDRETRY : IDCANCEL;
+        default: return IDOK;
+    }
+}
+
+wxString ToWxWildcard(const CString& filter) {
+    wxString wildcard = ToWx(filter);
+    while (wildcard.EndsWith("|")) wildcard.RemoveLast();
+    return wildcard;
+}
+
+FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
+    FileDialogResult result;
+    result.folder = r.folder;
+
+    long style = r.save ? wxFD_SAVE : wxFD_OPEN;
+    if (r.save && r.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+    if (!r.save && r.mustExist) style |= wxFD_FILE_MUST_EXIST;
+
+    // a pattern as the proposed name ("*.xml") proposes no name
+    wxString name = ToWx(r.fileName);
+    if (name.find_first_of("*?") != wxString::npos) name.clear();
+    wxString dir = ToWx(r.folder);
+    if (name.Contains("/")) {
+        wxFileName fn(name);
+        if (dir.empty()) dir = fn.GetPath();
+        name = fn.GetFullName();
+    }
+
+    wxWindow* parent = DialogParent();
+    wxString title = r.title.IsEmpty() ? wxString(wxFileSelectorPromptStr) : ToWx(r.title);
+    wxString wildcard = r.filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWxWildcard(r.filter);
+    wxFileDialog dlg(parent, title, dir, name, wildcard, style);
+    int answer = dlg.ShowModal();
+    result.folder = FromWx(dlg.GetDirectory());
+    result.filterIndex = dlg.GetFilterIndex();
+    if (answer != wxID_OK) return result;
+
+    result.path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString(), parent);
+    result.ok = !result.path.IsEmpty();
+    return result;
+}
+
+CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
+    wxWindow* parent = DialogParent();
+    wxDirDialog dlg(parent, title.IsEmpty() ? wxString(wxDirSelectorPromptStr) : ToWx(title), ToWx(startFolder),
+                    wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK) return CString();
+    return TakeChosenPath(dlg.GetPath(), CString(), parent);
+}
+
+}  // namespace pelmora::wx
