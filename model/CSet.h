@@ -26,6 +26,8 @@ constexpr int MAX_EXTRA_NODES = 50;
 // Handle of the node's item in the catalogue tree; opaque to the model.
 using HTREEITEM = void*;
 
+class CSetCtrl;
+
 class CSet {
 public:
     CSet() = default;
@@ -51,7 +53,15 @@ public:
     C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
     CString m_strParentId;           // GROUP_ID the reader hung the node under
     int32_t m_nCheck = 1;            // 0 unchecked, 1 checked, 2 partly checked
+
+private:
+    friend class CSetCtrl;
+    // The list this node is linked into (set and cleared by CSetCtrl), so that
+    // RemoveNode knows a member without walking the list.
+    CSetCtrl* m_pOwnerList = nullptr;
 };
+
+enum class WorkFileResult : int;
 
 class CSetCtrl {
 public:
@@ -96,11 +106,12 @@ public:
     int GetMaxSurchargeCount();
     int GetMaxGroupLevel();
 
-    // The lookups behind FindArticleByPid and MoveNodeToGroup keep indexes that
-    // follow every change made through this class, and pick up the key of a
-    // newly appended node when they are next used. Code that changes the
-    // SUPPLIER_PID or the group id of a node that was already looked up calls
-    // this before the next lookup.
+    // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
+    // article numbers, a table of group ids, the last position asked for). They
+    // follow every change made through this class and pick up the keys of newly
+    // appended nodes when they are next used. Code that relinks nodes itself, or
+    // changes the SUPPLIER_PID or group id of a node that a lookup has already
+    // seen, calls this before the next lookup.
     void InvalidateIndexes();
 
     CSet* m_pHead = nullptr;
@@ -115,12 +126,18 @@ public:
     CString m_strPictureFolder;             // folder of the source file, with trailing separator
 
 private:
+    friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
+    Indexes& Idx();
     void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);
     void LoadCatalog(CArchive& ar, int nVersion);
-    void StoreCatalog(CArchive& ar);
+    void StoreCatalog(CArchive& ar, int nVersion);
+    // Ends this list (deleting its nodes) and takes over other's nodes, version,
+    // picture folder and header; other is left empty.
+    void TakeCatalogFrom(CSetCtrl& other);
+    CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
 
     std::unique_ptr<Indexes> m_pIndexes;
 };

@@ -9,7 +9,7 @@
 
 constexpr uint32_t WORKFILE_VERSION = 7;
 
-enum class WorkFileResult {
+enum class WorkFileResult : int {
     ok,          // the catalogue now holds what the stream held
     badVersion,  // version word 0 or above 7: nothing was read, nothing changed
 };

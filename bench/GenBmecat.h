@@ -1,0 +1,343 @@
+#pragma once
+// Synthetic BMEcat catalogues for the benchmarks: a group tree, N products with
+// ETIM features, prices, MIME entries, references and a UDX.EDXF block, then the
+// group maps after the products, as real files have them. Texts carry umlauts
+// and entities; the file is UTF-8. Deterministic for a given N and spelling.
+// Header-only so that the generator program and the reader benchmark share it.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace genbmecat {
+
+enum class Spelling { V2005, V12 };
+
+class Writer {
+public:
+    Writer(FILE* f, Spelling s) : m_f(f), m_v12(s == Spelling::V12) { m_buf.reserve(1 << 20); }
+    ~Writer() { Flush(); }
+
+    void Catalogue(int nProducts) {
+        const int nTop = 12, nMid = 8, nLeaf = 6;  // 12 + 96 + 576 groups
+        Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        Raw(m_v12 ? "<BMECAT version=\"1.2\" xmlns=\"http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog\">\n"
+                  : "<BMECAT version=\"2005\" xmlns=\"http://www.bmecat.org/bmecat/2005\">\n");
+        Header();
+        Raw("  <T_NEW_CATALOG>\n");
+        Raw("    <CATALOG_GROUP_SYSTEM>\n");
+        El(6, "GROUP_SYSTEM_ID", "GS-1");
+        El(6, "GROUP_SYSTEM_NAME", "Warengruppen Elektro");
+        Group("1", "", "Katalog", "root");
+        for (int t = 1; t <= nTop; ++t) {
+            std::string tid = "T" + std::to_string(t);
+            Group(tid, "1", "Hauptgruppe " + std::to_string(t) + " Installationsmaterial &amp; Zubehör", "node");
+            for (int m = 1; m <= nMid; ++m) {
+                std::string mid = tid + "-" + std::to_string(m);
+                Group(mid, tid, "Gruppe " + mid + " Schalter und Steckdosen", "node");
+                for (int l = 1; l <= nLeaf; ++l) {
+                    std::string lid = mid + "-" + std::to_string(l);
+                    Group(lid, mid, "Untergruppe " + lid + " Größe Ä–Ü", "leaf");
+                }
+            }
+        }
+        Raw("    </CATALOG_GROUP_SYSTEM>\n");
+        for (int i = 0; i < nProducts; ++i) Product(i);
+        const char* map = m_v12 ? "ARTICLE_TO_CATALOGGROUP_MAP" : "PRODUCT_TO_CATALOGGROUP_MAP";
+        const char* id = m_v12 ? "ART_ID" : "PROD_ID";
+        for (int i = 0; i < nProducts; ++i) {
+            uint32_t r = Hash(uint32_t(i) * 7919u + 17u);
+            std::string leaf = "T" + std::to_string(r % nTop + 1) + "-" + std::to_string((r / 16) % nMid + 1) + "-" +
+                               std::to_string((r / 256) % nLeaf + 1);
+            Raw("    <");
+            Raw(map);
+            Raw(">\n");
+            El(6, id, Pid(i));
+            El(6, "CATALOG_GROUP_ID", leaf);
+            Raw("    </");
+            Raw(map);
+            Raw(">\n");
+        }
+        Raw("  </T_NEW_CATALOG>\n</BMECAT>\n");
+        Flush();
+    }
+
+private:
+    static uint32_t Hash(uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        x ^= x >> 16;
+        return x;
+    }
+    static std::string Pid(int i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "A-%07d", i + 1);
+        return b;
+    }
+    void Raw(const char* s) { m_buf += s; Spill(); }
+    void Raw(const std::string& s) { m_buf += s; Spill(); }
+    void Spill() {
+        if (m_buf.size() > (1u << 20) - 8192) Flush();
+    }
+    void Flush() {
+        if (!m_buf.empty()) std::fwrite(m_buf.data(), 1, m_buf.size(), m_f);
+        m_buf.clear();
+    }
+    void Indent(int n) { m_buf.append(size_t(n / 2), '\t'); }
+    void El(int ind, const char* name, const std::string& text, const char* attrs = nullptr) {
+        Indent(ind);
+        m_buf += '<';
+        m_buf += name;
+        if (attrs) {
+            m_buf += ' ';
+            m_buf += attrs;
+        }
+        m_buf += '>';
+        m_buf += text;
+        m_buf += "</";
+        m_buf += name;
+        m_buf += ">\n";
+        Spill();
+    }
+    void Open(int ind, const char* name, const char* attrs = nullptr) {
+        Indent(ind);
+        m_buf += '<';
+        m_buf += name;
+        if (attrs) {
+            m_buf += ' ';
+            m_buf += attrs;
+        }
+        m_buf += ">\n";
+    }
+    void Close(int ind, const char* name) {
+        Indent(ind);
+        m_buf += "</";
+        m_buf += name;
+        m_buf += ">\n";
+        Spill();
+    }
+    const char* N(const char* v2005, const char* v12) const { return m_v12 ? v12 : v2005; }
+
+    void Header() {
+        Open(2, "HEADER");
+        El(4, "GENERATOR_INFO", "gen_bmecat");
+        Open(4, "CATALOG");
+        El(6, "LANGUAGE", "deu");
+        El(6, "CATALOG_ID", "BENCH-1");
+        El(6, "CATALOG_VERSION", "1.0");
+        El(6, "CATALOG_NAME", "Synthetischer Katalog für Messungen");
+        Open(6, "DATETIME", "type=\"generation_date\"");
+        El(8, "DATE", "2024-05-17");
+        El(8, "TIME", "08:15:00");
+        Close(6, "DATETIME");
+        El(6, "TERRITORY", "DE");
+        El(6, "CURRENCY", "EUR");
+        El(6, "MIME_ROOT", "bilder/");
+        El(6, "PRICE_FLAG", "true", "type=\"incl_freight\"");
+        Close(4, "CATALOG");
+        Open(4, "BUYER");
+        El(6, "BUYER_ID", "K-4711");
+        El(6, "BUYER_NAME", "Großhandel Müller GmbH &amp; Co. KG");
+        Close(4, "BUYER");
+        Open(4, "SUPPLIER");
+        El(6, "SUPPLIER_ID", "L-0815");
+        El(6, "SUPPLIER_NAME", "Schäfer Elektrotechnik AG");
+        Open(6, "ADDRESS", "type=\"supplier\"");
+        El(8, "NAME", "Schäfer Elektrotechnik AG");
+        El(8, "STREET", "Hauptstraße 12");
+        El(8, "ZIP", "12345");
+        El(8, "CITY", "Köln");
+        El(8, "PHONE", "+49 221 123456");
+        El(8, "EMAIL", "info@example.com");
+        Close(6, "ADDRESS");
+        Close(4, "SUPPLIER");
+        if (!m_v12) {
+            Open(4, "USER_DEFINED_EXTENSIONS");
+            El(6, "UDX.EDXF.VERSION", "5.0");
+            Close(4, "USER_DEFINED_EXTENSIONS");
+        }
+        Close(2, "HEADER");
+    }
+
+    void Group(const std::string& id, const std::string& parent, const std::string& name, const char* type) {
+        std::string attr = std::string("type=\"") + type + "\"";
+        Open(6, "CATALOG_STRUCTURE", attr.c_str());
+        El(8, "GROUP_ID", id);
+        El(8, "GROUP_NAME", name);
+        El(8, "GROUP_DESCRIPTION", "Beschreibung der Gruppe " + name);
+        if (!parent.empty()) El(8, "PARENT_ID", parent);
+        El(8, "GROUP_ORDER", std::to_string(Hash(uint32_t(id.size()) * 31u + uint32_t(id.back())) % 100 + 1));
+        Close(6, "CATALOG_STRUCTURE");
+    }
+
+    void Product(int i) {
+        uint32_t r = Hash(uint32_t(i) + 1u);
+        std::string pid = Pid(i);
+        const char* art = N("PRODUCT", "ARTICLE");
+        Open(4, art, m_v12 ? "mode=\"new\"" : "mode=\"new\"");
+        El(6, N("SUPPLIER_PID", "SUPPLIER_AID"), pid);
+
+        Open(6, N("PRODUCT_DETAILS", "ARTICLE_DETAILS"));
+        El(8, "DESCRIPTION_SHORT", "Fehlerstrom-Schutzschalter Größe " + std::to_string(r % 90 + 10) + " für Außenbereich");
+        std::string longText =
+            "FI-Schutzschalter für die Hutschiene nach DIN &amp; VDE, " + std::to_string(r % 63 + 1) +
+            " A, 30 mA.\nGehäuse IP20, -25 °C bis +40 °C, Klemmen bis 25 mm² &lt;massiv&gt;, Prüftaste, Maße 36 × 85 mm.";
+        El(8, "DESCRIPTION_LONG", longText);
+        if (m_v12)
+            El(8, "EAN", "40" + std::to_string(1000000000u + r % 900000000u) + "1");
+        else
+            El(8, "INTERNATIONAL_PID", "40" + std::to_string(1000000000u + r % 900000000u) + "1", "type=\"gtin\"");
+        El(8, N("MANUFACTURER_PID", "MANUFACTURER_AID"), "M" + std::to_string(r % 1000000));
+        El(8, "MANUFACTURER_NAME", "Schäfer Elektrotechnik");
+        El(8, "DELIVERY_TIME", std::to_string(r % 10 + 1));
+        El(8, "KEYWORD", "Schutzschalter");
+        El(8, N("PRODUCT_STATUS", "ARTICLE_STATUS"), "Kernsortiment", "type=\"core_product\"");
+        Close(6, N("PRODUCT_DETAILS", "ARTICLE_DETAILS"));
+
+        Open(6, N("PRODUCT_FEATURES", "ARTICLE_FEATURES"));
+        El(8, "REFERENCE_FEATURE_SYSTEM_NAME", "ETIM-8.0");
+        El(8, "REFERENCE_FEATURE_GROUP_ID", "EC" + std::to_string(100000 + r % 5000).substr(0, 6));
+        int nFeatures = int(5 + r % 21);  // 5 .. 25
+        for (int f = 0; f < nFeatures; ++f) {
+            uint32_t q = Hash(r + uint32_t(f) * 131u);
+            Open(8, "FEATURE");
+            char fname[16];
+            std::snprintf(fname, sizeof fname, "EF%06u", q % 20000);
+            El(10, "FNAME", fname);
+            switch (q % 8 < 4 ? 0 : q % 8 - 4) {
+            case 0: {
+                char ev[16];
+                std::snprintf(ev, sizeof ev, "EV%06u", (q / 4) % 20000);
+                El(10, "FVALUE", ev);
+                break;
+            }
+            case 1:
+                El(10, "FVALUE", std::to_string(q % 1000) + "." + std::to_string(q % 10));
+                El(10, "FUNIT", "MMT");
+                break;
+            case 2:
+                El(10, "FVALUE", (q & 8) ? "true" : "false");
+                break;
+            default:
+                El(10, "FVALUE", std::to_string(q % 100));
+                El(10, "FVALUE", std::to_string(q % 100 + 50));
+                El(10, "FUNIT", "CEL");
+                break;
+            }
+            Close(8, "FEATURE");
+        }
+        Close(6, N("PRODUCT_FEATURES", "ARTICLE_FEATURES"));
+
+        Open(6, N("PRODUCT_ORDER_DETAILS", "ARTICLE_ORDER_DETAILS"));
+        El(8, "ORDER_UNIT", "C62");
+        El(8, "CONTENT_UNIT", "C62");
+        El(8, "NO_CU_PER_OU", "1");
+        El(8, "QUANTITY_MIN", "1");
+        Close(6, N("PRODUCT_ORDER_DETAILS", "ARTICLE_ORDER_DETAILS"));
+
+        Open(6, N("PRODUCT_PRICE_DETAILS", "ARTICLE_PRICE_DETAILS"));
+        Open(8, "DATETIME", "type=\"valid_start_date\"");
+        El(10, "DATE", "2024-01-01");
+        Close(8, "DATETIME");
+        El(8, "DAILY_PRICE", "false");
+        const char* price = N("PRODUCT_PRICE", "ARTICLE_PRICE");
+        Open(8, price, "price_type=\"net_list\"");
+        El(10, "PRICE_AMOUNT", std::to_string(r % 500 + 10) + "." + std::to_string(r % 100));
+        El(10, "PRICE_CURRENCY", "EUR");
+        El(10, "TAX", "0.19");
+        El(10, "LOWER_BOUND", "1");
+        Close(8, price);
+        if (r % 2) {
+            Open(8, price, "price_type=\"nrp\"");
+            El(10, "PRICE_AMOUNT", std::to_string(r % 700 + 20) + ".50");
+            El(10, "PRICE_CURRENCY", "EUR");
+            Close(8, price);
+        }
+        Close(6, N("PRODUCT_PRICE_DETAILS", "ARTICLE_PRICE_DETAILS"));
+
+        Open(6, "MIME_INFO");
+        for (int m = 0; m < int(1 + (r % 4 == 2)); ++m) {
+            Open(8, "MIME");
+            El(10, "MIME_TYPE", m ? "application/pdf" : "image/jpeg");
+            El(10, "MIME_SOURCE", pid + (m ? "_datenblatt.pdf" : "_bild.jpg"));
+            El(10, "MIME_PURPOSE", m ? "data_sheet" : "normal");
+            Close(8, "MIME");
+        }
+        Close(6, "MIME_INFO");
+
+        Open(6, "USER_DEFINED_EXTENSIONS");
+        El(8, "UDX.EDXF.MANUFACTURER_ACRONYM", "SET");
+        Open(8, "UDX.EDXF.DISCOUNT_GROUP");
+        El(10, "UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER", "RG" + std::to_string(r % 90 + 10));
+        Close(8, "UDX.EDXF.DISCOUNT_GROUP");
+        Open(8, "UDX.EDXF.PACKING_UNITS");
+        for (int p = 0; p < int(1 + (r % 4 == 0)); ++p) {
+            Open(10, "UDX.EDXF.PACKING_UNIT");
+            El(12, "UDX.EDXF.QUANTITY_MIN", p ? "10" : "1");
+            El(12, "UDX.EDXF.QUANTITY_MAX", p ? "10" : "1");
+            El(12, "UDX.EDXF.PACKING_UNIT_CODE", p ? "CT" : "C62");
+            El(12, "UDX.EDXF.WEIGHT", p ? "2.4" : "0.24");
+            El(12, "UDX.EDXF.GTIN", "40" + std::to_string(2000000000u + r % 900000000u) + std::to_string(p));
+            Close(10, "UDX.EDXF.PACKING_UNIT");
+        }
+        Close(8, "UDX.EDXF.PACKING_UNITS");
+        Open(8, "UDX.EDXF.PRODUCT_LOGISTIC_DETAILS");
+        El(10, "UDX.EDXF.NETWEIGHT", "0.21");
+        El(10, "UDX.EDXF.REGION_OF_ORIGIN", "DE-NW");
+        Close(8, "UDX.EDXF.PRODUCT_LOGISTIC_DETAILS");
+        if (r % 4 == 1) {
+            Open(8, "UDX.EDXF.REACH");
+            El(10, "UDX.EDXF.REACH.LISTDATE", "2023-06-14");
+            El(10, "UDX.EDXF.REACH.INFO", "no data");
+            Close(8, "UDX.EDXF.REACH");
+        }
+        if (r % 5 == 0) {
+            Open(8, "UDX.EDXF.SURCHARGE_LIST");
+            Open(10, "UDX.EDXF.SURCHARGE");
+            El(12, "UDX.EDXF.SURCHARGE_TYPE", "copper");
+            El(12, "UDX.EDXF.SURCHARGE_MANNER", "base");
+            El(12, "UDX.EDXF.MATERIAL_BASIS", "150");
+            El(12, "UDX.EDXF.MATERIAL_BASIS_WEIGHT", "0.012");
+            Close(10, "UDX.EDXF.SURCHARGE");
+            Close(8, "UDX.EDXF.SURCHARGE_LIST");
+        }
+        Close(6, "USER_DEFINED_EXTENSIONS");
+
+        if (!m_v12) {
+            Open(6, "PRODUCT_LOGISTIC_DETAILS");
+            Open(8, "CUSTOMS_TARIFF_NUMBER");
+            El(10, "CUSTOMS_NUMBER", "85362010");
+            Close(8, "CUSTOMS_TARIFF_NUMBER");
+            El(8, "COUNTRY_OF_ORIGIN", "DE");
+            Close(6, "PRODUCT_LOGISTIC_DETAILS");
+        }
+
+        for (int k = 0; k < int(r % 3); ++k) {
+            const char* ref = N("PRODUCT_REFERENCE", "ARTICLE_REFERENCE");
+            Open(6, ref, k ? "type=\"accessories\" quantity=\"2\"" : "type=\"similar\"");
+            El(8, N("PROD_ID_TO", "ART_ID_TO"), Pid(int((r / 7 + uint32_t(k)) % 1000)));
+            Close(6, ref);
+        }
+        Close(4, art);
+    }
+
+    FILE* m_f;
+    bool m_v12;
+    std::string m_buf;
+};
+
+// Writes a catalogue of n products to path; false when the file cannot be written.
+inline bool WriteCatalogue(const std::string& path, int nProducts, Spelling spelling) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    {
+        Writer w(f, spelling);
+        w.Catalogue(nProducts);
+    }
+    bool ok = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace genbmecat

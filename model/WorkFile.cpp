@@ -1,0 +1,42 @@
+#include "model/WorkFile.h"
+
+#include "platform/CFile.h"
+
+void StoreWorkFile(CArchive& ar, CSetCtrl& catalog) {
+    ar << WORKFILE_VERSION;
+    catalog.Serialize(ar, int(WORKFILE_VERSION));
+}
+
+WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion) {
+    uint32_t version = 0;
+    ar >> version;
+    if (pVersion) *pVersion = version;
+    if (version == 0 || version > WORKFILE_VERSION) return WorkFileResult::badVersion;
+    // Read into a catalogue of its own; the user's catalogue is replaced only
+    // when the whole stream could be read.
+    CSetCtrl loaded;
+    loaded.m_strPictureFolder = catalog.m_strPictureFolder;  // files before format 2 keep it
+    loaded.Serialize(ar, int(version));
+    catalog.TakeCatalogFrom(loaded);
+    return WorkFileResult::ok;
+}
+
+void SaveWorkFileAs(const char* path, CSetCtrl& catalog) {
+    CSafeFile file;
+    CFileException error;
+    if (!file.OpenFor(path, &error)) throw error;
+    {
+        CArchive ar(&file, CArchive::store);
+        StoreWorkFile(ar, catalog);
+        ar.Close();
+    }
+    file.Commit();
+}
+
+WorkFileResult LoadWorkFileFrom(const char* path, CSetCtrl& catalog, uint32_t* pVersion) {
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) throw error;
+    CArchive ar(&file, CArchive::load);
+    return LoadWorkFile(ar, catalog, pVersion);
+}

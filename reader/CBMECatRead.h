@@ -1,0 +1,182 @@
+#pragma once
+// The BMEcat reader: reads one BMEcat 1.2 or 2005 file (T_NEW_CATALOG) into the
+// document's catalogue without an XML library. The file comes as a sequence of
+// pieces from CMyFile::ReadPiece, each the text up to and including the next
+// '>'; the reader joins them into whole markup (comments, CDATA sections,
+// processing instructions, attribute values holding '>'), recognises start
+// tags, end tags and element texts, and hands each element to a parser of its
+// own. Element names of both BMEcat versions are accepted side by side.
+//
+// Every problem met is written as a German message line ("\r\n" first, most of
+// them with "Zeile %d") into a text the caller owns and shows after the read;
+// nothing is appended once that text has reached 50,000 characters.
+//
+// One object serves one read: construct on the stack, ReadCatalog, then the
+// document runs the two checks (CheckXmlSyntax, ValidateXmlSchema), which use
+// none of the reader's state.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/CMyFile.h"
+#include "model/catalogue.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+class CProgressWnd;
+
+class CBMECatRead {
+public:
+    CBMECatRead();
+    virtual ~CBMECatRead();
+    CBMECatRead(const CBMECatRead&) = delete;
+    CBMECatRead& operator=(const CBMECatRead&) = delete;
+
+    // Reads the file into pCatalog, which holds only its root node; group and
+    // article nodes are appended. 0 when the file cannot be opened or when no
+    // BMECAT start tag stands among the first 1,000 pieces; otherwise 1, also
+    // when the file ended inside an element or the user cancelled (what was
+    // read stays in the catalogue).
+    int ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMessages);
+
+    // Well-formedness check and schema validation, run by the document after
+    // the read.
+    int CheckXmlSyntax(CString strPath, CString* pMessages);
+    int ValidateXmlSchema(CString strPath, CString* pMessages);
+    static CString ReadVersionElement(CString strPath);
+
+    // -- scanner ------------------------------------------------------------------
+    // Name of the start tag in the piece, trimmed and upper-cased; "" for a piece
+    // without one (text, end tag, comment, CDATA, processing instruction). The
+    // attribute text (case kept) goes to *pAttributes when given. Runs the
+    // progress and cancel step.
+    CString ReadStartTag(const CString& piece, CString* pAttributes);
+    // Value of the first attribute whose name contains `name` (so "type" also
+    // finds price_type), lower-cased; values may stand in double or single quotes.
+    static BOOL GetAttribute(std::string_view attributes, const CString& name, CString& value);
+    // Upper-cased name of the end tag (or self-closing tag) the piece ends with; else "".
+    static CString GetEndTag(const CString& piece);
+    // Decoded text of the element whose start tag ends the piece; reads on
+    // through the element's end tag. "" for a self-closing element.
+    CString ReadElementText(const CString& piece, const CString& tag);
+    // Reads on to the end of the element started in the piece; 1 when found,
+    // 0 at the end of the file.
+    int SkipElement(const CString& piece, const CString& tag);
+    static char FirstCharOrBlank(const CString& s);
+
+    // -- value readers (each returns 1) -----------------------------------------------
+    int ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
+                      CString* pMessages, BOOL bIsoDate);
+    int ReadIntField(int* pField, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
+                     CString* pMessages);
+    int ReadDecimalField(double* pField, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
+                         CString* pMessages);
+
+    // -- element parsers: 1 at the element's end, 0 when the file ended first ------------
+    int ParseBmecat(CSetCtrl* pCatalog, CString* pMessages);
+    int ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseAddress(C_BME_Address* pAddress, CString* pMessages, const CString& tag);
+    int ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+    int ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMessages, const CString& tag);
+
+    int ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CString& strTag);
+    int ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag);
+    int ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag);
+    int ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag);
+    int ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features* pFeatures, CString* pMessages,
+                             const CString& strTag);
+    int ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CString* pMessages, const CString& strTag);
+    int ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Price_Details* pDetails, CString* pMessages,
+                                 const CString& strTag);
+    int ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPrice, CString* pMessages,
+                          const CString& strTag);
+    int ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag);
+    int ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMessages, const CString& strTag);
+    int ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Reference* pReference, CString* pMessages,
+                              const CString& strTag);
+
+    int ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNode, C_BME_User_Defined_Extensions* pUdx,
+                                          CString* pMessages, const CString& strTag);
+    int ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discount_Group* pGroup, CString* pMessages,
+                              const CString& strTag);
+    int ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Extensions* pUdx, CString* pMessages,
+                             const CString& strTag);
+    int ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pUnit, CString* pMessages,
+                            const CString& strTag);
+    int ParseUdxProductLogisticDetails(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Product_Logistic_Details* pDetails,
+                                       CString* pMessages, const CString& strTag);
+    int ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach, CString* pMessages, const CString& strTag);
+    int ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Extensions* pUdx, CString* pMessages,
+                              const CString& strTag);
+    int ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge* pSurcharge, CString* pMessages,
+                          const CString& strTag);
+
+    // Appends m_strMessage to the caller's text while that is shorter than 50,000 characters.
+    void AppendMessage(CString* pMessages);
+
+    // Encoding named in the XML declaration: 0 none, 1 UTF-8, 2 UTF-16, 3 ISO-8859-1.
+    int GetEncoding() const { return m_nEncoding; }
+
+    // -- state (in this order) ----------------------------------------------------------
+    CString m_strPiece;     // the current piece; every parser loop stores here the piece it read
+    CMyFile m_file;         // the input; m_bEof is the one stop signal (end of file and cancel)
+    CString m_strMessage;   // the last formatted message
+    CSet m_templateNode;    // empty node, the copy source of every appended group and article
+    int m_bHandled;         // set by the dispatch branch that takes a child
+    int m_nEncoding;
+    CProgressWnd* m_pProgress;
+
+private:
+    // One step of an element parser's loop: checks the end of the file (the
+    // "Formatfehler" message), reads the next piece into m_strPiece and gives
+    // the name of its start tag (upper-cased, into `name`) and its attribute text.
+    bool NextChild(int nStartLine, const CString& tag, CString* pMessages, CString& name,
+                   std::string_view* pAttributes);
+    // The unlisted-child rule and the end test of the parser pattern; true when
+    // m_strPiece ends the parser's own element.
+    bool FinishChild(const CString& name, const CString& tag, CString* pMessages);
+    // True when the piece is the parser's own self-closing start tag or end tag.
+    static bool EndsElement(std::string_view piece, std::string_view tag);
+
+    // The next piece from the file, joined with the pieces that follow while its
+    // markup is not complete ('>' inside a comment, CDATA section, processing
+    // instruction or quoted attribute value; a text longer than the buffer).
+    void ReadPieceInto(CString& out);
+    // Start-tag name (upper-cased into `name`) and attribute text of a piece;
+    // false when the piece holds no start tag.
+    static bool ScanStartTag(std::string_view piece, CString& name, std::string_view* pAttributes,
+                             bool* pSelfClosing);
+    // The raw text of the element whose start tag ends the piece (markup of
+    // children kept), read on through its end tag; false at the end of the file.
+    bool ReadRawElementText(std::string_view piece, std::string_view tag, std::string_view& raw);
+    // Raw inner text of the first child element `tag` inside an already
+    // collected raw text; never reads the file. Empty when there is none.
+    static std::string_view FindChildText(std::string_view raw, std::string_view tag, bool* pFound);
+    // Raw element text to the program's text: pretty-printing line breaks at the
+    // ends dropped, the file's encoding converted, references decoded, comments
+    // and processing instructions left out, CDATA content kept as it stands.
+    CString DecodeText(std::string_view raw);
+    void ConvertEncoding(std::string_view in, std::string& out) const;
+
+    void ProgressStep();
+    bool DetectEncoding(std::string_view piece);
+
+    CString m_strScratch;       // "dropped" UDX values are read into this
+    CString m_strTextPiece;     // pieces read while collecting an element text
+    bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8
+    std::string m_raw;          // collected raw element text (reused)
+    std::string m_decoded;      // decoding work buffer (reused)
+    std::string m_converted;    // encoding work buffer (reused)
+    unsigned m_nLookups = 0;    // group and article lookups made in the catalogue so far
+    unsigned m_nProgressTick = 0;
+    std::chrono::steady_clock::time_point m_lastProgress{};
+    bool m_bCancelShown = false;
+};

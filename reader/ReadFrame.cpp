@@ -1,0 +1,535 @@
+// The reader's frame: ReadCatalog, the piece scanner, the value readers, the
+// text decoding, progress and cancel, and the messages.
+
+#include <cstring>
+#include <memory>
+
+#include "base/CProgressWnd.h"
+#include "base/CTool.h"
+#include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
+#include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+#include "reader/CBMECatRead.h"
+#include "reader/ReadScan.h"
+
+using namespace bmescan;
+
+namespace {
+
+constexpr int kMessageCap = 50000;
+constexpr int kStartTagPieceLimit = 1000;
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+const char* const kMsgFormatError = "\r\nZeile %d: Formatfehler: <%s> wurde nicht abgeschlossen";
+const char* const kMsgNotAllowed = "\r\nZeile %d: <%s>-Tag ist in %s nicht zulässig oder wird noch nicht unterstützt"_ansi;
+
+// Markup that ends without its closing characters yet; the piece must grow.
+// Scans only the bytes after `from`, keeping its state in `st`.
+struct MarkupState {
+    size_t lt = std::string_view::npos;  // start of the markup, npos while none was found
+    size_t pos = 0;                      // scan position
+    char quote = 0;                      // open quote inside a tag
+    int bracket = 0;                     // open '[' of a DOCTYPE internal subset
+};
+
+// True when the piece (grown so far) holds complete markup at its end, or is
+// text that cannot grow into markup. Pieces from CMyFile end at their first
+// '>', so a complete construct always ends at the piece's end.
+bool MarkupComplete(std::string_view s, MarkupState& st) {
+    if (s.empty() || s.back() != '>') return false;  // cut at the buffer's end
+    if (st.lt == std::string_view::npos) {
+        size_t lt = FindMarkup(s, st.pos);
+        if (lt == std::string_view::npos) {
+            // a '>' in text: the markup comes later
+            st.pos = s.size();
+            return false;
+        }
+        st.lt = lt;
+        st.pos = lt + 1;
+    }
+    const size_t lt = st.lt;
+    const char c = lt + 1 < s.size() ? s[lt + 1] : '\0';
+    auto endsWith = [&](std::string_view end, size_t minStart) {
+        return s.size() >= minStart + end.size() && s.substr(s.size() - end.size()) == end;
+    };
+    if (c == '!') {
+        std::string_view rest = s.substr(lt);
+        if (rest.starts_with("<!--")) return endsWith("-->", lt + 4);
+        if (rest.starts_with("<![CDATA[")) return endsWith("]]>", lt + 9);
+        // <!DOCTYPE with an internal subset, <!ELEMENT ... : quotes and brackets
+        size_t i = std::max(st.pos, lt + 2);
+        for (; i < s.size(); ++i) {
+            char ch = s[i];
+            if (st.quote) {
+                if (ch == st.quote) st.quote = 0;
+            } else if (ch == '"' || ch == '\'') {
+                st.quote = ch;
+            } else if (ch == '[') {
+                ++st.bracket;
+            } else if (ch == ']') {
+                if (st.bracket > 0) --st.bracket;
+            } else if (ch == '>' && st.bracket == 0 && i + 1 == s.size()) {
+                return true;
+            }
+        }
+        st.pos = i;
+        return false;
+    }
+    if (c == '?') return endsWith("?>", lt + 2);
+    // start or end tag: the final '>' counts when it stands outside quotes
+    size_t i = std::max(st.pos, lt + 1);
+    const size_t last = s.size() - 1;
+    for (; i < last; ++i) {
+        char ch = s[i];
+        if (st.quote) {
+            if (ch == st.quote) st.quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            st.quote = ch;
+        }
+    }
+    st.pos = last;
+    return st.quote == 0;
+}
+
+}  // namespace
+
+// ---- construction --------------------------------------------------------------
+
+CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) {}
+
+CBMECatRead::~CBMECatRead() = default;
+
+// ---- entry ---------------------------------------------------------------------
+
+int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMessages) {
+    SetCheckpoint(5500);
+    m_strPiece.Empty();
+    if (!m_file.OpenRead(strPath)) {
+        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, strPath.c_str());
+        AppendMessage(pMessages);
+        return 0;
+    }
+    // While the read runs, the progress window's pump may dispatch timers and
+    // commands; the guard keeps them from touching the catalogue meanwhile.
+    BusyGuard busy;
+
+    SetCheckpoint(5501);
+    m_file.GetLength();
+    auto progress = std::make_unique<CProgressWnd>(nullptr, "BMEcat Daten werden eingelesen "_ansi, FALSE);
+    progress->SetProgressRange(0, 100, 1);
+    progress->SetWindowSize(1, 300);
+    m_pProgress = progress.get();
+    struct Finish {
+        CBMECatRead* self;
+        std::unique_ptr<CProgressWnd>& progress;
+        ~Finish() {
+            if (progress) progress->DestroyWindow();
+            progress.reset();
+            self->m_pProgress = nullptr;
+            self->m_file.Close();
+        }
+    } finish{this, progress};
+
+    m_nProgressTick = 0;
+    m_lastProgress = {};
+    m_bCancelShown = false;
+    m_nEncoding = 0;
+    m_bDeclaredOther = false;
+    bool bSeenDeclaration = false;
+    bool bBmecatRead = false;
+    int nPieces = 0;
+    CString name;
+    std::string_view attributes;
+
+    while (!m_file.m_bEof) {
+        SetCheckpoint(5502);
+        ReadPieceInto(m_strPiece);
+        ++nPieces;
+        if (!bSeenDeclaration) bSeenDeclaration = DetectEncoding(m_strPiece.view());
+
+        SetCheckpoint(5503);
+        ScanStartTag(m_strPiece.view(), name, &attributes, nullptr);
+        ProgressStep();
+        if (name == "BMECAT") {
+            CString version;
+            if (GetAttribute(attributes, "version", version)) pCatalog->m_strVersion = version;
+            ParseBmecat(pCatalog, pMessages);
+            bBmecatRead = true;
+        }
+        // Only the search for the start tag is limited: whatever follows a
+        // BMECAT element (comments, a second element) is read in full.
+        if (!bBmecatRead && nPieces > kStartTagPieceLimit) {
+            m_strMessage = "\r\nFEHLER: Keine gültige BMEcat-Datei (Startzeichen fehlt)!"_ansi;
+            AppendMessage(pMessages);
+            return 0;
+        }
+    }
+    SetCheckpoint(5504);
+    return 1;
+}
+
+// Reads the encoding from the XML declaration; true once a declaration was seen.
+bool CBMECatRead::DetectEncoding(std::string_view piece) {
+    size_t lt = FindMarkup(piece, 0);
+    if (lt == std::string_view::npos) return false;
+    std::string_view markup = piece.substr(lt);
+    if (markup.size() < 6 || !EqualsNoCase(markup.substr(0, 5), "<?xml") || !IsXmlSpace(markup[5])) return false;
+    std::string_view inner = markup.substr(5);
+    if (inner.ends_with("?>")) inner.remove_suffix(2);
+    std::string_view value;
+    if (!FindAttributeValue(inner, "encoding", true, value)) return true;  // no encoding: UTF-8 or guessed
+    if (EqualsNoCase(value, "UTF-8")) {
+        m_nEncoding = 1;
+    } else if (EqualsNoCase(value, "UTF-16")) {
+        m_nEncoding = 2;
+        m_bDeclaredOther = true;
+    } else if (EqualsNoCase(value, "ISO-8859-1")) {
+        m_nEncoding = 3;
+        m_bDeclaredOther = true;
+    } else {
+        m_bDeclaredOther = true;  // Windows-1252 and the like: the bytes are taken as they are
+    }
+    return true;
+}
+
+// ---- pieces --------------------------------------------------------------------
+
+void CBMECatRead::ReadPieceInto(CString& out) {
+    out = m_file.ReadPiece("UTF-8");
+    MarkupState st;
+    while (!m_file.m_bEof && !MarkupComplete(out.view(), st)) {
+        CString more = m_file.ReadPiece("UTF-8");
+        if (more.IsEmpty() && m_file.m_bEof) break;
+        out += more;
+    }
+}
+
+bool CBMECatRead::ScanStartTag(std::string_view piece, CString& name, std::string_view* pAttributes,
+                               bool* pSelfClosing) {
+    if (pAttributes) *pAttributes = {};
+    if (pSelfClosing) *pSelfClosing = false;
+    StartTag t;
+    if (!ParseStartTag(piece, t)) {
+        name.Empty();
+        return false;
+    }
+    AssignUpper(name, t.name);
+    if (pAttributes) *pAttributes = t.attributes;
+    if (pSelfClosing) *pSelfClosing = t.selfClosing;
+    return true;
+}
+
+CString CBMECatRead::ReadStartTag(const CString& piece, CString* pAttributes) {
+    SetCheckpoint(5505);
+    CString name;
+    std::string_view attributes;
+    SetCheckpoint(5506);
+    ScanStartTag(piece.view(), name, &attributes, nullptr);
+    if (pAttributes) *pAttributes = CString(attributes);
+    ProgressStep();
+    return name;
+}
+
+BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name, CString& value) {
+    value.Empty();
+    std::string_view v;
+    if (attributes.empty() || name.IsEmpty()) return FALSE;
+    if (!FindAttributeValue(attributes, name.view(), false, v)) return FALSE;
+    value = DecodeAttributeValue(v);
+    value.MakeLower();
+    return TRUE;
+}
+
+CString CBMECatRead::GetEndTag(const CString& piece) {
+    SetCheckpoint(5507);
+    std::string_view name = EndTagName(piece.view());
+    SetCheckpoint(5508);
+    CString result;
+    AssignUpper(result, name);
+    return result;
+}
+
+bool CBMECatRead::EndsElement(std::string_view piece, std::string_view tag) {
+    std::string_view name = EndTagName(piece);
+    return !name.empty() && EqualsNoCase(name, tag);
+}
+
+char CBMECatRead::FirstCharOrBlank(const CString& s) { return s.IsEmpty() ? ' ' : s[0]; }
+
+// ---- element text --------------------------------------------------------------
+
+bool CBMECatRead::ReadRawElementText(std::string_view piece, std::string_view tag, std::string_view& raw) {
+    SetCheckpoint(5509);
+    raw = {};
+    StartTag t;
+    if (!ParseStartTag(piece, t) || t.selfClosing) return true;
+    SetCheckpoint(5510);
+    m_raw.clear();
+    bool first = true;
+    int depth = 0;
+    for (;;) {
+        if (m_file.m_bEof) return false;
+        ProgressStep();
+        ReadPieceInto(m_strTextPiece);
+        std::string_view s = m_strTextPiece.view();
+        // only the markup the new piece ends with can close the element
+        size_t lt = FindMarkup(s, 0);
+        if (lt != std::string_view::npos) {
+            std::string_view end = EndTagName(s.substr(lt));
+            StartTag inner;
+            if (!end.empty() && s[lt + 1] == '/' && EqualsNoCase(end, tag)) {
+                if (depth == 0) {
+                    if (first) {
+                        raw = s.substr(0, lt);
+                    } else {
+                        m_raw.append(s.data(), lt);
+                        raw = m_raw;
+                    }
+                    return true;
+                }
+                --depth;
+            } else if (ParseStartTag(s.substr(lt), inner) && !inner.selfClosing && EqualsNoCase(inner.name, tag)) {
+                ++depth;
+            }
+        }
+        m_raw.append(s.data(), s.size());
+        first = false;
+    }
+}
+
+CString CBMECatRead::ReadElementText(const CString& piece, const CString& tag) {
+    if (piece.IsEmpty() || tag.IsEmpty()) return CString();
+    std::string_view raw;
+    if (!ReadRawElementText(piece.view(), tag.view(), raw)) return CString();
+    return DecodeText(raw);
+}
+
+int CBMECatRead::SkipElement(const CString& piece, const CString& tag) {
+    std::string_view s = piece.view();
+    StartTag t;
+    if (EndsElement(s, tag.view())) return 1;
+    int depth = 0;
+    CString next;
+    while (!m_file.m_bEof) {
+        ReadPieceInto(next);
+        s = next.view();
+        size_t lt = FindMarkup(s, 0);
+        if (lt == std::string_view::npos) continue;
+        if (s[lt + 1] == '/') {
+            if (EqualsNoCase(EndTagName(s.substr(lt)), tag.view())) {
+                if (depth == 0) return 1;
+                --depth;
+            }
+        } else if (ParseStartTag(s.substr(lt), t) && !t.selfClosing && EqualsNoCase(t.name, tag.view())) {
+            ++depth;
+        }
+    }
+    return 0;
+}
+
+std::string_view CBMECatRead::FindChildText(std::string_view raw, std::string_view tag, bool* pFound) {
+    if (pFound) *pFound = false;
+    size_t from = 0;
+    for (;;) {
+        size_t lt = FindMarkup(raw, from);
+        if (lt == std::string_view::npos) return {};
+        std::string_view rest = raw.substr(lt);
+        size_t skip = SkipNonElementMarkup(rest);
+        if (skip) {
+            from = lt + skip;
+            continue;
+        }
+        StartTag t;
+        size_t tagLen = 0;
+        if (rest[1] != '/' && ParseStartTagPrefix(rest, t, tagLen) && EqualsNoCase(t.name, tag)) {
+            if (pFound) *pFound = true;
+            if (t.selfClosing) return {};
+            // its end tag, with nesting of the same name counted
+            size_t p = lt + tagLen;
+            int depth = 0;
+            for (;;) {
+                size_t q = FindMarkup(raw, p);
+                if (q == std::string_view::npos) return raw.substr(lt + tagLen);
+                std::string_view m = raw.substr(q);
+                size_t s2 = SkipNonElementMarkup(m);
+                if (s2) {
+                    p = q + s2;
+                    continue;
+                }
+                size_t len = 0;
+                StartTag u;
+                if (m[1] == '/') {
+                    size_t gt = m.find('>');
+                    if (gt == std::string_view::npos) return raw.substr(lt + tagLen);
+                    if (EqualsNoCase(TrimXml(m.substr(2, gt - 2)), tag)) {
+                        if (depth == 0) return raw.substr(lt + tagLen, q - (lt + tagLen));
+                        --depth;
+                    }
+                    p = q + gt + 1;
+                } else if (ParseStartTagPrefix(m, u, len)) {
+                    if (!u.selfClosing && EqualsNoCase(u.name, tag)) ++depth;
+                    p = q + len;
+                } else {
+                    p = q + 1;
+                }
+            }
+        }
+        from = lt + 1;
+    }
+}
+
+// ---- decoding ------------------------------------------------------------------
+
+void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
+    bool high = false;
+    for (char c : in)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            high = true;
+            break;
+        }
+    bool utf8 = high && (m_nEncoding == 1 || (!m_bDeclaredOther && m_nEncoding == 0 && cp::IsValidUtf8(in)));
+    if (!utf8) {
+        out.append(in.data(), in.size());
+        return;
+    }
+    CString a = cp::Utf8ToAnsi(in);
+    out.append(a.c_str(), size_t(a.GetLength()));
+}
+
+CString CBMECatRead::DecodeText(std::string_view raw) {
+    raw = TrimPrettyPrint(raw);
+    bool plain = true;
+    for (char c : raw) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || c == '&' || c == '<') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return CString(raw);
+
+    // the encoding is a property of the whole text: convert it first, then
+    // take the markup apart (references and markup are plain ASCII)
+    m_converted.clear();
+    ConvertEncoding(raw, m_converted);
+    std::string_view s = m_converted;
+    m_decoded.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t next = s.find_first_of("<&", i);
+        if (next == std::string_view::npos) {
+            m_decoded.append(s.data() + i, s.size() - i);
+            break;
+        }
+        m_decoded.append(s.data() + i, next - i);
+        i = next;
+        if (s[i] == '&') {
+            i += DecodeReference(s.substr(i), m_decoded);
+            continue;
+        }
+        std::string_view rest = s.substr(i);
+        if (rest.starts_with("<![CDATA[")) {
+            size_t end = rest.find("]]>", 9);
+            if (end == std::string_view::npos) {
+                m_decoded.append(rest.substr(9));
+                break;
+            }
+            m_decoded.append(rest.substr(9, end - 9));
+            i += end + 3;
+        } else if (rest.starts_with("<!--")) {
+            size_t end = rest.find("-->", 4);
+            i = end == std::string_view::npos ? s.size() : i + end + 3;
+        } else if (rest.starts_with("<?")) {
+            size_t end = rest.find("?>", 2);
+            i = end == std::string_view::npos ? s.size() : i + end + 2;
+        } else {
+            // child elements stay in the text as they stand
+            size_t gt = rest.find('>');
+            size_t len = gt == std::string_view::npos ? rest.size() : gt + 1;
+            m_decoded.append(rest.substr(0, len));
+            i += len;
+        }
+    }
+    return CString(std::string_view(m_decoded));
+}
+
+// ---- value readers -------------------------------------------------------------
+
+int CBMECatRead::ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl*, CString*,
+                               BOOL bIsoDate) {
+    CString text = ReadElementText(piece, tag);
+    if (bIsoDate) text = CTool::ConvertDateMask(text, "JJJJ-MM-TT", "TT.MM.JJJJ");
+    if (!field.IsEmpty()) {
+        field += "\r\n";
+        field += text;
+    } else {
+        field = std::move(text);
+    }
+    return 1;
+}
+
+int CBMECatRead::ReadIntField(int* pField, const CString& piece, const CString& tag, CSetCtrl*, CString*) {
+    CString text = ReadElementText(piece, tag);
+    *pField = ParseLeadingInt(text.view());
+    return 1;
+}
+
+int CBMECatRead::ReadDecimalField(double* pField, const CString& piece, const CString& tag, CSetCtrl*, CString*) {
+    CString text = ReadElementText(piece, tag);
+    *pField = text.IsEmpty() ? 0.0 : CTool::ParseDecimal(text);
+    return 1;
+}
+
+// ---- element parser pattern ------------------------------------------------------
+
+bool CBMECatRead::NextChild(int nStartLine, const CString& tag, CString* pMessages, CString& name,
+                            std::string_view* pAttributes) {
+    if (m_file.m_bEof) {
+        m_strMessage.Format(kMsgFormatError, nStartLine, tag.c_str());
+        AppendMessage(pMessages);
+        return false;
+    }
+    SetCheckpoint(5584);
+    ReadPieceInto(m_strPiece);
+    ScanStartTag(m_strPiece.view(), name, pAttributes, nullptr);
+    ProgressStep();
+    m_bHandled = 0;
+    return true;
+}
+
+bool CBMECatRead::FinishChild(const CString& name, const CString& tag, CString* pMessages) {
+    if (!m_bHandled && !name.IsEmpty() && FirstCharOrBlank(name) != '_') {
+        SkipElement(m_strPiece, name);
+        m_strMessage.Format(kMsgNotAllowed, m_file.m_nLines, name.c_str(), tag.c_str());
+        AppendMessage(pMessages);
+    }
+    return EndsElement(m_strPiece.view(), tag.view());
+}
+
+void CBMECatRead::AppendMessage(CString* pMessages) {
+    if (pMessages && pMessages->GetLength() < kMessageCap) *pMessages += m_strMessage;
+}
+
+// ---- progress and cancel ---------------------------------------------------------
+
+void CBMECatRead::ProgressStep() {
+    if (!m_pProgress) return;
+    // the clock is asked only every 64th step; the window is served at most
+    // every 50 ms, and at once on the first step
+    if ((m_nProgressTick++ & 63) != 0) return;
+    auto now = std::chrono::steady_clock::now();
+    if (m_lastProgress != std::chrono::steady_clock::time_point{} && now - m_lastProgress < kProgressInterval) return;
+    m_lastProgress = now;
+    m_pProgress->SetProgressPos(m_file.GetPercent());
+    m_pProgress->SetMessageText("%d Elemente verarbeitet", m_file.m_nLines);
+    m_pProgress->PumpMessages(TRUE);
+    if (m_pProgress->m_bCancelled) {
+        if (!m_bCancelShown) {
+            m_bCancelShown = true;
+            Ui().AfxMessageBox("Einlesevorgang wird abgebrochen!", MB_OK);
+        }
+        m_file.m_bEof = 1;
+    }
+}

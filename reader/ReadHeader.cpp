@@ -1,0 +1,355 @@
+// Element parsers from BMECAT down to the header, the catalogue-group systems
+// with their groups, and the maps that hang articles into groups.
+
+#include "base/CTool.h"
+#include "platform/Checkpoint.h"
+#include "reader/CBMECatRead.h"
+#include "reader/ReadScan.h"
+
+using namespace bmescan;
+
+namespace {
+const CString kBmecat("BMECAT");
+}
+
+int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    const CString& tag = kBmecat;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "HEADER") {
+            ParseHeader(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "T_NEW_CATALOG") {
+            ParseNewCatalog(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Header& h = pCatalog->m_header;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "CATALOG") {
+            ParseCatalog(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "BUYER") {
+            ParseBuyer(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "SUPPLIER") {
+            ParseSupplier(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "USER_DEFINED_EXTENSIONS") {
+            ParseHeaderUserDefinedExtensions(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "GENERATOR_INFO") {
+            h.m_strGeneratorInfo = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Catalog& c = pCatalog->m_header.m_catalog;
+    CString name;
+    std::string_view attributes;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, &attributes)) return 0;
+        if (name == "DATETIME") {
+            ParseDateTime(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "LANGUAGE") {
+            c.m_strLanguage = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "CATALOG_ID") {
+            c.m_strCatalogId = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "CATALOG_VERSION") {
+            c.m_strCatalogVersion = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "CATALOG_NAME") {
+            c.m_strCatalogName = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "TERRITORY") {
+            c.m_strTerritory = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "CURRENCY") {
+            c.m_strCurrency = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "MIME_ROOT") {
+            c.m_strMimeRoot = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "PRICE_FLAG") {
+            // one line per flag: its type, " = " and its value
+            CString text = ReadElementText(m_strPiece, name);
+            CString type;
+            if (GetAttribute(attributes, "type", type)) {
+                if (!c.m_strPriceFlag.IsEmpty()) c.m_strPriceFlag += "\r\n";
+                c.m_strPriceFlag += type;
+                c.m_strPriceFlag += " = ";
+                c.m_strPriceFlag += text;
+            }
+            m_bHandled = 1;
+        } else if (name == "PRICE_FACTOR") {
+            m_bHandled = ReadDecimalField(&c.m_dPriceFactor, m_strPiece, name, pCatalog, pMessages);
+        } else if (name == "VALID_START_DATE") {
+            m_bHandled = ReadTextField(c.m_strValidStartDate, m_strPiece, name, pCatalog, pMessages, TRUE);
+        } else if (name == "VALID_END_DATE") {
+            m_bHandled = ReadTextField(c.m_strValidEndDate, m_strPiece, name, pCatalog, pMessages, TRUE);
+        } else if (name == "PRODUCT_TYPE") {
+            m_bHandled = ReadTextField(c.m_strProductType, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "COUNTRY_OF_ORIGIN") {
+            m_bHandled = ReadTextField(c.m_strCountryOfOrigin, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "DELIVERY_TIMES" || name == "TRANSPORT" || name == "SUPPLIER_IDREF") {
+            SkipElement(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Catalog& c = pCatalog->m_header.m_catalog;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "DATE") {
+            c.m_strDate = CTool::ConvertDateMask(ReadElementText(m_strPiece, name), "JJJJ-MM-TT", "TT.MM.JJJJ");
+            m_bHandled = 1;
+        } else if (name == "TIME") {
+            c.m_strTime = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "TIMEZONE") {
+            c.m_strTimezone = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Buyer& b = pCatalog->m_header.m_buyer;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "ADDRESS") {
+            ParseAddress(&b.m_address, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "BUYER_ID") {
+            b.m_strBuyerId = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "BUYER_NAME") {
+            b.m_strBuyerName = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Supplier& s = pCatalog->m_header.m_supplier;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "ADDRESS") {
+            ParseAddress(&s.m_address, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "SUPPLIER_ID") {
+            s.m_strSupplierId = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "SUPPLIER_NAME") {
+            s.m_strSupplierName = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Address& a = *pAddress;
+    struct Field {
+        const char* name;
+        CString C_BME_Address::*field;
+    };
+    static const Field kFields[] = {
+        {"NAME", &C_BME_Address::m_strName},
+        {"NAME2", &C_BME_Address::m_strName2},
+        {"NAME3", &C_BME_Address::m_strName3},
+        {"DEPARTMENT", &C_BME_Address::m_strDepartment},
+        {"CONTACT", &C_BME_Address::m_strContact},
+        {"STREET", &C_BME_Address::m_strStreet},
+        {"ZIP", &C_BME_Address::m_strZip},
+        {"BOXNO", &C_BME_Address::m_strBoxno},
+        {"ZIPBOX", &C_BME_Address::m_strZipbox},
+        {"CITY", &C_BME_Address::m_strCity},
+        {"STATE", &C_BME_Address::m_strState},
+        {"COUNTRY", &C_BME_Address::m_strCountry},
+        {"COUNTRY_CODED", &C_BME_Address::m_strCountryCoded},
+        {"VAT_ID", &C_BME_Address::m_strVatId},
+        {"PHONE", &C_BME_Address::m_strPhone},
+        {"FAX", &C_BME_Address::m_strFax},
+        {"EMAIL", &C_BME_Address::m_strEmail},
+        {"URL", &C_BME_Address::m_strUrl},
+        {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
+    };
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        for (const Field& f : kFields)
+            if (name == f.name) {
+                m_bHandled = ReadTextField(a.*(f.field), m_strPiece, name, nullptr, pMessages, FALSE);
+                break;
+            }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "UDX.EDXF.VERSION") {
+            pCatalog->m_header.m_etim.m_strVersion = ReadElementText(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "PRODUCT" || name == "ARTICLE") {
+            ParseProduct(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "PRODUCT_TO_CATALOGGROUP_MAP" || name == "ARTICLE_TO_CATALOGGROUP_MAP") {
+            ParseProductToCatalogGroupMap(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "FEATURE_SYSTEM") {
+            SkipElement(m_strPiece, name);
+            m_bHandled = 1;
+        } else if (name == "CLASSIFICATION_SYSTEM" || name == "CATALOG_GROUP_SYSTEM") {
+            ParseClassificationSystem(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "CLASSIFICATION_GROUP" || name == "CATALOG_STRUCTURE") {
+            ParseClassificationGroup(pCatalog, pMessages, name);
+            m_bHandled = 1;
+        } else if (name == "GROUP_SYSTEM_ID" || name == "CLASSIFICATION_SYSTEM_NAME" || name == "GROUP_SYSTEM_NAME") {
+            m_bHandled = 1;  // ignored: the text piece that follows gives no name
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
+    node->Clear();
+    node->m_nLevel = 1;
+    node->m_nType = NODE_GROUP;
+    delete node->m_pGroup;
+    node->m_pGroup = new C_BME_Class_Group;
+    node->m_pGroup->Clear();
+    // The catalogue's group index may have seen this node before its id was
+    // complete (PARENT_ID before GROUP_ID, a repeated GROUP_ID); then it must
+    // learn the new id.
+    const unsigned nLookupsAtAppend = m_nLookups;
+
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    C_BME_Class_Group& g = *node->m_pGroup;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "CLASSIFICATION_GROUP_ID" || name == "GROUP_ID") {
+            m_bHandled = ReadTextField(g.m_strGroupId, m_strPiece, name, pCatalog, pMessages, FALSE);
+            if (m_nLookups != nLookupsAtAppend) pCatalog->InvalidateIndexes();
+        } else if (name == "CLASSIFICATION_GROUP_NAME" || name == "GROUP_NAME") {
+            m_bHandled = ReadTextField(g.m_strGroupName, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "CLASSIFICATION_GROUP_DESCR" || name == "GROUP_DESCRIPTION") {
+            m_bHandled = ReadTextField(g.m_strGroupDescription, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "CLASSIFICATION_GROUP_ORDER" || name == "GROUP_ORDER") {
+            m_bHandled = ReadTextField(g.m_strGroupOrder, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "CLASSIFICATION_GROUP_PARENT_ID" || name == "PARENT_ID") {
+            m_bHandled = ReadTextField(node->m_strParentId, m_strPiece, name, pCatalog, pMessages, FALSE);
+            // a group named as its own parent stays where it is
+            if (node->m_strParentId != g.m_strGroupId) {
+                ++m_nLookups;
+                pCatalog->MoveNodeToGroup(node, node->m_strParentId);
+            }
+        } else if (name == "MIME_INFO") {
+            SkipElement(m_strPiece, name);
+            m_bHandled = 1;
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}
+
+int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
+    SetCheckpoint(5519);
+    const int nStart = m_file.m_nLines;
+    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    CString articleId, groupId;
+    CString name;
+    for (;;) {
+        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+        if (name == "PROD_ID" || name == "ART_ID") {
+            m_bHandled = ReadTextField(articleId, m_strPiece, name, pCatalog, pMessages, FALSE);
+        } else if (name == "CATALOG_GROUP_ID") {
+            m_bHandled = ReadTextField(groupId, m_strPiece, name, pCatalog, pMessages, FALSE);
+            if (!articleId.IsEmpty() && !groupId.IsEmpty()) {
+                ++m_nLookups;
+                if (CSet* node = pCatalog->FindArticleByPid(articleId)) {
+                    node->m_strParentId = groupId;
+                    pCatalog->MoveNodeToGroup(node, groupId);
+                }
+            }
+        } else if (name == "PRODUCT_TO_CATALOGGROUP_MAP_ORDER" || name == "ARTICLE_TO_CATALOGGROUP_MAP_ORDER") {
+            m_bHandled = 1;  // ignored
+        }
+        if (FinishChild(name, tag, pMessages)) return 1;
+    }
+}

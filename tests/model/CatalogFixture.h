@@ -1,0 +1,177 @@
+#pragma once
+// Small catalogues written as tables, a text picture of a list that also checks
+// its links, and literal walks of the list operations to compare the indexed
+// ones with.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/catalogue.h"
+
+namespace fixture {
+
+struct NodeSpec {
+    int type;            // NODE_ROOT, NODE_GROUP, NODE_ARTICLE
+    int level;
+    const char* key;     // SUPPLIER_PID of an article, GROUP_ID of a group
+    const char* parent;  // m_strParentId
+    int check;
+};
+
+inline void SetKey(CSet* p, const char* key) {
+    if (p->m_nType == NODE_GROUP) {
+        if (!p->m_pGroup) p->m_pGroup = new C_BME_Class_Group;
+        p->m_pGroup->m_strGroupId = key;
+    } else {
+        p->m_product.m_strSupplierPid = key;
+    }
+}
+
+inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
+    CSet* p = c.AppendNodeCopy(nullptr, nullptr);
+    p->m_nType = s.type;
+    p->m_nLevel = s.level;
+    p->m_nCheck = s.check;
+    p->m_strParentId = s.parent;
+    if (s.type == NODE_ROOT) p->m_strName = "Katalog";
+    SetKey(p, s.key);
+    return p;
+}
+
+inline void Build(CSetCtrl& c, const std::vector<NodeSpec>& specs) {
+    for (const NodeSpec& s : specs) Append(c, s);
+}
+
+inline std::string KeyOf(const CSet* p) {
+    if (p->m_nType == NODE_GROUP) return p->m_pGroup ? p->m_pGroup->m_strGroupId.str() : "?";
+    if (p->m_nType == NODE_ROOT) return "root";
+    return p->m_product.m_strSupplierPid.str();
+}
+
+// "key/level/check key/level/check ..." after checking every link of the list.
+inline std::string Describe(CSetCtrl& c) {
+    std::string out;
+    CSet* prev = nullptr;
+    CSet* p = c.m_pHead;
+    int n = 0;
+    for (; p; prev = p, p = p->m_pNext, ++n) {
+        EXPECT_EQ(p->m_pPrev, prev) << "broken back link at " << n;
+        if (n > c.m_nCount + 1) {
+            ADD_FAILURE() << "list longer than its count";
+            break;
+        }
+        if (!out.empty()) out += ' ';
+        out += KeyOf(p) + "/" + std::to_string(p->m_nLevel) + "/" + std::to_string(p->m_nCheck);
+    }
+    EXPECT_EQ(n, c.m_nCount);
+    EXPECT_EQ(c.m_pTail, prev);
+    return out;
+}
+
+inline int IndexOf(CSetCtrl& c, const CSet* node) {
+    int i = 0;
+    for (CSet* p = c.m_pHead; p; p = p->m_pNext, ++i)
+        if (p == node) return i;
+    return -1;
+}
+
+inline CSet* At(CSetCtrl& c, int index) {
+    CSet* p = c.m_pHead;
+    for (int i = 0; p && i < index; ++i) p = p->m_pNext;
+    return p;
+}
+
+// ---- the literal walks ----------------------------------------------------------
+
+inline CSet* WalkFindPid(CSetCtrl& c, const CString& pid) {
+    CSet* p = c.m_pHead;
+    for (int i = 0; i < c.m_nCount && p; ++i, p = p->m_pNext)
+        if (p->m_product.m_strSupplierPid == pid) return p;
+    return nullptr;
+}
+
+// MoveNodeToGroup as a single walk from the head; the moved node is never an anchor.
+inline BOOL WalkMoveNodeToGroup(CSetCtrl& c, CSet* node, const CString& id) {
+    if (id.IsEmpty() || !node) return FALSE;
+    CSet* anchor = nullptr;
+    int groupLevel = 0;
+    CSet* p = c.m_pHead;
+    for (int i = 0; i < c.m_nCount && p; ++i, p = p->m_pNext) {
+        if (p == node) {
+            if (anchor) break;
+            continue;
+        }
+        if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == id) {
+            anchor = p;
+            groupLevel = p->m_nLevel;
+            continue;
+        }
+        if (!anchor) continue;
+        if (p->m_strParentId != id && p->m_nLevel <= groupLevel) break;
+        anchor = p;
+    }
+    if (!anchor) return FALSE;
+    if (anchor->m_pNext != node) {
+        // unlink
+        if (node->m_pPrev) node->m_pPrev->m_pNext = node->m_pNext;
+        else c.m_pHead = node->m_pNext;
+        if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
+        else c.m_pTail = node->m_pPrev;
+        // link behind the anchor
+        node->m_pPrev = anchor;
+        node->m_pNext = anchor->m_pNext;
+        if (anchor->m_pNext) anchor->m_pNext->m_pPrev = node;
+        else c.m_pTail = node;
+        anchor->m_pNext = node;
+        c.InvalidateIndexes();  // links changed behind the class's back
+    }
+    node->m_nLevel = groupLevel + 1;
+    return TRUE;
+}
+
+inline int Closed(int full, int partial, int total) {
+    if (full == 0 && partial == 0) return 0;
+    if (full == total && partial == 0) return 1;
+    return 2;
+}
+
+// UpdateCheckStates as whole-list passes for every depth from the deepest up.
+inline void WalkUpdateCheckStates(CSetCtrl& c) {
+    int deepest = 0;
+    bool any = false;
+    for (CSet* p = c.m_pHead; p; p = p->m_pNext)
+        if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0) {
+            any = true;
+            deepest = std::max(deepest, p->m_nLevel);
+        }
+    if (!any) return;
+    int full = 0, partial = 0, total = 0;
+    CSet* root = nullptr;
+    for (int d = deepest; d >= 1; --d) {
+        CSet* current = nullptr;
+        full = partial = total = 0;
+        for (CSet* p = c.m_pHead; p; p = p->m_pNext) {
+            if (p->m_nType == NODE_ROOT) root = p;
+            if (p->m_nType == NODE_GROUP && p->m_nLevel == d - 1) {
+                if (current) current->m_nCheck = Closed(full, partial, total);
+                current = p;
+                full = partial = total = 0;
+            } else if (p->m_nLevel == d) {
+                if (p->m_nType == NODE_GROUP) {
+                    ++total;
+                    if (p->m_nCheck == 1) ++full;
+                    else if (p->m_nCheck == 2) ++partial;
+                } else if (p->m_nType == NODE_ARTICLE) {
+                    ++total;
+                    if (p->m_nCheck != 0) ++full;
+                }
+            }
+        }
+        if (current) current->m_nCheck = Closed(full, partial, total);
+    }
+    if (root) root->m_nCheck = Closed(full, partial, total);
+}
+
+}  // namespace fixture

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model/catalogue.h"
+#include "CatalogFixture.h"
+
+using namespace fixture;
+
+namespace {
+
+constexpr int R = NODE_ROOT, G = NODE_GROUP, A = NODE_ARTICLE;
+
+}  // namespace
+
+// ---- list basics --------------------------------------------------------------------
+
+TEST(Catalog, GetNodeAtOutsideTheListIsNull) {
+    CSetCtrl c;
+    EXPECT_EQ(c.GetNodeAt(0), nullptr);
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}, {A, 1, "b", "", 1}});
+    EXPECT_EQ(c.GetNodeAt(-1), nullptr);
+    EXPECT_EQ(c.GetNodeAt(3), nullptr);
+    EXPECT_EQ(c.GetNodeAt(0), c.m_pHead);
+    EXPECT_EQ(c.GetNodeAt(2), c.m_pTail);
+    EXPECT_EQ(c.GetNextNode(nullptr), nullptr);
+}
+
+TEST(Catalog, GetNodeAtStaysRightWhileTheListChanges) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}});
+    for (int i = 0; i < 60; ++i) Append(c, {A, 1, "", "", 1})->m_product.m_strSupplierPid.Format("%d", i);
+    std::mt19937 rng(7);
+    for (int step = 0; step < 400; ++step) {
+        int op = int(rng() % 10);
+        if (op == 0 && c.m_nCount > 2) {
+            c.RemoveNode(At(c, 1 + int(rng() % unsigned(c.m_nCount - 1))));
+        } else if (op == 1) {
+            c.AppendNodeCopy(At(c, int(rng() % unsigned(c.m_nCount))), nullptr);
+        } else {
+            int i = int(rng() % unsigned(c.m_nCount + 1));
+            ASSERT_EQ(c.GetNodeAt(i), At(c, i)) << "step " << step << " index " << i;
+        }
+    }
+}
+
+TEST(Catalog, RemoveNodeKeepsTheListWhole) {
+    CSetCtrl c;
+    CSet* only = Append(c, {R, 0, "", "", 1});
+    c.m_pCurrent = only;
+    EXPECT_FALSE(c.RemoveNode(nullptr));
+    ASSERT_TRUE(c.RemoveNode(only));
+    EXPECT_EQ(c.m_pHead, nullptr);
+    EXPECT_EQ(c.m_pTail, nullptr);
+    EXPECT_EQ(c.m_nCount, 0);
+    EXPECT_EQ(c.m_pCurrent, nullptr);  // the detail view must not keep a deleted node
+
+    Build(c, {{A, 1, "a", "", 1}, {A, 1, "b", "", 1}, {A, 1, "c", "", 1}});
+    CSet* second = c.GetNodeAt(1);
+    c.m_pCurrent = second;
+    ASSERT_TRUE(c.RemoveNode(c.m_pHead));
+    EXPECT_EQ(c.m_pHead, second);
+    EXPECT_EQ(second->m_pPrev, nullptr);
+    EXPECT_EQ(c.m_pCurrent, second);
+    ASSERT_TRUE(c.RemoveNode(c.m_pTail));
+    EXPECT_EQ(Describe(c), "b/1/1");
+
+    // a node of another list, or one standing alone, is not removed
+    CSetCtrl other;
+    CSet* foreign = Append(other, {A, 1, "x", "", 1});
+    CSet loose;
+    EXPECT_FALSE(c.RemoveNode(foreign));
+    EXPECT_FALSE(c.RemoveNode(&loose));
+    EXPECT_EQ(c.m_nCount, 1);
+    EXPECT_EQ(other.m_nCount, 1);
+}
+
+TEST(Catalog, AppendNodeCopyInsertsBehindTheGivenNode) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}, {A, 1, "c", "", 1}});
+    CSet src;
+    src.Clear();
+    src.m_nType = G;
+    src.m_nLevel = 1;
+    src.m_nCheck = 0;
+    src.m_pPrev = c.m_pHead;  // links of the source are not taken over
+    CSet* p = c.AppendNodeCopy(c.GetNodeAt(1), &src);
+    ASSERT_NE(p->m_pGroup, nullptr);  // a group copy gets group data of its own
+    p->m_pGroup->m_strGroupId = "b";
+    EXPECT_EQ(Describe(c), "root/0/1 a/1/1 b/1/0 c/1/1");
+}
+
+TEST(Catalog, ClearNodesKeepsVersionHeaderAndPictureFolder) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}});
+    c.m_strVersion = "2005";
+    c.m_strPictureFolder = "/data/kat/";
+    c.m_header.m_catalog.m_strCatalogId = "K1";
+    c.m_pCurrent = c.m_pTail;
+    CSet* extra = new CSet;
+    extra->m_nType = NODE_EXTRA_BASE + 1;
+    c.m_apExtra[0] = extra;
+    c.m_nExtraCount = 1;
+    EXPECT_TRUE(c.ClearNodes());
+    EXPECT_EQ(c.m_nCount, 0);
+    EXPECT_EQ(c.m_pHead, nullptr);
+    EXPECT_EQ(c.m_pCurrent, nullptr);
+    EXPECT_EQ(c.m_nExtraCount, 0);
+    EXPECT_EQ(c.m_apExtra[0], nullptr);
+    EXPECT_EQ(c.m_strVersion, "2005");
+    EXPECT_EQ(c.m_strPictureFolder, "/data/kat/");
+    EXPECT_EQ(c.m_header.m_catalog.m_strCatalogId, "K1");
+
+    c.ClearHeader();
+    EXPECT_TRUE(c.m_strVersion.IsEmpty());
+    EXPECT_TRUE(c.m_header.m_catalog.m_strCatalogId.IsEmpty());
+    EXPECT_EQ(c.m_strPictureFolder, "/data/kat/");
+}
+
+TEST(Catalog, NodeCopyAndTexts) {
+    CSet g;
+    g.Clear();
+    g.m_nType = G;
+    g.m_pGroup = new C_BME_Class_Group;
+    g.m_pGroup->m_strGroupId = "10";
+    g.m_pGroup->m_strGroupName = "Kabel";
+    g.m_hItem = &g;
+    CSet a;
+    a.Clear();
+    a.m_nType = A;
+    a.m_product.m_strSupplierPid = "4711";
+    a.m_product.m_details.m_strDescriptionShort = "Schraube";
+
+    EXPECT_EQ(g.GetNodeText(), "10 Kabel");
+    EXPECT_EQ(a.GetNodeText(), "4711 Schraube");
+    CSet root;
+    root.Clear();
+    root.m_nType = R;
+    root.m_strName = "Katalog";
+    EXPECT_EQ(root.GetNodeText(), "");
+
+    CSet copy(g);
+    EXPECT_EQ(copy.m_hItem, nullptr);
+    ASSERT_NE(copy.m_pGroup, nullptr);
+    EXPECT_NE(copy.m_pGroup, g.m_pGroup);
+    copy.m_pGroup->m_strGroupName = "Leitungen";
+    EXPECT_EQ(g.m_pGroup->m_strGroupName, "Kabel");
+    copy = a;  // the group goes when the node becomes an article
+    EXPECT_EQ(copy.m_pGroup, nullptr);
+    EXPECT_EQ(copy.GetNodeText(), "4711 Schraube");
+    copy = copy;
+    EXPECT_EQ(copy.m_product.m_strSupplierPid, "4711");
+
+    // Clear keeps the group object but empties it, and checks the node
+    g.m_nCheck = 0;
+    g.Clear();
+    ASSERT_NE(g.m_pGroup, nullptr);
+    EXPECT_TRUE(g.m_pGroup->m_strGroupId.IsEmpty());
+    EXPECT_EQ(g.m_nCheck, 1);
+    EXPECT_EQ(g.m_hItem, nullptr);
+}
+
+// ---- FindArticleByPid ---------------------------------------------------------------
+
+TEST(Catalog, FindArticleByPidGivesTheFirstExactMatch) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "abc", "", 1}, {A, 1, "ABC", "", 1}, {A, 1, "abc", "", 0}, {A, 1, "x", "", 1}});
+    struct Case {
+        const char* pid;
+        int index;
+    } cases[] = {{"abc", 1}, {"ABC", 2}, {"Abc", -1}, {"x", 4}, {"ab", -1}, {"abcd", -1}};
+    for (const Case& k : cases) {
+        CSet* p = c.FindArticleByPid(k.pid);
+        EXPECT_EQ(p ? IndexOf(c, p) : -1, k.index) << k.pid;
+    }
+    // the first of two equal numbers goes: the second is found
+    c.RemoveNode(c.GetNodeAt(1));
+    EXPECT_EQ(IndexOf(c, c.FindArticleByPid("abc")), 2);
+}
+
+// ---- MoveNodeToGroup ------------------------------------------------------------------
+
+TEST(Catalog, MoveNodeToGroupCases) {
+    struct Case {
+        const char* what;
+        std::vector<NodeSpec> nodes;
+        int move;  // index of the node to hang
+        const char* id;
+        BOOL result;
+        const char* after;
+    } cases[] = {
+        {"empty id changes nothing",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 1, "a", "", 1}}, 2, "", FALSE, "root/0/1 g/1/1 a/1/1"},
+        {"unknown id changes nothing",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 1, "a", "", 1}}, 2, "h", FALSE, "root/0/1 g/1/1 a/1/1"},
+        {"article directly behind its group only gets its level",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 1, "a", "g", 1}}, 2, "g", TRUE, "root/0/1 g/1/1 a/2/1"},
+        {"articles keep the order in which they were hung",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a1", "g", 1}, {G, 1, "h", "", 1}, {A, 1, "a2", "g", 1}},
+         4, "g", TRUE, "root/0/1 g/1/1 a1/2/1 a2/2/1 h/1/1"},
+        {"a subgroup goes behind the parent's subtree",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 2, "s", "g", 1}, {A, 3, "x", "s", 1}, {G, 1, "t", "g", 1}},
+         4, "g", TRUE, "root/0/1 g/1/1 s/2/1 x/3/1 t/2/1"},
+        {"a group with its own id as parent is left in its place",
+         {{R, 0, "", "", 1}, {G, 1, "a", "", 1}, {G, 1, "g", "g", 1}, {A, 1, "z", "", 1}}, 2, "g", FALSE,
+         "root/0/1 a/1/1 g/1/1 z/1/1"},
+        {"a group with its own id as parent goes under an earlier group of that id",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a", "g", 1}, {G, 1, "g", "g", 1}}, 3, "g", TRUE,
+         "root/0/1 g/1/1 a/2/1 g/2/1"},
+        {"a later group with the same id takes over",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a", "g", 1}, {G, 3, "g", "g", 1}, {A, 4, "b", "", 1},
+          {A, 1, "c", "g", 1}},
+         5, "g", TRUE, "root/0/1 g/1/1 a/2/1 g/3/1 b/4/1 c/4/1"},
+        {"the walk ends at the node being moved",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a", "g", 1}, {A, 2, "b", "g", 1}, {A, 2, "c", "g", 1}},
+         3, "g", TRUE, "root/0/1 g/1/1 a/2/1 b/2/1 c/2/1"},
+        {"the node may be the tail and the anchor becomes the tail",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 1, "h", "", 1}, {A, 1, "a", "h", 1}}, 3, "g", TRUE,
+         "root/0/1 g/1/1 a/2/1 h/1/1"},
+        {"a node moved before its group ends as the tail",
+         {{R, 0, "", "", 1}, {A, 1, "a", "g", 1}, {G, 1, "g", "", 1}}, 1, "g", TRUE, "root/0/1 g/1/1 a/2/1"},
+    };
+    for (const Case& k : cases) {
+        CSetCtrl c, ref;
+        Build(c, k.nodes);
+        Build(ref, k.nodes);
+        EXPECT_EQ(c.MoveNodeToGroup(At(c, k.move), k.id), k.result) << k.what;
+        EXPECT_EQ(Describe(c), k.after) << k.what;
+        EXPECT_EQ(WalkMoveNodeToGroup(ref, At(ref, k.move), k.id), k.result) << k.what;
+        EXPECT_EQ(Describe(ref), k.after) << k.what;
+    }
+    CSetCtrl c;
+    EXPECT_FALSE(c.MoveNodeToGroup(nullptr, "g"));
+}
+
+// The indexed lookups against the literal walks, on random catalogues that are
+// built, searched and rearranged the way the reader does it: append a node and
+// fill it, hang groups as their PARENT_ID arrives (sometimes before their own
+// id), find articles and hang them; with duplicate ids and numbers, removals and
+// edits announced through InvalidateIndexes.
+TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
+    const char* ids[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        CSetCtrl c, ref;
+        for (CSetCtrl* x : {&c, &ref}) Append(*x, {R, 0, "", "", 1});
+        int steps = 20 + pick(80);
+        for (int step = 0; step < steps; ++step) {
+            std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            int op = pick(10);
+            if (op <= 2) {
+                // a new group: appended, id filled, moved under its parent; now and
+                // then the parent comes before the group's own id
+                const char* id = ids[pick(8)];
+                const char* parent = ids[pick(8)];
+                bool idLate = pick(4) == 0;
+                for (CSetCtrl* x : {&c, &ref}) {
+                    CSet* p = Append(*x, {G, 1, idLate ? "" : id, parent, 1});
+                    if (x == &c) c.MoveNodeToGroup(p, parent);
+                    else WalkMoveNodeToGroup(ref, p, parent);
+                    if (idLate) SetKey(p, id);
+                }
+            } else if (op <= 4) {
+                const char* pid = ids[pick(8)];
+                int check = pick(2);
+                for (CSetCtrl* x : {&c, &ref}) Append(*x, {A, 1, pid, "", check});
+            } else if (op <= 7 && c.m_nCount > 1) {
+                // group assignment: find the article, hang it
+                const char* pid = ids[pick(8)];
+                const char* group = ids[pick(8)];
+                CSet* a = c.FindArticleByPid(pid);
+                CSet* b = WalkFindPid(ref, pid);
+                ASSERT_EQ(a ? IndexOf(c, a) : -1, b ? IndexOf(ref, b) : -1) << where;
+                if (a) {
+                    a->m_strParentId = group;
+                    b->m_strParentId = group;
+                    BOOL ra = c.MoveNodeToGroup(a, group);
+                    BOOL rb = WalkMoveNodeToGroup(ref, b, group);
+                    ASSERT_EQ(ra, rb) << where;
+                }
+            } else if (op == 8 && c.m_nCount > 1) {
+                int i = 1 + pick(c.m_nCount - 1);
+                c.RemoveNode(At(c, i));
+                ref.RemoveNode(At(ref, i));
+            } else if (c.m_nCount > 1) {
+                // an edit of a key that was already seen, announced
+                int i = 1 + pick(c.m_nCount - 1);
+                const char* key = ids[pick(8)];
+                SetKey(At(c, i), key);
+                SetKey(At(ref, i), key);
+                c.InvalidateIndexes();
+            }
+            ASSERT_EQ(Describe(c), Describe(ref)) << where;
+        }
+    }
+}
+
+// ---- check states -----------------------------------------------------------------------
+
+TEST(Catalog, UpdateCheckStatesCases) {
+    struct Case {
+        const char* what;
+        std::vector<NodeSpec> nodes;
+        const char* after;
+    } cases[] = {
+        {"all articles checked", {{R, 0, "", "", 0}, {G, 1, "g", "", 0}, {A, 2, "a", "", 1}, {A, 2, "b", "", 1}},
+         "root/0/1 g/1/1 a/2/1 b/2/1"},
+        {"none checked", {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a", "", 0}, {A, 2, "b", "", 0}},
+         "root/0/0 g/1/0 a/2/0 b/2/0"},
+        {"one of two checked", {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {A, 2, "a", "", 1}, {A, 2, "b", "", 0}},
+         "root/0/2 g/1/2 a/2/1 b/2/0"},
+        {"an article state of 2 counts as checked",
+         {{R, 0, "", "", 0}, {G, 1, "g", "", 0}, {A, 2, "a", "", 2}}, "root/0/1 g/1/1 a/2/2"},
+        {"only child group partly checked",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 2, "s", "", 1}, {A, 3, "a", "", 1}, {A, 3, "b", "", 0}},
+         "root/0/2 g/1/2 s/2/2 a/3/1 b/3/0"},
+        {"root only keeps its state", {{R, 0, "", "", 2}}, "root/0/2"},
+        {"empty group below the root becomes unchecked while deeper groups exist",
+         {{R, 0, "", "", 1}, {G, 1, "e", "", 1}, {G, 1, "g", "", 1}, {G, 2, "s", "", 1}, {A, 3, "a", "", 1}},
+         "root/0/2 e/1/0 g/1/1 s/2/1 a/3/1"},
+        {"empty group at the deepest level keeps its state",
+         {{R, 0, "", "", 1}, {G, 1, "g", "", 0}, {G, 2, "s", "", 2}, {A, 1, "a", "", 1}},
+         "root/0/2 g/1/2 s/2/2 a/1/1"},
+        {"articles beside groups count for the root",
+         {{R, 0, "", "", 0}, {A, 1, "a", "", 1}, {G, 1, "g", "", 1}, {A, 2, "b", "", 1}},
+         "root/0/1 a/1/1 g/1/1 b/2/1"},
+    };
+    for (const Case& k : cases) {
+        CSetCtrl c;
+        Build(c, k.nodes);
+        EXPECT_TRUE(c.UpdateCheckStates());
+        EXPECT_EQ(Describe(c), k.after) << k.what;
+    }
+}
+
+// Random catalogues, also with level jumps, negative levels and several roots.
+TEST(Catalog, UpdateCheckStatesMatchesTheWholeListPasses) {
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+        std::vector<NodeSpec> nodes = {{R, 0, "", "", pick(3)}};
+        int level = 0;
+        int n = pick(40);
+        for (int i = 0; i < n; ++i) {
+            int r = pick(20);
+            int type = r < 8 ? G : r < 19 ? A : R;
+            if (pick(10) == 0) level = pick(9) - 1;  // anything goes
+            else level = std::max(1, std::min(level + 1, 1 + pick(level + 2)));
+            nodes.push_back({type, level, type == G ? "g" : "a", "", pick(3)});
+        }
+        CSetCtrl c, ref;
+        Build(c, nodes);
+        Build(ref, nodes);
+        c.UpdateCheckStates();
+        WalkUpdateCheckStates(ref);
+        ASSERT_EQ(Describe(c), Describe(ref)) << "seed " << seed;
+    }
+}
+
+TEST(Catalog, UpdateCheckStatesCopesWithAbsurdLevels) {
+    // a damaged work file may carry any level; the passes must not run per level
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 2000000000, "d", "", 0}, {A, 2000000001, "a", "", 1}});
+    c.UpdateCheckStates();
+    EXPECT_EQ(Describe(c), "root/0/0 g/1/0 d/2000000000/1 a/2000000001/1");
+}
+
+// ---- maxima --------------------------------------------------------------------------------
+
+TEST(Catalog, Maxima) {
+    auto features = [](C_BME_Product& p, std::vector<int> perBlock) {
+        for (int n : perBlock) {
+            C_BME_Product_Features b;
+            C_BME_Feature f;
+            for (int i = 0; i < n; ++i) b.m_featureList.Add(&f);
+            p.m_features.Add(&b);
+        }
+    };
+    auto prices = [](C_BME_Product& p, std::vector<int> perBlock) {
+        for (int n : perBlock) {
+            C_BME_Product_Price_Details d;
+            C_BME_Product_Price pr;
+            for (int i = 0; i < n; ++i) d.m_priceList.Add(&pr);
+            p.m_priceDetails.Add(&d);
+        }
+    };
+    auto repeat = [](auto& list, int n) {
+        typename std::remove_reference_t<decltype(list)> e;
+        for (int i = 0; i < n; ++i) list.Add(&e);
+    };
+
+    CSetCtrl c;
+    EXPECT_EQ(c.GetMaxFeatureBlockCount(), 0);
+    EXPECT_EQ(c.GetMaxGroupLevel(), 0);
+    Build(c, {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 4, "s", "", 1}, {A, 7, "a", "", 1}, {A, 1, "b", "", 1}});
+    C_BME_Product& a = c.GetNodeAt(3)->m_product;
+    C_BME_Product& b = c.GetNodeAt(4)->m_product;
+    features(a, {2, 9});
+    features(b, {5, 1, 1});
+    prices(a, {3, 4});  // 7 prices over two blocks
+    prices(b, {6});
+    repeat(a.m_mime, 2);
+    repeat(b.m_mime, 3);
+    repeat(a.m_udx.m_packingUnits, 4);
+    repeat(b.m_udx.m_surcharges, 5);
+
+    EXPECT_EQ(c.GetMaxFeatureBlockCount(), 3);
+    EXPECT_EQ(c.GetMaxFeaturesPerBlock(), 9);
+    EXPECT_EQ(c.GetMaxPriceCount(), 7);
+    EXPECT_EQ(c.GetMaxMimeCount(), 3);
+    EXPECT_EQ(c.GetMaxPackingUnitCount(), 4);
+    EXPECT_EQ(c.GetMaxSurchargeCount(), 5);
+    EXPECT_EQ(c.GetMaxGroupLevel(), 4);  // articles do not count
+}
