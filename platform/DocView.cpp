@@ -120,6 +120,7 @@ BOOL CDocument::OnSaveDocument(const char* path) {
 }
 
 void CDocument::ReportSaveLoadException(const char* path, const std::exception* e, BOOL saving) {
+    if (dynamic_cast<const CUserException*>(e)) return;
     CString text;
     if (auto ce = dynamic_cast<const CException*>(e))
         text = ce->GetErrorMessage();
@@ -139,7 +140,7 @@ void CDocument::SetPathName(const char* path, BOOL addToMRU) {
 
 BOOL CDocument::SaveModified() {
     if (!IsModified()) return TRUE;
-    CString name = m_strTitle.IsEmpty() ? CString("Unbenannt") : m_strTitle;
+    CString name = !m_strPathName.IsEmpty() ? m_strPathName : !m_strTitle.IsEmpty() ? m_strTitle : CString("Unbenannt");
     CString text;
     text.Format("Änderungen in %s speichern?"_ansi, name.c_str());
     switch (Ui().MessageBox(text, CString(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {

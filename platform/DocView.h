@@ -5,6 +5,7 @@
 // accelerator events into RouteCommand/RouteUpdate calls, so the routing and the
 // document's open/save rules are tested without a display.
 
+#include <exception>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,13 @@ struct CCmdUI {
     int m_nCheck = -1;  // -1: not a check item
     CString m_strText;
     bool m_bTextSet = false;
+};
+
+// Thrown by code that has already told the user what went wrong (MFC's
+// CUserException): open and save report failure without a second message.
+class CUserException : public std::exception {
+public:
+    const char* what() const noexcept override { return "already reported"; }
 };
 
 class CCmdTarget {
@@ -71,7 +79,8 @@ public:
     virtual void Serialize(CArchive& ar) {}
     virtual void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
     virtual void SetPathName(const char* path, BOOL addToMRU = TRUE);
-    // Asks to save a modified document: TRUE when the caller may go on.
+    // Asks to save a modified document (naming its path, else its title, else
+    // "Unbenannt"): TRUE when the caller may go on.
     virtual BOOL SaveModified();
     // Reports an exception of open/save; the program's document shows its dialog.
     virtual void ReportSaveLoadException(const char* path, const std::exception* e, BOOL saving);
