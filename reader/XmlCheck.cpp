@@ -33,6 +33,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "reader/CBMECatRead.h"
 
 namespace fs = std::filesystem;
 
@@ -331,9 +332,11 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
 
     t_state = &st;
     struct Reset {
+        xmlStructuredErrorFunc handler = xmlStructuredError;
+        void* context = xmlStructuredErrorContext;
         ~Reset() {
             t_state = nullptr;
-            xmlSetStructuredErrorFunc(nullptr, nullptr);
+            xmlSetStructuredErrorFunc(context, handler);
         }
     } reset;
     // errors raised while the reader is still being set up
@@ -367,3 +370,7 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
 }
 
 }  // namespace xmlcheck
+
+int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages) {
+    return xmlcheck::CheckXmlSyntax(strPath, pMessages);
+}

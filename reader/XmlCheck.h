@@ -4,6 +4,15 @@
 // schema validation by the outside validator (xmllint) with the schema archive
 // of the data folder. Neither uses reader state; CBMECatRead's members of the
 // same names forward here.
+//
+// The validator is the program "xmllint" in the folder that the registry value
+// HKEY_CURRENT_USER "Software\Altova\AltovaXML\LastStates", "LastDirectory"
+// names (the registry store answers with xmllint's folder when it is installed).
+// The schema archive "xsd.zip" (for files with a Version element: "xsd" + its
+// text + ".zip") lies in the data folder and holds the schema under the name
+// "GAEB_DA_XML.xsd"; an encrypted archive needs the password in the main
+// settings file, and decrypting archives is not available with every zip
+// library build (an archive that cannot be decrypted counts as unusable).
 
 #include "platform/CString.h"
 
@@ -23,7 +32,8 @@ enum SchemaResult {
     kSchemaValid = 1,           // the validator ran and accepted the file
     kValidatorNotStarted = -1,  // could not be started, or was ended after the time limit
     kValidatorMissing = -2,     // no validator folder registered
-    kArchiveUnusable = -3,      // the schema archive cannot be opened or unpacked
+    kArchiveUnusable = -3,      // the schema archive cannot be opened or unpacked, or the
+                                // Version text is no plain name
 };
 
 // Validates the file against the schema of the archive "xsd<Version>.zip" of
@@ -31,6 +41,8 @@ enum SchemaResult {
 // in the per-user folder and, under "\r\nÜberprüfung auf XML-Schema: ", into
 // *pMessages (when not null). Returns a SchemaResult.
 int ValidateXmlSchema(const CString& strPath, CString* pMessages);
+// The same with another time limit for the validator (ms).
+int ValidateXmlSchema(const CString& strPath, CString* pMessages, int timeLimitMs);
 
 // The text of the first Version element of a file when start and end tag stand
 // on the first line that holds either of them, with CR, LF and blanks removed;
