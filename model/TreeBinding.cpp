@@ -270,8 +270,11 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         if (p->m_nLevel > kMaxTreeLevel) p->m_nLevel = kMaxTreeLevel;
         int level = p->m_nLevel < 0 ? 0 : p->m_nLevel;
         HTREEITEM parent = level > 0 ? lastAtLevel[level - 1] : nullptr;
-        HTREEITEM h = pTree->InsertItem(p->m_strName, GetImageIndex(p->m_nType), GetSelectedImageIndex(p->m_nType),
-                                        parent, TVI_LAST);
+        // Groups and articles get the text SetTreeTexts gives them right away:
+        // setting an item's text again costs a text measurement in the control.
+        const bool ownText = (p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && level > 0;
+        HTREEITEM h = pTree->InsertItem(ownText ? p->GetNodeText() : p->m_strName, GetImageIndex(p->m_nType),
+                                        GetSelectedImageIndex(p->m_nType), parent, TVI_LAST);
         if (!h) continue;
         pTree->SetItemData(h, p);
         p->m_hItem = h;

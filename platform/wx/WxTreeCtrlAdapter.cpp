@@ -47,7 +47,10 @@ void WxTreeCtrlAdapter::SetItemData(HTREEITEM item, CSet* node) {
 CSet* WxTreeCtrlAdapter::GetItemData(HTREEITEM item) const { return item ? NodeOf(m_tree, ToId(item)) : nullptr; }
 
 void WxTreeCtrlAdapter::SetItemText(HTREEITEM item, const CString& text) {
-    if (item) m_tree->SetItemText(ToId(item), ToWx(text));
+    if (!item) return;
+    // an unchanged text is not set again: the control measures every new text
+    wxString wx = ToWx(text);
+    if (m_tree->GetItemText(ToId(item)) != wx) m_tree->SetItemText(ToId(item), wx);
 }
 
 HTREEITEM WxTreeCtrlAdapter::GetParentItem(HTREEITEM item) const {
