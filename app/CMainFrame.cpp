@@ -52,7 +52,7 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     case menus::KEY_BACK: key = WXK_BACK; break;
     default: break;
     }
-    return wxAcceleratorEntry(flags, key, a.id);
+    return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));
 }
 
 // Accelerators that stand in a menu text are the menu's own; the table
@@ -165,13 +165,14 @@ wxMenu* CMainFrame::BuildMenu(const std::vector<menus::MenuItemDef>& items, wxMe
         }
         if (def.id == menus::kRecentFilesPlaceholder) {
             // the frame puts its recent files here
-            menu->Append(ID_FILE_MRU_FILE1, MenuLabel(def.text));
+            menu->Append(menus::ToToolkitId(ID_FILE_MRU_FILE1), MenuLabel(def.text));
             if (recentMenu) *recentMenu = menu;
             continue;
         }
         wxString help;
         if (def.prompt) help = ToWx(CString(def.prompt).SpanExcluding("\n"));
-        auto* item = new wxMenuItem(menu, def.id, MenuLabel(def.text), help, def.check ? wxITEM_CHECK : wxITEM_NORMAL);
+        auto* item = new wxMenuItem(menu, menus::ToToolkitId(def.id), MenuLabel(def.text), help,
+                                    def.check ? wxITEM_CHECK : wxITEM_NORMAL);
         if (!def.check) {
             for (const menus::ToolDef& t : menus::MainToolBar())
                 if (t.id == def.id) item->SetBitmap(appicons::ToolBitmap(t.icon, MenuImageSize()));
@@ -196,7 +197,7 @@ bool CMainFrame::OnCreate() {
             continue;
         }
         wxString tip = ToWx(menus::ToolTipText(t.id));
-        m_pToolBar->AddTool(t.id, tip, appicons::ToolBitmap(t.icon, s), tip);
+        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
     }
     m_pToolBar->Realize();
 
@@ -313,27 +314,28 @@ CCmdUI CMainFrame::QueryCommand(int id) {
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
-    if (!ExecuteCommand(event.GetId())) event.Skip();
+    if (!ExecuteCommand(menus::FromToolkitId(event.GetId()))) event.Skip();
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     // only menu items and toolbar buttons are commands; other windows ask too
     wxObject* source = event.GetEventObject();
-    const int id = event.GetId();
+    const int wxId = event.GetId();
+    const int id = menus::FromToolkitId(wxId);
     auto* menu = dynamic_cast<wxMenu*>(source);
     bool tool = dynamic_cast<wxToolBar*>(source) && menus::ToolImageIndex(id) >= 0;
     if (!menu && !tool) {
         event.Skip();
         return;
     }
-    if (menu && !menu->FindItem(id)) {
+    if (menu && !menu->FindItem(wxId)) {
         event.Skip();
         return;
     }
     CCmdUI ui = QueryCommand(id);
     event.Enable(ui.m_bEnabled);
     if (menu) {
-        wxMenuItem* item = menu->FindItem(id);
+        wxMenuItem* item = menu->FindItem(wxId);
         if (ui.m_nCheck >= 0 && item && item->IsCheckable()) event.Check(ui.m_nCheck == 1);
         if (ui.m_bTextSet) event.SetText(ToWx(menus::ToolkitMenuText(ui.m_strText)));
     }
@@ -490,7 +492,7 @@ void CMainFrame::RefreshRecentMenu() {
     // the entries stand where the first one stands
     int pos = -1;
     for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
-        int id = menu->FindItemByPosition(i)->GetId();
+        int id = menus::FromToolkitId(menu->FindItemByPosition(i)->GetId());
         if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
             pos = int(i);
             break;
@@ -498,19 +500,19 @@ void CMainFrame::RefreshRecentMenu() {
     }
     if (pos < 0) return;
     for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id)
-        if (menu->FindItem(id)) menu->Destroy(id);
+        if (menu->FindItem(menus::ToToolkitId(id))) menu->Destroy(menus::ToToolkitId(id));
     int count = GetRecentFileCount();
     if (count == 0) {
         const menus::MenuItemDef* placeholder = nullptr;
         for (const auto& popup : menus::MainMenu())
             for (const auto& item : popup.sub)
                 if (item.id == menus::kRecentFilesPlaceholder) placeholder = &item;
-        menu->Insert(size_t(pos), ID_FILE_MRU_FILE1, MenuLabel(placeholder ? placeholder->text : ""));
+        menu->Insert(size_t(pos), menus::ToToolkitId(ID_FILE_MRU_FILE1), MenuLabel(placeholder ? placeholder->text : ""));
         return;
     }
     for (int i = 0; i < count; ++i) {
         wxString label = wxString::Format("&%d ", i + 1) + m_fileHistory.GetHistoryFile(size_t(i));
-        menu->Insert(size_t(pos + i), ID_FILE_MRU_FILE1 + i, label);
+        menu->Insert(size_t(pos + i), menus::ToToolkitId(ID_FILE_MRU_FILE1 + i), label);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/CommandIds.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
+#include "dialogs/ErrorReport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -291,9 +292,7 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
     } catch (const CUserException&) {
         throw;
     } catch (const std::exception&) {
-        Ui().ShowError(202,
-                       "Ein Ausnahmefehler ist beim Laden/Speichern im Programm aufgetreten.\nBitte melden Sie den "
-                       "Fehler per EMail (siehe Button)."_ansi);
+        Ui().ShowError(ErrorCodes::kWorkFile, ErrorTexts::kWorkFile);
         throw CUserException();
     }
 }
@@ -422,9 +421,7 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
         SetCheckpoint(2032);
         ShowLoadMessages(messages, true);
     } catch (const std::exception&) {
-        Ui().ShowError(205,
-                       "Es ist ein Ausnahmefehler beim Einlesen der BMEcat-Datei aufgetreten.\nBitte melden Sie den "
-                       "Fehler per EMail (siehe Button)."_ansi);
+        Ui().ShowError(ErrorCodes::kBmecatLoad, ErrorTexts::kBmecatLoad);
         return FALSE;
     }
     SetCheckpoint(2033);

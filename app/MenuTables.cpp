@@ -224,6 +224,13 @@ const std::vector<AccelDef>& Accelerators() {
     return table;
 }
 
+int ToToolkitId(int commandId) { return commandId >= 0x8000 ? commandId - 0x8000 : commandId; }
+
+int FromToolkitId(int toolkitId) {
+    if ((toolkitId > 0 && toolkitId < 1000) || (toolkitId >= 24000 && toolkitId < 0x8000)) return toolkitId + 0x8000;
+    return toolkitId;
+}
+
 bool ParseMenuAccelerator(const CString& text, int& modifiers, int& key) {
     int tab = text.Find('\t');
     if (tab < 0) return false;

@@ -66,6 +66,13 @@ struct AccelDef {
 };
 const std::vector<AccelDef>& Accelerators();
 
+// Command ids as the toolkit carries them: it takes ids below 0x8000 only, so
+// the program's ids from 0x8000 up travel as id - 0x8000 (they land below
+// 1000 and from 24000 up, clear of the toolkit's own ids and of the
+// program's ids below 0x8000).
+int ToToolkitId(int commandId);
+int FromToolkitId(int toolkitId);
+
 // The accelerator written in a menu text after the tab ("Strg+N" -> Ctrl, 'N');
 // false when the text has none the table knows.
 bool ParseMenuAccelerator(const CString& text, int& modifiers, int& key);

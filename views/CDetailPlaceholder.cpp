@@ -1,5 +1,6 @@
 #include "views/CDetailPlaceholder.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "app/CQuirvelDoc.h"

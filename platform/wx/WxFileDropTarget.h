@@ -7,8 +7,10 @@
 #include <vector>
 
 #include <wx/dnd.h>
+#include <wx/event.h>
 
 #include "platform/CString.h"
+#include "platform/wx/WxText.h"
 
 class WxFileDropTarget : public wxFileDropTarget {
 public:
@@ -21,7 +23,3 @@ private:
     wxEvtHandler* m_owner;
     Callback m_callback;
 };
-
-// A path as the program keeps it (the file system's bytes) and back.
-CString PathFromWx(const wxString& path);
-wxString PathToWx(const CString& path);
