@@ -24,7 +24,8 @@ BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& par
     SetCheckpoint(1003);
     parts.frame = new CMainFrame(parts.doc.get(), parts.docManager.get());
     if (!parts.frame->OnCreate() || !parts.frame->OnCreateClient()) {
-        parts.frame->Destroy();
+        // gone at once: its views hold the document, which goes next
+        delete parts.frame;
         parts.frame = nullptr;
         return FALSE;
     }
@@ -37,7 +38,7 @@ BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& par
         parts.doc->OnNewDocument();
         parts.doc->InitialUpdateAllViews();
     } else if (!parts.docManager->OpenDocumentFile(shellFile)) {
-        parts.frame->Destroy();
+        delete parts.frame;
         parts.frame = nullptr;
         return FALSE;
     }

@@ -71,10 +71,10 @@ void CViewBaum::OnInitialUpdate() {
     }
     SetCheckpoint(3102);
     BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_nTreeLevel);
-    // a rebuild shows every marked node as checked; partly checked groups
-    // show their own picture
+    // the rebuild marks checked items only: unchecked and partly checked
+    // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_hItem && p->m_nCheck == 2) m_adapter->SetCheckState(p->m_hItem, 2);
+        if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
 
     if (m_bStartTimers) {
         SetCheckpoint(3103);
