@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/html/helpdata.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
@@ -18,6 +19,8 @@
 #include "app/CQuirvelApp.h"
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
+#include "app/HelpMap.h"
+#include "app/MenuTables.h"
 #include "base/CIniEx.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -363,4 +366,20 @@ TEST_F(MainWindow, ClosingAModifiedCatalogueAsksAndCancelKeepsTheWindow) {
     ui->Answer(IDNO);
     Stop();
     EXPECT_FALSE(paths::FileExists((work + "/small.pmw").c_str()));
+}
+
+TEST(HelpBook, EveryTopicTheProgramAsksForIsInTheBook) {
+    wxHtmlHelpData book;
+    ASSERT_TRUE(book.AddBook(wxString(PELMORA_SOURCE_DIR) + "/res/help/pelmora.hhp"));
+    std::set<std::string> pages = {"index.html", "anleitung.html", "baum.html"};
+    std::function<void(const std::vector<menus::MenuItemDef>&)> walk = [&](const auto& items) {
+        for (const auto& m : items) {
+            if (m.id > 0) pages.insert(help::CommandTopic(m.id).str());
+            walk(m.sub);
+        }
+    };
+    walk(menus::MainMenu());
+    walk(menus::TreeContextMenu());
+    for (const std::string& page : pages) EXPECT_FALSE(book.FindPageByName(page).empty()) << page;
+    EXPECT_GE(book.GetContentsArray().size(), 10u);
 }
