@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/CatalogProgress.h"
+#include "base/CProgressWnd.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -761,6 +761,20 @@ size_t MinNodeBytes(int nVersion) {
 }
 
 bool IsNamedFile(CArchive& ar) { return ar.GetFile() && !ar.GetFile()->GetFilePath().IsEmpty(); }
+
+// The progress window of saving and loading only shows the position: nothing
+// is dispatched meanwhile, and the work cannot be cancelled.
+class CatalogProgress {
+public:
+    explicit CatalogProgress(const char* title) : m_wnd(nullptr, title, FALSE) {
+        m_wnd.SetProgressRange(0, 100, 1);
+        m_wnd.SetWindowSize(1, 300);
+    }
+    void SetPos(int percent) { m_wnd.SetProgressPos(percent); }
+
+private:
+    CProgressWnd m_wnd;
+};
 
 }  // namespace
 
