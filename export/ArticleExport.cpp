@@ -12,6 +12,7 @@
 #include "model/CSet.h"
 #include "model/FieldTables.h"
 #include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -420,6 +421,8 @@ void AddArticleColumns(CModulCSV& csv, CBMECatData& fields, const ArticleLayout&
 ArticleExportOutcome ExportArticles(const ArticleExportContext& context) {
     ArticleExportOutcome out;
     if (!context.catalog || !context.fields) return out;
+    // the progress window dispatches events: timers must not start other work meanwhile
+    BusyGuard busy;
     try {
         return Run(context);
     } catch (...) {

@@ -313,3 +313,25 @@ TEST(ArticleExport, MissingTargetFolderIsReportedOnce) {
 }
 
 }  // namespace
+
+#include "platform/BusyGuard.h"
+
+namespace {
+
+TEST(ArticleExport, KeepsTheProgramBusyWhileItRuns) {
+    ScopedUi<ScriptedUi> ui;
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    bool busyInside = false;
+    ui->ChoosePath((f.dir + "/b.txt").c_str());
+    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser&) {
+        busyInside = BusyGuard::IsBusy();
+        return true;
+    });
+    ExportArticles(f.Context(false));
+    CModulCSV::SetDialogRunner(previous);
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(BusyGuard::IsBusy());
+}
+
+}  // namespace
