@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/Autosave.h"
 #include "app/CommandIds.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
@@ -107,6 +108,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
     MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
     MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+    MapDocumentCommands();
 
     SetCheckpoint(2007);
     m_nBatchState = 0;
@@ -184,9 +186,14 @@ void CQuirvelDoc::WriteSettings() {
     ini.SetValueInt(kSettings, "max_dragdrop", m_nMaxDragDrop);
     ini.SetValueInt(kSettings, "autosave", m_bAutosave);
     ini.SetValueInt(kSettings, "autosave_intervall", m_nAutosaveInterval);
-    ini.SetValueInt(kSettings, "autosave_cnt", m_nAutosaveCount);
     ini.SetValueInt(kSettings, "autosave_max", m_nAutosaveMax);
-    ini.SetValueInt(kSettings, "normal_beendet", 1);
+    if (m_bSecondInstance) {
+        // the backups and their count belong to the instance that runs first
+        autosave::KeepBackupKeysOnDisk(ini);
+    } else {
+        ini.SetValueInt(kSettings, "autosave_cnt", m_nAutosaveCount);
+        ini.SetValueInt(kSettings, "normal_beendet", 1);
+    }
 
     const char* kWindow = "window";
     const WindowPlacement& wp = m_windowPlacement;
@@ -441,8 +448,6 @@ void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog)
 // ---- exports ------------------------------------------------------------------------------------
 
 BOOL CQuirvelDoc::OnExportArticles() { return FALSE; }
-BOOL CQuirvelDoc::OnExportFeatures() { return FALSE; }
-BOOL CQuirvelDoc::OnExportReferences() { return FALSE; }
 
 // ---- jobs ---------------------------------------------------------------------------------------
 

@@ -99,6 +99,26 @@ public:
     BOOL OnExportFeatures();
     BOOL OnExportReferences();
 
+    // The document's own commands (app/DocCommandHandlers.cpp): selection,
+    // deletion, display switches, autosave and update switches, the backup
+    // folder, the status-bar count and the service commands.
+    void MapDocumentCommands();
+    void OnSelectAll();
+    void OnSelectNone();
+    void OnInvertSelection();
+    // Asks first; the document is modified afterwards.
+    void OnDeleteSelected();
+    void OnThousandsSeparator();
+    // Depth n - 1 for the commands Ctrl+Alt+1 .. Ctrl+Alt+9 (n = 1 .. 9).
+    void ExpandToLevel(int n);
+    void OnAutoUpdate();
+    void OnAutosave();
+    void OnShowBackups();
+    void OnTestSum();
+    void OnTestException();
+    void OnUpdateSelectionCount(CCmdUI& ui);
+    void OnUpdateAutosave(CCmdUI& ui);
+
     // -- operations for views and timers -------------------------------------------------
     // Empties the catalogue tree and gives list and tree a new root "Katalog";
     // the caller empties the list first. Nothing happens without a tree control.

@@ -9,6 +9,7 @@
 #include "export/CModulCSV.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
@@ -151,6 +152,9 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
 ArticleExportOutcome RunRecordExport(const RecordExportSpec& spec, const ArticleExportContext& context) {
     ArticleExportOutcome out;
     if (!context.catalog || !spec.writeArticle) return out;
+    // the dialogs and the progress window dispatch events: timers must not
+    // start other work on the catalogue meanwhile
+    BusyGuard busy;
     try {
         return Run(spec, context);
     } catch (...) {

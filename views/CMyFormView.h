@@ -39,10 +39,14 @@ public:
     void OnUndo();
     void OnUpdateRedo(CCmdUI& ui);
     void OnRedo();
-    // Search and replace; the search dialog fills these in.
-    virtual void OnSearchReplace() {}
-    virtual void OnSearchNext() {}
-    virtual void OnReplaceNext() {}
+    // Search and replace (views/SearchCommands.cpp): F3 opens the search
+    // dialog, Shift+F3 and Ctrl+F3 press its search and replace buttons; the
+    // dialog posts the run and its closing to its owner, the tree view.
+    virtual void OnSearchReplace();
+    virtual void OnSearchNext();
+    virtual void OnReplaceNext();
+    void OnSearchRun();
+    void OnSearchClose();
     // F1 with this view active: TRUE when the view showed its help topic.
     virtual bool OnCommandHelp(unsigned data) { return false; }
 

@@ -6,12 +6,16 @@
 #include <wx/sizer.h>
 
 #include "app/AppIcons.h"
+#include "app/Autosave.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
 #include "app/HelpMap.h"
 #include "app/MenuTables.h"
+#include "app/StartupTimers.h"
+#include "app/StartupWork.h"
 #include "base/CTool.h"
+#include "dialogs/CDlgSuche.h"
 #include "dialogs/CDlgWelcome.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -39,8 +43,11 @@ CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, d
 CViewBaum::~CViewBaum() {
     for (auto& t : m_timers)
         if (t) t->Stop();
-    if (CQuirvelDoc* doc = GetDoc())
+    if (CQuirvelDoc* doc = GetDoc()) {
         if (doc->m_treeCatalog == m_adapter.get()) doc->m_treeCatalog = nullptr;
+        delete doc->m_pDlgSuche;
+        doc->m_pDlgSuche = nullptr;
+    }
 }
 
 // ---- tree ---------------------------------------------------------------------------------------
@@ -67,6 +74,7 @@ void CViewBaum::OnInitialUpdate() {
         CreateTree();
         doc->m_treeCatalog = m_adapter.get();
         if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
+        if (!doc->m_pDlgSuche) doc->m_pDlgSuche = new CDlgSuche(this);
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
@@ -207,7 +215,7 @@ void CViewBaum::OnTimerStartup(int id) {
     StopTimer(id);
     // a long operation pumps messages; its catalogue must not change under it
     if (BusyGuard::IsBusy()) {
-        StartTimer(id, g_timerPeriods[id] > 0 ? g_timerPeriods[id] : 100);
+        StartTimer(id, startup::kBusyRetryMs);
         return;
     }
     CQuirvelDoc* doc = GetDoc();
@@ -220,13 +228,17 @@ void CViewBaum::OnTimerStartup(int id) {
         // closing after the jobs ("/auto") comes with the close timer
         doc->RunJobs();
         break;
-    case TIMER_STARTUP_CHECKS:
-        // second instance, restore offer, crash notice and update check
-        SetCheckpoint(3159);
+    case TIMER_STARTUP_CHECKS: {
+        startup::StartupViewHooks hooks;
+        hooks.stopAutosaveTimer = [this] { StopTimer(TIMER_AUTOSAVE); };
+        hooks.rebuildTree = [this] { OnInitialUpdate(); };
+        hooks.parent = GetMainFrame();
+        startup::RunStartupChecksTimer(*doc, hooks);
         break;
+    }
     case TIMER_AUTOSAVE:
-        // the automatic backup
-        SetCheckpoint(3160);
+        startup::RunAutosaveTimer(*doc);
+        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_nAutosaveInterval));
         break;
     default: break;
     }

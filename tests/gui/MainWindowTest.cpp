@@ -140,7 +140,7 @@ TEST_F(MainWindow, StartsEmptyLoadsABmecatFileAndShowsItsTree) {
     EXPECT_EQ(StateOf("20"), 2);
     // the status pane counts the checked articles
     frame->UpdateStatusPanes();
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");  // the count comes with the document commands
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "2 von 3 selektiert");
 
     // selecting an article shows the article view; a group the group view
     Tree()->SelectItem(ItemOf("S-1"));

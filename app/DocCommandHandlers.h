@@ -1,0 +1,25 @@
+#pragma once
+// The seams of the document's own commands that reach outside the program:
+// the interval dialog of the autosave switch and the file manager that shows
+// the backup folder. Tests replace them.
+
+#include <functional>
+
+#include "platform/CString.h"
+
+namespace doccommands {
+
+// Asks for the autosave interval, starting from minutes; true and the entered
+// number after OK. Default: the "Automatische Sicherung" dialog.
+using IntervalPrompt = std::function<bool(int& minutes)>;
+IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt);
+
+// Shows a folder in the desktop's file manager; false when that failed.
+using FolderOpener = std::function<bool(const CString& folder)>;
+FolderOpener SetFolderOpener(FolderOpener opener);
+
+// Opens a written export file with its application: above 32 when it worked,
+// else an error code (as the exports expect it).
+int OpenWithDefaultApplication(const CString& path);
+
+}  // namespace doccommands

@@ -1,0 +1,103 @@
+#include "app/StartupWork.h"
+
+#include <wx/defs.h>  // before snglinst.h, which tests a setting of it
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "app/Autosave.h"
+#include "app/CQuirvelDoc.h"
+#include "app/StartupTimers.h"
+#include "app/UpdateCheck.h"
+#include "dialogs/ErrorReport.h"
+#include "platform/BusyGuard.h"
+#include "platform/Checkpoint.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "platform/wx/WxText.h"
+
+namespace startup {
+namespace {
+
+UpdateCheckRunner& Updater() {
+    static UpdateCheckRunner runner = [](CQuirvelDoc& doc, wxWindow* parent) {
+        if (doc.m_ini) OnCheckForUpdates(*doc.m_ini, TRUE, parent);
+    };
+    return runner;
+}
+
+}  // namespace
+
+UpdateCheckRunner SetUpdateCheckRunner(UpdateCheckRunner runner) {
+    UpdateCheckRunner old = Updater();
+    Updater() = std::move(runner);
+    return old;
+}
+
+InstanceLock::InstanceLock(const CString& userFolder) : m_checker(std::make_unique<wxSingleInstanceChecker>()) {
+    paths::CreateDirectory(userFolder);
+    wxString name = wxString("Pelmora-") + wxGetUserId() + ".lock";
+    if (m_checker->Create(name, PathToWx(userFolder))) m_bAnother = m_checker->IsAnotherRunning();
+}
+
+InstanceLock::~InstanceLock() = default;
+
+bool AnotherInstanceRunning() {
+    static InstanceLock lock(paths::UserFolder(true));
+    return lock.AnotherRunning();
+}
+
+void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
+    SetCheckpoint(3159);
+    StartupCheckInput in;
+    in.anotherInstanceRunning = AnotherInstanceRunning();
+    in.lastRunEndedNormally = doc.m_bNormalExit != 0;
+    in.autosaveCount = doc.m_nAutosaveCount;
+    in.autoUpdate = doc.m_bAutoUpdate != 0;
+    in.lastUpdateSearch = doc.m_strLastUpdateSearch;
+    in.updateInterval = doc.m_nUpdateInterval;
+    in.today = TodayText();
+
+    StartupCheckActions act;
+    act.restore = [&](const CString& backup) {
+        if (!doc.OnOpenDocument(backup)) return;  // the document has told the user
+        doc.SetPathName(autosave::RestorePath(), FALSE);
+        if (hooks.rebuildTree) hooks.rebuildTree();
+        doc.UpdateAllViews(nullptr);
+        // the restored catalogue is on disk only as a backup of the ring:
+        // closing the program asks whether to save it
+        doc.SetModifiedFlag(TRUE);
+    };
+    act.stopAutosave = hooks.stopAutosaveTimer;
+    act.crashFilesFound = [] {
+        CrashFiles files = FindCrashFiles();
+        return files.logFound || files.dumpFound;
+    };
+    act.showCrashNotice = [] {
+        SetCheckpoint(1);
+        Ui().ShowError(int(ErrorCodes::kPreviousCrash), ErrorTexts::kPreviousCrash);
+    };
+    if (Updater()) act.runUpdateCheck = [&] { Updater()(doc, hooks.parent); };
+
+    StartupCheckResult r = RunStartupChecks(in, act);
+    doc.m_bSecondInstance = r.secondInstance ? 1 : 0;
+    doc.m_strLastUpdateSearch = r.lastUpdateSearch;
+}
+
+void RunAutosaveTimer(CQuirvelDoc& doc) {
+    SetCheckpoint(3160);
+    BusyGuard busy;
+    autosave::BackupRequest r;
+    r.catalog = &doc.m_setCtrl;
+    r.enabled = doc.m_bAutosave != 0;
+    r.modified = doc.IsModified() != FALSE;
+    r.secondInstance = doc.m_bSecondInstance != 0;
+    r.count = &doc.m_nAutosaveCount;
+    r.ringSize = doc.m_nAutosaveMax;
+    r.settings = doc.m_ini.get();
+    r.reportFailure = [&doc](const CString& path, const std::exception& e) {
+        doc.ReportSaveLoadException(path, &e, TRUE);
+    };
+    autosave::WriteBackup(r);
+}
+
+}  // namespace startup

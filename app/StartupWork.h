@@ -1,0 +1,57 @@
+#pragma once
+// The work of two start-up timers of the tree view on the document and the
+// main window: the start-up checks (half a second after the start) and the
+// automatic backup (every few minutes). Their rules stand in
+// app/StartupTimers.h and app/Autosave.h.
+
+#include <functional>
+#include <memory>
+
+#include "platform/CString.h"
+
+class CQuirvelDoc;
+class wxSingleInstanceChecker;
+class wxWindow;
+
+namespace startup {
+
+// What the checks need from the tree view.
+struct StartupViewHooks {
+    std::function<void()> stopAutosaveTimer;
+    std::function<void()> rebuildTree;  // the tree view's own initial update
+    wxWindow* parent = nullptr;         // owner of the update offer
+};
+
+// The lock that tells instances of the program apart: a lock file in the
+// per-user folder, named after the program and the user, so the instances of
+// one user with one set of settings and backups see each other.
+class InstanceLock {
+public:
+    explicit InstanceLock(const CString& userFolder);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    // Another process held the lock when this one was made.
+    bool AnotherRunning() const { return m_bAnother; }
+
+private:
+    std::unique_ptr<wxSingleInstanceChecker> m_checker;
+    bool m_bAnother = false;
+};
+
+// The program's own lock: the first call takes it for the per-user folder and
+// holds it until the process ends; every call gives the first answer.
+bool AnotherInstanceRunning();
+
+// Timer 5: second instance, restore offer, crash notice, update check.
+void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks);
+
+// Timer 6: the backup of a modified catalogue. The caller starts the timer
+// again with the interval.
+void RunAutosaveTimer(CQuirvelDoc& doc);
+
+// The automatic update check (tests replace it); default: the program's update check.
+using UpdateCheckRunner = std::function<void(CQuirvelDoc& doc, wxWindow* parent)>;
+UpdateCheckRunner SetUpdateCheckRunner(UpdateCheckRunner runner);
+
+}  // namespace startup

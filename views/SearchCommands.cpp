@@ -1,0 +1,79 @@
+// The search commands of every view and the search run on the tree view, the
+// owner of the search dialog.
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/treectrl.h>
+
+#include "app/CMainFrame.h"
+#include "app/CQuirvelDoc.h"
+#include "app/SearchRun.h"
+#include "dialogs/CDlgSuche.h"
+#include "platform/Checkpoint.h"
+#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/CMyFormView.h"
+#include "views/CViewBaum.h"
+#include "views/ViewRules.h"
+
+void CMyFormView::OnSearchReplace() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (!dlg) return;
+    if (!dlg->GetWindow()) dlg->CreateModeless();
+    if (wxDialog* wnd = dlg->GetWindow()) wnd->Raise();
+    // a run always starts at the head of the catalogue after F3
+    dlg->ResetSearch();
+}
+
+void CMyFormView::OnSearchNext() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (dlg && dlg->GetWindow()) dlg->OnSearch();
+}
+
+void CMyFormView::OnReplaceNext() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (dlg && dlg->GetWindow()) dlg->OnReplace();
+}
+
+void CMyFormView::OnSearchClose() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (!dlg) return;
+    dlg->ResetSearch();
+    dlg->DestroyWindow();
+}
+
+void CMyFormView::OnSearchRun() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (!dlg) return;
+    CMainFrame* frame = GetMainFrame();
+
+    SearchRunHooks hooks;
+    // the dialog's buttons and the close box work while the run goes on
+    hooks.pumpMessages = [] {
+        if (wxTheApp) wxTheApp->Yield(true);
+    };
+    hooks.showNode = [doc, frame](CSet& node) {
+        CViewBaum* tree = frame ? frame->GetTreeView() : nullptr;
+        wxTreeCtrl* ctrl = tree ? tree->GetTreeCtrl() : nullptr;
+        if (frame)
+            if (int view = viewrules::ViewIdForNodeType(node.m_nType)) frame->SwitchRightView(view);
+        doc->m_setCtrl.m_pCurrent = &node;
+        if (ctrl && node.m_hItem && ctrl->GetSelection() != WxTreeCtrlAdapter::ToId(node.m_hItem)) {
+            // the tree's selection change makes the node current and updates the views
+            tree->SelectNodeItem(node.m_hItem);
+        } else {
+            doc->UpdateAllViews(nullptr);
+        }
+    };
+    hooks.checkChanged = [doc](CSet& node) {
+        if (doc->m_treeCatalog && node.m_hItem) doc->m_treeCatalog->SetCheckState(node.m_hItem, node.m_nCheck);
+    };
+    hooks.markModified = [doc] { doc->SetModifiedFlag(TRUE); };
+    hooks.syncTreeSelection = [doc] { doc->SyncTreeSelection(); };
+    hooks.postNextSearch = [this] { CallAfter([this] { OnSearchRun(); }); };
+    RunSearch(doc->m_setCtrl, *dlg, hooks);
+}
