@@ -66,7 +66,8 @@ BackupResult WriteBackup(const BackupRequest& request);
 
 // A second instance writes its settings with the first instance's
 // "autosave_cnt" and "normal_beendet": copies both from the file on disk into
-// the in-memory settings (removing them there when the file has none).
+// the in-memory settings (emptying them there when the file has none). Meant
+// as the settings object's m_fnBeforeWrite.
 void KeepBackupKeysOnDisk(CIniEx& settings);
 
 }  // namespace autosave

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Autosave.h"
 #include "app/CommandIds.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
@@ -187,10 +186,8 @@ void CQuirvelDoc::WriteSettings() {
     ini.SetValueInt(kSettings, "autosave", m_bAutosave);
     ini.SetValueInt(kSettings, "autosave_intervall", m_nAutosaveInterval);
     ini.SetValueInt(kSettings, "autosave_max", m_nAutosaveMax);
-    if (m_bSecondInstance) {
-        // the backups and their count belong to the instance that runs first
-        autosave::KeepBackupKeysOnDisk(ini);
-    } else {
+    // the backups and their record belong to the instance that runs first
+    if (!m_bSecondInstance) {
         ini.SetValueInt(kSettings, "autosave_cnt", m_nAutosaveCount);
         ini.SetValueInt(kSettings, "normal_beendet", 1);
     }

@@ -300,13 +300,20 @@ bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearc
 void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) {
     if (s.m_bRunning) return;  // a button pressed while a run pumps events
     if (catalog.m_nCount <= 1) {
+        s.m_bStop = 1;
         Ui().AfxMessageBox("Keine Artikel zur Suche vorhanden.", MB_OK);
         return;
     }
     s.m_bRunning = true;
+    // Once the run has returned none goes on, so "Suche abbrechen" closes the
+    // dialog, except while the run of a replacement's following hit is posted.
     struct Running {
         CSearchState& s;
-        ~Running() { s.m_bRunning = false; }
+        bool followUpPosted = false;
+        ~Running() {
+            s.m_bRunning = false;
+            if (!followUpPosted) s.m_bStop = 1;
+        }
     } running{s};
     BusyGuard busy;
 
@@ -397,7 +404,10 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
             if (s.m_nMode == REPLACE_NEXT) {
                 s.m_nMode = SEARCH_NEXT;
                 if (s.m_nFound == 0) s.m_nFound = 1;
-                if (hooks.postNextSearch) hooks.postNextSearch();
+                if (hooks.postNextSearch) {
+                    running.followUpPosted = true;
+                    hooks.postNextSearch();
+                }
                 return;
             }
             if (s.m_nMode == SEARCH_NEXT) return;

@@ -59,7 +59,7 @@ public:
     int m_nLastHit = 0;   // index of the hit shown last
     int m_nNodeHits = 0;  // hits of node m_nNextNode
     int m_bShowHit = 0;   // a hit waits to be shown by the article view
-    int m_bStop = 1;      // stop request; set while no run goes on
+    int m_bStop = 1;      // stop request; set again when a run returns
     int m_nMode = SEARCH_NEXT;
     int m_abSearchField[kSearchFieldCount];
     int m_nFound = 0;

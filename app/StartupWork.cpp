@@ -25,7 +25,18 @@ UpdateCheckRunner& Updater() {
     return runner;
 }
 
+InstanceCheck& Instances() {
+    static InstanceCheck check = [] { return AnotherInstanceRunning(); };
+    return check;
+}
+
 }  // namespace
+
+InstanceCheck SetInstanceCheck(InstanceCheck check) {
+    InstanceCheck old = Instances();
+    Instances() = std::move(check);
+    return old;
+}
 
 UpdateCheckRunner SetUpdateCheckRunner(UpdateCheckRunner runner) {
     UpdateCheckRunner old = Updater();
@@ -49,7 +60,7 @@ bool AnotherInstanceRunning() {
 void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     SetCheckpoint(3159);
     StartupCheckInput in;
-    in.anotherInstanceRunning = AnotherInstanceRunning();
+    in.anotherInstanceRunning = Instances() && Instances()();
     in.lastRunEndedNormally = doc.m_bNormalExit != 0;
     in.autosaveCount = doc.m_nAutosaveCount;
     in.autoUpdate = doc.m_bAutoUpdate != 0;
@@ -80,6 +91,10 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
 
     StartupCheckResult r = RunStartupChecks(in, act);
     doc.m_bSecondInstance = r.secondInstance ? 1 : 0;
+    // whoever writes the settings file of a second instance (the document, the
+    // main window, the file dialogs' folders) leaves the first instance's
+    // backup record as it stands on disk
+    if (r.secondInstance && doc.m_ini) doc.m_ini->m_fnBeforeWrite = autosave::KeepBackupKeysOnDisk;
     doc.m_strLastUpdateSearch = r.lastUpdateSearch;
 }
 

@@ -43,6 +43,11 @@ private:
 // holds it until the process ends; every call gives the first answer.
 bool AnotherInstanceRunning();
 
+// How timer 5 asks whether another instance runs (tests replace it);
+// default: AnotherInstanceRunning.
+using InstanceCheck = std::function<bool()>;
+InstanceCheck SetInstanceCheck(InstanceCheck check);
+
 // Timer 5: second instance, restore offer, crash notice, update check.
 void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks);
 

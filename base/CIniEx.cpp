@@ -335,6 +335,10 @@ void CIniEx::SetValueBool(const CString& section, const CString& key, bool value
 BOOL CIniEx::WriteFile() {
     if (!m_bModified) return true;
     if (m_strPath.IsEmpty()) return false;
+    if (m_fnBeforeWrite) {
+        auto before = m_fnBeforeWrite;  // the hook may replace itself
+        before(*this);
+    }
 
     std::string out;
     for (size_t i = 0; i < m_sections.size(); ++i) {

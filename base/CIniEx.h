@@ -11,6 +11,7 @@
 // shared object of that file (Shared, SharedUserFile): two separate objects on
 // one file do not see each other's changes, and the one written last wins.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,10 @@ public:
     BOOL WriteFile();
     // Forgets all sections, the path and the modified flag.
     void Clear();
+
+    // Called by WriteFile before a changed object is written, so an owner can
+    // put back keys that another process keeps in the same file.
+    std::function<void(CIniEx&)> m_fnBeforeWrite;
 
     bool IsOpen() const { return !m_strPath.IsEmpty(); }
     bool IsModified() const { return m_bModified; }

@@ -186,6 +186,7 @@ TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
     r.Press(SEARCH_NEXT);
     EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n3 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
     EXPECT_EQ(r.s.m_nNextNode, 0);  // reset for the next run
+    EXPECT_EQ(r.s.m_bStop, 1);      // no run goes on: "Suche abbrechen" closes the dialog
     EXPECT_EQ(r.synced, 0);
 
     // empty search text: to the end with nothing found; no articles at all: its own message

@@ -1,0 +1,398 @@
+// The start-up timers' work, the document's commands and the search dialog in
+// the main window as the program builds it.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/treectrl.h>
+
+#include "app/Autosave.h"
+#include "app/CMainFrame.h"
+#include "app/CQuirvelApp.h"
+#include "app/CQuirvelDoc.h"
+#include "app/CommandIds.h"
+#include "app/DocCommandHandlers.h"
+#include "app/StartupTimers.h"
+#include "app/StartupWork.h"
+#include "base/CIniEx.h"
+#include "dialogs/CDlgSuche.h"
+#include "model/WorkFile.h"
+#include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "platform/wx/WxText.h"
+#include "support/TestEnv.h"
+#include "views/CViewBaum.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ScriptedUi::Kind;
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+CString Setting(const std::string& user, const char* key) {
+    CIniEx disk;
+    if (!disk.Open((user + "/Pelmora.ini").c_str(), FALSE, FALSE)) return CString("?");
+    return disk.GetRawValue("einstellungen", key);
+}
+
+class StartupAndSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = testenv::MakeTempDir("user");
+        setenv("PELMORA_USER_DIR", user.c_str(), 1);
+        WriteSettings("erster_start=0\r\n");
+        work = testenv::MakeTempDir("work");
+        xml = work + "/small.xml";
+        testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));
+        previousUpdater = startup::SetUpdateCheckRunner([this](CQuirvelDoc&, wxWindow*) { ++updateChecks; });
+    }
+    void TearDown() override {
+        Stop();
+        startup::SetUpdateCheckRunner(previousUpdater);
+    }
+    void WriteSettings(const std::string& lines) {
+        testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\n" + lines + "[update]\r\naktiviert=0\r\n");
+    }
+    void Start() {
+        ASSERT_TRUE(CreateMainWindow({}, parts));
+        frame = parts.frame;
+        doc = parts.doc.get();
+        tree = frame->GetTreeView();
+        frame->Show();
+        Pump();
+    }
+    void Stop() {
+        if (frame) {
+            frame->Close(true);
+            Pump();
+            frame = nullptr;
+        }
+        parts.docManager.reset();
+        parts.doc.reset();
+        doc = nullptr;
+    }
+    void Load(ScriptedUi& ui) {
+        ui.ChoosePath(xml.c_str());
+        ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
+        Pump();
+    }
+    CSet* Node(const char* pid) { return doc->m_setCtrl.FindArticleByPid(pid); }
+
+    std::string user, work, xml;
+    MainWindowParts parts;
+    CMainFrame* frame = nullptr;
+    CQuirvelDoc* doc = nullptr;
+    CViewBaum* tree = nullptr;
+    int updateChecks = 0;
+    startup::UpdateCheckRunner previousUpdater;
+};
+
+TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    Load(*ui);
+    ASSERT_TRUE(doc->IsModified());
+    CString path = doc->GetPathName();
+
+    // while a long operation runs the timer only re-arms
+    {
+        BusyGuard busy;
+        tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);
+    }
+    EXPECT_FALSE(paths::FileExists(autosave::BackupPath(1)));
+    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+
+    tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);
+    ASSERT_TRUE(paths::FileExists(autosave::BackupPath(1)));
+    CSetCtrl backup;
+    ASSERT_EQ(LoadWorkFileFrom(autosave::BackupPath(1), backup), WorkFileResult::ok);
+    EXPECT_EQ(backup.m_nCount, doc->m_setCtrl.m_nCount);
+    // the document keeps its changes, its name and its recent files
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(frame->GetRecentFileCount(), 0);
+    EXPECT_EQ(Setting(user, "autosave_cnt"), "1");
+    EXPECT_EQ(Setting(user, "normal_beendet"), "0");
+    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+
+    // closing asks about the unsaved changes; a normal end is recorded
+    ui->Answer(IDNO);
+    frame->Close(false);
+    Pump();
+    frame = nullptr;
+    Stop();
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.Find("speichern?"), -1);
+    EXPECT_EQ(Setting(user, "normal_beendet"), "1");
+    EXPECT_EQ(Setting(user, "autosave_cnt"), "1");
+}
+
+TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
+    // a backup of two articles, left by a run that crashed
+    CSetCtrl saved;
+    for (int i = 0; i < 3; ++i) saved.AppendNodeCopy(nullptr, nullptr);
+    saved.m_pHead->m_nType = NODE_ROOT;
+    saved.m_pHead->m_strName = "Katalog";
+    int n = 0;
+    for (CSet* p = saved.m_pHead->m_pNext; p; p = p->m_pNext) {
+        p->m_nType = NODE_ARTICLE;
+        p->m_nLevel = 1;
+        p->m_product.m_strSupplierPid.Format("B-%d", ++n);
+    }
+    paths::CreateDirectory(autosave::BackupFolder());
+    SaveWorkFileAs(autosave::BackupPath(3), saved);
+    WriteSettings("erster_start=0\r\nnormal_beendet=0\r\nautosave_cnt=3\r\n");
+
+    ScopedUi<ScriptedUi> ui;
+    ui->Answer(IDYES);
+    Start();
+    tree->OnTimerStartup(CViewBaum::TIMER_STARTUP_CHECKS);
+    Pump();
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, startup::kRestoreQuestion);
+    EXPECT_EQ(doc->m_setCtrl.m_nCount, 3);
+    EXPECT_NE(doc->m_setCtrl.FindArticleByPid("B-2"), nullptr);
+    EXPECT_EQ(doc->GetPathName(), autosave::RestorePath());
+    EXPECT_EQ(frame->GetTitle(), PathToWx(autosave::RestorePath()) + " - " + ToWx(doc->m_strTitleText));
+    EXPECT_TRUE(doc->IsModified());  // closing asks before the restored catalogue goes
+    EXPECT_EQ(frame->GetRecentFileCount(), 0);
+    EXPECT_EQ(doc->m_bSecondInstance, 0);
+    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    ui->Answer(IDNO);
+}
+
+// The program itself, started for a per-user folder; ended by its id.
+class ChildProgram {
+public:
+    explicit ChildProgram(const std::string& userFolder) {
+        std::string program = PELMORA_BINARY;
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("PELMORA_USER_DIR", userFolder.c_str(), 1);
+            // the program's own data files beside it
+            unsetenv("PELMORA_PROGRAM_DIR");
+            unsetenv("PELMORA_DATA_DIR");
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ChildProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    bool Running() {
+        int status = 0;
+        return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(StartupAndSearch, SecondInstanceWithTheSameUserFolderIsDetected) {
+    std::string shared = testenv::MakeTempDir("shared");
+    testenv::WriteFile(shared + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
+    {
+        startup::InstanceLock alone(shared.c_str());
+        EXPECT_FALSE(alone.AnotherRunning());
+    }
+    ChildProgram first(shared);
+    // the program takes the lock with its start-up checks, half a second after its window
+    bool another = false;
+    for (int i = 0; i < 150 && !another && first.Running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        startup::InstanceLock probe(shared.c_str());
+        another = probe.AnotherRunning();
+    }
+    EXPECT_TRUE(another);
+    std::string other = testenv::MakeTempDir("other");
+    startup::InstanceLock elsewhere(other.c_str());
+    EXPECT_FALSE(elsewhere.AnotherRunning());
+}
+
+TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
+    // the first instance crashed or still runs: its backup is not offered here
+    paths::CreateDirectory(autosave::BackupFolder());
+    testenv::WriteFile(autosave::BackupPath(7).str(), "x");
+    WriteSettings("erster_start=0\r\nautosave_cnt=7\r\nnormal_beendet=0\r\n");
+    auto previous = startup::SetInstanceCheck([] { return true; });
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    tree->OnTimerStartup(CViewBaum::TIMER_STARTUP_CHECKS);
+    startup::SetInstanceCheck(previous);
+    EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
+    EXPECT_EQ(doc->m_bSecondInstance, 1);
+    EXPECT_FALSE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+
+    Load(*ui);
+    tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);  // fired anyway: no backup
+    EXPECT_FALSE(paths::FileExists(autosave::BackupPath(8)));
+    // the first instance records a later backup meanwhile; this one writes
+    // its settings (the loaded file's folder, the window, the end) around it
+    WriteSettings("erster_start=0\r\nautosave_cnt=9\r\nnormal_beendet=0\r\n");
+    doc->m_ini->SetValue("dateipfad", "test", "x");
+    doc->m_ini->WriteFile();
+    EXPECT_EQ(Setting(user, "autosave_cnt"), "9");
+    doc->SetModifiedFlag(FALSE);
+    Stop();
+    EXPECT_EQ(Setting(user, "autosave_cnt"), "9");
+    EXPECT_EQ(Setting(user, "normal_beendet"), "0");
+    EXPECT_TRUE(paths::FileExists(autosave::BackupPath(7)));
+}
+
+TEST_F(StartupAndSearch, DocumentCommands) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    EXPECT_FALSE(frame->QueryCommand(ID_SELECT_ALL).m_bEnabled);  // the root alone
+    Load(*ui);
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(frame->QueryCommand(ID_DELETE_SELECTED).m_bEnabled);
+
+    frame->ExecuteCommand(ID_SELECT_NONE);
+    EXPECT_EQ(frame->QueryCommand(ID_INDICATOR_SELECTION).m_strText, "0 von 3 selektiert");
+    tree->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(Node("K-1")->m_hItem));
+    frame->ExecuteCommand(ID_INVERT_SELECTION);
+    EXPECT_EQ(frame->QueryCommand(ID_INDICATOR_SELECTION).m_strText, "2 von 3 selektiert");
+    EXPECT_FALSE(doc->IsModified());
+
+    // K-2 and S-1 with group 20 go; group 10 stays with K-1
+    ui->Answer(IDYES);
+    frame->ExecuteCommand(ID_DELETE_SELECTED);
+    Pump();
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Wollen Sie wirklich 3 Einträge löschen?"_ansi);
+    EXPECT_EQ(doc->m_setCtrl.m_nCount, 4);
+    EXPECT_NE(Node("K-1"), nullptr);
+    EXPECT_EQ(Node("K-2"), nullptr);
+    ASSERT_NE(Node("K-1")->m_hItem, nullptr);
+    EXPECT_EQ(tree->GetTreeCtrl()->GetItemText(WxTreeCtrlAdapter::ToId(Node("K-1")->m_hItem)), "K-1 Kabel grau");
+    EXPECT_TRUE(doc->IsModified());
+
+    // autosave off, then on again through the interval dialog
+    int asked = -1;
+    auto previous = doccommands::SetIntervalPrompt([&](int& minutes) {
+        asked = minutes;
+        minutes = 0;  // entered nothing useful: the preset
+        return true;
+    });
+    doc->m_nAutosaveInterval = 20;
+    frame->ExecuteCommand(ID_AUTOSAVE);
+    EXPECT_EQ(doc->m_bAutosave, 0);
+    EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (AUS)");
+    frame->ExecuteCommand(ID_AUTOSAVE);
+    EXPECT_EQ(asked, 20);
+    EXPECT_EQ(doc->m_bAutosave, 1);
+    EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (15 min)");
+    doccommands::SetIntervalPrompt(previous);
+
+    // the backup folder: a message until there is one
+    std::vector<CString> opened;
+    auto previousOpener = doccommands::SetFolderOpener([&](const CString& f) {
+        opened.push_back(f);
+        return true;
+    });
+    ui->Clear();
+    frame->ExecuteCommand(ID_SHOW_BACKUPS);
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    EXPECT_TRUE(opened.empty());
+    paths::CreateDirectory(autosave::BackupFolder());
+    frame->ExecuteCommand(ID_SHOW_BACKUPS);
+    EXPECT_EQ(opened, std::vector<CString>{autosave::BackupFolder()});
+    doccommands::SetFolderOpener(previousOpener);
+
+    // Ctrl+Alt+1: only the root's direct entries are open
+    frame->ExecuteCommand(ID_EXPAND_LEVEL_1);
+    EXPECT_EQ(doc->m_nTreeLevel, 0);
+    ui->Answer(IDNO);
+}
+
+TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    Load(*ui);
+    doc->SetModifiedFlag(FALSE);
+    ASSERT_NE(doc->m_pDlgSuche, nullptr);
+    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    EXPECT_EQ(dlg.m_nScope, SCOPE_ALL);
+    // a history entry that begins with the search text
+    testenv::WriteFile(user + "/suche.ini", "[preset]\r\nsearch_0=Kabelkanal\r\n");
+    CIniEx::SharedUserFile("suche.ini")->Open(CIniEx::PrepareUserFile("suche.ini"));
+
+    ASSERT_TRUE(frame->ExecuteCommand(ID_SEARCH_REPLACE));  // F3
+    Pump();
+    ASSERT_NE(dlg.GetWindow(), nullptr);
+    EXPECT_TRUE(dlg.GetWindow()->IsShown());
+    EXPECT_EQ(dlg.m_comboSearch->GetCount(), 1u);
+
+    dlg.m_comboSearch->SetValue("Kabel");
+    dlg.m_comboReplace->SetValue("Leitung");
+    auto press = [&](int id) {
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        e.SetEventObject(dlg.GetWindow()->FindWindow(id));
+        dlg.GetWindow()->GetEventHandler()->ProcessEvent(e);
+        Pump();
+    };
+    // find next: the first hit is K-1's short text
+    press(CDlgSuche::IDC_SEARCH);
+    EXPECT_EQ(dlg.m_comboSearch->GetValue(), "Kabel");  // never the longer history entry
+    ASSERT_NE(doc->m_setCtrl.m_pCurrent, nullptr);
+    EXPECT_EQ(doc->m_setCtrl.m_pCurrent->m_product.m_strSupplierPid, "K-1");
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+    EXPECT_EQ(dlg.m_shownHit.field, 1);
+    EXPECT_FALSE(doc->IsModified());
+
+    // F3 again starts at the head; replace all
+    frame->ExecuteCommand(ID_SEARCH_REPLACE);
+    press(CDlgSuche::IDC_REPLACE_ALL);
+    EXPECT_EQ(Node("K-1")->m_product.m_details.m_strDescriptionShort, "Leitung grau");
+    EXPECT_EQ(Node("K-2")->m_product.m_details.m_strDescriptionShort, "Leitung schwarz");
+    EXPECT_TRUE(doc->IsModified());
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text,
+              "Ende des Katalogs wurde erreicht.\r\n2 Stellen wurden gefunden.\r\n2 Stellen wurden ersetzt.");
+    // the tree shows the new texts
+    EXPECT_EQ(tree->GetTreeCtrl()->GetItemText(WxTreeCtrlAdapter::ToId(Node("K-2")->m_hItem)), "K-2 Leitung schwarz");
+
+    // the history went to suche.ini, the current text first
+    CIniEx disk;
+    ASSERT_TRUE(disk.Open((user + "/suche.ini").c_str(), FALSE, FALSE));
+    EXPECT_EQ(disk.GetRawValue("preset", "search_0"), "Kabel");
+    EXPECT_EQ(disk.GetRawValue("preset", "search_1"), "Kabelkanal");
+    EXPECT_EQ(disk.GetRawValue("preset", "replace_0"), "Leitung");
+
+    // "Suche abbrechen" without a run closes the dialog; the object stays
+    press(CDlgSuche::IDC_STOP);
+    EXPECT_EQ(dlg.GetWindow(), nullptr);
+    EXPECT_EQ(doc->m_pDlgSuche, &dlg);
+    ui->Answer(IDNO);
+}
+
+}  // namespace
