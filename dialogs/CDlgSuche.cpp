@@ -98,6 +98,7 @@ BOOL CDlgSuche::CreateModeless() {
                                   wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_NO_BUTTONS | wxTR_SINGLE | wxBORDER_SUNKEN);
     int size = CTool::GetDpiScale() > 1.0 ? 24 : 16;
     m_treeFields->AssignStateImageList(appicons::CreateCheckStateImages(m_treeFields, size));
+    m_treeFields->SetIndent(0);  // a flat list of fields: no room for branches
 
     auto* texts = new wxFlexGridSizer(2, 6, 8);
     texts->AddGrowableCol(1);
