@@ -82,19 +82,18 @@ inline void FillArticle(C_BME_Product& p, long n, Rng& rng) {
     if (rng.Chance(30)) d.m_strDeliveryTime = "2";
     if (rng.Chance(10)) d.m_strRemarks = Words(rng, 6);
 
-    // one ETIM feature block of 5 to 14 features
-    C_BME_Product_Features block;
+    // one ETIM feature block of 5 to 14 features; repeated elements are filled
+    // in place (AppendBlank) rather than built apart and copied in (Add)
+    C_BME_Product_Features& block = *p.m_features.AppendBlank();
     block.m_strReferenceFeatureSystemName = "ETIM-8.0";
     block.m_strReferenceFeatureGroupId = Num("EC%06ld", 1000 + n % 400);
     int features = 5 + rng.Below(10);
     for (int i = 0; i < features; ++i) {
-        C_BME_Feature f;
+        C_BME_Feature& f = *block.m_featureList.AppendBlank();
         f.m_strFName = Num("EF%06ld", 1000 + rng.Below(9000));
         f.m_strFValue = rng.Chance(50) ? Num("EV%06ld", rng.Below(20000)) : Num("%ld", rng.Below(400));
         if (rng.Chance(30)) f.m_strFUnit = "MMT";
-        block.m_featureList.Add(&f);
     }
-    p.m_features.Add(&block);
 
     C_BME_Product_Order_Details& o = p.m_orderDetails;
     o.m_strOrderUnit = "C62";
@@ -104,28 +103,25 @@ inline void FillArticle(C_BME_Product& p, long n, Rng& rng) {
     o.m_dQuantityMin = 1;
     o.m_dQuantityInterval = 1;
 
-    C_BME_Product_Price_Details prices;
+    C_BME_Product_Price_Details& prices = *p.m_priceDetails.AppendBlank();
     int nPrices = 1 + rng.Below(2);
     for (int i = 0; i < nPrices; ++i) {
-        C_BME_Product_Price pr;
+        C_BME_Product_Price& pr = *prices.m_priceList.AppendBlank();
         pr.m_strPriceType = i == 0 ? "net_customer" : "net_list";
         pr.m_dPriceAmount = double(rng.Below(100000)) / 100.0;
         pr.m_strPriceCurrency = "EUR";
         pr.m_dTax = 0.19;
         pr.m_dPriceFactor = 1;
         pr.m_dLowerBound = 1;
-        prices.m_priceList.Add(&pr);
     }
-    p.m_priceDetails.Add(&prices);
 
     int mimes = rng.Below(3);
     for (int i = 0; i < mimes; ++i) {
-        C_BME_Mime m;
+        C_BME_Mime& m = *p.m_mime.AppendBlank();
         m.m_strMimeType = i == 0 ? "image/jpeg" : "application/pdf";
         m.m_strMimeSource = Num(i == 0 ? "bilder/%07ld.jpg" : "datenblatt/%07ld.pdf", n);
         m.m_strMimePurpose = i == 0 ? "normal" : "data_sheet";
         m.m_nMimeOrder = i + 1;
-        p.m_mime.Add(&m);
     }
     if (rng.Chance(15)) p.m_logisticDetails.m_strCustomsTariffNumber = "85444995";
     p.m_logisticDetails.m_strCountryOfOrigin = "DE";
@@ -134,29 +130,26 @@ inline void FillArticle(C_BME_Product& p, long n, Rng& rng) {
     u.m_strManufacturerAcronym = "MUE";
     u.m_discountGroup.m_strDiscountGroupManufacturer = Num("R%02ld", n % 40);
     if (rng.Chance(50)) {
-        C_BME_UDX_EDXF_Unit unit;
+        C_BME_UDX_EDXF_Unit& unit = *u.m_packingUnits.AppendBlank();
         unit.m_nQuantityMin = 1;
         unit.m_nQuantityMax = 1;
         unit.m_strPackingUnitCode = "C62";
         unit.m_dWeight = 0.25;
         unit.m_strEan = d.m_strEan;
-        u.m_packingUnits.Add(&unit);
     }
     u.m_logisticDetails.m_dNetweight = double(rng.Below(5000)) / 1000.0;
     if (rng.Chance(10)) {
-        C_BME_UDX_EDXF_Surcharge s;
+        C_BME_UDX_EDXF_Surcharge& s = *u.m_surcharges.AppendBlank();
         s.m_strSurchargeType = "copper";
         s.m_strSurchargeManner = "base";
         s.m_dMaterialBasis = 150;
         s.m_dMaterialBasisWeight = 9.6;
-        u.m_surcharges.Add(&s);
     }
     if (rng.Chance(20)) {
-        C_BME_Product_Reference r;
+        C_BME_Product_Reference& r = *p.m_references.AppendBlank();
         r.m_strReferenceType = "accessories";
         r.m_nReferenceQuantity = 1;
         r.m_strProdIdTo = Num("A%07ld", (n * 31 + 7) % 1000000);
-        p.m_references.Add(&r);
     }
 }
 

@@ -7,7 +7,8 @@
 // Prints the bytes per article in memory (peak resident size after building,
 // minus that of the program before it, divided by N), the file size, the build
 // time (including the group assignments the way the reader makes them), and the
-// rates of save, safe save (temporary file, flush to disk, rename), load and cp.
+// rates of save (of the catalogue as built, and of one loaded from the file),
+// safe save (temporary file, flush to disk, rename), load and cp.
 
 #include <sys/wait.h>
 #include <spawn.h>
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
         if (LoadWorkFileFrom(file.c_str(), *loaded.back()) != WorkFileResult::ok) std::exit(1);
         loadedCount = loaded.back()->m_nCount;
     });
+    // saving a catalogue that was loaded: its texts lie in memory in file order
+    double tSaveLoaded = Best(runs, [&] { StorePlain(copy, *loaded.front()); });
     double tFree = Now();
     for (CSetCtrl* c : loaded) delete c;
     tFree = (Now() - tFree) / double(loaded.size());
@@ -126,6 +129,8 @@ int main(int argc, char** argv) {
     std::printf("build incl. groups:  %.3f s\n", tBuild);
     std::printf("work file:           %.2f MB\n", size);
     std::printf("save:                %.3f s  %7.1f MB/s  %.2f x cp\n", tSave, size / tSave, tSave / tCp);
+    std::printf("save after a load:   %.3f s  %7.1f MB/s  %.2f x cp\n", tSaveLoaded, size / tSaveLoaded,
+                tSaveLoaded / tCp);
     std::printf("safe save (fsync):   %.3f s  %7.1f MB/s  %.2f x cp\n", tSafe, size / tSafe, tSafe / tCp);
     std::printf("load:                %.3f s  %7.1f MB/s  %.2f x cp\n", tLoad, size / tLoad, tLoad / tCp);
     std::printf("cp:                  %.3f s  %7.1f MB/s\n", tCp, size / tCp);

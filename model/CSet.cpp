@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/CatalogProgress.h"
+#include "base/CProgressWnd.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -567,7 +567,7 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
         Unlink(pNode);
         LinkAfter(anchor, pNode);
     }
-    pNode->m_nLevel = groupLevel + 1;
+    pNode->m_nLevel = int32_t(uint32_t(groupLevel) + 1u);  // wraps instead of overflowing on a damaged level
     // An article now ends the walk: it is deeper than the group. A group is
     // left outside, to be looked at anew by the next walk: its own id may still
     // be on the way (the reader hangs a group when its PARENT_ID arrives).
@@ -761,6 +761,20 @@ size_t MinNodeBytes(int nVersion) {
 }
 
 bool IsNamedFile(CArchive& ar) { return ar.GetFile() && !ar.GetFile()->GetFilePath().IsEmpty(); }
+
+// The progress window of saving and loading only shows the position: nothing
+// is dispatched meanwhile, and the work cannot be cancelled.
+class CatalogProgress {
+public:
+    explicit CatalogProgress(const char* title) : m_wnd(nullptr, title, FALSE) {
+        m_wnd.SetProgressRange(0, 100, 1);
+        m_wnd.SetWindowSize(1, 300);
+    }
+    void SetPos(int percent) { m_wnd.SetProgressPos(percent); }
+
+private:
+    CProgressWnd m_wnd;
+};
 
 }  // namespace
 

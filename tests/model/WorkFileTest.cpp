@@ -6,6 +6,7 @@
 
 #include "bench/SyntheticCatalog.h"
 #include "model/catalogue.h"
+#include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
 #include "CatalogFixture.h"
 
@@ -459,4 +460,38 @@ TEST(WorkFile, SaveAndLoadThroughFiles) {
     EXPECT_EQ(testenv::ReadFile(path), before);
     EXPECT_THROW(LoadWorkFileFrom((dir + "/missing.pmw").c_str(), back), CFileException);
     EXPECT_EQ(back.m_nCount, c.m_nCount);
+}
+
+TEST(WorkFile, ProgressOfWritingAndReading) {
+    CSetCtrl c;
+    fixture::Build(c, {{NODE_ROOT, 0, "", "", 1}});
+    for (int i = 1; i < 250; ++i) fixture::Append(c, {NODE_ARTICLE, 1, "a", "", 1});
+    Bytes file;
+    {
+        ScopedRecordingProgress progress;
+        file = Store(c);
+        EXPECT_EQ(progress->positions, (std::vector<int>{0, 40, 80}));
+        ASSERT_EQ(progress->titles.size(), 1u);
+        EXPECT_EQ(progress->titles[0], "Daten werden in UnDo-Puffer gespeichert ");
+        EXPECT_EQ(progress->destroyed, 1);
+        EXPECT_EQ(progress->pumps, 0);  // nothing is dispatched meanwhile
+    }
+    {
+        ScopedRecordingProgress progress;
+        CSetCtrl back;
+        ASSERT_EQ(Load(file, back), WorkFileResult::ok);
+        EXPECT_EQ(back.m_nCount, 250);
+        EXPECT_EQ(progress->positions, (std::vector<int>{0, 40, 80}));
+        ASSERT_EQ(progress->titles.size(), 1u);
+        EXPECT_EQ(progress->titles[0], "Daten werden aus UnDo-Puffer gelesen ");
+    }
+    // a named file gets the file titles
+    std::string path = testenv::MakeTempDir("wfp") + "/k.pmw";
+    ScopedRecordingProgress progress;
+    SaveWorkFileAs(path.c_str(), c);
+    CSetCtrl back;
+    LoadWorkFileFrom(path.c_str(), back);
+    ASSERT_EQ(progress->titles.size(), 2u);
+    EXPECT_EQ(progress->titles[0], "Daten werden in Datei gespeichert ");
+    EXPECT_EQ(progress->titles[1], "Daten werden aus Datei gelesen ");
 }
