@@ -75,40 +75,52 @@ void ArticleGrid::SetupGrid() {
     m_tree.TreeSetup(&m_grid, COL_CAPTION, n + 1, 1, m_data.m_abyLevel, TRUE, TRUE);
 }
 
-CString* ArticleGrid::StoredTextField(C_BME_Product& p, const CString& key) {
-    C_BME_Product_Details& d = p.m_details;
-    struct Entry {
-        const char* key;
-        CString C_BME_Product_Details::*field;
-    };
-    static const Entry details[] = {
-        {"DESCRIPTION_SHORT", &C_BME_Product_Details::m_strDescriptionShort},
-        {"DESCRIPTION_LONG", &C_BME_Product_Details::m_strDescriptionLong},
-        {"EAN", &C_BME_Product_Details::m_strEan},
-        {"GTIN", &C_BME_Product_Details::m_strGtin},
-        {"UPC", &C_BME_Product_Details::m_strUpc},
-        {"SUPPLIER_ALT_PID", &C_BME_Product_Details::m_strSupplierAltPid},
-        {"BUYER_PID", &C_BME_Product_Details::m_strBuyerPid},
-        {"MANUFACTURER_PID", &C_BME_Product_Details::m_strManufacturerPid},
-        {"MANUFACTURER_NAME", &C_BME_Product_Details::m_strManufacturerName},
-        {"MANUFACTURER_TYPE_DESCR", &C_BME_Product_Details::m_strManufacturerTypeDescr},
-        {"ERP_GROUP_BUYER", &C_BME_Product_Details::m_strErpGroupBuyer},
-        {"ERP_GROUP_SUPPLIER", &C_BME_Product_Details::m_strErpGroupSupplier},
-        {"SPECIAL_TREATMENT_CLASS", &C_BME_Product_Details::m_strSpecialTreatmentClass},
-        {"DELIVERY_TIME", &C_BME_Product_Details::m_strDeliveryTime},
-        {"KEYWORD", &C_BME_Product_Details::m_strKeyword},
-        {"REMARKS", &C_BME_Product_Details::m_strRemarks},
-        {"SEGMENT", &C_BME_Product_Details::m_strSegment},
-        {"PRODUCT_ORDER", &C_BME_Product_Details::m_strProductOrder},
-        {"PRODUCT_STATUS", &C_BME_Product_Details::m_strProductStatus},
-        {"INTERNATIONAL_RESTRICTIONS", &C_BME_Product_Details::m_strInternationalRestrictions},
-        {"PRODUCT_TYPE", &C_BME_Product_Details::m_strProductType},
-        {"PRODUCT_CATEGORY", &C_BME_Product_Details::m_strProductCategory},
-    };
-    if (key == "SUPPLIER_PID") return &p.m_strSupplierPid;
-    for (const Entry& e : details)
-        if (key == e.key) return &(d.*e.field);
+namespace {
+
+struct StoredField {
+    const char* key;
+    CString C_BME_Product_Details::*field;  // null: SUPPLIER_PID, a field of the article itself
+};
+
+// The article's text fields that an edit in the grid stores.
+const StoredField kStoredFields[] = {
+    {"SUPPLIER_PID", nullptr},
+    {"DESCRIPTION_SHORT", &C_BME_Product_Details::m_strDescriptionShort},
+    {"DESCRIPTION_LONG", &C_BME_Product_Details::m_strDescriptionLong},
+    {"EAN", &C_BME_Product_Details::m_strEan},
+    {"GTIN", &C_BME_Product_Details::m_strGtin},
+    {"UPC", &C_BME_Product_Details::m_strUpc},
+    {"SUPPLIER_ALT_PID", &C_BME_Product_Details::m_strSupplierAltPid},
+    {"BUYER_PID", &C_BME_Product_Details::m_strBuyerPid},
+    {"MANUFACTURER_PID", &C_BME_Product_Details::m_strManufacturerPid},
+    {"MANUFACTURER_NAME", &C_BME_Product_Details::m_strManufacturerName},
+    {"MANUFACTURER_TYPE_DESCR", &C_BME_Product_Details::m_strManufacturerTypeDescr},
+    {"ERP_GROUP_BUYER", &C_BME_Product_Details::m_strErpGroupBuyer},
+    {"ERP_GROUP_SUPPLIER", &C_BME_Product_Details::m_strErpGroupSupplier},
+    {"SPECIAL_TREATMENT_CLASS", &C_BME_Product_Details::m_strSpecialTreatmentClass},
+    {"DELIVERY_TIME", &C_BME_Product_Details::m_strDeliveryTime},
+    {"KEYWORD", &C_BME_Product_Details::m_strKeyword},
+    {"REMARKS", &C_BME_Product_Details::m_strRemarks},
+    {"SEGMENT", &C_BME_Product_Details::m_strSegment},
+    {"PRODUCT_ORDER", &C_BME_Product_Details::m_strProductOrder},
+    {"PRODUCT_STATUS", &C_BME_Product_Details::m_strProductStatus},
+    {"INTERNATIONAL_RESTRICTIONS", &C_BME_Product_Details::m_strInternationalRestrictions},
+    {"PRODUCT_TYPE", &C_BME_Product_Details::m_strProductType},
+    {"PRODUCT_CATEGORY", &C_BME_Product_Details::m_strProductCategory},
+};
+
+const StoredField* FindStoredField(const CString& key) {
+    for (const StoredField& f : kStoredFields)
+        if (key == f.key) return &f;
     return nullptr;
+}
+
+}  // namespace
+
+CString* ArticleGrid::StoredTextField(C_BME_Product& p, const CString& key) {
+    const StoredField* f = FindStoredField(key);
+    if (!f) return nullptr;
+    return f->field ? &(p.m_details.*(f->field)) : &p.m_strSupplierPid;
 }
 
 CString ArticleGrid::StripMimeRoot(const CString& strFolder, const CString& strMimeRoot) {
@@ -136,8 +148,7 @@ CString ArticleGrid::HtmlFolder() {
 bool ArticleGrid::IsValueStored(int nRow) const {
     if (nRow < m_grid.GetFixedRowCount() || nRow >= m_grid.GetRowCount()) return false;
     CString key = m_grid.GetItemText(nRow, COL_KEY);
-    C_BME_Product probe;
-    return StoredTextField(probe, key) != nullptr || IsBranchStoredKey(key);
+    return FindStoredField(key) != nullptr || IsBranchStoredKey(key);
 }
 
 bool ArticleGrid::IsPictureRow(int nRow) const {
@@ -182,12 +193,8 @@ int ArticleGrid::InsertSection(const CString& strKey, int nRow) {
     if (inserted <= 0) return 0;
     m_sectionKeys.push_back(strKey);
     m_sectionRows.push_back(nRow);
-    for (size_t i = 0; i < m_prevSectionKeys.size(); ++i) {
-        if (m_prevSectionKeys[i] == strKey && m_prevSectionExpanded[i]) {
-            m_tree.TreeExpandBranch(nRow);
-            break;
-        }
-    }
+    if (std::find(m_expandedNames.begin(), m_expandedNames.end(), strKey) != m_expandedNames.end())
+        m_tree.TreeExpandBranch(nRow);
     return inserted;
 }
 
@@ -266,10 +273,17 @@ void ArticleGrid::DoFill() {
     if (m_grid.GetColumnCount() > 0) {
         m_prevSectionKeys.clear();
         m_prevSectionExpanded.clear();
+        m_expandedNames.clear();
         for (size_t i = 0; i < m_sectionKeys.size(); ++i) {
             if (m_sectionKeys[i].IsEmpty()) continue;
+            bool expanded = m_tree.IsBranchExpanded(m_sectionRows[i]);
             m_prevSectionKeys.push_back(m_sectionKeys[i]);
-            m_prevSectionExpanded.push_back(m_tree.IsBranchExpanded(m_sectionRows[i]) ? 1 : 0);
+            m_prevSectionExpanded.push_back(expanded ? 1 : 0);
+            // the few branch names, so that an article with thousands of
+            // branches does not compare each new one with every old one
+            if (expanded && std::find(m_expandedNames.begin(), m_expandedNames.end(), m_sectionKeys[i]) ==
+                                m_expandedNames.end())
+                m_expandedNames.push_back(m_sectionKeys[i]);
         }
         for (size_t i = m_sectionRows.size(); i-- > 0;) m_tree.DeleteTreeBranch(m_sectionRows[i], FALSE);
         m_sectionKeys.clear();

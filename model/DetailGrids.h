@@ -97,6 +97,7 @@ public:
     std::vector<int> m_sectionRows;
     std::vector<CString> m_prevSectionKeys;  // name and expanded state of the previous fill's branches
     std::vector<int> m_prevSectionExpanded;
+    std::vector<CString> m_expandedNames;  // the names among them with an expanded branch
     std::vector<int> m_pictureRows;
     std::vector<int> m_htmlRows;          // picture rows that show an HTML page of the fill
     std::vector<int> m_rowPriceDetail;    // per grid row: the block (or entry) index the row came from

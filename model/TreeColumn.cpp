@@ -1,5 +1,6 @@
 #include "model/TreeColumn.h"
 
+#include <algorithm>
 #include <vector>
 
 BOOL CTreeColumn::TreeSetup(CGridCtrl* pGrid, int nColumn, int nTotalRows, int nFixedRows, const uint8_t* pLevels,
@@ -118,10 +119,10 @@ void CTreeColumn::TreeRefreshRows() {
     const int count = m_pGrid->GetRowCount();
     if (first >= count) return;
 
-    // Visibility and children, in one pass: shownDepth is the deepest level
-    // whose rows are shown at this point of the walk.
-    std::vector<bool> shownAt(256, false);  // shownAt[l]: a row of level l here would be shown
-    std::vector<bool> openAt(256, false);   // the current ancestor at level l is shown and expanded
+    // Visibility and children, in one pass over the rows.
+    std::vector<bool> hasAncestor(256, false);  // hasAncestor[l]: there is a current ancestor row of level l
+    std::vector<bool> openAt(256, false);   // that ancestor is shown and expanded
+    int maxLevel = 0;
     for (int r = first; r < count; ++r) {
         CGridCtrl::Row* row = m_pGrid->GetRow(r);
         const CGridCtrl::Row* next = m_pGrid->GetRow(r + 1);
@@ -130,15 +131,16 @@ void CTreeColumn::TreeRefreshRows() {
         // with a smaller level decides, and it carries its own ancestors' answer
         bool shown = true;
         for (int l = row->level - 1; l >= 1; --l) {
-            if (shownAt[size_t(l)]) {
+            if (hasAncestor[size_t(l)]) {
                 shown = openAt[size_t(l)];
                 break;
             }
         }
         row->hidden = !shown;
-        shownAt[row->level] = true;
+        hasAncestor[row->level] = true;
         openAt[row->level] = shown && row->expanded;
-        for (size_t l = size_t(row->level) + 1; l < shownAt.size(); ++l) shownAt[l] = false, openAt[l] = false;
+        maxLevel = std::max(maxLevel, int(row->level));
+        for (int l = row->level + 1; l <= maxLevel; ++l) hasAncestor[size_t(l)] = false, openAt[size_t(l)] = false;
     }
 
     // Outline lines: a row's vertical line at level k continues when its
@@ -149,7 +151,7 @@ void CTreeColumn::TreeRefreshRows() {
         uint8_t l = m_pGrid->GetRow(r)->level;
         nextSibling[size_t(r)] = more[l];
         more[l] = true;
-        for (size_t k = size_t(l) + 1; k < more.size(); ++k) more[k] = false;
+        for (int k = l + 1; k <= maxLevel; ++k) more[size_t(k)] = false;
     }
     std::vector<bool> ancestorMore(256, false);
     for (int r = first; r < count; ++r) {

@@ -90,6 +90,14 @@ private:
     WxGridAdapter* m_pAdapter;
     wxGridCellRenderer* Renderer(int which);
     wxGridCellRenderer* m_renderers[3] = {};
+    wxGridCellEditor* m_pMultiLineEditor = nullptr;
+
+public:
+    ~WxGridTable() override {
+        for (wxGridCellRenderer* r : m_renderers)
+            if (r) r->DecRef();
+        if (m_pMultiLineEditor) m_pMultiLineEditor->DecRef();
+    }
 };
 
 // ---- renderers -----------------------------------------------------------------------------------
@@ -205,7 +213,13 @@ wxGridCellAttr* WxGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKin
     if (cell->m_crFgClr != CLR_DEFAULT) attr->SetTextColour(ToColour(cell->m_crFgClr));
     int h = (cell->m_nFormat & DT_CENTER) ? wxALIGN_CENTRE : (cell->m_nFormat & DT_RIGHT) ? wxALIGN_RIGHT : wxALIGN_LEFT;
     attr->SetAlignment(h, wxALIGN_TOP);
-    if (cell->m_strText.Find('\n') >= 0) attr->SetEditor(new wxGridCellAutoWrapStringEditor);
+    if (cell->m_strText.Find('\n') >= 0) {
+        // one editor for all multi-line cells: the grid asks for the editor
+        // again when the edit ends and must get the one that holds the text
+        if (!m_pMultiLineEditor) m_pMultiLineEditor = new wxGridCellAutoWrapStringEditor;
+        m_pMultiLineEditor->IncRef();
+        attr->SetEditor(m_pMultiLineEditor);
+    }
     return attr;
 }
 

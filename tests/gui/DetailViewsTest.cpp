@@ -221,6 +221,13 @@ TEST_F(DetailViews, EditsStoreKeptFieldsAndRefuseTheOthers) {
     TypeAndEnd(row, wxString::FromUTF8("Kabel weiß"));
     EXPECT_EQ(k1->m_product.m_details.m_strDescriptionShort, "Kabel weiß"_ansi);
     EXPECT_EQ(m.GetItemText(RowOf(m, "PRODUCT_DETAILS"), COL_VALUE), "Kabel weiß"_ansi);
+
+    // a text of several lines keeps them
+    row = RowOf(m, "DESCRIPTION_LONG");
+    EXPECT_EQ(Grid()->GetCellValue(row - 1, 1), "Zeile eins\nZeile zwei");
+    ASSERT_TRUE(StartEdit(row, COL_VALUE));
+    TypeAndEnd(row, "Zeile eins\nZeile drei");
+    EXPECT_EQ(k1->m_product.m_details.m_strDescriptionLong, "Zeile eins\r\nZeile drei");
     ExpectGridShowsModel(article);
 }
 
