@@ -2,6 +2,7 @@
 
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
+#include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
 
 CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc)
@@ -33,6 +34,9 @@ void CViewArtikel::OnUpdate(CView*, long, void*) {
     if (m_logic.m_bFirstFill) return;
     m_logic.RememberKeepKey();
     m_logic.FillArticleGrid(-1);
+    CSet* current = doc->m_setCtrl.m_pCurrent;
+    if (current && current->m_nType == NODE_ARTICLE && doc->m_pDlgSuche && doc->m_pDlgSuche->m_bShowHit)
+        HighlightSearchHits();
 }
 
 bool CViewArtikel::OnGridBeginLabelEdit(int nRow, int) { return m_logic.OnGridBeginLabelEdit(nRow) != FALSE; }

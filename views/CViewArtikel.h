@@ -23,6 +23,9 @@ public:
     void FillArticleGrid(int nMode) { m_logic.FillArticleGrid(nMode); }
     int WriteBackArticleField(int nRow) { return m_logic.WriteBackArticleField(nRow); }
     ArticleGrid& GetLogic() { return m_logic; }
+    // The search's hit shown last: its cell selected and in sight
+    // (views/SearchCommands.cpp). 0 for an empty search text, else 1.
+    int HighlightSearchHits();
 
     // -- grid notifications ---------------------------------------------------------------------
     bool OnGridBeginLabelEdit(int nRow, int nCol) override;

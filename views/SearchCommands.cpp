@@ -3,6 +3,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/grid.h>
 #include <wx/treectrl.h>
 
 #include "app/CMainFrame.h"
@@ -12,6 +13,7 @@
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
+#include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 #include "views/ViewRules.h"
 
@@ -76,4 +78,31 @@ void CMyFormView::OnSearchRun() {
     hooks.syncTreeSelection = [doc] { doc->SyncTreeSelection(); };
     hooks.postNextSearch = [this] { CallAfter([this] { OnSearchRun(); }); };
     RunSearch(doc->m_setCtrl, *dlg, hooks);
+}
+
+int CViewArtikel::HighlightSearchHits() {
+    CQuirvelDoc* doc = GetDoc();
+    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    if (!dlg) return 1;
+    dlg->m_bShowHit = 0;
+    if (!doc->m_setCtrl.m_pCurrent) return 1;
+    if (dlg->m_strSearch.IsEmpty()) return 0;
+    // the hit's row: the n-th row that carries its field's key
+    const SearchHit& hit = dlg->m_shownHit;
+    const char* key = SearchFieldKey(hit.field);
+    int row = -1;
+    for (int r = m_grid.GetFixedRowCount(), n = 0; r < m_grid.GetRowCount() && row < 0; ++r)
+        if (m_grid.GetItemText(r, COL_KEY) == key && n++ == hit.valueIndex) row = r;
+    if (row < 0) return 1;
+    m_grid.SetSelectedCell(row, COL_VALUE);
+    m_grid.EnsureVisible(row, COL_VALUE);
+    if (m_adapter) {
+        wxGrid* grid = m_adapter->GetGrid();
+        int r = row - m_grid.GetFixedRowCount(), c = COL_VALUE - m_grid.GetFixedColumnCount();
+        if (r >= 0 && r < grid->GetNumberRows() && c >= 0 && c < grid->GetNumberCols()) {
+            grid->SetGridCursor(r, c);
+            grid->SelectBlock(r, c, r, c);
+        }
+    }
+    return 1;
 }

@@ -34,6 +34,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/TestEnv.h"
+#include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 
 namespace {
@@ -367,6 +368,15 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
     EXPECT_EQ(dlg.m_shownHit.field, 1);
     EXPECT_FALSE(doc->IsModified());
+    // the article view shows the hit's cell
+    auto* article = dynamic_cast<CViewArtikel*>(frame->GetRightView(VIEW_ARTICLE));
+    ASSERT_NE(article, nullptr);
+    EXPECT_EQ(dlg.m_bShowHit, 0);
+    CGridCtrl& grid = article->GetGridModel();
+    ASSERT_GT(grid.GetFocusRow(), 0);
+    EXPECT_EQ(grid.GetItemText(grid.GetFocusRow(), COL_KEY), "DESCRIPTION_SHORT");
+    EXPECT_EQ(grid.GetItemText(grid.GetFocusRow(), COL_VALUE), "Kabel grau");
+    EXPECT_EQ(grid.GetFocusCol(), COL_VALUE);
 
     // F3 again starts at the head; replace all
     frame->ExecuteCommand(ID_SEARCH_REPLACE);
