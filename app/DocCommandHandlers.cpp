@@ -7,7 +7,6 @@
 #include <csignal>
 
 #include <wx/app.h>
-#include <wx/utils.h>
 
 #include "app/Autosave.h"
 #include "app/CQuirvelDoc.h"
@@ -19,8 +18,8 @@
 #include "export/ReferenceExport.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
+#include "platform/PictureFile.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxText.h"
 
 namespace doccommands {
 namespace {
@@ -37,7 +36,8 @@ IntervalPrompt& Prompt() {
 }
 
 FolderOpener& Opener() {
-    static FolderOpener opener = [](const CString& folder) { return wxLaunchDefaultApplication(PathToWx(folder)); };
+    // the program's own folder, handed to the file manager as one argument
+    static FolderOpener opener = [](const CString& folder) { return picture::LaunchWithXdgOpen(folder, false); };
     return opener;
 }
 
@@ -56,8 +56,8 @@ FolderOpener SetFolderOpener(FolderOpener opener) {
 }
 
 int OpenWithDefaultApplication(const CString& path) {
-    // the shell's convention: above 32 means it worked; 2 is "file not found"
-    return wxLaunchDefaultApplication(PathToWx(path)) ? 33 : 2;
+    // only the kinds of file an export writes get handed on
+    return picture::OpenWithAssociatedProgram(path);
 }
 
 }  // namespace doccommands

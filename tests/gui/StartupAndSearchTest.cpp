@@ -331,6 +331,15 @@ TEST_F(StartupAndSearch, DocumentCommands) {
     // Ctrl+Alt+1: only the root's direct entries are open
     frame->ExecuteCommand(ID_EXPAND_LEVEL_1);
     EXPECT_EQ(doc->m_nTreeLevel, 0);
+
+    // the command-line jobs 18 and 19 run the exports without a dialog
+    ui->Clear();
+    EXPECT_TRUE(doc->RunExport(JOB_EXPORT_FEATURES, (work + "/m.csv").c_str()));
+    EXPECT_TRUE(doc->RunExport(JOB_EXPORT_REFERENCES, (work + "/v.csv").c_str()));
+    EXPECT_TRUE(ui->Calls().empty());
+    EXPECT_EQ(testenv::ReadFile(work + "/v.csv"),
+              "\"Artikelnummer\";\"Produktreferenz\";\"Verweisart\";\"Anzahl\";\"Bezugsprodukt\";\"Beschreibung\"\r\n");
+    EXPECT_EQ(testenv::ReadFile(work + "/m.csv").substr(0, 34), "\"Artikelnummer\";\"Produktmerkmale\";");
     ui->Answer(IDNO);
 }
 
