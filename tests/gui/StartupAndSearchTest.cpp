@@ -7,10 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -185,56 +183,58 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     ui->Answer(IDNO);
 }
 
-// The program itself, started for a per-user folder; ended by its id.
-class ChildProgram {
+// Another process that holds the instance lock of a per-user folder as the
+// program does at start (no window: the other tests share the display).
+class OtherInstance {
 public:
-    explicit ChildProgram(const std::string& userFolder) {
-        std::string program = PELMORA_BINARY;
+    explicit OtherInstance(const std::string& userFolder) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
         m_pid = fork();
         if (m_pid == 0) {
-            setenv("PELMORA_USER_DIR", userFolder.c_str(), 1);
-            // the program's own data files beside it
-            unsetenv("PELMORA_PROGRAM_DIR");
-            unsetenv("PELMORA_DATA_DIR");
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            close(ready[0]);
+            startup::InstanceLock lock(userFolder.c_str());
+            char ok = lock.AnotherRunning() ? 'n' : 'y';
+            if (write(ready[1], &ok, 1) != 1) _exit(1);
+            for (;;) pause();  // until the test ends it
         }
+        close(ready[1]);
+        char ok = 0;
+        m_bHolding = m_pid > 0 && read(ready[0], &ok, 1) == 1 && ok == 'y';
+        close(ready[0]);
     }
-    ~ChildProgram() {
+    ~OtherInstance() {
         if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
+            kill(m_pid, SIGKILL);
             int status = 0;
             waitpid(m_pid, &status, 0);
         }
     }
-    bool Running() {
-        int status = 0;
-        return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;
-    }
+    bool Holding() const { return m_bHolding; }
 
 private:
     pid_t m_pid = -1;
+    bool m_bHolding = false;
 };
 
 TEST_F(StartupAndSearch, SecondInstanceWithTheSameUserFolderIsDetected) {
     std::string shared = testenv::MakeTempDir("shared");
-    testenv::WriteFile(shared + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
     {
         startup::InstanceLock alone(shared.c_str());
         EXPECT_FALSE(alone.AnotherRunning());
     }
-    ChildProgram first(shared);
-    // the program takes the lock with its start-up checks, half a second after its window
-    bool another = false;
-    for (int i = 0; i < 150 && !another && first.Running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        startup::InstanceLock probe(shared.c_str());
-        another = probe.AnotherRunning();
+    {
+        OtherInstance first(shared);
+        ASSERT_TRUE(first.Holding());
+        startup::InstanceLock second(shared.c_str());
+        EXPECT_TRUE(second.AnotherRunning());
+        std::string other = testenv::MakeTempDir("other");
+        startup::InstanceLock elsewhere(other.c_str());
+        EXPECT_FALSE(elsewhere.AnotherRunning());
     }
-    EXPECT_TRUE(another);
-    std::string other = testenv::MakeTempDir("other");
-    startup::InstanceLock elsewhere(other.c_str());
-    EXPECT_FALSE(elsewhere.AnotherRunning());
+    // the first instance is gone (even without cleaning up): the next start is a first instance again
+    startup::InstanceLock later(shared.c_str());
+    EXPECT_FALSE(later.AnotherRunning());
 }
 
 TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
