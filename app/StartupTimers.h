@@ -1,12 +1,11 @@
 #pragma once
-// The rules of the start-up timers of the tree view, without a window: their
-// ids and delays, the start-up checks of the half-second timer (second
-// instance, restore offer, crash notice, update check) and the day count that
-// decides whether the automatic update check is due.
+// The rules of the start-up timers of the tree view, without a window: the
+// start-up checks of the half-second timer (second instance, restore offer,
+// crash notice, update check) and the day count that decides whether the
+// automatic update check is due.
 //
 // The tree view owns the timers (one-shot wx timers); while a long operation
-// runs (platform/BusyGuard.h) a timer that fires is started again after
-// kBusyRetryMs instead of doing its work.
+// runs (platform/BusyGuard.h) they wait.
 
 #include <ctime>
 #include <functional>
@@ -15,21 +14,9 @@
 
 namespace startup {
 
-enum TimerId : int {
-    TIMER_WELCOME = 1,
-    TIMER_BATCH = 2,
-    TIMER_QUIT = 3,
-    TIMER_LAYOUT = 4,
-    TIMER_STARTUP_CHECKS = 5,
-    TIMER_AUTOSAVE = 6,
-};
-
-inline constexpr int kLayoutDelayMs = 50;
-inline constexpr int kWelcomeDelayMs = 100;
-inline constexpr int kBatchDelayMs = 150;
-inline constexpr int kStartupChecksDelayMs = 500;
-inline constexpr int kFirstAutosaveDelayMs = 300000;  // then the autosave interval
-inline constexpr int kQuitDelayMs = 3000;
+// A timer that fires while a long operation runs starts again after this
+// delay instead of doing its work (the tree view keeps the timers, their ids
+// and delays).
 inline constexpr int kBusyRetryMs = 250;
 
 // ---- the update check's day count ------------------------------------------------
