@@ -252,10 +252,17 @@ CString CMyFile::ReadLineAny() {
 // so that attributes on separate lines stay apart, and as CR LF in text. A
 // byte's successor is only looked at inside the buffered data, so a CR LF
 // split by a refill is seen as a lone CR and an LF opening the next piece.
-CString CMyFile::ReadPiece(const char* /*encoding*/) {
+CString CMyFile::ReadPiece(const char* encoding) {
+    CString piece;
+    ReadPiece(piece, encoding);
+    return piece;
+}
+
+void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
     if (!m_bOpenResult || !m_buf) {
         m_bEof = 1;
-        return CString();
+        piece.Empty();
+        return;
     }
     Refill(9503);
     SetCheckpoint(9505);
@@ -270,7 +277,6 @@ CString CMyFile::ReadPiece(const char* /*encoding*/) {
     for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(b + span - p)))) != nullptr; ++p)
         ++bound;
 
-    CString piece;
     char* const out = piece.GetBuffer(bound);
     int o = 0;
     bool inTag = m_bInTag;
@@ -339,7 +345,6 @@ done:
     m_nLines += lines;
     m_bInTag = inTag;
     Consume(consumed, 9503);
-    return piece;
 }
 
 BOOL CMyFile::Write(const CString& text) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/CatalogProgress.h"
@@ -181,10 +183,34 @@ struct CSetCtrl::Indexes {
     KeyIndex pids;
     KeyIndex groups;
 
-    void Changed() { ++serial; }
+    // Where MoveNodeToGroup hung the last node under each group id. The reader
+    // hangs thousands of articles into one group; walking the group's whole
+    // subtree every time would make that quadratic. The next node hung under
+    // the same group continues the walk behind the last one, which is where
+    // the full walk would get to, as long as the list changed only by
+    // appending at the tail and by MoveNodeToGroup itself. Anything else
+    // forgets them.
+    struct Hang {
+        CSet* group;  // the group the walk started from
+        CSet* last;   // the node hung last under it
+        int level;    // the group level the walk ended with
+    };
+    std::unordered_map<std::string, Hang> hangs;
+    std::unordered_map<const CSet*, std::string> hangOf;  // last node -> its group id
+    bool keepHangs = false;
+
+    void ForgetHangs() {
+        hangs.clear();
+        hangOf.clear();
+    }
+    void Changed() {
+        ++serial;
+        if (!keepHangs) ForgetHangs();
+    }
     void InvalidateKeys() {
         pids.Invalidate();
         groups.Invalidate();
+        ForgetHangs();
     }
     void Appended(CSet* p) {
         if (pids.built) pids.pending.push_back(p);
@@ -386,7 +412,11 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     SetCheckpoint(4122);
     if (pSource) *p = *pSource;  // CopyNode without touching the indexes: the node is new
     SetCheckpoint(4123);
+    // a node behind the tail lands inside no group's subtree
+    Indexes& ix = Idx();
+    ix.keepHangs = !pAfter || pAfter == m_pTail;
     LinkAfter(pAfter, p);
+    ix.keepHangs = false;
     ++m_nCount;
     SetCheckpoint(4124);
     Idx().Appended(p);
@@ -458,27 +488,74 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     // own GROUP_ID would otherwise be linked behind itself.
     CSet* anchor = FindGroup(strGroupId, pNode);
     if (!anchor) return FALSE;
+    CSet* const group = anchor;
     int groupLevel = anchor->m_nLevel;
+    const int oldLevel = pNode->m_nLevel;
+    Indexes& ix = Idx();
+    std::string key(strGroupId.view());
+    // Continue behind the node hung last under this group. A node that hangs
+    // nowhere yet (level 1 or less, not a group) cannot stand inside the part
+    // of the subtree that is skipped.
+    auto h = ix.hangs.find(key);
+    if (h != ix.hangs.end() && h->second.group == group && oldLevel <= 1 && pNode->m_nType != NODE_GROUP &&
+        h->second.last != pNode && h->second.last->m_nLevel == h->second.level + 1) {
+        anchor = h->second.last;
+        groupLevel = h->second.level;
+    }
     // Walk on behind the group's subtree: nodes already hung under this id and
     // anything deeper than the group belong to it. The walk is bounded by the
     // node count like every walk over the list.
     CSet* p = anchor->m_pNext;
+    bool bPlain = true;  // no second group of this id, no node that belongs only by its parent id
     for (int steps = 0; p && steps < m_nCount; ++steps, p = p->m_pNext) {
         if (p == pNode) break;
         if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == strGroupId) {
             anchor = p;
             groupLevel = p->m_nLevel;
+            bPlain = false;
             continue;
         }
-        if (p->m_strParentId != strGroupId && p->m_nLevel <= groupLevel) break;
+        if (p->m_nLevel <= groupLevel) {
+            if (p->m_strParentId != strGroupId) break;
+            bPlain = false;
+        }
         anchor = p;
     }
+    bool bMoved = false;
     if (anchor->m_pNext != pNode) {
         if (!Contains(pNode)) return FALSE;  // only nodes of this list can be hung
+        ix.keepHangs = true;
         Unlink(pNode);
         LinkAfter(anchor, pNode);
+        ix.keepHangs = false;
+        bMoved = true;
     }
     pNode->m_nLevel = groupLevel + 1;
+
+    if (pNode->m_nType == NODE_GROUP || (!bMoved && oldLevel > 1)) {
+        // A new group may carry the id of a group whose subtree it now stands
+        // in; a node that hung somewhere and changes its level in place may
+        // end another group's subtree early.
+        ix.ForgetHangs();
+        return TRUE;
+    }
+    auto o = ix.hangOf.find(pNode);
+    if (o != ix.hangOf.end()) {
+        ix.hangs.erase(o->second);
+        ix.hangOf.erase(o);
+    }
+    auto old = ix.hangs.find(key);
+    if (old != ix.hangs.end()) {
+        ix.hangOf.erase(old->second.last);
+        ix.hangs.erase(old);
+    }
+    // Behind a second group of the same id, or past a node that belongs to the
+    // group only by its parent id, nodes hung elsewhere can end the walk
+    // early: such a group is walked in full each time.
+    if (bPlain) {
+        ix.hangs[key] = {group, pNode, groupLevel};
+        ix.hangOf[pNode] = key;
+    }
     return TRUE;
 }
 

@@ -23,6 +23,7 @@
 #include "model/catalogue.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
+#include "reader/ReadScan.h"
 
 class CProgressWnd;
 
@@ -143,20 +144,22 @@ private:
     // The unlisted-child rule and the end test of the parser pattern; true when
     // m_strPiece ends the parser's own element.
     bool FinishChild(const CString& name, const CString& tag, CString* pMessages);
-    // True when the piece is the parser's own self-closing start tag or end tag.
-    static bool EndsElement(std::string_view piece, std::string_view tag);
+    // True when m_strPiece is the parser's own end tag or self-closing start tag.
+    bool CurrentEnds(const CString& tag) const { return m_cur.Ends(tag.view()); }
+    // Upper-cased name of m_strPiece's start tag, or "".
+    void CurrentName(CString& name) const;
 
     // The next piece from the file, joined with the pieces that follow while its
     // markup is not complete ('>' inside a comment, CDATA section, processing
-    // instruction or quoted attribute value; a text longer than the buffer).
-    void ReadPieceInto(CString& out);
-    // Start-tag name (upper-cased into `name`) and attribute text of a piece;
-    // false when the piece holds no start tag.
-    static bool ScanStartTag(std::string_view piece, CString& name, std::string_view* pAttributes,
-                             bool* pSelfClosing);
+    // instruction or quoted attribute value; a text longer than the buffer),
+    // and what it is.
+    void ReadPieceInto(CString& out, bmescan::PieceInfo& info);
+    static void ClassifyAny(std::string_view piece, bmescan::PieceInfo& info);
+    // What a piece is: m_cur for m_strPiece, else classified into scratch.
+    const bmescan::PieceInfo& InfoOf(const CString& piece, bmescan::PieceInfo& scratch) const;
     // The raw text of the element whose start tag ends the piece (markup of
     // children kept), read on through its end tag; false at the end of the file.
-    bool ReadRawElementText(std::string_view piece, std::string_view tag, std::string_view& raw);
+    bool ReadRawElementText(const CString& piece, std::string_view tag, std::string_view& raw);
     // Raw inner text of the first child element `tag` inside an already
     // collected raw text; never reads the file. Empty when there is none.
     static std::string_view FindChildText(std::string_view raw, std::string_view tag, bool* pFound);
@@ -169,13 +172,14 @@ private:
     void ProgressStep();
     bool DetectEncoding(std::string_view piece);
 
+    bmescan::PieceInfo m_cur;   // what m_strPiece is
     CString m_strScratch;       // "dropped" UDX values are read into this
     CString m_strTextPiece;     // pieces read while collecting an element text
+    CString m_strMore;          // a further piece joined to an incomplete one
     bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8
     std::string m_raw;          // collected raw element text (reused)
     std::string m_decoded;      // decoding work buffer (reused)
     std::string m_converted;    // encoding work buffer (reused)
-    unsigned m_nLookups = 0;    // group and article lookups made in the catalogue so far
     unsigned m_nProgressTick = 0;
     std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bCancelShown = false;

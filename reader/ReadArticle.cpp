@@ -30,12 +30,12 @@ CString PriceTypeText(const CString& type) {
 int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
+    // a copy of the empty template is a cleared node already
     CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
     if (!node) return 0;
-    node->Clear();
     node->m_nLevel = 1;
     node->m_nType = NODE_ARTICLE;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
 
     C_BME_Product& p = node->m_product;
     CString name;
@@ -83,7 +83,7 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
 int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Details& d = pNode->m_product.m_details;
     struct Field {
         const char* name;
@@ -141,7 +141,7 @@ int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CStri
                                           const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Order_Details& o = pNode->m_product.m_orderDetails;
     CString name;
     for (;;) {
@@ -169,7 +169,7 @@ int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CS
                                              const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Logistic_Details& l = pNode->m_product.m_logisticDetails;
     CString name;
     for (;;) {
@@ -177,7 +177,7 @@ int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CS
         if (name == "CUSTOMS_TARIFF_NUMBER") {
             // BMEcat 2005 puts the number into a CUSTOMS_NUMBER child, 1.2 writes it directly
             std::string_view raw;
-            ReadRawElementText(m_strPiece.view(), name.view(), raw);
+            ReadRawElementText(m_strPiece, name.view(), raw);
             bool bChild = false;
             std::string_view number = FindChildText(raw, "CUSTOMS_NUMBER", &bChild);
             if (bChild) {
@@ -213,7 +213,7 @@ int CBMECatRead::ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features
                                       const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -238,7 +238,7 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
                               const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -266,7 +266,7 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
                                           CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     std::string_view attributes;
     for (;;) {
@@ -294,7 +294,7 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
             // BMEcat 1.2 form of the validity dates; the date is taken out of
             // the text already read, never from further on in the file
             std::string_view raw;
-            ReadRawElementText(m_strPiece.view(), name.view(), raw);
+            ReadRawElementText(m_strPiece, name.view(), raw);
             CString type;
             if (GetAttribute(attributes, "type", type)) {
                 bool found = false;
@@ -315,7 +315,7 @@ int CBMECatRead::ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPri
                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -341,7 +341,7 @@ int CBMECatRead::ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPri
 int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -356,7 +356,7 @@ int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessag
 int CBMECatRead::ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -385,7 +385,7 @@ int CBMECatRead::ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Referen
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;

@@ -113,6 +113,51 @@ inline bool ParseStartTagPrefix(std::string_view rest, StartTag& t, size_t& len)
     return false;
 }
 
+// What a piece is: text followed by one piece of markup at its end, classified
+// once when the piece is read.
+struct PieceInfo {
+    enum Kind { Text, StartTag, EndTag, Other };
+    Kind kind = Text;
+    std::string_view name;        // start or end tag: the name as written
+    std::string_view attributes;  // start tag: after the name, trimmed
+    bool selfClosing = false;
+
+    // The piece ends element `tag` (its end tag, or its self-closing start tag).
+    bool Ends(std::string_view tag) const {
+        return (kind == EndTag || (kind == StartTag && selfClosing)) && EqualsNoCase(name, tag);
+    }
+    // The piece opens element `tag` with content to follow.
+    bool Opens(std::string_view tag) const { return kind == StartTag && !selfClosing && EqualsNoCase(name, tag); }
+};
+
+// Classifies a piece whose markup starts at lt (npos: none); the markup must
+// end at the piece's end.
+inline void ClassifyPiece(std::string_view s, size_t lt, PieceInfo& info) {
+    info = PieceInfo();
+    if (lt == std::string_view::npos || lt >= s.size() || s.back() != '>') return;
+    std::string_view m = s.substr(lt);
+    if (m.size() < 3) return;
+    char c = m[1];
+    if (c == '/') {
+        info.kind = PieceInfo::EndTag;
+        info.name = TrimXml(m.substr(2, m.size() - 3));
+        return;
+    }
+    if (c == '!' || c == '?') {
+        info.kind = PieceInfo::Other;
+        return;
+    }
+    StartTag t;
+    if (SplitStartTag(m, t)) {
+        info.kind = PieceInfo::StartTag;
+        info.name = t.name;
+        info.attributes = t.attributes;
+        info.selfClosing = t.selfClosing;
+    } else {
+        info.kind = PieceInfo::Other;
+    }
+}
+
 // Name (as written, trimmed) of the end tag or self-closing tag the piece ends with; empty otherwise.
 inline std::string_view EndTagName(std::string_view piece) {
     size_t lt = FindMarkup(piece, 0);

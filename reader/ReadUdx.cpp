@@ -9,7 +9,7 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
                                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -58,7 +58,7 @@ int CBMECatRead::ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discou
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -77,7 +77,7 @@ int CBMECatRead::ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Ext
                                       const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -93,7 +93,7 @@ int CBMECatRead::ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pU
                                      const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -126,7 +126,7 @@ int CBMECatRead::ParseUdxProductLogisticDetails(CSetCtrl* pCatalog,
                                                 CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -151,7 +151,7 @@ int CBMECatRead::ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach,
                                const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -168,7 +168,7 @@ int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Ex
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     CString name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -184,7 +184,7 @@ int CBMECatRead::ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge*
                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     struct Number {
         const char* name;
         double C_BME_UDX_EDXF_Surcharge::*field;
