@@ -289,11 +289,13 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
             out[o++] = '\n';
         }
     };
-    auto plainByte = [&](char c) {
+    // "<!" opens no tag: a CDATA section keeps its line breaks as text
+    auto plainByte = [&](int k) {
+        const char c = b[k];
         if (c == '\n') {
             lineBreak();
         } else {
-            if (c == '<') inTag = true;
+            if (c == '<' && !(k + 1 < n && b[k + 1] == '!')) inTag = true;
             out[o++] = c == '\0' ? ' ' : c;
         }
     };
@@ -325,7 +327,7 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
                     goto done;
                 }
                 // a CR here is the first half of a CR LF: the pair is one break
-                if (b[i] != '\r') plainByte(b[i]);
+                if (b[i] != '\r') plainByte(i);
                 lineBreak();
                 i += 2;
                 continue;
@@ -336,7 +338,7 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
                 consumed = i + 1;
                 goto done;
             }
-            plainByte(b[i]);
+            plainByte(i);
             ++i;
         }
     }

@@ -323,6 +323,8 @@ int CBMECatRead::SkipElement(const CString& piece, const CString& tag) {
     CString next;
     PieceInfo info;
     while (!m_file.m_bEof) {
+        // a skipped element can be long: the window stays served
+        ProgressStep();
         ReadPieceInto(next, info);
         if (info.kind == PieceInfo::EndTag && EqualsNoCase(info.name, tag.view())) {
             if (depth == 0) return 1;

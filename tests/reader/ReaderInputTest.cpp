@@ -210,6 +210,7 @@ TEST(ReaderInput, EncodingsAndReferences) {
          "\x80 \xFC AB &#0; &unbekannt; A & B"},
         {"CDATA keeps its content as it stands", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
          "<![CDATA[a < b &amp; </DESCRIPTION_SHORT> \xC3\xA4]]>-&amp;", "a < b &amp; </DESCRIPTION_SHORT> \xE4-&"},
+        {"line breaks inside CDATA are kept", "", "<![CDATA[Zeile 1\nZeile <b>2</b>\n]]>", "Zeile 1\r\nZeile <b>2</b>\r\n"},
         {"comments and processing instructions inside the text are left out", "",
          "ein<!-- Kommentar > -->e<?pi x?> Zeile", "eine Zeile"},
         {"white space on the text's own line stays", "", "  a b  ", "  a b  "},
