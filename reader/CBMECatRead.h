@@ -144,10 +144,12 @@ private:
     // The unlisted-child rule and the end test of the parser pattern; true when
     // m_strPiece ends the parser's own element.
     bool FinishChild(const CString& name, const CString& tag, CString* pMessages);
+    // What m_strPiece is (classified again when someone else changed it).
+    const bmescan::PieceInfo& Current();
     // True when m_strPiece is the parser's own end tag or self-closing start tag.
-    bool CurrentEnds(const CString& tag) const { return m_cur.Ends(tag.view()); }
+    bool CurrentEnds(const CString& tag) { return Current().Ends(tag.view()); }
     // Upper-cased name of m_strPiece's start tag, or "".
-    void CurrentName(CString& name) const;
+    void CurrentName(CString& name);
 
     // The next piece from the file, joined with the pieces that follow while its
     // markup is not complete ('>' inside a comment, CDATA section, processing
@@ -155,8 +157,8 @@ private:
     // and what it is.
     void ReadPieceInto(CString& out, bmescan::PieceInfo& info);
     static void ClassifyAny(std::string_view piece, bmescan::PieceInfo& info);
-    // What a piece is: m_cur for m_strPiece, else classified into scratch.
-    const bmescan::PieceInfo& InfoOf(const CString& piece, bmescan::PieceInfo& scratch) const;
+    // What a piece is: Current() for m_strPiece, else classified into scratch.
+    const bmescan::PieceInfo& InfoOf(const CString& piece, bmescan::PieceInfo& scratch);
     // The raw text of the element whose start tag ends the piece (markup of
     // children kept), read on through its end tag; false at the end of the file.
     bool ReadRawElementText(const CString& piece, std::string_view tag, std::string_view& raw);
@@ -172,8 +174,7 @@ private:
     void ProgressStep();
     bool DetectEncoding(std::string_view piece);
 
-    bmescan::PieceInfo m_cur;   // what m_strPiece is
-    CString m_strScratch;       // "dropped" UDX values are read into this
+    bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()
     CString m_strTextPiece;     // pieces read while collecting an element text
     CString m_strMore;          // a further piece joined to an incomplete one
     bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8

@@ -248,8 +248,12 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
             // several values read "a - b - c"; empty ones are left out
             CString text;
             m_bHandled = ReadTextField(text, m_strPiece, name, pCatalog, pMessages, FALSE);
-            if (!text.IsEmpty() && !pFeature->m_strFValue.IsEmpty()) pFeature->m_strFValue += " - ";
-            pFeature->m_strFValue += text;
+            if (pFeature->m_strFValue.IsEmpty()) {
+                pFeature->m_strFValue = std::move(text);
+            } else if (!text.IsEmpty()) {
+                pFeature->m_strFValue += " - ";
+                pFeature->m_strFValue += text;
+            }
         } else if (name == "FUNIT") {
             m_bHandled = ReadTextField(pFeature->m_strFUnit, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "FVALUE_DETAILS") {

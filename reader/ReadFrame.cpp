@@ -161,7 +161,7 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
         ProgressStep();
         if (name == "BMECAT") {
             CString version;
-            if (GetAttribute(m_cur.attributes, "version", version)) pCatalog->m_strVersion = version;
+            if (GetAttribute(Current().attributes, "version", version)) pCatalog->m_strVersion = version;
             ParseBmecat(pCatalog, pMessages);
             bBmecatRead = true;
         }
@@ -221,15 +221,22 @@ void CBMECatRead::ClassifyAny(std::string_view piece, PieceInfo& info) {
     ClassifyPiece(piece, FindMarkup(piece, 0), info);
 }
 
-const PieceInfo& CBMECatRead::InfoOf(const CString& piece, PieceInfo& scratch) const {
-    if (&piece == &m_strPiece) return m_cur;
+const PieceInfo& CBMECatRead::Current() {
+    if (m_cur.base != m_strPiece.c_str() || m_cur.size != size_t(m_strPiece.GetLength()))
+        ClassifyAny(m_strPiece.view(), m_cur);
+    return m_cur;
+}
+
+const PieceInfo& CBMECatRead::InfoOf(const CString& piece, PieceInfo& scratch) {
+    if (&piece == &m_strPiece) return Current();
     ClassifyAny(piece.view(), scratch);
     return scratch;
 }
 
-void CBMECatRead::CurrentName(CString& name) const {
-    if (m_cur.kind == PieceInfo::StartTag)
-        AssignUpper(name, m_cur.name);
+void CBMECatRead::CurrentName(CString& name) {
+    const PieceInfo& info = Current();
+    if (info.kind == PieceInfo::StartTag)
+        AssignUpper(name, info.name);
     else
         name.Empty();
 }
@@ -501,7 +508,7 @@ bool CBMECatRead::NextChild(int nStartLine, const CString& tag, CString* pMessag
     SetCheckpoint(5584);
     ReadPieceInto(m_strPiece, m_cur);
     CurrentName(name);
-    if (pAttributes) *pAttributes = m_cur.kind == PieceInfo::StartTag ? m_cur.attributes : std::string_view();
+    if (pAttributes) *pAttributes = Current().kind == PieceInfo::StartTag ? m_cur.attributes : std::string_view();
     ProgressStep();
     m_bHandled = 0;
     return true;
@@ -513,7 +520,7 @@ bool CBMECatRead::FinishChild(const CString& name, const CString& tag, CString* 
         m_strMessage.Format(kMsgNotAllowed, m_file.m_nLines, name.c_str(), tag.c_str());
         AppendMessage(pMessages);
     }
-    return m_cur.Ends(tag.view());
+    return Current().Ends(tag.view());
 }
 
 void CBMECatRead::AppendMessage(CString* pMessages) {

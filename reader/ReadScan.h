@@ -121,6 +121,8 @@ struct PieceInfo {
     std::string_view name;        // start or end tag: the name as written
     std::string_view attributes;  // start tag: after the name, trimmed
     bool selfClosing = false;
+    const char* base = nullptr;   // the piece classified: its text and length
+    size_t size = 0;
 
     // The piece ends element `tag` (its end tag, or its self-closing start tag).
     bool Ends(std::string_view tag) const {
@@ -134,6 +136,8 @@ struct PieceInfo {
 // end at the piece's end.
 inline void ClassifyPiece(std::string_view s, size_t lt, PieceInfo& info) {
     info = PieceInfo();
+    info.base = s.data();
+    info.size = s.size();
     if (lt == std::string_view::npos || lt >= s.size() || s.back() != '>') return;
     std::string_view m = s.substr(lt);
     if (m.size() < 3) return;

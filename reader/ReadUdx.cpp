@@ -11,6 +11,7 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
     CString name;
+    CString dropped;  // values read and not kept
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.DISCOUNT_GROUP") {
@@ -45,12 +46,9 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
         } else if (name == "UDX.EDXF.BRAND_NAME" || name == "UDX.EDXF.PRODUCT_SERIES" ||
                    name == "UDX.EDXF.PRODUCT_VARIATION") {
             // read and dropped, without a message
-            m_bHandled = ReadTextField(m_strScratch, m_strPiece, name, pCatalog, pMessages, FALSE);
+            m_bHandled = ReadTextField(dropped, m_strPiece, name, pCatalog, pMessages, FALSE);
         }
-        if (FinishChild(name, strTag, pMessages)) {
-            m_strScratch.Empty();
-            return 1;
-        }
+        if (FinishChild(name, strTag, pMessages)) return 1;
     }
 }
 
