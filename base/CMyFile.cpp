@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __SSE2__
@@ -114,12 +116,27 @@ BOOL CMyFile::OpenWrite(const CString& path, int append) {
                 ok = false;
             }
         }
-    } else if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
-        ok = false;  // replacing must not get round a file that may not be written
     } else {
-        ok = m_replace.OpenFor(path, &error);
-        m_bReplace = ok;
-        m_nUncaught = std::uncaught_exceptions();
+        struct stat st;
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        if (exists && ::access(path.c_str(), W_OK) != 0) {
+            ok = false;  // replacing must not get round a file that may not be written
+        } else if (exists && !S_ISREG(st.st_mode)) {
+            // a device or pipe (/dev/stderr as error log) is written, not replaced
+            ok = m_file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &error);
+        } else {
+            // through a link, the file it points to is replaced and the link stays
+            CString target(path);
+            if (exists) {
+                if (char* real = ::realpath(path.c_str(), nullptr)) {
+                    target = real;
+                    std::free(real);
+                }
+            }
+            ok = m_replace.OpenFor(target, &error);
+            m_bReplace = ok;
+            m_nUncaught = std::uncaught_exceptions();
+        }
     }
     m_bOpenResult = ok ? TRUE : FALSE;
     m_bOpen = 1;

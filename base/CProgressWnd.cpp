@@ -116,8 +116,6 @@ CProgressWnd::CProgressWnd(void* /*pParent*/, const char* pszTitle, BOOL /*bSmoo
         m_pBackend.reset();
         return;
     }
-    m_pBackend->SetRange(m_nLower, m_nUpper);
-    m_pBackend->SetPos(m_nPos);
 
     SetCheckpoint(9404);
     SetWindowSize(m_nNumTextLines, 390);

@@ -72,8 +72,9 @@ class IProgressBackend {
 public:
     virtual ~IProgressBackend() = default;
 
-    // Creates the hidden window; false when that fails. onCancel runs when the
-    // user presses the cancel button (from inside Pump).
+    // Creates the hidden window, its bar at 0 in the range 0..100; false when
+    // that fails. onCancel runs when the user presses the cancel button (from
+    // inside Pump).
     virtual bool Create(const CString& caption, const CString& buttonText, std::function<void()> onCancel) = 0;
     virtual void Destroy() = 0;
 

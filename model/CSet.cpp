@@ -1,14 +1,13 @@
 #include "model/CSet.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "model/CatalogProgress.h"
+#include "base/CProgressWnd.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -183,34 +182,43 @@ struct CSetCtrl::Indexes {
     KeyIndex pids;
     KeyIndex groups;
 
-    // Where MoveNodeToGroup hung the last node under each group id. The reader
-    // hangs thousands of articles into one group; walking the group's whole
-    // subtree every time would make that quadratic. The next node hung under
-    // the same group continues the walk behind the last one, which is where
-    // the full walk would get to, as long as the list changed only by
-    // appending at the tail and by MoveNodeToGroup itself. Anything else
-    // forgets them.
-    struct Hang {
-        CSet* group;  // the group the walk started from
-        CSet* last;   // the node hung last under it
-        int level;    // the group level the walk ended with
+    // MoveNodeToGroup walks from a group over its subtree to find where to hang
+    // a node. The end of that walk is remembered per group id, and the nodes it
+    // covered carry the walk's number (CSet::m_nWalkOwner), so that the next node
+    // hung under the same id resumes from there. Segments of remembered walks
+    // never overlap: a walk that covers nodes of another forgets the other. Every
+    // link change checks whether it keeps the segment it touches valid.
+    struct Walk {
+        CSet* group;   // the first group carrying the id
+        CSet* anchor;  // the last node of the walk
+        int level;     // the group level in force at the anchor
+        CString id;
     };
-    std::unordered_map<std::string, Hang> hangs;
-    std::unordered_map<const CSet*, std::string> hangOf;  // last node -> its group id
-    bool keepHangs = false;
+    std::unordered_map<uint32_t, Walk> walks;
+    std::unordered_map<CString, uint32_t, CStringHash> walkById;
+    uint32_t nextWalk = 1;
 
-    void ForgetHangs() {
-        hangs.clear();
-        hangOf.clear();
+    Walk* LiveWalk(uint32_t owner) {
+        if (!owner) return nullptr;
+        auto it = walks.find(owner);
+        return it == walks.end() ? nullptr : &it->second;
     }
-    void Changed() {
-        ++serial;
-        if (!keepHangs) ForgetHangs();
+    void KillWalk(uint32_t owner) {
+        auto it = walks.find(owner);
+        if (it == walks.end()) return;
+        walkById.erase(it->second.id);
+        walks.erase(it);
     }
+    void KillWalks() {
+        walks.clear();
+        walkById.clear();
+    }
+
+    void Changed() { ++serial; }
     void InvalidateKeys() {
         pids.Invalidate();
         groups.Invalidate();
-        ForgetHangs();
+        KillWalks();
     }
     void Appended(CSet* p) {
         if (pids.built) pids.pending.push_back(p);
@@ -381,7 +389,13 @@ void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
         pAfter->m_pNext = pNode;
     }
     pNode->m_pOwnerList = this;
-    Idx().Changed();
+    Indexes& ix = Idx();
+    ix.Changed();
+    // a node put into the middle of a remembered walk's segment may end it
+    // early: forget the walk (MoveNodeToGroup links only behind a segment's end)
+    pNode->m_nWalkOwner = 0;
+    if (Indexes::Walk* w = ix.LiveWalk(pNode->m_pPrev ? pNode->m_pPrev->m_nWalkOwner : 0))
+        if (pNode->m_pPrev != w->anchor) ix.KillWalk(pNode->m_pPrev->m_nWalkOwner);
 }
 
 void CSetCtrl::Unlink(CSet* pNode) {
@@ -391,7 +405,19 @@ void CSetCtrl::Unlink(CSet* pNode) {
     else m_pTail = pNode->m_pPrev;
     pNode->m_pPrev = pNode->m_pNext = nullptr;
     pNode->m_pOwnerList = nullptr;
-    Idx().Changed();
+    Indexes& ix = Idx();
+    ix.Changed();
+    // Taking a node out of a segment leaves the rest of it as the walk saw it,
+    // unless the node was its group, its end, or a group that reset the level.
+    if (Indexes::Walk* w = ix.LiveWalk(pNode->m_nWalkOwner)) {
+        const CString* gid = GroupIdOf(pNode);
+        if (pNode == w->group || pNode == w->anchor || (gid && *gid == w->id)) ix.KillWalk(pNode->m_nWalkOwner);
+    }
+    pNode->m_nWalkOwner = 0;
+}
+
+void CSetCtrl::ForgetWalkOf(CSet* pNode) {
+    if (m_pIndexes && pNode) m_pIndexes->KillWalk(pNode->m_nWalkOwner);
 }
 
 bool CSetCtrl::Contains(const CSet* pNode) {
@@ -412,11 +438,7 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     SetCheckpoint(4122);
     if (pSource) *p = *pSource;  // CopyNode without touching the indexes: the node is new
     SetCheckpoint(4123);
-    // a node behind the tail lands inside no group's subtree
-    Indexes& ix = Idx();
-    ix.keepHangs = !pAfter || pAfter == m_pTail;
     LinkAfter(pAfter, p);
-    ix.keepHangs = false;
     ++m_nCount;
     SetCheckpoint(4124);
     Idx().Appended(p);
@@ -486,76 +508,75 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     if (strGroupId.IsEmpty() || !pNode) return FALSE;
     // The node itself is never its own anchor: a group whose PARENT_ID is its
     // own GROUP_ID would otherwise be linked behind itself.
-    CSet* anchor = FindGroup(strGroupId, pNode);
-    if (!anchor) return FALSE;
-    CSet* const group = anchor;
-    int groupLevel = anchor->m_nLevel;
-    const int oldLevel = pNode->m_nLevel;
+    CSet* group = FindGroup(strGroupId, pNode);
+    if (!group) return FALSE;
+    if (!Contains(pNode)) return FALSE;  // only nodes of this list can be hung
     Indexes& ix = Idx();
-    std::string key(strGroupId.view());
-    // Continue behind the node hung last under this group. A node that hangs
-    // nowhere yet (level 1 or less, not a group) cannot stand inside the part
-    // of the subtree that is skipped.
-    auto h = ix.hangs.find(key);
-    if (h != ix.hangs.end() && h->second.group == group && oldLevel <= 1 && pNode->m_nType != NODE_GROUP &&
-        h->second.last != pNode && h->second.last->m_nLevel == h->second.level + 1) {
-        anchor = h->second.last;
-        groupLevel = h->second.level;
+
+    // The walk goes on behind the group over its subtree: nodes already hung
+    // under this id and anything deeper than the group belong to it. A walk
+    // remembered for this id resumes at its end, unless it no longer starts at
+    // the first group with the id or the node being hung lies inside it (the
+    // walk would stop there).
+    uint32_t walkNo = 0;
+    CSet* anchor = group;
+    int groupLevel = group->m_nLevel;
+    auto known = ix.walkById.find(strGroupId);
+    if (known != ix.walkById.end()) {
+        Indexes::Walk* w = ix.LiveWalk(known->second);
+        if (w && w->group == group && pNode->m_nWalkOwner != known->second) {
+            walkNo = known->second;
+            anchor = w->anchor;
+            groupLevel = w->level;
+        } else {
+            ix.KillWalk(known->second);
+        }
     }
-    // Walk on behind the group's subtree: nodes already hung under this id and
-    // anything deeper than the group belong to it. The walk is bounded by the
-    // node count like every walk over the list.
+    auto claim = [&](CSet* p) {
+        if (p->m_nWalkOwner != walkNo && ix.LiveWalk(p->m_nWalkOwner)) ix.KillWalk(p->m_nWalkOwner);
+        p->m_nWalkOwner = walkNo;
+    };
+    if (!walkNo) {
+        walkNo = ix.nextWalk++;
+        if (ix.nextWalk == 0) {  // numbers are never reused: start afresh after a wrap
+            ix.KillWalks();
+            for (CSet* p = m_pHead; p; p = p->m_pNext) p->m_nWalkOwner = 0;
+            ix.nextWalk = 2;
+            walkNo = 1;
+        }
+        claim(group);
+    }
     CSet* p = anchor->m_pNext;
-    bool bPlain = true;  // no second group of this id, no node that belongs only by its parent id
     for (int steps = 0; p && steps < m_nCount; ++steps, p = p->m_pNext) {
         if (p == pNode) break;
         if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == strGroupId) {
             anchor = p;
             groupLevel = p->m_nLevel;
-            bPlain = false;
+            claim(p);
             continue;
         }
-        if (p->m_nLevel <= groupLevel) {
-            if (p->m_strParentId != strGroupId) break;
-            bPlain = false;
-        }
+        // the level first: deeper nodes never need the parent id compared
+        if (p->m_nLevel <= groupLevel && p->m_strParentId != strGroupId) break;
         anchor = p;
+        claim(p);
     }
-    bool bMoved = false;
+
+    // The node's level changes: a walk that covers it elsewhere is no longer right.
+    if (pNode->m_nWalkOwner != walkNo) ForgetWalkOf(pNode);
     if (anchor->m_pNext != pNode) {
-        if (!Contains(pNode)) return FALSE;  // only nodes of this list can be hung
-        ix.keepHangs = true;
         Unlink(pNode);
         LinkAfter(anchor, pNode);
-        ix.keepHangs = false;
-        bMoved = true;
     }
-    pNode->m_nLevel = groupLevel + 1;
-
-    if (pNode->m_nType == NODE_GROUP || (!bMoved && oldLevel > 1)) {
-        // A new group may carry the id of a group whose subtree it now stands
-        // in; a node that hung somewhere and changes its level in place may
-        // end another group's subtree early.
-        ix.ForgetHangs();
-        return TRUE;
+    pNode->m_nLevel = int32_t(uint32_t(groupLevel) + 1u);  // wraps instead of overflowing on a damaged level
+    // An article now ends the walk: it is deeper than the group. A group is
+    // left outside, to be looked at anew by the next walk: its own id may still
+    // be on the way (the reader hangs a group when its PARENT_ID arrives).
+    if (pNode->m_nType != NODE_GROUP) {
+        claim(pNode);
+        anchor = pNode;
     }
-    auto o = ix.hangOf.find(pNode);
-    if (o != ix.hangOf.end()) {
-        ix.hangs.erase(o->second);
-        ix.hangOf.erase(o);
-    }
-    auto old = ix.hangs.find(key);
-    if (old != ix.hangs.end()) {
-        ix.hangOf.erase(old->second.last);
-        ix.hangs.erase(old);
-    }
-    // Behind a second group of the same id, or past a node that belongs to the
-    // group only by its parent id, nodes hung elsewhere can end the walk
-    // early: such a group is walked in full each time.
-    if (bPlain) {
-        ix.hangs[key] = {group, pNode, groupLevel};
-        ix.hangOf[pNode] = key;
-    }
+    ix.walks[walkNo] = Indexes::Walk{group, anchor, groupLevel, strGroupId};
+    ix.walkById[strGroupId] = walkNo;
     return TRUE;
 }
 
@@ -741,12 +762,26 @@ size_t MinNodeBytes(int nVersion) {
 
 bool IsNamedFile(CArchive& ar) { return ar.GetFile() && !ar.GetFile()->GetFilePath().IsEmpty(); }
 
+// The progress window of saving and loading only shows the position: nothing
+// is dispatched meanwhile, and the work cannot be cancelled.
+class CatalogProgress {
+public:
+    explicit CatalogProgress(const char* title) : m_wnd(nullptr, title, FALSE) {
+        m_wnd.SetProgressRange(0, 100, 1);
+        m_wnd.SetWindowSize(1, 300);
+    }
+    void SetPos(int percent) { m_wnd.SetProgressPos(percent); }
+
+private:
+    CProgressWnd m_wnd;
+};
+
 }  // namespace
 
 void CSetCtrl::Serialize(CArchive& ar, int nVersion) {
     SetCheckpoint(4130);
     if (ar.IsStoring()) StoreCatalog(ar, nVersion);
-    else LoadCatalog(ar, nVersion);
+    else LoadCatalog(ar, nVersion, false);
 }
 
 void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
@@ -774,9 +809,11 @@ void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
     m_header.Serialize(ar, nVersion);
 }
 
-void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
+void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     // Everything is read into a list of its own first; the catalogue changes
-    // only once the whole stream was read.
+    // only once the whole stream was read. Then the nodes read are appended to
+    // the list, or (bReplace) take the place of the nodes there were.
+    SetCheckpoint(4130);
     CString strVersion, strFolder = m_strPictureFolder;
     CSet* first = nullptr;
     CSet* last = nullptr;
@@ -802,6 +839,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
         if (count > 0) ar.CheckCount(count, MinNodeBytes(nVersion));
         for (int32_t i = 0; i < count; ++i) {
             CSet* p = new CSet;
+            p->m_pOwnerList = this;
             p->m_pPrev = last;
             if (last) last->m_pNext = p;
             else first = p;
@@ -815,8 +853,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
     SetCheckpoint(4131);
     header.Serialize(ar, nVersion);
 
-    // success: append the nodes behind the tail
-    for (CSet* p = first; p; p = p->m_pNext) p->m_pOwnerList = this;
+    if (bReplace) ClearNodes();
     if (first) {
         first->m_pPrev = m_pTail;
         if (m_pTail) m_pTail->m_pNext = first;
@@ -829,28 +866,5 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion) {
     m_strPictureFolder = strFolder;
     m_header = header;
     m_pCurrent = nullptr;
-    InvalidateIndexes();
-}
-
-void CSetCtrl::TakeCatalogFrom(CSetCtrl& other) {
-    ClearNodes();
-    m_pHead = other.m_pHead;
-    m_pTail = other.m_pTail;
-    m_nCount = other.m_nCount;
-    for (CSet* p = m_pHead; p; p = p->m_pNext) p->m_pOwnerList = this;
-    for (int i = 0; i < MAX_EXTRA_NODES; ++i) {
-        m_apExtra[i] = other.m_apExtra[i];
-        other.m_apExtra[i] = nullptr;
-    }
-    m_nExtraCount = other.m_nExtraCount;
-    m_pCurrent = nullptr;
-    m_strVersion = other.m_strVersion;
-    m_strPictureFolder = other.m_strPictureFolder;
-    m_header = other.m_header;
-    other.m_pHead = other.m_pTail = nullptr;
-    other.m_nCount = 0;
-    other.m_nExtraCount = 0;
-    other.m_pCurrent = nullptr;
-    other.InvalidateIndexes();
     InvalidateIndexes();
 }

@@ -59,6 +59,8 @@ private:
     // The list this node is linked into (set and cleared by CSetCtrl), so that
     // RemoveNode knows a member without walking the list.
     CSetCtrl* m_pOwnerList = nullptr;
+    // The remembered group walk of MoveNodeToGroup that covers this node (0: none).
+    uint32_t m_nWalkOwner = 0;
 };
 
 enum class WorkFileResult : int;
@@ -107,11 +109,13 @@ public:
     int GetMaxGroupLevel();
 
     // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
-    // article numbers, a table of group ids, the last position asked for). They
-    // follow every change made through this class and pick up the keys of newly
-    // appended nodes when they are next used. Code that relinks nodes itself, or
-    // changes the SUPPLIER_PID or group id of a node that a lookup has already
-    // seen, calls this before the next lookup.
+    // article numbers, a table of group ids, where the subtree of each group that
+    // nodes were hung under ends, the last position asked for). They follow every
+    // change made through this class and pick up the keys of newly appended
+    // nodes when they are next used. Code that relinks nodes itself, changes the
+    // level or parent id of a node already in the list, or changes the
+    // SUPPLIER_PID or group id of a node that a lookup has already seen, calls
+    // this before the next lookup.
     void InvalidateIndexes();
 
     CSet* m_pHead = nullptr;
@@ -132,12 +136,10 @@ private:
     void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);
-    void LoadCatalog(CArchive& ar, int nVersion);
+    void LoadCatalog(CArchive& ar, int nVersion, bool bReplace);
     void StoreCatalog(CArchive& ar, int nVersion);
-    // Ends this list (deleting its nodes) and takes over other's nodes, version,
-    // picture folder and header; other is left empty.
-    void TakeCatalogFrom(CSetCtrl& other);
     CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
+    void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
 
     std::unique_ptr<Indexes> m_pIndexes;
 };

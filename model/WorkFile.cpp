@@ -12,12 +12,9 @@ WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion)
     ar >> version;
     if (pVersion) *pVersion = version;
     if (version == 0 || version > WORKFILE_VERSION) return WorkFileResult::badVersion;
-    // Read into a catalogue of its own; the user's catalogue is replaced only
-    // when the whole stream could be read.
-    CSetCtrl loaded;
-    loaded.m_strPictureFolder = catalog.m_strPictureFolder;  // files before format 2 keep it
-    loaded.Serialize(ar, int(version));
-    catalog.TakeCatalogFrom(loaded);
+    // The nodes are read into a list of their own; the user's catalogue is
+    // replaced only when the whole stream could be read.
+    catalog.LoadCatalog(ar, int(version), true);
     return WorkFileResult::ok;
 }
 

@@ -5,8 +5,9 @@
 // ScriptedUi that answers from a queue and records every call; unattended runs
 // use a BatchUi that writes to a log and takes every question's default answer.
 //
-// All texts are Windows-1252 CStrings. Style flags and answers are the MB_* and
-// ID* values of platform/Types.h.
+// All texts are Windows-1252 CStrings; paths (folders, file names, chosen
+// files) are the file system's own bytes, as CFile and paths:: take them. Style
+// flags and answers are the MB_* and ID* values of platform/Types.h.
 
 #include <deque>
 #include <functional>
@@ -28,8 +29,8 @@ std::vector<int> ButtonsOf(UINT style);
 struct FileDialogRequest {
     bool save = false;         // save dialog, else open dialog
     CString title;             // empty: the platform's title
-    CString folder;            // start folder; empty: the platform's choice
-    CString fileName;          // proposed name; a pattern such as "*.xml" proposes none
+    CString folder;            // start folder (a path); empty: the platform's choice
+    CString fileName;          // proposed name (a path); a pattern such as "*.xml" proposes none
     CString defaultExt;        // without the dot; added on saving when the name has no extension
     CString filter;            // "Text (*.txt)|*.txt|Alle Dateien (*.*)|*.*||"
     bool overwritePrompt = false;  // save: ask before replacing an existing file

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <ctime>
 
 #include <wx/app.h>
@@ -138,30 +140,40 @@ void WxProgressBackend::SetCaption(const CString& caption) {
 
 void WxProgressBackend::SetText(const CString& text) {
     // as a label: '&' is shown, not taken as a mnemonic
-    if (m_frame) m_frame->m_text->SetLabelText(ToWxLines(text));
+    if (!m_frame || text == m_text) return;
+    m_text = text;
+    m_frame->m_text->SetLabelText(ToWxLines(text));
+}
+
+int WxProgressBackend::GaugeRange() const {
+    return int(std::clamp<int64_t>(int64_t(m_upper) - m_lower, 1, INT_MAX));
 }
 
 void WxProgressBackend::SetRange(int lower, int upper) {
     m_lower = lower;
     m_upper = upper;
-    if (m_frame) m_frame->m_gauge->SetRange(std::max(1, upper - lower));
+    if (m_frame) m_frame->m_gauge->SetRange(GaugeRange());
 }
 
 void WxProgressBackend::SetPos(int pos) {
     if (!m_frame) return;
-    int range = std::max(1, m_upper - m_lower);
-    m_frame->m_gauge->SetValue(std::clamp(pos - m_lower, 0, range));
+    int value = int(std::clamp<int64_t>(int64_t(pos) - m_lower, 0, GaugeRange()));
+    // callers set the position far more often than it changes
+    if (value != m_frame->m_gauge->GetValue()) m_frame->m_gauge->SetValue(value);
 }
 
 void WxProgressBackend::Show() {
     ProgressFrame* frame = m_frame.get();
     if (!frame || frame->IsShown()) return;
     // Take the focus only from our own program: its other windows are disabled
-    // from now on and could not take Escape anyway. Another program keeps it.
+    // from now on and could not take Escape anyway. When the user works in
+    // another program, that program keeps the focus.
     bool ownProgramActive = wxGetActiveWindow() != nullptr;
-    frame->ShowWithoutActivating();
+    if (ownProgramActive)
+        frame->Show();
+    else
+        frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame);
-    if (ownProgramActive) frame->m_button->SetFocus();
     frame->Refresh();
 }
 

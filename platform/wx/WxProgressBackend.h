@@ -7,7 +7,9 @@
 // (every other top-level window is disabled). Pump processes pending events at
 // most every 50 ms however often the caller asks, and never inside another
 // pump; Escape pressed in the window (or aimed at a window it disabled) cancels
-// at the next pump when the caller asked for that.
+// at the next pump when the caller asked for that. When the program itself is
+// active, the window takes the focus as it appears (so that Escape reaches it);
+// otherwise it appears without taking the focus from the other program.
 
 #include <memory>
 
@@ -64,11 +66,13 @@ private:
     int FilterEvent(wxEvent& event) override;
     void OnEscape() { m_escapePressed = true; }
     void OnCancelButton();
+    int GaugeRange() const;
 
     wxWeakRef<ProgressFrame> m_frame;
     std::unique_ptr<wxWindowDisabler> m_disabler;
     std::unique_ptr<wxAppProgressIndicator> m_taskbar;
     std::function<void()> m_onCancel;
+    CString m_text;
     int m_lower = 0, m_upper = 100;
     long m_lastPumpMs = 0;
     bool m_pumped = false;

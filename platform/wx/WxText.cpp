@@ -42,3 +42,16 @@ bool FitsAnsi(const wxString& text) {
     }
     return true;
 }
+
+wxString PathToWx(const CString& path) {
+    if (path.IsEmpty()) return wxString();
+    wxString converted(path.c_str(), *wxConvFileName);
+    // bytes the file-name encoding rejects: at least show them
+    return converted.empty() ? ToWx(path) : converted;
+}
+
+CString PathFromWx(const wxString& path) {
+    if (path.empty()) return CString();
+    wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? CString(bytes.data(), int(bytes.length())) : CString();
+}

@@ -20,3 +20,9 @@ CString FromWxLines(const wxString& text);
 
 // True when every character of text has a place in Windows-1252.
 bool FitsAnsi(const wxString& text);
+
+// Paths are not texts: a CString path holds the file system's own bytes
+// (UTF-8 here), as CFile and paths:: use them. These convert such a path for
+// wx and back; a wx path the file-name encoding cannot express gives "".
+wxString PathToWx(const CString& path);
+CString PathFromWx(const wxString& path);

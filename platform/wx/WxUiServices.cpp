@@ -7,24 +7,47 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
-#include "platform/Ansi.h"
 #include "platform/wx/WxText.h"
 
 namespace pelmora::wx {
 
-CString TakeChosenPath(const wxString& chosen, const CString& defaultExt, wxWindow* parent) {
+namespace {
+
+WxUiServices::MessageListHandler& MessageListHandlerSlot() {
+    static WxUiServices::MessageListHandler handler;
+    return handler;
+}
+
+WxUiServices::ErrorHandler& ErrorHandlerSlot() {
+    static WxUiServices::ErrorHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void WxUiServices::SetMessageListHandler(MessageListHandler handler) { MessageListHandlerSlot() = std::move(handler); }
+
+void WxUiServices::SetErrorHandler(ErrorHandler handler) { ErrorHandlerSlot() = std::move(handler); }
+
+void WxUiServices::ShowMessageList(const CString& heading, const CString& text) {
+    if (MessageListHandlerSlot())
+        MessageListHandlerSlot()(heading, text);
+    else
+        UiServices::ShowMessageList(heading, text);
+}
+
+void WxUiServices::ShowError(int code, const CString& text) {
+    if (ErrorHandlerSlot())
+        ErrorHandlerSlot()(code, text);
+    else
+        UiServices::ShowError(code, text);
+}
+
+CString TakeChosenPath(const wxString& chosen, const CString& defaultExt) {
     if (chosen.empty()) return CString();
     wxString path = chosen;
-    if (!defaultExt.IsEmpty() && !wxFileName(path).HasExt()) path += "." + ToWx(defaultExt);
-    // A path the program cannot hold in its Windows-1252 texts would come back
-    // with '?' in it and name another file; say so instead of using it.
-    if (!FitsAnsi(path)) {
-        wxMessageBox(ToWx("Der gewählte Pfad enthält Zeichen, die das Programm nicht verarbeiten kann:"_ansi) +
-                         "\n" + path,
-                     wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxOK | wxICON_ERROR, parent);
-        return CString();
-    }
-    return FromWx(path);
+    if (!defaultExt.IsEmpty() && !wxFileName(path).HasExt()) path += "." + PathToWx(defaultExt);
+    return PathFromWx(path);
 }
 
 wxWindow* WxUiServices::DialogParent() {
@@ -109,9 +132,9 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     if (!r.save && r.mustExist) style |= wxFD_FILE_MUST_EXIST;
 
     // a pattern as the proposed name ("*.xml") proposes no name
-    wxString name = ToWx(r.fileName);
+    wxString name = PathToWx(r.fileName);
     if (name.find_first_of("*?") != wxString::npos) name.clear();
-    wxString dir = ToWx(r.folder);
+    wxString dir = PathToWx(r.folder);
     if (name.Contains("/")) {
         wxFileName fn(name);
         if (dir.empty()) dir = fn.GetPath();
@@ -123,21 +146,21 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     wxString wildcard = r.filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWxWildcard(r.filter);
     wxFileDialog dlg(parent, title, dir, name, wildcard, style);
     int answer = dlg.ShowModal();
-    result.folder = FromWx(dlg.GetDirectory());
+    result.folder = PathFromWx(dlg.GetDirectory());
     result.filterIndex = dlg.GetFilterIndex();
     if (answer != wxID_OK) return result;
 
-    result.path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString(), parent);
+    result.path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString());
     result.ok = !result.path.IsEmpty();
     return result;
 }
 
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
     wxWindow* parent = DialogParent();
-    wxDirDialog dlg(parent, title.IsEmpty() ? wxString(wxDirSelectorPromptStr) : ToWx(title), ToWx(startFolder),
+    wxDirDialog dlg(parent, title.IsEmpty() ? wxString(wxDirSelectorPromptStr) : ToWx(title), PathToWx(startFolder),
                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return CString();
-    return TakeChosenPath(dlg.GetPath(), CString(), parent);
+    return TakeChosenPath(dlg.GetPath(), CString());
 }
 
 }  // namespace pelmora::wx

@@ -1,7 +1,10 @@
 #pragma once
 // UiServices on wx: message boxes with German button labels, the platform's
-// file and folder dialogs. The message-list and error dialogs are left to the
-// dialogs that override ShowMessageList and ShowError (derive from this class).
+// file and folder dialogs. The message-list dialog and the error dialog plug
+// themselves in with SetMessageListHandler and SetErrorHandler; until they do,
+// both write to stderr.
+
+#include <functional>
 
 #include <wx/string.h>
 
@@ -16,6 +19,13 @@ public:
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
     CString ChooseFolder(const CString& title, const CString& startFolder) override;
+    void ShowMessageList(const CString& heading, const CString& text) override;
+    void ShowError(int code, const CString& text) override;
+
+    using MessageListHandler = std::function<void(const CString& heading, const CString& text)>;
+    using ErrorHandler = std::function<void(int code, const CString& text)>;
+    static void SetMessageListHandler(MessageListHandler handler);
+    static void SetErrorHandler(ErrorHandler handler);
 
     // The parent for dialogs: the active window of the program, else its top window.
     static wxWindow* DialogParent();
@@ -25,10 +35,9 @@ public:
 // (the trailing empty entries dropped, "*.*" also matching names without a dot).
 wxString ToWxWildcard(const CString& filter);
 
-// The path a confirmed dialog reported, as the program keeps it: on saving the
-// default extension is added when the name has none. Empty when nothing was
-// chosen, or (after telling the user) when the path holds characters that
-// Windows-1252 has no place for.
-CString TakeChosenPath(const wxString& chosen, const CString& defaultExt, wxWindow* parent);
+// The path a confirmed dialog reported, as the program keeps paths (the file
+// system's bytes): on saving the default extension is added when the name has
+// none. Empty when nothing was chosen.
+CString TakeChosenPath(const wxString& chosen, const CString& defaultExt);
 
 }  // namespace pelmora::wx

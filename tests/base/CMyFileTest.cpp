@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -277,6 +278,34 @@ TEST(CMyFileWrite, ReplaceKeepsTheOldFileUntilClose) {
         if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2) ++entries;
     closedir(d);
     EXPECT_EQ(entries, 1);
+}
+
+TEST(CMyFileWrite, ReplaceThroughLinksAndDevices) {
+    std::string dir = testenv::MakeTempDir("links");
+    testenv::WriteFile(dir + "/real.csv", "alt");
+    ASSERT_EQ(symlink("real.csv", (dir + "/link.csv").c_str()), 0);
+    CMyFile f;
+    ASSERT_TRUE(f.OpenWrite((dir + "/link.csv").c_str(), 0));
+    f.Write("neu");
+    f.Close();
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(testenv::ReadFile(dir + "/real.csv"), "neu");
+
+    // a device is written into, never replaced by a file
+    ASSERT_TRUE(f.OpenWrite("/dev/null", 0));
+    f.WriteLine("weg");
+    f.Close();
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    if (geteuid() != 0) {  // root may write anything
+        testenv::WriteFile(dir + "/ro.csv", "bleibt");
+        chmod((dir + "/ro.csv").c_str(), 0444);
+        EXPECT_FALSE(f.OpenWrite((dir + "/ro.csv").c_str(), 0));
+        EXPECT_EQ(testenv::ReadFile(dir + "/ro.csv"), "bleibt");
+    }
 }
 
 TEST(CMyFileWrite, FailuresAreReported) {

@@ -46,7 +46,7 @@ TEST(CProgressWnd, CaptionShowsPercentageAndChangesOnlyWithIt) {
     EXPECT_EQ(wnd.SetProgressPos(0), 50);
     EXPECT_EQ(rec->captions, (std::vector<CString>{"T [50%]", "T [0%]"}));
     // the bar is moved every time, also when the caption stays
-    EXPECT_EQ(rec->positions, (std::vector<int>{0, 50, 50, 0}));
+    EXPECT_EQ(rec->positions, (std::vector<int>{50, 50, 0}));
 }
 
 TEST(CProgressWnd, Percentage) {

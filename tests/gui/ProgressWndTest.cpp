@@ -9,6 +9,8 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -63,6 +65,34 @@ TEST(WxProgressWnd, CaptionAndEscape) {
     QueueEscape(frame);
     EXPECT_TRUE(PumpUntil(wnd, [&] { return wnd.m_bCancelled != FALSE; }));
     EXPECT_FALSE(frame->IsShown());
+}
+
+TEST(WxProgressWnd, BarAndTextFollowTheCalls) {
+    CProgressWnd wnd(nullptr, "T");
+    wxFrame* frame = FrameOf(wnd);
+    ASSERT_NE(frame, nullptr);
+    auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowById(12, frame));
+    auto* text = dynamic_cast<wxStaticText*>(wxWindow::FindWindowById(11, frame));
+    ASSERT_TRUE(gauge && text);
+
+    struct Case {
+        int lower, upper, pos, range, value;
+    } cases[] = {
+        {0, 100, 50, 100, 50},
+        {0, 1000, 1500, 1000, 1000},  // clamped into the range
+        {-5, 5, 0, 10, 5},
+        {10, 10, 10, 1, 0},  // empty range
+    };
+    for (const Case& c : cases) {
+        wnd.SetProgressRange(c.lower, c.upper, 1);
+        wnd.SetProgressPos(c.pos);
+        EXPECT_EQ(gauge->GetRange(), c.range) << c.lower << ".." << c.upper;
+        EXPECT_EQ(gauge->GetValue(), c.value) << c.lower << ".." << c.upper;
+    }
+
+    // '&' is shown, CR LF becomes a line break
+    wnd.SetMessageText("%s", "Größe & Farbe\r\nZeile 2"_ansi);
+    EXPECT_EQ(text->GetLabelText(), wxString::FromUTF8("Größe & Farbe\nZeile 2"));
 }
 
 TEST(WxProgressWnd, EscapeIgnoredWhenNotAsked) {
@@ -268,17 +298,27 @@ TEST(WxUiServices, FileDialogSetUp) {
     EXPECT_EQ(name, "Katalog.csv");
 }
 
-TEST(WxUiServices, ChosenPath) {
+TEST(WxUiServices, ChosenPathIsTheFileSystemsBytes) {
     using pelmora::wx::TakeChosenPath;
-    EXPECT_EQ(TakeChosenPath("/tmp/export", "csv", nullptr), "/tmp/export.csv");
-    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export.txt", "csv", nullptr), "/tmp/a.b/export.txt");
-    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export", "", nullptr), "/tmp/a.b/export");
-    EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe.csv"), "", nullptr), "/tmp/Größe.csv"_ansi);
-    EXPECT_EQ(TakeChosenPath("", "csv", nullptr), "");
+    EXPECT_EQ(TakeChosenPath("/tmp/export", "csv"), "/tmp/export.csv");
+    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export.txt", "csv"), "/tmp/a.b/export.txt");
+    EXPECT_EQ(TakeChosenPath("/tmp/a.b/export", ""), "/tmp/a.b/export");
+    EXPECT_EQ(TakeChosenPath("", "csv"), "");
+    // not Windows-1252: CFile opens these bytes as they stand
+    EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe Ж.csv"), ""), "/tmp/Größe Ж.csv");
+    EXPECT_EQ(PathToWx("/tmp/Größe Ж"), wxString::FromUTF8("/tmp/Größe Ж"));
+}
 
-    // a path the program's texts cannot hold is refused with a message, not mangled
-    CString path("x");
-    wxTEST_DIALOG(path = TakeChosenPath(wxString::FromUTF8("/tmp/Ж.csv"), "", nullptr),
-                  wxExpectModal<wxMessageDialog>(wxID_OK));
-    EXPECT_EQ(path, "");
+TEST(WxUiServices, DialogsPlugInTheirHandlers) {
+    pelmora::wx::WxUiServices ui;
+    CString seen;
+    pelmora::wx::WxUiServices::SetMessageListHandler(
+        [&](const CString& heading, const CString& text) { seen = heading + "|" + text; });
+    pelmora::wx::WxUiServices::SetErrorHandler([&](int code, const CString& text) { seen.Format("%d|%s", code, text.c_str()); });
+    ui.ShowMessageList("Meldungen", "\r\nZeile");
+    EXPECT_EQ(seen, "Meldungen|\r\nZeile");
+    ui.ShowError(205, "Ausnahme");
+    EXPECT_EQ(seen, "205|Ausnahme");
+    pelmora::wx::WxUiServices::SetMessageListHandler(nullptr);
+    pelmora::wx::WxUiServices::SetErrorHandler(nullptr);
 }

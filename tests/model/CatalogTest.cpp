@@ -240,20 +240,21 @@ TEST(Catalog, MoveNodeToGroupCases) {
 // edits announced through InvalidateIndexes.
 TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
     const char* ids[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return int(rng() % unsigned(n)); };
         CSetCtrl c, ref;
         for (CSetCtrl* x : {&c, &ref}) Append(*x, {R, 0, "", "", 1});
-        int steps = 20 + pick(80);
+        int steps = 20 + pick(140);
+        int nIds = 2 + pick(7);  // few ids: long subtrees and many duplicates
         for (int step = 0; step < steps; ++step) {
             std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-            int op = pick(10);
-            if (op <= 2) {
+            int op = pick(12);
+            if (op <= 1) {
                 // a new group: appended, id filled, moved under its parent; now and
                 // then the parent comes before the group's own id
-                const char* id = ids[pick(8)];
-                const char* parent = ids[pick(8)];
+                const char* id = ids[pick(nIds)];
+                const char* parent = ids[pick(nIds)];
                 bool idLate = pick(4) == 0;
                 for (CSetCtrl* x : {&c, &ref}) {
                     CSet* p = Append(*x, {G, 1, idLate ? "" : id, parent, 1});
@@ -261,14 +262,14 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                     else WalkMoveNodeToGroup(ref, p, parent);
                     if (idLate) SetKey(p, id);
                 }
-            } else if (op <= 4) {
-                const char* pid = ids[pick(8)];
+            } else if (op <= 3) {
+                const char* pid = ids[pick(nIds)];
                 int check = pick(2);
                 for (CSetCtrl* x : {&c, &ref}) Append(*x, {A, 1, pid, "", check});
             } else if (op <= 7 && c.m_nCount > 1) {
                 // group assignment: find the article, hang it
-                const char* pid = ids[pick(8)];
-                const char* group = ids[pick(8)];
+                const char* pid = ids[pick(nIds)];
+                const char* group = ids[pick(nIds)];
                 CSet* a = c.FindArticleByPid(pid);
                 CSet* b = WalkFindPid(ref, pid);
                 ASSERT_EQ(a ? IndexOf(c, a) : -1, b ? IndexOf(ref, b) : -1) << where;
@@ -280,15 +281,33 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                     ASSERT_EQ(ra, rb) << where;
                 }
             } else if (op == 8 && c.m_nCount > 1) {
+                // any node hung again, parent id left as it is
+                int i = 1 + pick(c.m_nCount - 1);
+                const char* group = ids[pick(nIds)];
+                ASSERT_EQ(c.MoveNodeToGroup(At(c, i), group), WalkMoveNodeToGroup(ref, At(ref, i), group)) << where;
+            } else if (op == 9 && c.m_nCount > 1) {
                 int i = 1 + pick(c.m_nCount - 1);
                 c.RemoveNode(At(c, i));
                 ref.RemoveNode(At(ref, i));
+            } else if (op == 10) {
+                // a copy put into the middle of the list
+                int i = pick(c.m_nCount);
+                CSet* src = At(c, pick(c.m_nCount));
+                CSet copy(*src);
+                c.AppendNodeCopy(At(c, i), &copy);
+                ref.AppendNodeCopy(At(ref, i), &copy);
             } else if (c.m_nCount > 1) {
-                // an edit of a key that was already seen, announced
+                // an edit of a key, level or parent id that was already seen, announced
                 int i = 1 + pick(c.m_nCount - 1);
-                const char* key = ids[pick(8)];
-                SetKey(At(c, i), key);
-                SetKey(At(ref, i), key);
+                const char* key = ids[pick(nIds)];
+                int what = pick(3);
+                int level = 1 + pick(3);
+                for (CSetCtrl* x : {&c, &ref}) {
+                    CSet* p = At(*x, i);
+                    if (what == 0) SetKey(p, key);
+                    else if (what == 1) p->m_nLevel = level;
+                    else p->m_strParentId = key;
+                }
                 c.InvalidateIndexes();
             }
             ASSERT_EQ(Describe(c), Describe(ref)) << where;

@@ -2,7 +2,9 @@
 // main window or main loop, the wx services are installed, and every test run
 // gets private user, documents and program folders.
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -20,10 +22,20 @@ int main(int argc, char** argv) {
     // Listing the tests (CTest's discovery at build time) needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
+    // A virtual display that many test processes open and close at the same
+    // time now and then refuses a connection: try a few times.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) {
+            std::fprintf(stderr, "gui_tests: display not ready, trying again\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
+        wxApp::SetInstance(new wxApp);
+        int wxArgc = 1;
+        char* wxArgv[] = {argv[0], nullptr};
+        started = wxEntryStart(wxArgc, wxArgv);
+    }
+    if (!started) {
         std::fprintf(stderr, "gui_tests: wx could not be initialised (is DISPLAY set? run under xvfb-run)\n");
         return 1;
     }

@@ -1,0 +1,231 @@
+#include "base/VersionInfo.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Version.h"
+#include "platform/Ansi.h"
+#include "platform/CodePage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// German, Windows-1252: the language and code page of the program's texts.
+constexpr DWORD kTranslation = (0x0407u << 16) | 1252u;
+
+const char* Bitness(bool is64Bit) { return is64Bit ? "[64-Bit] " : "[32-Bit] "; }
+
+// The name of the table row that matches, or nullptr.
+const char* WindowsRow(const WindowsVersion& v) {
+    const bool ws = v.productType == VER_NT_WORKSTATION;
+    if (v.major == 5 && v.minor == 0) return "Windows 2000 ® "_ansi;
+    if (v.major == 5 && v.minor == 1) return "Windows XP ® "_ansi;
+    if (v.major == 5 && v.minor == 2) {
+        if (v.suiteMask == VER_SUITE_WH_SERVER) return "Windows Home Server ® "_ansi;
+        return ws ? "Windows XP Professional ® "_ansi : "Windows Server 2003 ® "_ansi;
+    }
+    if (v.major == 6 && v.minor == 0) return ws ? "Windows Vista ® "_ansi : "Windows Server 2008 ® "_ansi;
+    if (v.major == 6 && v.minor == 1) return ws ? "Windows 7 ® "_ansi : "Windows Server 2008 R2 ® "_ansi;
+    if (v.major == 6 && v.minor == 2) return ws ? "Windows 8 ® "_ansi : "Windows Server 2012 ® "_ansi;
+    if (v.major == 6 && v.minor == 3) return ws ? "Windows 8.1 ® "_ansi : "Windows Server 2012 R2 ® "_ansi;
+    if (v.major == 10 && v.minor == 0) {
+        if (!ws) return "Windows Server ® "_ansi;
+        return v.buildNumber >= 22000 ? "Windows 11 ® "_ansi : "Windows 10 ® "_ansi;
+    }
+    return nullptr;
+}
+
+// The running executable, when path names it (a bare name is looked for in
+// the executable's own folder).
+bool IsOwnExecutable(const CString& path) {
+    if (path.IsEmpty()) return false;
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    fs::path p(path.str());
+    if (!p.has_parent_path()) p = self.parent_path() / p;
+    return fs::equivalent(p, self, ec) && !ec;
+}
+
+std::string ReadSmallFile(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    std::string s;
+    s.resize(64 * 1024);
+    f.read(s.data(), std::streamsize(s.size()));
+    s.resize(size_t(f.gcount()));
+    return s;
+}
+
+// The value of KEY=VALUE in os-release syntax (quotes and backslash escapes of
+// the shell), or "" when key is missing.
+std::string OsReleaseValue(std::string_view text, std::string_view key) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == '#') continue;
+        size_t eq = line.find('=', b);
+        if (eq == std::string::npos || std::string_view(line).substr(b, eq - b) != key) continue;
+        std::string raw = line.substr(eq + 1);
+        while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
+        std::string value;
+        char quote = 0;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            char c = raw[i];
+            if (quote == 0 && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (quote != 0 && c == quote) {
+                quote = 0;
+            } else if (c == '\\' && quote != '\'' && i + 1 < raw.size()) {
+                value += raw[++i];
+            } else {
+                value += c;
+            }
+        }
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+CString WindowsVersionName(const WindowsVersion& v, bool is64Bit) {
+    const char* bits = Bitness(is64Bit);
+    CString result = "Unbekanntes Windows ";
+    if (v.extended) {
+        result.Format("Unbekanntes Windows (V%d.%d,%d) %s %s", int(v.major), int(v.minor), int(v.productType), bits,
+                      v.servicePack.c_str());
+        if (const char* row = WindowsRow(v)) result = CString(row) + bits + v.servicePack;
+        return result;
+    }
+    if (v.ntPlatform) {
+        if (v.major == 3) result = CString("Windows NT 3.51 ® "_ansi) + bits;
+        else if (v.major == 4) result = CString("Windows NT 4.0 ® "_ansi) + bits;
+    } else if (v.major <= 3) {
+        result = "Windows 3.1 ® "_ansi;
+    } else if (v.minor == 0) {
+        result = CString("Windows 95 ® "_ansi) + bits;
+    } else if (v.minor == 10) {
+        result = CString("Windows 98 ® "_ansi) + bits;
+    } else if (v.minor == 90) {
+        result = CString("Windows Millenium ® "_ansi) + bits;
+    }
+    return result;
+}
+
+CString LinuxVersionName(std::string_view osRelease, std::string_view kernelRelease, bool is64Bit) {
+    std::string pretty = OsReleaseValue(osRelease, "PRETTY_NAME");
+    if (pretty.empty()) pretty = "Linux";
+    CString name = cp::Utf8ToAnsi(pretty);
+    name += " (Linux ";
+    name += cp::Utf8ToAnsi(kernelRelease);
+    name += ") ";
+    name += Bitness(is64Bit);
+    return name;
+}
+
+// -- CVersionInfo --------------------------------------------------------------
+
+BOOL CVersionInfo::Load(const CString& path) {
+    Free();
+    if (!IsOwnExecutable(path)) return FALSE;
+    m_bLoaded = true;
+    m_dwTranslation = kTranslation;
+    return TRUE;
+}
+
+CString CVersionInfo::QueryValue(const CString& name, DWORD translation) const {
+    if (!m_bLoaded) return CString();
+    if (translation != 0 && translation != m_dwTranslation) return CString();
+    if (name == "FileVersion" || name == "ProductVersion") return PELMORA_VERSION_TEXT;
+    if (name == "ProductName") return PELMORA_PRODUCT_NAME;
+    return CString();
+}
+
+void CVersionInfo::Free() {
+    m_bLoaded = false;
+    m_dwTranslation = 0;
+}
+
+BOOL CVersionInfo::GetOsVersionInfo(void* buffer284) {
+    if (!buffer284) return FALSE;
+    std::memset(buffer284, 0, 284);
+    const DWORD size = 284;
+    std::memcpy(buffer284, &size, sizeof size);
+    return FALSE;
+}
+
+CString CVersionInfo::GetWindowsVersionName() {
+    std::string osRelease = ReadSmallFile("/etc/os-release");
+    if (osRelease.empty()) osRelease = ReadSmallFile("/usr/lib/os-release");
+    struct utsname u {};
+    const char* release = ::uname(&u) == 0 ? u.release : "";
+    return LinuxVersionName(osRelease, release, sizeof(void*) == 8);
+}
+
+// -- FileVersionReader ----------------------------------------------------------
+
+FileVersionReader::FileVersionReader(const CString& path) : m_strPath(path.Left(kTextMax)) {
+    if (!IsOwnExecutable(path)) return;  // no version block: empty texts, 0.0.0.0
+    m_bLoaded = true;
+    const WORD v[4] = {PELMORA_VERSION_MAJOR, PELMORA_VERSION_MINOR, PELMORA_VERSION_PATCH, PELMORA_VERSION_BUILD};
+    std::copy(v, v + 4, m_fileVersion);
+    std::copy(v, v + 4, m_productVersion);
+    m_fixed.dwSignature = 0xFEEF04BD;
+    m_fixed.dwStrucVersion = 0x00010000;
+    m_fixed.dwFileVersionMS = m_fixed.dwProductVersionMS = (DWORD(v[0]) << 16) | v[1];
+    m_fixed.dwFileVersionLS = m_fixed.dwProductVersionLS = (DWORD(v[2]) << 16) | v[3];
+    m_fixed.dwFileFlagsMask = 0x3F;
+    m_fixed.dwFileType = 1;  // an application
+    m_strProductName = PELMORA_PRODUCT_NAME;
+}
+
+BOOL FileVersionReader::GetFileVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const {
+    major = m_fileVersion[0];
+    minor = m_fileVersion[1];
+    build = m_fileVersion[2];
+    priv = m_fileVersion[3];
+    return TRUE;
+}
+
+BOOL FileVersionReader::GetProductVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const {
+    major = m_productVersion[0];
+    minor = m_productVersion[1];
+    build = m_productVersion[2];
+    priv = m_productVersion[3];
+    return TRUE;
+}
+
+BOOL FileVersionReader::GetFixedFileInfo(VS_FIXEDFILEINFO& info) const {
+    info = m_fixed;
+    return m_bLoaded ? TRUE : FALSE;
+}
+
+BOOL FileVersionReader::QueryStringValue(const char* name, char* buffer, int size) const {
+    if (!buffer || size < 1) return FALSE;
+    buffer[0] = '\0';
+    if (!m_bLoaded || !name) return FALSE;
+    CString value;
+    if (std::strcmp(name, "CompanyName") == 0) value = m_strCompanyName;
+    else if (std::strcmp(name, "ProductName") == 0) value = m_strProductName;
+    else if (std::strcmp(name, "FileDescription") == 0) value = m_strFileDescription;
+    else if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0) value = PELMORA_VERSION_TEXT;
+    if (value.IsEmpty()) return FALSE;
+    return copyOut(value.Left(kTextMax), buffer, size);
+}
+
+BOOL FileVersionReader::copyOut(const CString& text, char* buffer, int size) {
+    if (!buffer || size < 1) return FALSE;
+    std::memset(buffer, 0, size_t(size));
+    size_t n = std::min(size_t(text.GetLength()), size_t(size) - 1);
+    std::memcpy(buffer, text.c_str(), n);
+    return TRUE;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Version information: the program's own version (set by the build, since
+// executables here carry no version resource), the version readers the error
+// report and the crash log use, and the name of the operating system as the
+// about box, the error report and the crash log show it.
+//
+// The Windows naming rules stay as a pure function so that the names come out
+// the same wherever a report is read; on Linux the shown name is
+// "<PRETTY_NAME of os-release> (Linux <kernel release>) [64-Bit] ".
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// The fixed part of a version block, laid out as Windows keeps it (52 bytes).
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature;
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
+
+// What the Windows naming rules look at.
+struct WindowsVersion {
+    bool extended = true;     // the extended version information was available
+    bool ntPlatform = true;   // without it: the NT line, else the 9x line
+    DWORD major = 0;
+    DWORD minor = 0;
+    BYTE productType = 1;     // 1 workstation, 2 domain controller, 3 server
+    WORD suiteMask = 0;
+    int buildNumber = 0;      // the registry's CurrentBuildNumber (used for 10.0)
+    CString servicePack;      // Windows-1252
+};
+
+inline constexpr BYTE VER_NT_WORKSTATION = 1;
+inline constexpr WORD VER_SUITE_WH_SERVER = 0x8000;
+
+// The German name of a Windows version, e.g. "Windows 11 ® [64-Bit] ".
+CString WindowsVersionName(const WindowsVersion& v, bool is64Bit);
+
+// "<PRETTY_NAME> (Linux <kernelRelease>) [64-Bit] " from the text of an
+// os-release file ("Linux" when it names none).
+CString LinuxVersionName(std::string_view osRelease, std::string_view kernelRelease, bool is64Bit);
+
+class CVersionInfo {
+public:
+    CVersionInfo() = default;
+    ~CVersionInfo() { Free(); }
+    CVersionInfo(const CVersionInfo&) = delete;
+    CVersionInfo& operator=(const CVersionInfo&) = delete;
+
+    // TRUE for the program's own executable (a name without folder is looked
+    // for beside it); other files carry no version block here: FALSE.
+    BOOL Load(const CString& path);
+    // "FileVersion", "ProductVersion" or "ProductName" of the loaded block; ""
+    // when nothing is loaded, the value is missing or translation names another
+    // language. translation 0 means the loaded one.
+    CString QueryValue(const CString& name, DWORD translation = 0) const;
+    void Free();
+    DWORD GetTranslation() const { return m_dwTranslation; }
+
+    // The extended OS version information in Windows' 284-byte layout: the
+    // buffer is cleared and its size field set; FALSE, because this system has
+    // no such call.
+    static BOOL GetOsVersionInfo(void* buffer284);
+    // The name of the running system (see above).
+    static CString GetWindowsVersionName();
+
+private:
+    bool m_bLoaded = false;
+    DWORD m_dwTranslation = 0;
+};
+
+class FileVersionReader {
+public:
+    static constexpr int kTextMax = 519;  // characters of a path or text
+
+    explicit FileVersionReader(const CString& path);
+
+    BOOL GetCompanyName(char* buffer, int size) const { return copyOut(m_strCompanyName, buffer, size); }
+    BOOL GetProductName(char* buffer, int size) const { return copyOut(m_strProductName, buffer, size); }
+    BOOL GetFileDescription(char* buffer, int size) const { return copyOut(m_strFileDescription, buffer, size); }
+    BOOL GetFileVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const;
+    BOOL GetProductVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const;
+    // FALSE (and a zeroed out value) when the file has no version block.
+    BOOL GetFixedFileInfo(VS_FIXEDFILEINFO& info) const;
+    // A string value of the block into buffer (at most size - 1 characters and
+    // never more than kTextMax); FALSE when nothing is loaded, an argument is
+    // missing or the value is missing (the buffer is emptied then).
+    BOOL QueryStringValue(const char* name, char* buffer, int size = kTextMax + 1) const;
+
+    const CString& GetPath() const { return m_strPath; }
+
+private:
+    static BOOL copyOut(const CString& text, char* buffer, int size);
+
+    bool m_bLoaded = false;
+    VS_FIXEDFILEINFO m_fixed{};
+    WORD m_fileVersion[4] = {0, 0, 0, 0};
+    WORD m_productVersion[4] = {0, 0, 0, 0};
+    CString m_strPath;
+    CString m_strCompanyName;
+    CString m_strProductName;
+    CString m_strFileDescription;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The wx UI services with the program's own message-list and error dialogs:
+// the core's Ui().ShowMessageList and Ui().ShowError open CDlgErrorWin and
+// CDlgFehler. The application installs them at start, after wx is up:
+//
+//     pelmora::wx::InstallWxServices();   // progress window backend and more
+//     InstallDialogServices();
+
+#include "platform/wx/WxUiServices.h"
+
+class DialogUiServices : public pelmora::wx::WxUiServices {
+public:
+    void ShowMessageList(const CString& heading, const CString& text) override;
+    void ShowError(int code, const CString& text) override;
+};
+
+void InstallDialogServices();

@@ -1,0 +1,83 @@
+// Loads arbitrary bytes as a work file into a catalogue that already holds
+// nodes: the load must either succeed or throw CArchiveException (leaving the
+// old catalogue whole), never crash, hang or allocate far beyond the input.
+// What was loaded then goes through the operations that follow a load: check
+// states, maxima, lookups, a save and a second load of what was saved, which
+// must give the same bytes again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "model/catalogue.h"
+
+namespace {
+
+void Fail() { std::abort(); }
+
+std::vector<unsigned char> Store(CSetCtrl& c) {
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store);
+        StoreWorkFile(ar, c);
+    }
+    return mem.Data();
+}
+
+void CheckList(CSetCtrl& c) {
+    CSet* prev = nullptr;
+    int n = 0;
+    for (CSet* p = c.m_pHead; p; prev = p, p = p->m_pNext, ++n) {
+        if (p->m_pPrev != prev || n > c.m_nCount) Fail();
+        if ((p->m_nType == NODE_GROUP) != (p->m_pGroup != nullptr)) Fail();
+    }
+    if (n != c.m_nCount || c.m_pTail != prev) Fail();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CSetCtrl c;
+    CSet* root = c.AppendNodeCopy(nullptr, nullptr);
+    root->m_nType = NODE_ROOT;
+    root->m_strName = "Katalog";
+    c.m_strPictureFolder = "/before/";
+    CMemFile mem(data, size);
+    WorkFileResult result;
+    try {
+        CArchive ar(&mem, CArchive::load, 1024);
+        result = LoadWorkFile(ar, c);
+    } catch (const CArchiveException&) {
+        if (c.m_nCount != 1 || c.m_pHead != root || c.m_strPictureFolder != "/before/") Fail();
+        return 0;
+    }
+    if (result != WorkFileResult::ok) {
+        if (c.m_nCount != 1 || c.m_pHead != root) Fail();
+        return 0;
+    }
+    CheckList(c);
+    c.UpdateCheckStates();
+    c.GetMaxFeatureBlockCount();
+    c.GetMaxFeaturesPerBlock();
+    c.GetMaxPriceCount();
+    c.GetMaxMimeCount();
+    c.GetMaxPackingUnitCount();
+    c.GetMaxSurchargeCount();
+    c.GetMaxGroupLevel();
+    if (c.m_nCount > 1) {
+        CSet* last = c.GetNodeAt(c.m_nCount - 1);
+        c.FindArticleByPid(last->m_product.m_strSupplierPid);
+        if (CSet* g = c.GetNodeAt(c.m_nCount / 2); g && g != c.m_pHead && g->m_pGroup)
+            c.MoveNodeToGroup(last, g->m_pGroup->m_strGroupId);
+        for (CSet* p = c.m_pHead; p; p = p->m_pNext) p->GetNodeText();
+    }
+    CheckList(c);
+
+    std::vector<unsigned char> saved = Store(c);
+    CSetCtrl again;
+    CMemFile mem2(saved);
+    CArchive ar2(&mem2, CArchive::load);
+    if (LoadWorkFile(ar2, again) != WorkFileResult::ok) Fail();
+    if (Store(again) != saved) Fail();
+    return 0;
+}

@@ -1,0 +1,294 @@
+#include "model/TreeBinding.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/CProgressWnd.h"
+#include "platform/Ansi.h"
+#include "platform/Checkpoint.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+// The last node of pNode's subtree (pNode itself when it has no descendants).
+CSet* LastOfSubtree(CSet* pNode) {
+    CSet* p = pNode;
+    while (p->m_pNext && p->m_pNext->m_nLevel > pNode->m_nLevel) p = p->m_pNext;
+    return p;
+}
+
+// Where a node goes relative to a target: the parent item, the insert position
+// among the parent's children and the node's level.
+struct Placement {
+    HTREEITEM parent = nullptr;
+    HTREEITEM after = TVI_LAST;
+    int level = 0;
+    bool sibling = false;
+};
+
+Placement PlaceRelativeTo(ITreeCtrl* pTree, HTREEITEM hTarget, const CSet* pTarget, BOOL bAsSibling, BOOL bBefore) {
+    Placement p;
+    if (bAsSibling && pTarget && pTarget->m_nLevel > 0) {
+        p.sibling = true;
+        p.level = pTarget->m_nLevel;
+        p.parent = pTree->GetParentItem(hTarget);
+        if (bBefore) {
+            HTREEITEM prev = pTree->GetPrevSiblingItem(hTarget);
+            p.after = prev ? prev : TVI_FIRST;
+        } else {
+            p.after = hTarget;
+        }
+    } else {
+        p.level = pTarget ? pTarget->m_nLevel + 1 : 0;
+        p.parent = hTarget;
+        p.after = bBefore ? TVI_FIRST : TVI_LAST;
+    }
+    return p;
+}
+
+// The children of an item, taken before anything is inserted below it, so that
+// a copy placed inside its own source is not copied again.
+std::vector<HTREEITEM> ChildrenOf(ITreeCtrl* pTree, HTREEITEM hItem) {
+    std::vector<HTREEITEM> children;
+    for (HTREEITEM h = pTree->GetChildItem(hItem); h; h = pTree->GetNextSiblingItem(h)) children.push_back(h);
+    return children;
+}
+
+void Unlink(CSetCtrl& list, CSet* pNode) {
+    if (pNode->m_pPrev) pNode->m_pPrev->m_pNext = pNode->m_pNext;
+    else list.m_pHead = pNode->m_pNext;
+    if (pNode->m_pNext) pNode->m_pNext->m_pPrev = pNode->m_pPrev;
+    else list.m_pTail = pNode->m_pPrev;
+    pNode->m_pPrev = pNode->m_pNext = nullptr;
+}
+
+void LinkAfter(CSetCtrl& list, CSet* pAfter, CSet* pNode) {
+    pNode->m_pPrev = pAfter;
+    pNode->m_pNext = pAfter->m_pNext;
+    if (pAfter->m_pNext) pAfter->m_pNext->m_pPrev = pNode;
+    else list.m_pTail = pNode;
+    pAfter->m_pNext = pNode;
+}
+
+void LinkBefore(CSetCtrl& list, CSet* pBefore, CSet* pNode) {
+    pNode->m_pNext = pBefore;
+    pNode->m_pPrev = pBefore->m_pPrev;
+    if (pBefore->m_pPrev) pBefore->m_pPrev->m_pNext = pNode;
+    else list.m_pHead = pNode;
+    pBefore->m_pPrev = pNode;
+}
+
+HTREEITEM InsertItemFor(ITreeCtrl* pTree, CSet* pNode, const Placement& place) {
+    HTREEITEM h = pTree->InsertItem(pNode->m_strName, GetImageIndex(pNode->m_nType),
+                                    GetSelectedImageIndex(pNode->m_nType), place.parent, place.after);
+    if (h) {
+        pTree->SetItemData(h, pNode);
+        pNode->m_hItem = h;
+    }
+    return h;
+}
+
+}  // namespace
+
+int GetImageIndex(int nType) {
+    SetCheckpoint(4160);
+    return nType > NODE_EXTRA_BASE ? nType - NODE_EXTRA_BASE : nType;
+}
+
+int GetSelectedImageIndex(int nType) {
+    SetCheckpoint(4161);
+    return nType > NODE_EXTRA_BASE ? nType - (NODE_EXTRA_BASE - 4) : nType + 4;
+}
+
+int GetDropRule(int nSourceType, int nTargetType, BOOL bBefore) {
+    SetCheckpoint(4162);
+    return 0;
+}
+
+HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget, CSet* pNode, BOOL bAsSibling,
+                             BOOL bBefore) {
+    SetCheckpoint(4132);
+    if (!pTree || !pNode) return nullptr;
+    CSet* pTarget = hTarget ? pTree->GetItemData(hTarget) : nullptr;
+    pNode->m_nLevel = 0;
+
+    if (pNode->m_nType > NODE_EXTRA_BASE) {
+        SetCheckpoint(4133);
+        // Extra nodes live outside the list; the list owns at most 50 of them.
+        // Without a free place there is no owner, so nothing is inserted.
+        if (list.m_nExtraCount >= MAX_EXTRA_NODES) return nullptr;
+        auto extra = std::make_unique<CSet>();
+        extra->Clear();
+        list.CopyNode(pNode, extra.get());
+        extra->m_pPrev = extra->m_pNext = nullptr;
+        Placement place;
+        place.parent = hTarget;
+        HTREEITEM h = InsertItemFor(pTree, extra.get(), place);
+        if (!h) return nullptr;
+        list.m_apExtra[list.m_nExtraCount++] = extra.release();
+        return h;
+    }
+
+    SetCheckpoint(4134);
+    Placement place = PlaceRelativeTo(pTree, hTarget, pTarget, bAsSibling, bBefore);
+    pNode->m_nLevel = place.level;
+
+    SetCheckpoint(4135);
+    CSet* pAfter;  // the list node the copy goes behind; null: the end of the list
+    if (!pTarget) pAfter = nullptr;
+    else if (place.sibling && bBefore) pAfter = pTarget->m_pPrev;  // the target is never the head here
+    else if (!place.sibling && bBefore) pAfter = pTarget;
+    else pAfter = LastOfSubtree(pTarget);
+
+    SetCheckpoint(4136);
+    CSet* pNew = list.AppendNodeCopy(pAfter, pNode);
+    if (!pNew) return nullptr;
+
+    SetCheckpoint(4137);
+    HTREEITEM h = InsertItemFor(pTree, pNew, place);
+    if (!h) {
+        // no item: the list must not hold a node the tree does not show
+        list.RemoveNode(pNew);
+        return nullptr;
+    }
+    SetCheckpoint(4139);
+    return h;
+}
+
+namespace {
+
+// Copies one item with its subtree; the new item, null when it could not be
+// inserted (then nothing further is copied).
+HTREEITEM CopyItem(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
+                   BOOL bAsSibling, BOOL bBefore) {
+    SetCheckpoint(4141);
+    const CSet* pSource = pSrcTree->GetItemData(hSrc);
+    if (!pSource) return nullptr;
+    CSet copy(*pSource);
+    if (copy.m_nType > NODE_EXTRA_BASE) copy.m_nType -= NODE_EXTRA_BASE;
+
+    std::vector<HTREEITEM> children = ChildrenOf(pSrcTree, hSrc);
+    HTREEITEM hNew = InsertNodeIntoTree(list, pDstTree, hTarget, &copy, bAsSibling, bBefore);
+    SetCheckpoint(4142);
+    if (hNew) {
+        // the children come as last children, in their order
+        for (HTREEITEM hChild : children)
+            if (!CopyItem(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE)) break;
+    }
+    return hNew;
+}
+
+}  // namespace
+
+BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
+                 BOOL bAsSibling, BOOL bBefore) {
+    SetCheckpoint(4140);
+    if (!pSrcTree || !pDstTree || !hSrc || !pSrcTree->GetItemData(hSrc)) return FALSE;
+    CopyItem(list, pSrcTree, hSrc, pDstTree, hTarget, bAsSibling, bBefore);
+    return TRUE;
+}
+
+BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
+                 BOOL bAsSibling, BOOL bBefore) {
+    SetCheckpoint(4143);
+    if (!pSrcTree || !pDstTree || !hSrc || !hTarget) return FALSE;
+    CSet* pNode = pSrcTree->GetItemData(hSrc);
+    CSet* pTarget = pDstTree->GetItemData(hTarget);
+    if (!pNode || !pTarget) return FALSE;
+
+    SetCheckpoint(4144);
+    Placement place = PlaceRelativeTo(pDstTree, hTarget, pTarget, bAsSibling, bBefore);
+    pNode->m_nLevel = place.level;
+    std::vector<HTREEITEM> children = ChildrenOf(pSrcTree, hSrc);
+
+    SetCheckpoint(4145);
+    HTREEITEM hNew = InsertItemFor(pDstTree, pNode, place);
+    if (!hNew) return TRUE;
+
+    // The node leaves its place; its descendants stay until they are moved
+    // below (each one then finds its new parent's subtree right behind it).
+    SetCheckpoint(4146);
+    Unlink(list, pNode);
+    SetCheckpoint(4147);
+    if (place.sibling && bBefore) LinkBefore(list, pTarget, pNode);
+    else if (!place.sibling && bBefore) LinkAfter(list, pTarget, pNode);
+    else LinkAfter(list, LastOfSubtree(pTarget), pNode);
+    list.InvalidateIndexes();
+
+    SetCheckpoint(4148);
+    for (HTREEITEM hChild : children)
+        MoveSubtree(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE);
+    SetCheckpoint(4149);
+    return TRUE;
+}
+
+void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree) {
+    SetCheckpoint(4163);
+    if (!pTree) return;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
+        if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0 && p->m_hItem) {
+            SetCheckpoint(4164);
+            pTree->SetItemText(p->m_hItem, p->GetNodeText());
+        }
+    }
+}
+
+BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
+    SetCheckpoint(4154);
+    if (!pTree) return TRUE;
+    CProgressWnd progress(nullptr, "Baumansicht wird aufgebaut ");
+    progress.SetProgressRange(0, 100, 1);
+    progress.SetWindowSize(1, 300);
+
+    SetCheckpoint(4155);
+    pTree->SetRedraw(FALSE);
+    std::vector<HTREEITEM> topLevel;
+    for (HTREEITEM h = pTree->GetRootItem(); h; h = pTree->GetNextSiblingItem(h)) topLevel.push_back(h);
+    for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) pTree->DeleteItem(*it);
+    // The items are gone: no node may keep the handle of one, or a rebuild
+    // that is cancelled halfway leaves handles behind that point nowhere.
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (int i = 0; i < list.m_nExtraCount; ++i)
+        if (list.m_apExtra[i]) list.m_apExtra[i]->m_hItem = nullptr;
+    pTree->Invalidate();
+
+    SetCheckpoint(4156);
+    HTREEITEM lastAtLevel[kMaxTreeLevel + 1] = {};
+    const int count = list.m_nCount;
+    int index = 0;
+    for (CSet* p = list.m_pHead; p && index < count; p = p->m_pNext, ++index) {
+        if (index % 10 == 0) {
+            progress.SetProgressPos(int(int64_t(index) * 100 / count));
+            progress.PumpMessages(TRUE);
+            if (progress.m_bCancelled) {
+                Ui().AfxMessageBox("Vorgang wurde abgebrochen!\nAnsicht ist nicht vollständig!"_ansi);
+                break;
+            }
+        }
+        if (p->m_nType >= NODE_EXTRA_BASE) continue;
+        SetCheckpoint(4157);
+        if (p->m_nLevel > kMaxTreeLevel) p->m_nLevel = kMaxTreeLevel;
+        int level = p->m_nLevel < 0 ? 0 : p->m_nLevel;
+        HTREEITEM parent = level > 0 ? lastAtLevel[level - 1] : nullptr;
+        // Groups and articles get the text SetTreeTexts gives them right away:
+        // setting an item's text again costs a text measurement in the control.
+        const bool ownText = (p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && level > 0;
+        HTREEITEM h = pTree->InsertItem(ownText ? p->GetNodeText() : p->m_strName, GetImageIndex(p->m_nType),
+                                        GetSelectedImageIndex(p->m_nType), parent, TVI_LAST);
+        if (!h) continue;
+        pTree->SetItemData(h, p);
+        p->m_hItem = h;
+        lastAtLevel[level] = h;
+        if (p->m_nCheck != 0) pTree->SetCheck(h, TRUE);
+    }
+
+    SetCheckpoint(4158);
+    SetTreeTexts(list, pTree);
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        if (p->m_nType < NODE_EXTRA_BASE && p->m_nLevel <= nExpandLevel && p->m_hItem) pTree->Expand(p->m_hItem);
+
+    SetCheckpoint(4159);
+    pTree->SetRedraw(TRUE);
+    progress.DestroyWindow();
+    return TRUE;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Starting outside programs (the schema validator, the mail and open helpers).
+// Programs are always started with an argument vector, never through a shell,
+// so no character of a file name or argument is ever interpreted.
+
+#include <vector>
+
+#include "platform/CString.h"
+
+namespace proc {
+
+struct RunOptions {
+    // When not empty, the child's standard output and standard error both go into
+    // this file, which is created anew (an existing file is emptied).
+    CString outputFile;
+    // Time limit in milliseconds; below 0 the call waits as long as the child runs.
+    int timeoutMs = -1;
+    // After the time limit the child's process group gets SIGTERM and, if it is
+    // still there after this many milliseconds, SIGKILL.
+    int killGraceMs = 2000;
+};
+
+struct RunResult {
+    bool started = false;   // the program was found and executed
+    bool timedOut = false;  // killed because the time limit ran out
+    int exitCode = -1;      // exit status when it ended normally, else -1
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    int error = 0;          // errno when it could not be started
+
+    // started, ended by itself and returned 0
+    bool Succeeded() const { return started && !timedOut && signal == 0 && exitCode == 0; }
+};
+
+// Runs program (a path, or a name searched in PATH) with the arguments that
+// follow argv[0], waits for it and reports how it ended. Standard input is
+// /dev/null; without an output file, output goes where the program's own goes.
+RunResult Run(const CString& program, const std::vector<CString>& args, const RunOptions& options = {});
+
+// Starts program in a new session without waiting for it (opening a file in its
+// viewer). The child is reaped in the background. False when it cannot be started.
+bool StartDetached(const CString& program, const std::vector<CString>& args);
+
+// The full path of an executable file called name in one of PATH's folders, or
+// "" when there is none. A name holding '/' is returned as it is when it names
+// an executable file. Relative PATH entries (and empty ones, which mean the
+// current folder) are skipped: a program is never picked up from wherever the
+// user happens to stand.
+CString FindInPath(const CString& name);
+
+}  // namespace proc

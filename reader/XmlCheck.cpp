@@ -1,0 +1,376 @@
+// Well-formedness check of a catalogue file with libxml2.
+//
+// The file is read through libxml2's streaming reader, so a catalogue of many
+// hundred megabytes is checked without building a tree. Reading stops at the
+// first error: that one is reported with its line and the text of that line.
+//
+// External resources: the parser never goes to the network, and every external
+// entity (in practice the DTD named by the DOCTYPE) goes through our own loader,
+// which opens only regular files that lie in the catalogue's own folder (after
+// resolving "..", symbolic links and URL escapes). A DOCTYPE naming a DTD
+// anywhere else fails the check instead of reading that file.
+
+#include "reader/XmlCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
+
+#include "platform/Ansi.h"
+#include "platform/CodePage.h"
+#include "reader/CBMECatRead.h"
+
+namespace fs = std::filesystem;
+
+namespace xmlcheck {
+namespace {
+
+// Longest piece of a source line put into the message; catalogues written on a
+// single line would otherwise copy the whole file into the message list.
+constexpr size_t kMaxSourceText = 1000;
+// How far into the file the DOCTYPE is looked for.
+constexpr size_t kPrologScan = 64 * 1024;
+
+struct FirstError {
+    bool found = false;
+    int line = 0;
+    int column = 0;
+    std::string file;    // libxml2's name of the input the error is in
+    std::string reason;  // UTF-8
+};
+
+// State of one running check, reachable from libxml2's global entity loader.
+struct CheckState {
+    fs::path folder;  // canonical folder of the catalogue
+    FirstError error;
+    // libxml2's names of the inputs opened so far -> their paths on disk
+    std::map<std::string, std::string> inputs;
+};
+
+thread_local CheckState* t_state = nullptr;
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+void Record(CheckState& st, int line, int column, const char* file, std::string reason) {
+    if (st.error.found) return;
+    st.error.found = true;
+    st.error.line = line;
+    st.error.column = column;
+    st.error.file = file ? file : "";
+    st.error.reason = std::move(reason);
+}
+
+void OnStructuredError(void* userData, xmlErrorPtr err) {
+    auto* st = static_cast<CheckState*>(userData);
+    if (!st || !err || err->level < XML_ERR_ERROR) return;  // warnings do not fail the check
+    Record(*st, err->line, err->int2, err->file, err->message ? err->message : "");
+}
+
+// -- reading through file descriptors ----------------------------------------
+
+struct FdInput {
+    int fd = -1;
+};
+
+int FdRead(void* ctx, char* buffer, int len) {
+    auto* in = static_cast<FdInput*>(ctx);
+    for (;;) {
+        ssize_t n = ::read(in->fd, buffer, size_t(len));
+        if (n >= 0) return int(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+int FdClose(void* ctx) {
+    auto* in = static_cast<FdInput*>(ctx);
+    if (in->fd >= 0) ::close(in->fd);
+    delete in;
+    return 0;
+}
+
+// Opens a regular file for reading; -1 with errno set otherwise.
+int OpenRegular(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat sb {};
+    if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    // O_NONBLOCK only kept a FIFO from blocking the open; reads go normally.
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string Canonic(const std::string& path) {
+    xmlChar* c = xmlCanonicPath(reinterpret_cast<const xmlChar*>(path.c_str()));
+    std::string s = c ? reinterpret_cast<const char*>(c) : path;
+    xmlFree(c);
+    return s;
+}
+
+// -- the entity loader -------------------------------------------------------
+
+// The path on disk an entity URL names, or "" when it names no local file.
+std::string PathOfUrl(const char* url, const fs::path& folder) {
+    std::string u = url;
+    if (u.rfind("file://localhost/", 0) == 0) u.erase(0, 16);
+    else if (u.rfind("file:///", 0) == 0) u.erase(0, 7);
+    else if (u.rfind("file:/", 0) == 0) u.erase(0, 5);
+    else if (u.find("://") != std::string::npos || u.rfind("file:", 0) == 0) return {};
+    if (u.empty()) return {};
+    // libxml2 escapes names that are no valid URI; take the name that exists.
+    std::string candidate = u;
+    std::error_code ec;
+    fs::path p = fs::path(u).is_absolute() ? fs::path(u) : folder / u;
+    if (!fs::exists(p, ec)) {
+        if (char* un = xmlURIUnescapeString(u.c_str(), 0, nullptr)) {
+            std::string unescaped = un;
+            xmlFree(un);
+            fs::path q = fs::path(unescaped).is_absolute() ? fs::path(unescaped) : folder / unescaped;
+            if (fs::exists(q, ec)) p = q;
+        }
+    }
+    return p.string();
+}
+
+bool InFolder(const std::string& path, const fs::path& folder) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) return false;
+    return real.parent_path() == folder;
+}
+
+xmlParserInputPtr CheckedLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    CheckState* st = t_state;
+    if (!st) return g_previousLoader ? g_previousLoader(url, id, ctxt) : nullptr;
+
+    int line = (ctxt && ctxt->input) ? ctxt->input->line : 0;
+    const char* file = (ctxt && ctxt->input) ? ctxt->input->filename : nullptr;
+    std::string shown = url ? url : (id ? id : "");
+    std::string path = url ? PathOfUrl(url, st->folder) : std::string();
+    if (path.empty() || !InFolder(path, st->folder)) {
+        Record(*st, line, 0, file,
+               cp::AnsiToUtf8("Externe Datei \""_ansi) + shown +
+                   cp::AnsiToUtf8("\" liegt nicht im Ordner der Datei und wird nicht geladen."_ansi));
+        return nullptr;
+    }
+    int fd = OpenRegular(path);
+    if (fd < 0) {
+        const char* why = std::strerror(errno);
+        Record(*st, line, 0, file, "Externe Datei \"" + shown + "\" kann nicht geladen werden: " + why);
+        return nullptr;
+    }
+    auto* in = new FdInput{fd};
+    xmlParserInputBufferPtr buf = xmlParserInputBufferCreateIO(FdRead, FdClose, in, XML_CHAR_ENCODING_NONE);
+    if (!buf) {
+        FdClose(in);
+        return nullptr;
+    }
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buf);
+        return nullptr;
+    }
+    std::string canonic = Canonic(path);
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(canonic.c_str())));
+    input->directory = xmlParserGetDirectory(path.c_str());
+    st->inputs[canonic] = path;
+    return input;
+}
+
+void InstallLoader() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        g_previousLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(CheckedLoader);
+    });
+}
+
+// -- the prolog --------------------------------------------------------------
+
+// True when a document type declaration stands before the first element.
+bool HasDoctype(const std::string& path) {
+    int fd = OpenRegular(path);
+    if (fd < 0) return false;
+    std::string head(kPrologScan, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    // UTF-16: the markup is ASCII, so dropping the zero bytes is enough here.
+    if (head.size() >= 2 && ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF') ||
+                             (head[0] == '<' && head[1] == '\0') || (head[0] == '\0' && head[1] == '<'))) {
+        std::string narrow;
+        for (char c : head)
+            if (c != '\0') narrow += c;
+        head.swap(narrow);
+    }
+    size_t p = 0;
+    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) p = 3;
+    else if (head.size() >= 2 && (unsigned char)head[0] >= 0xFE) p = 2;
+    for (;;) {
+        while (p < head.size() && (head[p] == ' ' || head[p] == '\t' || head[p] == '\r' || head[p] == '\n')) ++p;
+        if (head.compare(p, 2, "<?") == 0) {
+            size_t e = head.find("?>", p + 2);
+            if (e == std::string::npos) return false;
+            p = e + 2;
+        } else if (head.compare(p, 4, "<!--") == 0) {
+            size_t e = head.find("-->", p + 4);
+            if (e == std::string::npos) return false;
+            p = e + 3;
+        } else {
+            return head.compare(p, 9, "<!DOCTYPE") == 0;
+        }
+    }
+}
+
+// -- the message ---------------------------------------------------------------
+
+CString ToAnsi(std::string_view bytes) {
+    std::string clean;
+    clean.reserve(bytes.size());
+    for (char c : bytes)
+        if (c != '\0') clean += c;
+    if (cp::IsValidUtf8(clean)) return cp::Utf8ToAnsi(clean);
+    return CString(std::string_view(clean));  // an 8-bit file: its bytes as they are
+}
+
+// The text of line `line` (1-based) of a file; for long lines the part around
+// `column`.
+std::string SourceLine(const std::string& path, int line, int column) {
+    if (line < 1 || path.empty()) return {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string text;
+    int current = 1;
+    int c;
+    // keep at most a window of 2 * kMaxSourceText bytes of the wanted line
+    size_t skipped = 0;
+    size_t wantFrom = column > int(kMaxSourceText / 2) ? size_t(column) - kMaxSourceText / 2 : 0;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (current == line) {
+            if (c == '\n') break;
+            if (skipped < wantFrom) {
+                ++skipped;
+                continue;
+            }
+            if (text.size() < kMaxSourceText) text += char(c);
+            else break;
+        } else if (c == '\n' && ++current > line) {
+            break;
+        }
+    }
+    std::fclose(f);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+CString BuildMessage(const CheckState& st, const std::string& mainPath) {
+    std::string reason = st.error.reason;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+    CString r = ToAnsi(reason);
+    r.Replace("\r\n", "\n");
+    r.Replace("\n", "\r\n");
+
+    std::string source;
+    auto it = st.inputs.find(st.error.file);
+    if (it != st.inputs.end()) source = it->second;
+    else if (st.error.file.empty() || st.error.file == mainPath) source = mainPath;
+    CString text = ToAnsi(SourceLine(source, st.error.line, st.error.column));
+
+    CString msg;
+    msg.Format("%s%d%s", "Überprüfung auf XML-Syntax in Zeile "_ansi, st.error.line, " fehlerhaft: ");
+    // The reason keeps its own line break, as the message always had.
+    msg += "\r\nFehler: ";
+    msg += r;
+    msg += "\r\n\r\nText: ";
+    msg += text;
+    msg += "\r\n";
+    return msg;
+}
+
+}  // namespace
+
+int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
+    InstallLoader();
+
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(strPath.str()), ec);
+    if (ec) abs = fs::path(strPath.str());
+    abs = abs.lexically_normal();
+    const std::string path = abs.string();
+
+    CheckState st;
+    st.folder = fs::weakly_canonical(abs.parent_path(), ec);
+    if (ec) st.folder = abs.parent_path();
+
+    int options = XML_PARSE_NONET;
+    if (HasDoctype(path)) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+
+    t_state = &st;
+    struct Reset {
+        xmlStructuredErrorFunc handler = xmlStructuredError;
+        void* context = xmlStructuredErrorContext;
+        ~Reset() {
+            t_state = nullptr;
+            xmlSetStructuredErrorFunc(context, handler);
+        }
+    } reset;
+    // errors raised while the reader is still being set up
+    xmlSetStructuredErrorFunc(&st, OnStructuredError);
+
+    const std::string canonic = Canonic(path);
+    int fd = OpenRegular(path);
+    if (fd < 0) {
+        const char* why = std::strerror(errno);
+        std::string reason = cp::AnsiToUtf8("Die Datei kann nicht geöffnet werden: "_ansi) + why;
+        Record(st, 0, 0, nullptr, reason);
+    } else {
+        st.inputs[canonic] = path;
+        auto* in = new FdInput{fd};
+        // the reader takes the input over and closes it in every case
+        xmlTextReaderPtr reader = xmlReaderForIO(FdRead, FdClose, in, path.c_str(), nullptr, options);
+        if (!reader) return 0;  // the parser cannot be set up: no message
+        xmlTextReaderSetStructuredErrorHandler(reader, OnStructuredError, &st);
+        int ret;
+        while ((ret = xmlTextReaderRead(reader)) == 1)
+            if (st.error.found) break;
+        if (ret < 0 && !st.error.found)
+            Record(st, xmlTextReaderGetParserLineNumber(reader), 0, nullptr,
+                   cp::AnsiToUtf8("Die Datei konnte nicht vollständig gelesen werden."_ansi));
+        xmlFreeTextReader(reader);
+    }
+
+    if (!st.error.found) return 1;
+    if (pMessages) *pMessages += BuildMessage(st, path);
+    return 0;
+}
+
+}  // namespace xmlcheck
+
+int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages) {
+    return xmlcheck::CheckXmlSyntax(strPath, pMessages);
+}

@@ -1,0 +1,99 @@
+// The tree binding on a real wxTreeCtrl.
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/treectrl.h>
+
+#include "model/TreeBinding.h"
+#include "platform/wx/WxTreeCtrlAdapter.h"
+
+namespace {
+
+CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
+    CSet proto;
+    proto.Clear();
+    proto.m_strName = name;
+    proto.m_nLevel = level;
+    proto.m_nType = type;
+    return list.AppendNodeCopy(nullptr, &proto);
+}
+
+// "name:depth" of every item below the hidden root, in pre-order.
+void Outline(wxTreeCtrl* tree, const wxTreeItemId& parent, int depth, std::string& out) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId id = tree->GetFirstChild(parent, cookie); id.IsOk(); id = tree->GetNextChild(parent, cookie)) {
+        CSet* node = WxTreeCtrlAdapter::NodeOf(tree, id);
+        if (!out.empty()) out += ' ';
+        out += std::string(tree->GetItemText(id).utf8_str()) + ":" + std::to_string(depth);
+        if (!node || node->m_hItem != id.GetID()) out += "(!data)";
+        Outline(tree, id, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tree");
+    auto* tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 400),
+                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    auto* states = new wxImageList(16, 16);
+    for (int i = 0; i < 4; ++i) states->Add(wxBitmap(16, 16));
+    tree->AssignStateImageList(states);
+    frame->Show();
+
+    WxTreeCtrlAdapter adapter(tree);
+    CSetCtrl list;
+    Append(list, "Katalog", 0, NODE_ROOT);
+    Append(list, "G1", 1, NODE_GROUP);
+    Append(list, "a1", 2, NODE_ARTICLE)->m_nCheck = 0;
+    Append(list, "G2", 1, NODE_GROUP);
+    Append(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
+        // the texts come from GetNodeText for groups and articles; keep the names visible
+        if (p->m_nType == NODE_GROUP) {
+            p->m_pGroup->m_strGroupId = p->m_strName;
+        }
+    }
+    list.GetNodeAt(2)->m_product.m_strSupplierPid = "a1";
+
+    ASSERT_TRUE(BuildTreeView(list, &adapter, 0));
+    std::string outline;
+    Outline(tree, adapter.HiddenRoot(), 0, outline);
+    EXPECT_EQ(outline, "Katalog:0 G1 :1 a1 :2 G2 :1 Zweiter:0");
+    EXPECT_EQ(tree->GetChildrenCount(adapter.HiddenRoot(), false), 2u);
+    EXPECT_TRUE(tree->IsExpanded(adapter.ToId(list.m_pHead->m_hItem)));
+    EXPECT_FALSE(tree->IsExpanded(adapter.ToId(list.GetNodeAt(1)->m_hItem)));
+    EXPECT_EQ(adapter.GetParentItem(list.m_pHead->m_hItem), nullptr) << "top level: no parent";
+    EXPECT_EQ(adapter.GetPrevSiblingItem(list.m_pHead->m_hItem), nullptr);
+
+    // check marks: state image = state + 1
+    EXPECT_EQ(tree->GetItemState(adapter.ToId(list.GetNodeAt(1)->m_hItem)), 2);
+    EXPECT_EQ(tree->GetItemState(adapter.ToId(list.GetNodeAt(2)->m_hItem)), wxTREE_ITEMSTATE_NONE);
+    adapter.SetCheckState(list.GetNodeAt(1)->m_hItem, 2);
+    EXPECT_EQ(tree->GetItemState(adapter.ToId(list.GetNodeAt(1)->m_hItem)), 3);
+
+    // images by node type
+    int image = tree->GetItemImage(adapter.ToId(list.GetNodeAt(2)->m_hItem));
+    int selected = tree->GetItemImage(adapter.ToId(list.GetNodeAt(2)->m_hItem), wxTreeItemIcon_Selected);
+    EXPECT_EQ(image, 3);
+    EXPECT_EQ(selected, 7);
+
+    // copy G1 first under G2, move a1 behind G2; deleting the old item leaves the node
+    CSet* a1 = list.GetNodeAt(2);
+    HTREEITEM hG1 = list.GetNodeAt(1)->m_hItem, hG2 = list.GetNodeAt(3)->m_hItem;
+    EXPECT_TRUE(CopySubtree(list, &adapter, hG1, &adapter, hG2, FALSE, TRUE));
+    HTREEITEM oldA1 = a1->m_hItem;
+    EXPECT_TRUE(MoveSubtree(list, &adapter, oldA1, &adapter, hG2, TRUE, FALSE));
+    adapter.DeleteItem(oldA1);
+    EXPECT_EQ(a1->m_strName, "a1");
+    outline.clear();
+    Outline(tree, adapter.HiddenRoot(), 0, outline);
+    // moved and copied items show their names until SetTreeTexts
+    EXPECT_EQ(outline, "Katalog:0 G1 :1 G2 :1 G1:2 a1:3 a1:1 Zweiter:0");
+    std::string listOrder;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext) listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel) + " ";
+    EXPECT_EQ(listOrder, "Katalog:0 G1:1 G2:1 G1:2 a1:3 a1:1 Zweiter:0 ");
+
+    frame->Destroy();
+}

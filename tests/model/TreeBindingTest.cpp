@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/TreeBinding.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+#include "support/RecordingProgressBackend.h"
+
+namespace {
+
+// A tree control in memory. Handles are small numbers that are never reused,
+// so a handle of a deleted item is recognisably dead.
+class FakeTree : public ITreeCtrl {
+public:
+    struct Item {
+        CString text;
+        int image = 0, selectedImage = 0;
+        HTREEITEM parent = nullptr;
+        std::vector<HTREEITEM> children;
+        CSet* node = nullptr;
+        bool expanded = false, checked = false;
+        int state = -1;
+    };
+
+    HTREEITEM InsertItem(const CString& text, int image, int selectedImage, HTREEITEM parent,
+                         HTREEITEM after) override {
+        if (parent && !IsLive(parent)) return nullptr;
+        auto& siblings = parent ? items[parent].children : top;
+        auto pos = siblings.end();
+        if (after == TVI_FIRST) pos = siblings.begin();
+        else if (after != TVI_LAST) {
+            pos = std::find(siblings.begin(), siblings.end(), after);
+            if (pos == siblings.end()) return nullptr;
+            ++pos;
+        }
+        HTREEITEM h = reinterpret_cast<HTREEITEM>(uintptr_t(++lastId));
+        siblings.insert(pos, h);
+        Item& it = items[h];
+        it.text = text;
+        it.image = image;
+        it.selectedImage = selectedImage;
+        it.parent = parent;
+        return h;
+    }
+    void SetItemData(HTREEITEM h, CSet* node) override { Get(h).node = node; }
+    CSet* GetItemData(HTREEITEM h) const override { return Get(h).node; }
+    void SetItemText(HTREEITEM h, const CString& text) override { Get(h).text = text; }
+    HTREEITEM GetParentItem(HTREEITEM h) const override { return Get(h).parent; }
+    HTREEITEM GetPrevSiblingItem(HTREEITEM h) const override { return Neighbour(h, -1); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM h) const override { return Neighbour(h, +1); }
+    HTREEITEM GetChildItem(HTREEITEM h) const override {
+        const auto& c = Get(h).children;
+        return c.empty() ? nullptr : c.front();
+    }
+    HTREEITEM GetRootItem() const override { return top.empty() ? nullptr : top.front(); }
+    void DeleteItem(HTREEITEM h) override {
+        Item it = Get(h);
+        for (HTREEITEM c : std::vector<HTREEITEM>(it.children)) DeleteItem(c);
+        auto& siblings = it.parent ? items[it.parent].children : top;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), h));
+        items.erase(h);
+    }
+    void Expand(HTREEITEM h) override { Get(h).expanded = true; }
+    void SetCheck(HTREEITEM h, BOOL checked) override { Get(h).checked = checked != FALSE; }
+    void SetCheckState(HTREEITEM h, int state) override { Get(h).state = state; }
+    void SetRedraw(BOOL redraw) override { redrawOff += redraw ? -1 : 1; }
+    void Invalidate() override {}
+
+    bool IsLive(HTREEITEM h) const { return items.count(h) != 0; }
+    Item& Get(HTREEITEM h) {
+        EXPECT_TRUE(IsLive(h)) << "dead item handle";
+        return items[h];
+    }
+    const Item& Get(HTREEITEM h) const {
+        static const Item none;
+        auto it = items.find(h);
+        EXPECT_NE(it, items.end()) << "dead item handle";
+        return it == items.end() ? none : it->second;
+    }
+
+    // "name:depth" of every item in pre-order; also checks that item and node point at each other.
+    std::string Outline() const {
+        std::string out;
+        for (HTREEITEM h : top) Walk(h, 0, out);
+        return out;
+    }
+    HTREEITEM Find(const char* name) const {
+        for (const auto& [h, it] : items)
+            if (it.node && it.node->m_strName == name) return h;
+        return nullptr;
+    }
+
+    std::map<HTREEITEM, Item> items;
+    std::vector<HTREEITEM> top;
+    uintptr_t lastId = 0;
+    int redrawOff = 0;
+
+private:
+    HTREEITEM Neighbour(HTREEITEM h, int step) const {
+        const Item& it = Get(h);
+        const auto& siblings = it.parent ? Get(it.parent).children : top;
+        auto pos = std::find(siblings.begin(), siblings.end(), h) - siblings.begin() + step;
+        return pos >= 0 && pos < std::ptrdiff_t(siblings.size()) ? siblings[size_t(pos)] : nullptr;
+    }
+    void Walk(HTREEITEM h, int depth, std::string& out) const {
+        const Item& it = Get(h);
+        if (!out.empty()) out += ' ';
+        out += std::string(it.node ? it.node->m_strName.c_str() : "?") + ":" + std::to_string(depth);
+        if (it.node && it.node->m_hItem != h) out += "(!item)";
+        for (HTREEITEM c : it.children) Walk(c, depth + 1, out);
+    }
+};
+
+std::string ListOutline(const CSetCtrl& list) {
+    std::string out;
+    int n = 0;
+    for (const CSet* p = list.m_pHead; p; p = p->m_pNext, ++n) {
+        if (!out.empty()) out += ' ';
+        out += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel);
+        if (p->m_pNext && p->m_pNext->m_pPrev != p) out += "(!link)";
+    }
+    if (n != list.m_nCount) out += " (count " + std::to_string(list.m_nCount) + " != " + std::to_string(n) + ")";
+    if (list.m_pTail && list.m_pTail->m_pNext) out += " (!tail)";
+    return out;
+}
+
+CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
+    CSet proto;
+    proto.Clear();
+    proto.m_strName = name;
+    proto.m_nLevel = level;
+    proto.m_nType = type;
+    return list.AppendNodeCopy(nullptr, &proto);
+}
+
+// R
+//   G1
+//     a1
+//     G3
+//       c1
+//       c2
+//     a2
+//   G2
+//     b1
+void MakeCatalogue(CSetCtrl& list, FakeTree& tree) {
+    Append(list, "R", 0, NODE_ROOT);
+    Append(list, "G1", 1, NODE_GROUP);
+    Append(list, "a1", 2, NODE_ARTICLE);
+    Append(list, "G3", 2, NODE_GROUP);
+    Append(list, "c1", 3, NODE_ARTICLE);
+    Append(list, "c2", 3, NODE_ARTICLE);
+    Append(list, "a2", 2, NODE_ARTICLE);
+    Append(list, "G2", 1, NODE_GROUP);
+    Append(list, "b1", 2, NODE_ARTICLE);
+    BuildTreeView(list, &tree, 99);
+}
+
+}  // namespace
+
+TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
+    enum Op { Insert, Copy, Move };
+    struct Case {
+        const char* what;
+        Op op;
+        const char* source;  // Insert: the new node's name
+        const char* target;  // nullptr: no target
+        BOOL sibling, before;
+        const char* expected;
+    } cases[] = {
+        {"insert as sibling behind a group", Insert, "N", "G1", TRUE, FALSE,
+         "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 N:1 G2:1 b1:2"},
+        {"insert as sibling before the first child", Insert, "N", "G1", TRUE, TRUE,
+         "R:0 N:1 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2"},
+        {"insert as last child", Insert, "N", "G1", FALSE, FALSE, "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 N:2 G2:1 b1:2"},
+        {"insert as first child", Insert, "N", "G1", FALSE, TRUE, "R:0 G1:1 N:2 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2"},
+        {"sibling of the root becomes its child", Insert, "N", "R", TRUE, FALSE,
+         "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2 N:1"},
+        {"no target: a second top-level node", Insert, "N", nullptr, FALSE, FALSE,
+         "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2 N:0"},
+        {"copy with children as sibling behind a target with children", Copy, "G3", "G1", TRUE, FALSE,
+         "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G3:1 c1:2 c2:2 G2:1 b1:2"},
+        {"copy as first child", Copy, "G3", "G2", FALSE, TRUE,
+         "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 G3:2 c1:3 c2:3 b1:2"},
+        {"copy as sibling before", Copy, "b1", "G3", TRUE, TRUE,
+         "R:0 G1:1 a1:2 b1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2"},
+        {"move as first child", Move, "G3", "G2", FALSE, TRUE, "R:0 G1:1 a1:2 a2:2 G2:1 G3:2 c1:3 c2:3 b1:2"},
+        {"move to last child of its grandparent", Move, "G3", "R", FALSE, FALSE,
+         "R:0 G1:1 a1:2 a2:2 G2:1 b1:2 G3:1 c1:2 c2:2"},
+        {"move as sibling before", Move, "G3", "a1", TRUE, TRUE, "R:0 G1:1 G3:2 c1:3 c2:3 a1:2 a2:2 G2:1 b1:2"},
+        {"move the tail as sibling behind", Move, "b1", "a1", TRUE, FALSE,
+         "R:0 G1:1 a1:2 b1:2 G3:2 c1:3 c2:3 a2:2 G2:1"},
+        {"move a group behind its own parent", Move, "G3", "G1", TRUE, FALSE,
+         "R:0 G1:1 a1:2 a2:2 G3:1 c1:2 c2:2 G2:1 b1:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSetCtrl list;
+        FakeTree tree;
+        MakeCatalogue(list, tree);
+        HTREEITEM target = c.target ? tree.Find(c.target) : nullptr;
+        HTREEITEM source = c.op == Insert ? nullptr : tree.Find(c.source);
+        switch (c.op) {
+        case Insert: {
+            CSet node;
+            node.Clear();
+            node.m_strName = c.source;
+            node.m_nType = NODE_ARTICLE;
+            EXPECT_NE(InsertNodeIntoTree(list, &tree, target, &node, c.sibling, c.before), nullptr);
+            break;
+        }
+        case Copy:
+            EXPECT_TRUE(CopySubtree(list, &tree, source, &tree, target, c.sibling, c.before));
+            break;
+        case Move: {
+            CSet* moved = tree.GetItemData(source);
+            EXPECT_TRUE(MoveSubtree(list, &tree, source, &tree, target, c.sibling, c.before));
+            tree.DeleteItem(source);  // as the drop target does
+            EXPECT_EQ(tree.GetItemData(moved->m_hItem), moved) << "the node itself moves";
+            break;
+        }
+        }
+        EXPECT_EQ(ListOutline(list), c.expected);
+        EXPECT_EQ(tree.Outline(), c.expected);
+        EXPECT_EQ(int(tree.items.size()), list.m_nCount);
+    }
+}
+
+TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
+    CSetCtrl list;
+    FakeTree tree;
+    MakeCatalogue(list, tree);
+    CSet extra;
+    extra.Clear();
+    extra.m_strName = "X";
+    extra.m_nType = NODE_EXTRA_BASE + 1;
+    HTREEITEM hRoot = tree.Find("R");
+    HTREEITEM h = InsertNodeIntoTree(list, &tree, hRoot, &extra, FALSE, FALSE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(tree.Get(h).image, 1);
+    EXPECT_EQ(tree.Get(h).selectedImage, 5);
+    EXPECT_EQ(list.m_nCount, 9) << "extra nodes stay out of the list";
+    ASSERT_EQ(list.m_nExtraCount, 1);
+    EXPECT_EQ(tree.GetItemData(h), list.m_apExtra[0]);
+
+    EXPECT_TRUE(CopySubtree(list, &tree, h, &tree, tree.Find("G2"), FALSE, FALSE));
+    EXPECT_EQ(ListOutline(list), "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2 X:2");
+    EXPECT_EQ(list.m_pTail->m_nType, 1);
+    EXPECT_EQ(tree.Get(list.m_pTail->m_hItem).image, 1);
+    EXPECT_EQ(tree.Get(list.m_pTail->m_hItem).selectedImage, 5);
+
+    // the 50 places are taken: no item, nothing without an owner
+    while (list.m_nExtraCount < MAX_EXTRA_NODES) ASSERT_NE(InsertNodeIntoTree(list, &tree, hRoot, &extra, 0, 0), nullptr);
+    size_t items = tree.items.size();
+    EXPECT_EQ(InsertNodeIntoTree(list, &tree, hRoot, &extra, FALSE, FALSE), nullptr);
+    EXPECT_EQ(tree.items.size(), items);
+}
+
+TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
+    CSetCtrl list;
+    Append(list, "Katalog", 0, NODE_ROOT);
+    CSet* group = Append(list, "", 1, NODE_GROUP);
+    group->m_pGroup->m_strGroupId = "100";
+    group->m_pGroup->m_strGroupName = "Kabel";
+    CSet* article = Append(list, "", 2, NODE_ARTICLE);
+    article->m_product.m_strSupplierPid = "4711";
+    article->m_product.m_details.m_strDescriptionShort = "Mantelleitung";
+    article->m_nCheck = 0;
+    for (int level = 2; level <= 18; ++level) Append(list, "g", level, NODE_GROUP);
+    CSet* deep = Append(list, "deep", 25, NODE_ARTICLE);
+
+    FakeTree tree;
+    BuildTreeView(list, &tree, 5);  // a first build, replaced by the next
+    EXPECT_TRUE(BuildTreeView(list, &tree, 1));
+
+    EXPECT_EQ(tree.redrawOff, 0);
+    EXPECT_EQ(int(tree.items.size()), list.m_nCount) << "the old items are gone";
+    EXPECT_EQ(deep->m_nLevel, 19);
+    int depth = 0;
+    for (HTREEITEM h = deep->m_hItem; tree.GetParentItem(h); h = tree.GetParentItem(h)) ++depth;
+    EXPECT_EQ(depth, 19);
+
+    EXPECT_EQ(tree.Get(list.m_pHead->m_hItem).text, "Katalog") << "the root keeps its name";
+    EXPECT_EQ(tree.Get(group->m_hItem).text, "100 Kabel");
+    EXPECT_EQ(tree.Get(article->m_hItem).text, "4711 Mantelleitung");
+    EXPECT_EQ(tree.Get(group->m_hItem).image, 2);
+    EXPECT_EQ(tree.Get(group->m_hItem).selectedImage, 6);
+    EXPECT_TRUE(tree.Get(group->m_hItem).checked);
+    EXPECT_FALSE(tree.Get(article->m_hItem).checked);
+
+    // expanded: the root and level 1 only
+    std::vector<int> expandedLevels;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        if (tree.Get(p->m_hItem).expanded) expandedLevels.push_back(p->m_nLevel);
+    EXPECT_EQ(expandedLevels, (std::vector<int>{0, 1}));
+}
+
+TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
+    CSetCtrl list;
+    Append(list, "R", 0, NODE_ROOT);
+    for (int i = 1; i < 100; ++i) Append(list, "a", 1, NODE_ARTICLE);
+    FakeTree tree;
+    BuildTreeView(list, &tree, 1);  // every node has an item now
+
+    ScopedUi<ScriptedUi> ui;
+    ScopedRecordingProgress progress;
+    progress->cancelAtPump = 3;  // pumps run before nodes 0, 10 and 20
+    EXPECT_TRUE(BuildTreeView(list, &tree, 1));
+
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_STREQ(ui->Calls()[0].text, "Vorgang wurde abgebrochen!\nAnsicht ist nicht vollständig!"_ansi);
+    EXPECT_EQ(progress->titles, (std::vector<CString>{"Baumansicht wird aufgebaut "}));
+    EXPECT_EQ(tree.items.size(), 20u);
+    int index = 0;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext, ++index) {
+        if (index < 20) EXPECT_TRUE(p->m_hItem && tree.IsLive(p->m_hItem)) << index;
+        else EXPECT_EQ(p->m_hItem, nullptr) << index;
+    }
+    EXPECT_EQ(tree.redrawOff, 0);
+}

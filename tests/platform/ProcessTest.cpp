@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/Process.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True once pid is gone or only a zombie waiting for its new parent.
+bool ProcessEnded(const std::string& pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::string stat = testenv::ReadFile("/proc/" + pid + "/stat");
+        size_t paren = stat.rfind(')');
+        if (stat.empty() || (paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] == 'Z'))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class ScopedPath {
+public:
+    explicit ScopedPath(const std::string& value) {
+        const char* old = std::getenv("PATH");
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        setenv("PATH", value.c_str(), 1);
+    }
+    ~ScopedPath() {
+        if (m_had)
+            setenv("PATH", m_old.c_str(), 1);
+        else
+            unsetenv("PATH");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+TEST(Process, ReportsHowTheProgramEnded) {
+    struct Case {
+        const char* script;
+        int exitCode;
+        int signal;
+    } cases[] = {
+        {"exit 0", 0, 0},
+        {"exit 3", 3, 0},
+        {"exit 255", 255, 0},
+        {"kill -KILL $$", -1, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        proc::RunResult r = proc::Run("sh", {"-c", c.script});
+        EXPECT_TRUE(r.started) << c.script;
+        EXPECT_FALSE(r.timedOut) << c.script;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script;
+        EXPECT_EQ(r.signal, c.signal) << c.script;
+        EXPECT_EQ(r.Succeeded(), c.exitCode == 0) << c.script;
+    }
+
+    proc::RunResult missing = proc::Run("pelmora-no-such-program", {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.error, ENOENT);
+    std::string notExecutable = testenv::MakeTempDir("proc") + "/plain.txt";
+    testenv::WriteFile(notExecutable, "#!/bin/sh\nexit 0\n");
+    proc::RunResult plain = proc::Run(notExecutable.c_str(), {});
+    EXPECT_FALSE(plain.started);
+    EXPECT_EQ(plain.error, EACCES);
+}
+
+TEST(Process, OutputAndErrorsGoIntoOneFreshFile) {
+    std::string out = testenv::MakeTempDir("proc") + "/validate.txt";
+    testenv::WriteFile(out, "old output that must go away\n");
+    proc::RunOptions opt;
+    opt.outputFile = out.c_str();
+    proc::RunResult r = proc::Run("sh", {"-c", "echo to-stdout; echo to-stderr >&2; cat; exit 1"}, opt);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 1);
+    // standard input is empty, so cat ends at once and adds nothing
+    EXPECT_EQ(testenv::ReadFile(out), "to-stdout\nto-stderr\n");
+
+    opt.outputFile = (testenv::MakeTempDir("proc") + "/missing/out.txt").c_str();
+    proc::RunResult noFile = proc::Run("true", {}, opt);
+    EXPECT_FALSE(noFile.started);
+    EXPECT_EQ(noFile.error, ENOENT);
+}
+
+TEST(Process, ArgumentsReachTheProgramLiterally) {
+    std::string dir = testenv::MakeTempDir("proc");
+    std::string out = dir + "/args.txt";
+    std::string marker = dir + "/touched";
+    proc::RunOptions opt;
+    opt.outputFile = out.c_str();
+    std::vector<CString> args = {"[%s]\n", ("$(touch " + marker + ")").c_str(), ("`touch " + marker + "`").c_str(),
+                                 ("; touch " + marker).c_str(), "two words", "*", "", "\"quoted\" 'x'"};
+    proc::RunResult r = proc::Run("printf", args, opt);
+    ASSERT_TRUE(r.Succeeded());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(testenv::ReadFile(out), "[$(touch " + marker + ")]\n[`touch " + marker + "`]\n[; touch " + marker +
+                                          "]\n[two words]\n[*]\n[]\n[\"quoted\" 'x']\n");
+}
+
+TEST(Process, TimeLimitEndsTheChildAndWhatItStarted) {
+    std::string dir = testenv::MakeTempDir("proc");
+    proc::RunOptions opt;
+    opt.timeoutMs = 200;
+    opt.killGraceMs = 200;
+    auto start = std::chrono::steady_clock::now();
+    // ignores SIGTERM, so only SIGKILL ends it; its own child must end as well
+    proc::RunResult r =
+        proc::Run("sh", {"-c", ("trap '' TERM; sleep 30 & echo $! > " + dir + "/pid; wait").c_str()}, opt);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    std::string pid = testenv::ReadFile(dir + "/pid");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(ProcessEnded(pid));
+
+    // a child that finishes in time is not disturbed
+    proc::RunResult quick = proc::Run("sh", {"-c", "exit 4"}, opt);
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.exitCode, 4);
+}
+
+TEST(Process, FindInPathSkipsRelativeEntries) {
+    std::string dir = testenv::MakeTempDir("bin");
+    std::string tool = dir + "/pelmora-tool";
+    testenv::WriteFile(tool, "#!/bin/sh\nexit 7\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    testenv::WriteFile(dir + "/not-executable", "x");
+    {
+        ScopedPath path(".:bin::" + dir);
+        EXPECT_EQ(proc::FindInPath("pelmora-tool"), tool.c_str());
+        EXPECT_EQ(proc::FindInPath("not-executable"), "");
+        EXPECT_EQ(proc::Run("pelmora-tool", {}).exitCode, 7);
+    }
+    {
+        // the current folder is never searched, even when PATH names it
+        auto cwd = fs::current_path();
+        fs::current_path(dir);
+        ScopedPath path(".:");
+        EXPECT_EQ(proc::FindInPath("pelmora-tool"), "");
+        fs::current_path(cwd);
+    }
+    EXPECT_EQ(proc::FindInPath(tool.c_str()), tool.c_str());
+    EXPECT_EQ(proc::FindInPath((dir + "/not-executable").c_str()), "");
+    EXPECT_EQ(proc::FindInPath(""), "");
+}
+
+TEST(Process, DetachedStartDoesNotWait) {
+    std::string dir = testenv::MakeTempDir("proc");
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(proc::StartDetached("sh", {"-c", ("sleep 0.3; touch " + dir + "/done").c_str()}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    for (int i = 0; i < 500 && !fs::exists(dir + "/done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(dir + "/done"));
+    EXPECT_FALSE(proc::StartDetached("pelmora-no-such-program", {}));
+}

@@ -1,0 +1,169 @@
+// Well-formedness check: first error with its line and line text, DTD
+// validation only with a DOCTYPE, external files only from the file's folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Ansi.h"
+#include "reader/XmlCheck.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using testenv::WriteFile;
+
+namespace {
+
+const char kDtd[] = "<!ELEMENT A (B*)>\n<!ELEMENT B (#PCDATA)>\n";
+
+struct Checked {
+    int result;
+    CString messages;
+};
+
+Checked Check(const std::string& path) {
+    Checked c{0, CString("vorher")};
+    c.result = xmlcheck::CheckXmlSyntax(CString(path), &c.messages);
+    return c;
+}
+
+// The message text after what the caller had before.
+std::string Added(const Checked& c) { return c.messages.Mid(6).str(); }
+
+}  // namespace
+
+TEST(XmlCheck, WellFormedFileAppendsNothing) {
+    std::string dir = testenv::MakeTempDir("xml");
+    WriteFile(dir + "/ok.xml", "<?xml version=\"1.0\"?>\n<!-- x -->\n<A><B>eins</B><B/></A>\n");
+    Checked c = Check(dir + "/ok.xml");
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.messages, "vorher");
+    EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/ok.xml"), nullptr), 1);
+}
+
+TEST(XmlCheck, UnclosedTagReportsFirstErrorWithLineAndText) {
+    std::string dir = testenv::MakeTempDir("xml");
+    // two faults; the first (line 5) is the one reported, not the last
+    WriteFile(dir + "/bad.xml",
+              "<?xml version=\"1.0\"?>\n<A>\n  <B>text\n  <C/>\n</A>\n<D></E>\n");
+    Checked c = Check(dir + "/bad.xml");
+    EXPECT_EQ(c.result, 0);
+    std::string m = Added(c);
+    std::string head = std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "5 fehlerhaft: \r\nFehler: ";
+    ASSERT_EQ(m.rfind(head, 0), 0u) << m;
+    EXPECT_NE(m.find("\r\n\r\nText: </A>\r\n"), std::string::npos) << m;
+    EXPECT_EQ(m.find("</E>"), std::string::npos) << "only the first error is reported";
+    // the reason ends in a line break of its own, lines break as CR LF only
+    EXPECT_EQ(m.substr(m.size() - 2), "\r\n");
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (m[i] == '\n') {
+            EXPECT_EQ(m[i - 1], '\r') << i;
+        }
+    }
+
+    EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/bad.xml"), nullptr), 0);
+}
+
+TEST(XmlCheck, SourceTextIsConvertedToAnsiAndCappedOnLongLines) {
+    std::string dir = testenv::MakeTempDir("xml");
+    WriteFile(dir + "/latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<A>Gr\xF6\xDF" "e</B>\n");
+    WriteFile(dir + "/utf8.xml", "<?xml version=\"1.0\"?>\n<A>Gr\xC3\xB6\xC3\x9F" "e</B>\n");
+    for (const char* name : {"/latin1.xml", "/utf8.xml"}) {
+        Checked c = Check(dir + name);
+        EXPECT_EQ(c.result, 0);
+        EXPECT_NE(Added(c).find(std::string("Text: <A>") + "Größe"_ansi + "</B>\r\n"), std::string::npos)
+            << name << ": " << Added(c);
+    }
+
+    std::string line = "<A>";
+    for (int i = 0; i < 20000; ++i) line += "<B>x</B>";
+    line += "<B></A>";
+    WriteFile(dir + "/oneline.xml", line);
+    Checked c = Check(dir + "/oneline.xml");
+    EXPECT_EQ(c.result, 0);
+    std::string m = Added(c);
+    size_t text = m.find("Text: ");
+    ASSERT_NE(text, std::string::npos);
+    EXPECT_LE(m.size() - text, 1100u);
+    EXPECT_NE(m.find("</A>", text), std::string::npos) << "the window shows the place of the error";
+}
+
+TEST(XmlCheck, DoctypeValidatesAgainstTheDtdBesideTheFile) {
+    std::string dir = testenv::MakeTempDir("dtd");
+    WriteFile(dir + "/a.dtd", kDtd);
+    WriteFile(dir + "/valid.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"a.dtd\">\n<A><B>x</B></A>\n");
+    WriteFile(dir + "/invalid.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"a.dtd\">\n<A>\n<C/>\n</A>\n");
+    EXPECT_EQ(Check(dir + "/valid.xml").result, 1);
+    Checked c = Check(dir + "/invalid.xml");
+    EXPECT_EQ(c.result, 0);
+    EXPECT_NE(Added(c).find("Zeile 4 "), std::string::npos) << Added(c);
+
+    // a folder name that is no valid URI (blank) still finds its DTD
+    std::string spaced = dir + "/mit Leerzeichen";
+    fs::create_directories(spaced);
+    WriteFile(spaced + "/a.dtd", kDtd);
+    WriteFile(spaced + "/valid.xml", "<!DOCTYPE A SYSTEM \"a.dtd\"><A><B/></A>");
+    EXPECT_EQ(Check(spaced + "/valid.xml").result, 1) << Added(Check(spaced + "/valid.xml"));
+}
+
+TEST(XmlCheck, DoctypeWithMissingDtdFails) {
+    std::string dir = testenv::MakeTempDir("dtd");
+    WriteFile(dir + "/cat.xml",
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n<BMECAT/>\n");
+    Checked c = Check(dir + "/cat.xml");
+    EXPECT_EQ(c.result, 0);
+    EXPECT_NE(Added(c).find("bmecat_new_catalog_1_2.dtd"), std::string::npos) << Added(c);
+    EXPECT_NE(Added(c).find("Zeile 2 "), std::string::npos) << Added(c);
+}
+
+TEST(XmlCheck, ExternalFilesOutsideTheFolderAreNeverRead) {
+    std::string root = testenv::MakeTempDir("ext");
+    std::string dir = root + "/cat";
+    fs::create_directories(dir);
+    // a DTD that would make every document valid, one level up
+    WriteFile(root + "/outside.dtd", kDtd);
+    fs::create_symlink(root + "/outside.dtd", dir + "/link.dtd");
+    struct Case {
+        const char* what;
+        std::string doctype;
+    } cases[] = {
+        {"parent folder", "<!DOCTYPE A SYSTEM \"../outside.dtd\">"},
+        {"absolute path", "<!DOCTYPE A SYSTEM \"" + root + "/outside.dtd\">"},
+        {"file URL", "<!DOCTYPE A SYSTEM \"file://" + root + "/outside.dtd\">"},
+        {"escaped dots", "<!DOCTYPE A SYSTEM \"%2e%2e/outside.dtd\">"},
+        {"symbolic link", "<!DOCTYPE A SYSTEM \"link.dtd\">"},
+        {"network", "<!DOCTYPE A SYSTEM \"http://127.0.0.1:9/a.dtd\">"},
+        {"entity", "<!DOCTYPE A [<!ELEMENT A ANY><!ENTITY x SYSTEM \"../outside.dtd\">]>"},
+    };
+    for (const Case& k : cases) {
+        bool entity = k.doctype.find("ENTITY") != std::string::npos;
+        std::string body = k.doctype + (entity ? "\n<A>&x;</A>\n" : "\n<A><B>x</B></A>\n");
+        WriteFile(dir + "/cat.xml", body);
+        Checked c = Check(dir + "/cat.xml");
+        EXPECT_EQ(c.result, 0) << k.what;
+        EXPECT_NE(Added(c).find("nicht im Ordner der Datei"), std::string::npos) << k.what << ": " << Added(c);
+    }
+}
+
+TEST(XmlCheck, EntitiesAreNotExpanded) {
+    std::string dir = testenv::MakeTempDir("ent");
+    // exponential entity expansion stays a reference and the check finishes
+    std::string decl = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e0 \"xxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 12; ++i) {
+        std::string prev = "&e" + std::to_string(i - 1) + ";";
+        decl += "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
+    }
+    decl += "]>";
+    WriteFile(dir + "/bomb.xml", decl + "<A>&e11;</A>");
+    Checked c = Check(dir + "/bomb.xml");
+    // libxml2 either accepts the reference or stops the amplification; both end quickly
+    EXPECT_TRUE(c.result == 0 || c.result == 1);
+}
+
+TEST(XmlCheck, MissingFileIsReportedOnLineZero) {
+    std::string dir = testenv::MakeTempDir("xml");
+    Checked c = Check(dir + "/fehlt.xml");
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile 0 fehlerhaft: "_ansi), 0), 0u)
+        << Added(c);
+}
