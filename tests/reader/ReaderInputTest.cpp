@@ -133,7 +133,9 @@ TEST(ReaderInput, StructureCasesAndTheirMessages) {
             std::string what = std::string(k.what) + (crlf ? " (CR LF)" : " (LF)");
             EXPECT_EQ(o.result, k.result) << what;
             EXPECT_EQ(o.Messages(), crlf ? OneLineEarlier(k.messages) : k.messages) << what;
-            if (!k.tree.empty()) EXPECT_EQ(o.Tree(), k.tree) << what;
+            if (!k.tree.empty()) {
+                EXPECT_EQ(o.Tree(), k.tree) << what;
+            }
         }
     }
     // the text of a skipped element and of a '_' element: nothing of FOO is read
