@@ -100,24 +100,25 @@ int main(int argc, char** argv) {
     const double fileMb = double(st.st_size) / (1024.0 * 1024.0);
     std::printf("file: %s, %.1f MB\n", path.c_str(), fileMb);
 
-    // xmllint first, so that both read the file from the page cache
-    double tXml = -1, cXml = -1;
-    if (xmllint) {
-        double c;
-        TimeXmllint(path, &c);  // warm-up read of the file
-        for (int r = 0; r < repeat; ++r) {
-            double t = TimeXmllint(path, &c);
-            if (t < 0) break;
-            if (tXml < 0 || t < tXml) tXml = t;
-            if (cXml < 0 || c < cXml) cXml = c;
-        }
-    }
-
+    // The two run in turns, so that both meet the same load on a shared
+    // machine; the shortest run of each counts. xmllint runs once before, so
+    // that both read the file from the page cache.
+    double tXml = -1, cXml = -1, tRead = -1, cRead = -1;
+    if (xmllint) TimeXmllint(path, &cXml);
     long rssBefore = PeakRssKb();
-    double tRead = -1, cRead = -1;
     int result = 0, nodes = 0, articles = 0, groups = 0, moved = 0;
     CString messages;
     for (int r = 0; r < repeat; ++r) {
+        if (xmllint) {
+            double c;
+            double t = TimeXmllint(path, &c);
+            if (t < 0) {
+                xmllint = false;
+            } else {
+                if (tXml < 0 || t < tXml) tXml = t;
+                if (cXml < 0 || c < cXml) cXml = c;
+            }
+        }
         messages.Empty();
         nodes = articles = groups = moved = 0;
         CSetCtrl catalog;
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
                 nodes, groups, articles, moved, messages.GetLength());
     if (!messages.IsEmpty()) std::printf("messages:%s\n", cp::AnsiToUtf8(messages.Left(2000).view()).c_str());
     std::printf("reader:  %.3f s wall, %.3f s CPU (%.0f MB/s)\n", tRead, cRead, fileMb / tRead);
-    if (tXml > 0) {
+    if (xmllint && tXml > 0) {
         std::printf("xmllint --stream --noout: %.3f s wall, %.3f s CPU (%.0f MB/s)\n", tXml, cXml, fileMb / tXml);
         std::printf("ratio reader / xmllint: %.2f wall, %.2f CPU\n", tRead / tXml, cRead / cXml);
     }

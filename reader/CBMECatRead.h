@@ -171,7 +171,13 @@ private:
     CString DecodeText(std::string_view raw);
     void ConvertEncoding(std::string_view in, std::string& out) const;
 
-    void ProgressStep();
+    // The progress and cancel step, run for every piece: the clock is asked
+    // only every 64th time, the window served at most every 50 ms (and at
+    // once on the first step).
+    void ProgressStep() {
+        if ((m_nProgressTick++ & 63) == 0) ServeProgress();
+    }
+    void ServeProgress();
     bool DetectEncoding(std::string_view piece);
 
     bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()

@@ -83,10 +83,15 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
     // start tag: the final '>' counts when it stands outside quotes
     size_t i = std::max(st.pos, lt + 1);
     const size_t last = s.size() - 1;
-    if (st.quote == 0 && std::memchr(s.data() + i, '"', last - i) == nullptr &&
-        std::memchr(s.data() + i, '\'', last - i) == nullptr) {
-        st.pos = last;
-        return true;
+    if (st.quote == 0) {
+        // tags are short: a plain look for quotes first
+        size_t j = i;
+        while (j < last && s[j] != '"' && s[j] != '\'') ++j;
+        if (j == last) {
+            st.pos = last;
+            return true;
+        }
+        i = j;
     }
     for (; i < last; ++i) {
         char ch = s[i];
@@ -298,7 +303,7 @@ bool CBMECatRead::ReadRawElementText(const CString& piece, std::string_view tag,
         // nothing read before is searched again
         if (info.kind == PieceInfo::EndTag && EqualsNoCase(info.name, tag)) {
             if (depth == 0) {
-                size_t lt = s.rfind("</");
+                const size_t lt = info.markup;
                 if (first) {
                     raw = s.substr(0, lt);
                 } else {
@@ -414,14 +419,20 @@ void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
 
 CString CBMECatRead::DecodeText(std::string_view raw) {
     raw = TrimPrettyPrint(raw);
+    // most texts are plain ASCII without references or markup
+    static const struct Special {
+        bool table[256] = {};
+        Special() {
+            for (int c = 0x80; c < 256; ++c) table[c] = true;
+            table[unsigned('&')] = table[unsigned('<')] = true;
+        }
+    } kSpecial;
     bool plain = true;
-    for (char c : raw) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || c == '&' || c == '<') {
+    for (char c : raw)
+        if (kSpecial.table[static_cast<unsigned char>(c)]) {
             plain = false;
             break;
         }
-    }
     if (plain) return CString(raw);
 
     // the encoding is a property of the whole text: convert it first, then
@@ -529,11 +540,8 @@ void CBMECatRead::AppendMessage(CString* pMessages) {
 
 // ---- progress and cancel ---------------------------------------------------------
 
-void CBMECatRead::ProgressStep() {
+void CBMECatRead::ServeProgress() {
     if (!m_pProgress) return;
-    // the clock is asked only every 64th step; the window is served at most
-    // every 50 ms, and at once on the first step
-    if ((m_nProgressTick++ & 63) != 0) return;
     auto now = std::chrono::steady_clock::now();
     if (m_lastProgress != std::chrono::steady_clock::time_point{} && now - m_lastProgress < kProgressInterval) return;
     m_lastProgress = now;

@@ -121,6 +121,7 @@ struct PieceInfo {
     std::string_view name;        // start or end tag: the name as written
     std::string_view attributes;  // start tag: after the name, trimmed
     bool selfClosing = false;
+    size_t markup = 0;            // where the markup starts (the piece's length for text)
     const char* base = nullptr;   // the piece classified: its text and length
     size_t size = 0;
 
@@ -138,6 +139,7 @@ inline void ClassifyPiece(std::string_view s, size_t lt, PieceInfo& info) {
     info = PieceInfo();
     info.base = s.data();
     info.size = s.size();
+    info.markup = lt == std::string_view::npos ? s.size() : lt;
     if (lt == std::string_view::npos || lt >= s.size() || s.back() != '>') return;
     std::string_view m = s.substr(lt);
     if (m.size() < 3) return;
