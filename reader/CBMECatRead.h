@@ -16,6 +16,7 @@
 // none of the reader's state.
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -136,6 +137,21 @@ public:
     CProgressWnd* m_pProgress;
 
 private:
+    // The name buffer of a running element parser: one per nesting depth, kept
+    // from element to element, so that reading a tag name allocates nothing.
+    struct NameSlot {
+        explicit NameSlot(CBMECatRead& reader) : r(reader), name(reader.NameAt(reader.m_nDepth++)) {}
+        ~NameSlot() { --r.m_nDepth; }
+        NameSlot(const NameSlot&) = delete;
+        NameSlot& operator=(const NameSlot&) = delete;
+        CBMECatRead& r;
+        CString& name;
+    };
+    CString& NameAt(size_t depth) {
+        if (depth >= m_names.size()) m_names.resize(depth + 1);
+        return m_names[depth];
+    }
+
     // One step of an element parser's loop: checks the end of the file (the
     // "Formatfehler" message), reads the next piece into m_strPiece and gives
     // the name of its start tag (upper-cased, into `name`) and its attribute text.
@@ -181,6 +197,8 @@ private:
     bool DetectEncoding(std::string_view piece);
 
     bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()
+    std::deque<CString> m_names;  // NameSlot buffers by depth (a deque keeps them in place)
+    size_t m_nDepth = 0;
     CString m_strTextPiece;     // pieces read while collecting an element text
     CString m_strMore;          // a further piece joined to an incomplete one
     bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8

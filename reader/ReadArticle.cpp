@@ -38,7 +38,8 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
     if (CurrentEnds(strTag)) return 1;
 
     C_BME_Product& p = node->m_product;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -112,7 +113,8 @@ int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* p
         {"PRODUCT_TYPE", "ARTICLE_TYPE", &C_BME_Product_Details::m_strProductType},
         {"PRODUCT_CATEGORY", "ARTICLE_CATEGORY", &C_BME_Product_Details::m_strProductCategory},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -143,7 +145,8 @@ int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CStri
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Order_Details& o = pNode->m_product.m_orderDetails;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "ORDER_UNIT") {
@@ -171,7 +174,8 @@ int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CS
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Logistic_Details& l = pNode->m_product.m_logisticDetails;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "CUSTOMS_TARIFF_NUMBER") {
@@ -214,7 +218,8 @@ int CBMECatRead::ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "FEATURE") {
@@ -239,7 +244,8 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "FNAME") {
@@ -271,7 +277,8 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -320,7 +327,8 @@ int CBMECatRead::ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPri
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "PRICE_AMOUNT") {
@@ -346,7 +354,8 @@ int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessag
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "MIME" || name == "UDX.EDXF.MIME") {
@@ -361,7 +370,8 @@ int CBMECatRead::ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMess
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "MIME_TYPE" || name == "UDX.EDXF.MIME_CODE") {
@@ -390,7 +400,8 @@ int CBMECatRead::ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Referen
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "PROD_ID_TO" || name == "ART_ID_TO") {

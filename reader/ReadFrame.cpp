@@ -83,15 +83,10 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
     // start tag: the final '>' counts when it stands outside quotes
     size_t i = std::max(st.pos, lt + 1);
     const size_t last = s.size() - 1;
-    if (st.quote == 0) {
-        // tags are short: a plain look for quotes first
-        size_t j = i;
-        while (j < last && s[j] != '"' && s[j] != '\'') ++j;
-        if (j == last) {
-            st.pos = last;
-            return true;
-        }
-        i = j;
+    if (st.quote == 0 && std::memchr(s.data() + i, '"', last - i) == nullptr &&
+        std::memchr(s.data() + i, '\'', last - i) == nullptr) {
+        st.pos = last;
+        return true;
     }
     for (; i < last; ++i) {
         char ch = s[i];
@@ -243,7 +238,7 @@ void CBMECatRead::CurrentName(CString& name) {
     if (info.kind == PieceInfo::StartTag)
         AssignUpper(name, info.name);
     else
-        name.Empty();
+        name.GetBufferSetLength(0);  // empty, keeping the buffer for the next name
 }
 
 CString CBMECatRead::ReadStartTag(const CString& piece, CString* pAttributes) {

@@ -17,7 +17,8 @@ int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
     const int nStart = m_file.m_nLines;
     const CString& tag = kBmecat;
     if (CurrentEnds(tag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "HEADER") {
@@ -36,7 +37,8 @@ int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CStri
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Header& h = pCatalog->m_header;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CATALOG") {
@@ -64,7 +66,8 @@ int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CStr
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, &attributes)) return 0;
@@ -126,7 +129,8 @@ int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CSt
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "DATE") {
@@ -148,7 +152,8 @@ int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CStrin
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Buyer& b = pCatalog->m_header.m_buyer;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "ADDRESS") {
@@ -170,7 +175,8 @@ int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CSt
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Supplier& s = pCatalog->m_header.m_supplier;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "ADDRESS") {
@@ -217,7 +223,8 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
         {"URL", &C_BME_Address::m_strUrl},
         {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         for (const Field& f : kFields)
@@ -232,7 +239,8 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
 int CBMECatRead::ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.VERSION") {
@@ -247,7 +255,8 @@ int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const C
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "PRODUCT" || name == "ARTICLE") {
@@ -271,7 +280,8 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CLASSIFICATION_GROUP" || name == "CATALOG_STRUCTURE") {
@@ -296,7 +306,8 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
     node->m_pGroup->Clear();
     if (CurrentEnds(tag)) return 1;
     C_BME_Class_Group& g = *node->m_pGroup;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CLASSIFICATION_GROUP_ID" || name == "GROUP_ID") {
@@ -324,7 +335,8 @@ int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMes
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     CString articleId, groupId;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "PROD_ID" || name == "ART_ID") {

@@ -4,7 +4,9 @@
 // by one complete piece of markup at its end (or text alone at the end of the
 // file).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,11 +22,24 @@ inline bool IsNameStartChar(char ch) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-inline char UpperAscii(char c) {
-    if (c >= 'a' && c <= 'z') return char(c - 32);
-    if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUpper(c);
-    return c;
-}
+// Windows-1252 upper case as CString::MakeUpper has it, as a table: element
+// names are upper-cased for every tag read.
+struct UpperTable {
+    unsigned char map[256];
+    constexpr UpperTable() : map() {
+        for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+        for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<unsigned char>(c - 32);
+        for (int c = 0xE0; c <= 0xFE; ++c)
+            if (c != 0xF7) map[c] = static_cast<unsigned char>(c - 32);
+        map[0x9A] = 0x8A;
+        map[0x9C] = 0x8C;
+        map[0x9E] = 0x8E;
+        map[0xFF] = 0x9F;
+    }
+};
+inline constexpr UpperTable kUpper{};
+
+inline char UpperAscii(char c) { return char(kUpper.map[static_cast<unsigned char>(c)]); }
 
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,26 +56,26 @@ inline std::string_view TrimXml(std::string_view s) {
 
 // dst = upper-cased src, reusing dst's memory.
 inline void AssignUpper(CString& dst, std::string_view src) {
-    char buf[256];
-    if (src.size() <= sizeof buf) {
-        for (size_t i = 0; i < src.size(); ++i) buf[i] = UpperAscii(src[i]);
-        dst = std::string_view(buf, src.size());
-    } else {
-        dst = src;
-        dst.MakeUpper();
+    if (src.empty()) {
+        dst.GetBufferSetLength(0);
+        return;
     }
+    char* out = dst.GetBufferSetLength(int(src.size()));
+    for (size_t i = 0; i < src.size(); ++i) out[i] = UpperAscii(src[i]);
 }
 
 // Position of the first '<' at or after `from` that opens markup (a name,
 // '/', '!' or '?' follows it); npos when there is none. A '<' followed by
 // anything else is stray text.
 inline size_t FindMarkup(std::string_view s, size_t from) {
-    while (from < s.size()) {
-        size_t lt = s.find('<', from);
-        if (lt == std::string_view::npos || lt + 1 >= s.size()) return std::string_view::npos;
-        char c = s[lt + 1];
-        if (IsNameStartChar(c) || c == '/' || c == '!' || c == '?') return lt;
-        from = lt + 1;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    for (const char* p = begin + std::min(from, s.size()); p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p || p + 1 >= end) break;
+        char c = p[1];
+        if (IsNameStartChar(c) || c == '/' || c == '!' || c == '?') return size_t(p - begin);
+        ++p;
     }
     return std::string_view::npos;
 }

@@ -10,7 +10,8 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     CString dropped;  // values read and not kept
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
@@ -57,7 +58,8 @@ int CBMECatRead::ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discou
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER") {
@@ -76,7 +78,8 @@ int CBMECatRead::ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Ext
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.PACKING_UNIT") {
@@ -92,7 +95,8 @@ int CBMECatRead::ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pU
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.QUANTITY_MIN") {
@@ -125,7 +129,8 @@ int CBMECatRead::ParseUdxProductLogisticDetails(CSetCtrl* pCatalog,
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.NETWEIGHT") {
@@ -150,7 +155,8 @@ int CBMECatRead::ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach,
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.REACH.LISTDATE") {
@@ -167,7 +173,8 @@ int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Ex
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(strTag)) return 1;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.SURCHARGE") {
@@ -197,7 +204,8 @@ int CBMECatRead::ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge*
         {"UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT", &C_BME_UDX_EDXF_Surcharge::m_dMaterialBasisSurchargeCredit},
         {"UDX.EDXF.SURCHARGE_CALCULATION", &C_BME_UDX_EDXF_Surcharge::m_dSurchargeCalculation},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.SURCHARGE_TYPE") {
