@@ -83,10 +83,16 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
     // start tag: the final '>' counts when it stands outside quotes
     size_t i = std::max(st.pos, lt + 1);
     const size_t last = s.size() - 1;
-    if (st.quote == 0 && std::memchr(s.data() + i, '"', last - i) == nullptr &&
-        std::memchr(s.data() + i, '\'', last - i) == nullptr) {
-        st.pos = last;
-        return true;
+    if (st.quote == 0) {
+        // most tags are a bare name; quotes can only follow white space
+        size_t j = i;
+        while (j < last && !kBytes.nameStop[static_cast<unsigned char>(s[j])]) ++j;
+        if (j == last || (std::memchr(s.data() + j, '"', last - j) == nullptr &&
+                          std::memchr(s.data() + j, '\'', last - j) == nullptr)) {
+            st.pos = last;
+            return true;
+        }
+        i = j;
     }
     for (; i < last; ++i) {
         char ch = s[i];

@@ -15,7 +15,18 @@
 
 namespace bmescan {
 
-inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Byte classes of the scanner, as tables: a tag is looked at byte by byte.
+struct ByteClasses {
+    bool space[256];      // XML white space
+    bool nameStop[256];   // white space and quotes: where a tag name ends or quoting begins
+    constexpr ByteClasses() : space(), nameStop() {
+        for (unsigned char c : {' ', '\t', '\r', '\n'}) space[c] = nameStop[c] = true;
+        nameStop[unsigned('"')] = nameStop[unsigned('\'')] = true;
+    }
+};
+inline constexpr ByteClasses kBytes{};
+
+inline bool IsXmlSpace(char c) { return kBytes.space[static_cast<unsigned char>(c)]; }
 
 inline bool IsNameStartChar(char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
