@@ -1,10 +1,7 @@
-// Program entry. Until the main window exists, it reports what was built.
-#include <cstdio>
+// Program entry: the crash guard around wx's start-up, event loop and shutdown.
+#include "app/CQuirvelApp.h"
+#include "app/ExceptionAttacher.h"
 
-#include "Version.h"
+wxIMPLEMENT_APP_NO_MAIN(CQuirvelApp);
 
-int main(int argc, char** argv) {
-    std::printf("%s %s\n", PELMORA_PRODUCT_NAME, PELMORA_VERSION_TEXT);
-    for (int i = 1; i < argc; ++i) std::printf("file: %s\n", argv[i]);
-    return 0;
-}
+int main(int argc, char** argv) { return GuardedMain(argc, argv); }

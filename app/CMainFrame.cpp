@@ -1,0 +1,550 @@
+#include "app/CMainFrame.h"
+
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/cshelp.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/html/helpctrl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app/AppIcons.h"
+#include "app/CDocManagerEx.h"
+#include "app/HelpMap.h"
+#include "base/CTool.h"
+#include "dialogs/CDlgAbout.h"
+#include "platform/Checkpoint.h"
+#include "platform/Paths.h"
+#include "platform/wx/WxFileDropTarget.h"
+#include "platform/wx/WxText.h"
+#include "views/CDetailPlaceholder.h"
+#include "views/CViewBaum.h"
+
+namespace {
+
+const char kRecentFile[] = "recent.ini";
+const char kRecentSection[] = "Recent File List";
+constexpr int kRecentCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
+
+int MenuImageSize() { return CTool::GetDpiScale() > 1.0 ? 24 : 16; }
+int ToolImageSize() { return CTool::GetDpiScale() > 1.0 ? 32 : 24; }
+
+wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
+    int flags = wxACCEL_NORMAL;
+    if (a.modifiers & menus::MOD_CTRL) flags |= wxACCEL_CTRL;
+    if (a.modifiers & menus::MOD_ALT) flags |= wxACCEL_ALT;
+    if (a.modifiers & menus::MOD_SHIFT) flags |= wxACCEL_SHIFT;
+    int key = a.key;
+    switch (a.key) {
+    case menus::KEY_F1: key = WXK_F1; break;
+    case menus::KEY_F2: key = WXK_F2; break;
+    case menus::KEY_F3: key = WXK_F3; break;
+    case menus::KEY_F4: key = WXK_F4; break;
+    case menus::KEY_PAGE_DOWN: key = WXK_PAGEDOWN; break;
+    case menus::KEY_PAGE_UP: key = WXK_PAGEUP; break;
+    case menus::KEY_INSERT: key = WXK_INSERT; break;
+    case menus::KEY_DELETE: key = WXK_DELETE; break;
+    case menus::KEY_BACK: key = WXK_BACK; break;
+    default: break;
+    }
+    return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));
+}
+
+// Accelerators that stand in a menu text are the menu's own; the table
+// adds the others.
+bool IsMenuAccelerator(const std::vector<menus::MenuItemDef>& items, const menus::AccelDef& a) {
+    for (const auto& m : items) {
+        if (!m.sub.empty()) {
+            if (IsMenuAccelerator(m.sub, a)) return true;
+            continue;
+        }
+        int mods = 0, key = 0;
+        if (m.text && m.id == a.id && menus::ParseMenuAccelerator(m.text, mods, key) && mods == a.modifiers &&
+            key == a.key)
+            return true;
+    }
+    return false;
+}
+
+wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
+    : wxFrame(nullptr, wxID_ANY, ToWx(doc->m_strTitleText), wxDefaultPosition, wxSize(1000, 700)),
+      m_pDoc(doc),
+      m_pDocManager(docManager),
+      m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
+    SetCheckpoint(1105);
+    m_pDoc->m_fnSetCaption = [this](const CString& caption) { SetTitle(CaptionToWx(caption)); };
+
+    MapCommand(ID_HELP_FINDER, [this] { OnHelpFinder(); });
+    MapCommand(ID_HELP_STEP_BY_STEP, [this] { OnHelpStepByStep(); });
+    MapCommand(ID_HELP, [this] { OnCommandHelp(); });
+    MapCommand(ID_DEFAULT_HELP, [this] { OnHelpFinder(); });
+    MapCommand(ID_CONTEXT_HELP, [this] { wxContextHelp help(this); });
+    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_APP_EXIT, [this] { Close(); });
+    MapCommand(ID_VIEW_TOOLBAR, [this] {
+        if (m_pToolBar) {
+            m_pToolBar->Show(!m_pToolBar->IsShown());
+            SendSizeEvent();
+        }
+    });
+    MapUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI& ui) { ui.SetCheck(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0); });
+    MapCommand(ID_VIEW_STATUS_BAR, [this] {
+        if (wxStatusBar* bar = GetStatusBar()) {
+            bar->Show(!bar->IsShown());
+            SendSizeEvent();
+        }
+    });
+    MapUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); });
+    MapUpdate(ID_FILE_MRU_FILE1, [this](CCmdUI& ui) { ui.Enable(GetRecentFileCount() > 0); });
+
+    m_pDocManager->m_fnAddRecent = [this](const CString& path) { AddRecentFile(path); };
+    m_pDocManager->m_fnRecentPath = [this](int index) { return GetRecentFile(index); };
+    m_pDocManager->m_fnRemoveRecent = [this](int index) { RemoveRecentFile(index); };
+
+    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_CHILD_FOCUS, &CMainFrame::OnChildFocus, this);
+    Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
+    Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
+        m_nTrackingId = e.GetMenuId() > 0 ? e.GetMenuId() : 0;
+        e.Skip();
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+        m_nTrackingId = 0;
+        e.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        RememberNormalRect();
+        e.Skip();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        RememberNormalRect();
+        e.Skip();
+    });
+}
+
+CMainFrame::~CMainFrame() {
+    if (m_ini && m_ini->IsOpen() && m_wndSplitter) {
+        int width = m_wndSplitter->IsSplit() ? m_wndSplitter->GetSashPosition() : 200;
+        m_ini->SetValueInt("window", "SplitterPos", width);
+        m_ini->WriteFile();
+    }
+    if (m_pDoc) m_pDoc->m_fnSetCaption = nullptr;
+    if (m_pDocManager) {
+        m_pDocManager->m_fnAddRecent = nullptr;
+        m_pDocManager->m_fnRecentPath = nullptr;
+        m_pDocManager->m_fnRemoveRecent = nullptr;
+    }
+}
+
+wxString CMainFrame::MenuLabel(const char* text) { return ToWx(menus::ToolkitMenuText(text)); }
+
+wxMenu* CMainFrame::BuildMenu(const std::vector<menus::MenuItemDef>& items, wxMenu** recentMenu) {
+    auto* menu = new wxMenu;
+    for (const menus::MenuItemDef& def : items) {
+        if (!def.sub.empty() || (def.id == 0 && def.text)) {
+            menu->AppendSubMenu(BuildMenu(def.sub, recentMenu), MenuLabel(def.text));
+            continue;
+        }
+        if (def.id == 0) {
+            menu->AppendSeparator();
+            continue;
+        }
+        if (def.id == menus::kRecentFilesPlaceholder) {
+            // the frame puts its recent files here
+            menu->Append(menus::ToToolkitId(ID_FILE_MRU_FILE1), MenuLabel(def.text));
+            if (recentMenu) *recentMenu = menu;
+            continue;
+        }
+        wxString help;
+        if (def.prompt) help = ToWx(CString(def.prompt).SpanExcluding("\n"));
+        auto* item = new wxMenuItem(menu, menus::ToToolkitId(def.id), MenuLabel(def.text), help,
+                                    def.check ? wxITEM_CHECK : wxITEM_NORMAL);
+        if (!def.check) {
+            for (const menus::ToolDef& t : menus::MainToolBar())
+                if (t.id == def.id) item->SetBitmap(appicons::ToolBitmap(t.icon, MenuImageSize()));
+        }
+        menu->Append(item);
+    }
+    return menu;
+}
+
+bool CMainFrame::OnCreate() {
+    SetCheckpoint(1100);
+    SetIcons(appicons::ProgramIcons());
+    SetDropTarget(new WxFileDropTarget(this, [this](const std::vector<CString>& paths) { OpenDroppedFiles(paths); }));
+
+    const int s = ToolImageSize();
+    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    if (!m_pToolBar) return false;
+    m_pToolBar->SetToolBitmapSize(wxSize(s, s));
+    for (const menus::ToolDef& t : menus::MainToolBar()) {
+        if (t.id == 0) {
+            m_pToolBar->AddSeparator();
+            continue;
+        }
+        wxString tip = ToWx(menus::ToolTipText(t.id));
+        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
+    }
+    m_pToolBar->Realize();
+
+    const auto& panes = menus::StatusPanes();
+    wxStatusBar* bar = CreateStatusBar(int(panes.size()));
+    if (!bar) return false;
+    std::vector<int> widths;
+    for (const menus::PaneDef& p : panes) {
+        if (!p.text) {
+            widths.push_back(-1);
+            continue;
+        }
+        widths.push_back(bar->GetTextExtent(ToWx(p.text)).GetWidth() + 16);
+    }
+    SetStatusWidths(int(widths.size()), widths.data());
+    m_paneTexts.assign(panes.size(), wxString());
+    SetStatusBarPane(0);
+    SetCheckpoint(1101);
+
+    InstallMenu(true);
+    std::vector<wxAcceleratorEntry> accels;
+    for (const menus::AccelDef& a : menus::Accelerators())
+        if (!IsMenuAccelerator(menus::MainMenu(), a)) accels.push_back(ToWxAccel(a));
+    SetAcceleratorTable(wxAcceleratorTable(int(accels.size()), accels.data()));
+
+    LoadRecentFiles();
+    RefreshRecentMenu();
+    return true;
+}
+
+void CMainFrame::InstallMenu(bool keepService) {
+    m_bKeepService = keepService;
+    std::vector<menus::MenuItemDef> items = menus::TrimmedMainMenu(keepService);
+    auto* bar = new wxMenuBar;
+    m_pRecentMenu = nullptr;
+    for (const menus::MenuItemDef& popup : items) bar->Append(BuildMenu(popup.sub, &m_pRecentMenu), MenuLabel(popup.text));
+    wxMenuBar* old = GetMenuBar();
+    SetMenuBar(bar);
+    delete old;
+}
+
+void CMainFrame::TrimMenu(bool keepService) {
+    InstallMenu(keepService);
+    RefreshRecentMenu();
+    m_bMenuTrimmed = true;
+}
+
+bool CMainFrame::OnCreateClient() {
+    SetCheckpoint(1102);
+    m_ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+    int splitterPos = 200;
+    int value = 0;
+    if (m_ini->IsOpen() && m_ini->GetValueInt("window", "SplitterPos", value)) splitterPos = value;
+
+    m_wndSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxSP_3D | wxSP_LIVE_UPDATE);
+    m_wndSplitter->SetMinimumPaneSize(20);
+    m_pTreeView = new CViewBaum(m_wndSplitter, m_pDoc);
+    SetCheckpoint(1103);
+    for (int id : {VIEW_CATALOG, VIEW_GROUP, VIEW_ARTICLE}) {
+        CMyFormView* view = CreateDetailView(id, m_wndSplitter);
+        if (id != VIEW_CATALOG) view->Hide();
+        m_detailViews[id] = view;
+    }
+    m_wndSplitter->SplitVertically(m_pTreeView, m_detailViews[VIEW_CATALOG], splitterPos);
+    m_nCurrentView = VIEW_CATALOG;
+    m_pActiveView = m_pTreeView;
+    return true;
+}
+
+CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
+    return new CDetailPlaceholder(parent, m_pDoc, viewId);
+}
+
+// ---- views ----------------------------------------------------------------------------------------
+
+CMyFormView* CMainFrame::GetRightView(int viewId) const {
+    auto it = m_detailViews.find(viewId);
+    return it == m_detailViews.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SwitchRightView(int viewId) {
+    SetCheckpoint(1106);
+    CMyFormView* next = GetRightView(viewId);
+    if (viewId == m_nCurrentView || !next || !m_wndSplitter) return;
+    CMyFormView* old = GetRightView(m_nCurrentView);
+    if (m_pActiveView == old) m_pActiveView = next;
+    SetCheckpoint(1107);
+    if (old && m_wndSplitter->GetWindow2() == old) m_wndSplitter->ReplaceWindow(old, next);
+    next->Show();
+    if (old) old->Hide();
+    m_nCurrentView = viewId;
+}
+
+CMyFormView* CMainFrame::ViewOfWindow(wxWindow* window) const {
+    for (wxWindow* w = window; w && w != this; w = w->GetParent())
+        if (auto* view = dynamic_cast<CMyFormView*>(w)) return view;
+    return nullptr;
+}
+
+void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
+    if (CMyFormView* view = ViewOfWindow(event.GetWindow())) m_pActiveView = view;
+    event.Skip();
+}
+
+// ---- commands -------------------------------------------------------------------------------------
+
+BOOL CMainFrame::ExecuteCommand(int id) { return RouteCommand(id, m_pActiveView, m_pDoc, this, m_pDocManager); }
+
+CCmdUI CMainFrame::QueryCommand(int id) {
+    CCmdUI ui(id);
+    RouteUpdate(ui, m_pActiveView, m_pDoc, this, m_pDocManager);
+    return ui;
+}
+
+void CMainFrame::OnMenu(wxCommandEvent& event) {
+    if (!ExecuteCommand(menus::FromToolkitId(event.GetId()))) event.Skip();
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+    // only menu items and toolbar buttons are commands; other windows ask too
+    wxObject* source = event.GetEventObject();
+    const int wxId = event.GetId();
+    const int id = menus::FromToolkitId(wxId);
+    auto* menu = dynamic_cast<wxMenu*>(source);
+    bool tool = dynamic_cast<wxToolBar*>(source) && menus::ToolImageIndex(id) >= 0;
+    if (!menu && !tool) {
+        event.Skip();
+        return;
+    }
+    if (menu && !menu->FindItem(wxId)) {
+        event.Skip();
+        return;
+    }
+    CCmdUI ui = QueryCommand(id);
+    event.Enable(ui.m_bEnabled);
+    if (menu) {
+        wxMenuItem* item = menu->FindItem(wxId);
+        if (ui.m_nCheck >= 0 && item && item->IsCheckable()) event.Check(ui.m_nCheck == 1);
+        if (ui.m_bTextSet) event.SetText(ToWx(menus::ToolkitMenuText(ui.m_strText)));
+    }
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    const auto& panes = menus::StatusPanes();
+    for (size_t i = 1; i < panes.size() && i < m_paneTexts.size(); ++i) {
+        wxString text;
+        switch (panes[i].id) {
+        case ID_INDICATOR_CAPS:
+        case ID_INDICATOR_NUM:
+        case ID_INDICATOR_SCRL: {
+            wxKeyCode key = panes[i].id == ID_INDICATOR_CAPS ? WXK_CAPITAL
+                            : panes[i].id == ID_INDICATOR_NUM ? WXK_NUMLOCK
+                                                               : WXK_SCROLL;
+            // the lock states are known only on an X11 display
+            bool on = wxGetDisplayInfo().type == wxDisplayX11 && wxGetKeyState(key);
+            if (on) text = panes[i].text;
+            break;
+        }
+        default: {
+            CCmdUI ui = QueryCommand(panes[i].id);
+            if (ui.m_bTextSet) text = ToWx(ui.m_strText);
+            break;
+        }
+        }
+        if (text != m_paneTexts[i]) {
+            m_paneTexts[i] = text;
+            bar->SetStatusText(text, int(i));
+        }
+    }
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+    UpdateStatusPanes();
+    event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !m_pDoc->SaveModified()) {
+        event.Veto();
+        return;
+    }
+    if (m_pTreeView) m_pTreeView->OnDestroy();
+    Destroy();
+}
+
+void CMainFrame::OnAppAbout() {
+    SetCheckpoint(2014);
+    CDlgAbout dlg(this);
+    dlg.m_strText = m_pDoc->m_strAboutText;
+    dlg.DoModal();
+}
+
+// ---- help -----------------------------------------------------------------------------------------
+
+void CMainFrame::OnHelpFinder() { ShowHelp(0, help::HELP_FINDER); }
+
+void CMainFrame::OnHelpStepByStep() { ShowHelp(help::kStepByStepData, help::HELP_FINDER); }
+
+void CMainFrame::OnCommandHelp() {
+    if (unsigned data = help::TrackedCommandHelpData(m_nTrackingId)) {
+        ShowHelp(data, help::HELP_CONTEXT);
+        return;
+    }
+    if (m_pActiveView) {
+        // a view without a topic of its own leaves the contents
+        if (!m_pActiveView->OnCommandHelp(0)) ExecuteCommand(ID_DEFAULT_HELP);
+        return;
+    }
+    ShowHelp(help::kMainFrameData, help::HELP_CONTEXT);
+}
+
+void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
+    // Shift+F1 and a click: the topic of the view that was clicked
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    CMyFormView* view = ViewOfWindow(window);
+    if (view && view->OnCommandHelp(0)) return;
+    ShowHelp(help::kMainFrameData, help::HELP_CONTEXT);
+}
+
+void CMainFrame::ShowHelp(unsigned data, unsigned command) {
+    CString topic = help::TopicFor(data, command);
+    if (m_fnHelpShown) {
+        m_fnHelpShown(topic);
+        return;
+    }
+    if (!m_pHelp) m_pHelp = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+    if (!m_bHelpBookLoaded) {
+        CString book = paths::Join(paths::Join(paths::DataFolder(), "help"), help::kBookFile);
+        m_bHelpBookLoaded = m_pHelp->AddBook(wxFileName(PathToWx(book)), false);
+        if (!m_bHelpBookLoaded) return;
+    }
+    if (topic.IsEmpty())
+        m_pHelp->DisplayContents();
+    else
+        m_pHelp->Display(ToWx(topic));
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+void CMainFrame::OpenDroppedFiles(const std::vector<CString>& paths) {
+    for (const CString& path : paths) m_pDocManager->OpenDocumentFile(path);
+    Raise();
+}
+
+void CMainFrame::LoadRecentFiles() {
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kRecentFile);
+    if (!ini->IsOpen()) return;
+    // stored newest first; the history takes the oldest first
+    for (int i = kRecentCount; i >= 1; --i) {
+        CString path;
+        if (ini->GetValue(kRecentSection, CString("File") + CTool::IntToText(i), path))
+            m_fileHistory.AddFileToHistory(PathToWx(path));
+    }
+}
+
+void CMainFrame::SaveRecentFiles() {
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kRecentFile);
+    if (!ini->IsOpen()) return;
+    for (int i = 0; i < kRecentCount; ++i) {
+        CString path = i < int(m_fileHistory.GetCount()) ? PathFromWx(m_fileHistory.GetHistoryFile(i)) : CString();
+        ini->SetValue(kRecentSection, CString("File") + CTool::IntToText(i + 1), path);
+    }
+    ini->WriteFile();
+}
+
+void CMainFrame::AddRecentFile(const CString& path) {
+    m_fileHistory.AddFileToHistory(PathToWx(path));
+    SaveRecentFiles();
+    RefreshRecentMenu();
+}
+
+CString CMainFrame::GetRecentFile(int index) const {
+    if (index < 0 || index >= int(m_fileHistory.GetCount())) return CString();
+    return PathFromWx(m_fileHistory.GetHistoryFile(size_t(index)));
+}
+
+void CMainFrame::RemoveRecentFile(int index) {
+    if (index < 0 || index >= int(m_fileHistory.GetCount())) return;
+    m_fileHistory.RemoveFileFromHistory(size_t(index));
+    SaveRecentFiles();
+    RefreshRecentMenu();
+}
+
+int CMainFrame::GetRecentFileCount() const { return int(m_fileHistory.GetCount()); }
+
+void CMainFrame::RefreshRecentMenu() {
+    wxMenu* menu = m_pRecentMenu;
+    if (!menu) return;
+    // the entries stand where the first one stands
+    int pos = -1;
+    for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+        int id = menus::FromToolkitId(menu->FindItemByPosition(i)->GetId());
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+            pos = int(i);
+            break;
+        }
+    }
+    if (pos < 0) return;
+    for (int id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id)
+        if (menu->FindItem(menus::ToToolkitId(id))) menu->Destroy(menus::ToToolkitId(id));
+    int count = GetRecentFileCount();
+    if (count == 0) {
+        const menus::MenuItemDef* placeholder = nullptr;
+        for (const auto& popup : menus::MainMenu())
+            for (const auto& item : popup.sub)
+                if (item.id == menus::kRecentFilesPlaceholder) placeholder = &item;
+        menu->Insert(size_t(pos), menus::ToToolkitId(ID_FILE_MRU_FILE1), MenuLabel(placeholder ? placeholder->text : ""));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        wxString label = wxString::Format("&%d ", i + 1) + m_fileHistory.GetHistoryFile(size_t(i));
+        menu->Insert(size_t(pos + i), menus::ToToolkitId(ID_FILE_MRU_FILE1 + i), label);
+    }
+}
+
+// ---- placement ------------------------------------------------------------------------------------
+
+void CMainFrame::RememberNormalRect() {
+    if (!IsMaximized() && !IsIconized() && IsShown()) m_rcNormal = GetRect();
+}
+
+WindowPlacement CMainFrame::GetPlacement() const {
+    WindowPlacement wp;
+    wp.length = kWindowPlacementLength;
+    wp.flags = 0;
+    wp.showCmd = IsMaximized() ? SW_SHOWMAXIMIZED : IsIconized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    wp.minPosX = wp.minPosY = wp.maxPosX = wp.maxPosY = -1;
+    wxRect rc = m_rcNormal.IsEmpty() ? GetRect() : m_rcNormal;
+    wp.normLeft = rc.GetLeft();
+    wp.normTop = rc.GetTop();
+    wp.normRight = rc.GetLeft() + rc.GetWidth();
+    wp.normBottom = rc.GetTop() + rc.GetHeight();
+    return wp;
+}
+
+bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
+    wxRect rc(wp.normLeft, wp.normTop, wp.normRight - wp.normLeft, wp.normBottom - wp.normTop);
+    bool onScreen = rc.width > 50 && rc.height > 50 && wxDisplay::GetFromPoint(rc.GetTopLeft()) != wxNOT_FOUND;
+    if (!onScreen) {
+        Centre();
+        return false;
+    }
+    SetSize(rc);
+    m_rcNormal = rc;
+    if (wp.showCmd == SW_SHOWMAXIMIZED) Maximize(true);
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The main window: menu, toolbar and status bar built from the tables of
+// app/MenuTables.h, a splitter with the catalogue tree on the left and one of
+// the detail views on the right, dropped files, help, the recent-file list.
+//
+// Every command (menu, toolbar, accelerator, context menu) arrives here as a
+// wx menu event and goes along active view -> document -> frame -> document
+// manager (platform/DocView.h); the menu and toolbar states are asked the same
+// way. The right pane shows the view of an id (SwitchRightView); views are
+// made by CreateDetailView.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/filehistory.h>
+#include <wx/frame.h>
+#include <wx/splitter.h>
+
+#include "app/CQuirvelDoc.h"
+#include "app/CommandIds.h"
+#include "app/MenuTables.h"
+#include "platform/DocView.h"
+
+class CDocManagerEx;
+class CMyFormView;
+class CViewBaum;
+class wxHtmlHelpController;
+class wxMenu;
+class wxToolBar;
+
+class CMainFrame : public wxFrame, public CCmdTarget {
+public:
+    // app: the last target of the command route (the document manager).
+    CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager);
+    ~CMainFrame() override;
+
+    // -- building -----------------------------------------------------------------------------
+    // Toolbar, status bar, menu, drop target; FALSE when a bar could not be made.
+    bool OnCreate();
+    // The splitter with the tree view and the detail views.
+    bool OnCreateClient();
+    // A detail view for the right pane; the views of the catalogue header,
+    // group and article are made here.
+    CMyFormView* CreateDetailView(int viewId, wxWindow* parent);
+
+    static wxString MenuLabel(const char* text);
+    // A wx menu of a table's entries (recent files are filled in by the frame).
+    static wxMenu* BuildMenu(const std::vector<menus::MenuItemDef>& items, wxMenu** recentMenu = nullptr);
+
+    // -- views --------------------------------------------------------------------------------
+    // Shows the view with the id in the right pane; nothing for the id shown
+    // already and for an id no view carries (VIEW_TABLE).
+    void SwitchRightView(int viewId);
+    int GetCurrentViewId() const { return m_nCurrentView; }
+    CViewBaum* GetTreeView() const { return m_pTreeView; }
+    CMyFormView* GetRightView(int viewId) const;
+    CMyFormView* GetActiveView() const { return m_pActiveView; }
+    void SetActiveView(CMyFormView* view) { m_pActiveView = view; }
+    wxSplitterWindow* GetSplitter() const { return m_wndSplitter; }
+
+    // -- commands -----------------------------------------------------------------------------
+    // Routes a command; FALSE when nobody handles it.
+    BOOL ExecuteCommand(int id);
+    // The state of a command's menu item or button.
+    CCmdUI QueryCommand(int id);
+    // Refreshes the status panes (selection count, key states).
+    void UpdateStatusPanes();
+
+    // -- help ---------------------------------------------------------------------------------
+    void OnHelpFinder();
+    void OnHelpStepByStep();
+    // F1: the highlighted menu command's topic, else the active view's, else the main window's.
+    void OnCommandHelp();
+    void ShowHelp(unsigned data, unsigned command);
+    // Tests and unattended runs look at the topic instead of a help window.
+    std::function<void(const CString& topic)> m_fnHelpShown;
+
+    // -- files --------------------------------------------------------------------------------
+    // Dropped files are opened one after the other.
+    void OpenDroppedFiles(const std::vector<CString>& paths);
+    void AddRecentFile(const CString& path);
+    CString GetRecentFile(int index) const;
+    void RemoveRecentFile(int index);
+    int GetRecentFileCount() const;
+
+    // -- placement and menu ------------------------------------------------------------------
+    WindowPlacement GetPlacement() const;
+    // Applies a stored placement; one that lies on no screen centres the window (FALSE).
+    bool ApplyPlacement(const WindowPlacement& placement);
+    // The menu without the print entries and, unless keepService, the service commands.
+    void TrimMenu(bool keepService);
+
+    std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
+
+private:
+    void OnMenu(wxCommandEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
+    void OnHelpEvent(wxHelpEvent& event);
+    void OnAppAbout();
+    void InstallMenu(bool keepService);
+    void RefreshRecentMenu();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    void RememberNormalRect();
+    CMyFormView* ViewOfWindow(wxWindow* window) const;
+
+    CQuirvelDoc* m_pDoc;
+    CDocManagerEx* m_pDocManager;
+    wxSplitterWindow* m_wndSplitter = nullptr;
+    int m_nCurrentView = VIEW_CATALOG;
+    CViewBaum* m_pTreeView = nullptr;
+    std::map<int, CMyFormView*> m_detailViews;
+    CMyFormView* m_pActiveView = nullptr;
+    wxToolBar* m_pToolBar = nullptr;
+    std::unique_ptr<wxHtmlHelpController> m_pHelp;
+    bool m_bHelpBookLoaded = false;
+    wxFileHistory m_fileHistory;
+    wxMenu* m_pRecentMenu = nullptr;
+    int m_nTrackingId = 0;
+    wxRect m_rcNormal;
+    std::vector<wxString> m_paneTexts;
+    bool m_bMenuTrimmed = false;
+    bool m_bKeepService = false;
+};

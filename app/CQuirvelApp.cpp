@@ -1,0 +1,95 @@
+#include "app/CQuirvelApp.h"
+
+#include <clocale>
+#include <exception>
+
+#include <wx/image.h>
+
+#include "app/CDocManagerEx.h"
+#include "app/CMainFrame.h"
+#include "app/CQuirvelDoc.h"
+#include "base/CProgressWnd.h"
+#include "base/CTool.h"
+#include "dialogs/DialogUiServices.h"
+#include "platform/Checkpoint.h"
+#include "platform/wx/WxFileDropTarget.h"
+#include "platform/wx/WxServices.h"
+#include "views/CViewBaum.h"
+
+BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& parts) {
+    SetCheckpoint(1001);
+    parts.doc = std::make_unique<CQuirvelDoc>(args);
+    parts.docManager = std::make_unique<CDocManagerEx>(parts.doc.get());
+
+    SetCheckpoint(1003);
+    parts.frame = new CMainFrame(parts.doc.get(), parts.docManager.get());
+    if (!parts.frame->OnCreate() || !parts.frame->OnCreateClient()) {
+        // gone at once: its views hold the document, which goes next
+        delete parts.frame;
+        parts.frame = nullptr;
+        return FALSE;
+    }
+
+    // A file named on the command line is opened as the framework opens
+    // files; a BMEcat file waits as the first job until the tree exists.
+    CString shellFile = parts.doc->TakeShellFile();
+    if (shellFile.IsEmpty()) {
+        parts.doc->SetTitle("Unbenannt");
+        parts.doc->OnNewDocument();
+        parts.doc->InitialUpdateAllViews();
+    } else if (!parts.docManager->OpenDocumentFile(shellFile)) {
+        delete parts.frame;
+        parts.frame = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool CQuirvelApp::OnInit() {
+    // wx's own command-line parser would refuse the program's job switches
+    SetAppName("Pelmora");
+    SetAppDisplayName("Pelmora");
+    std::setlocale(LC_NUMERIC, "C");
+    wxInitAllImageHandlers();
+    pelmora::wx::InstallWxServices();
+    InstallDialogServices();
+    g_fnDpiScaleProvider = [] {
+        wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        double scale = top ? top->GetContentScaleFactor() : 1.0;
+        return scale < 1.0 ? 1.0 : scale;
+    };
+    CProgressWnd::SetProfileHooks(
+        [](const char* section, const char* key, int def) {
+            int value = def;
+            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+            if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
+            return value;
+        },
+        [](const char* section, const char* key, int value) {
+            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+            if (ini->IsOpen()) ini->SetValueInt(section, key, value);
+        });
+    return InitInstance() != FALSE;
+}
+
+BOOL CQuirvelApp::InitInstance() {
+    SetCheckpoint(1000);
+    SetCheckpoint(1002);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
+    if (!CreateMainWindow(args, m_parts)) return FALSE;
+    SetTopWindow(m_parts.frame);
+    m_parts.frame->Show();
+    return TRUE;
+}
+
+int CQuirvelApp::OnExit() {
+    // the frame is gone; the document writes its settings last
+    m_parts.docManager.reset();
+    m_parts.doc.reset();
+    return wxApp::OnExit();
+}
+
+bool CQuirvelApp::OnExceptionInMainLoop() { throw; }
+
+void CQuirvelApp::OnUnhandledException() { std::terminate(); }

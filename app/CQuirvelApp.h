@@ -1,0 +1,48 @@
+#pragma once
+// The application object: it sets up the program's services, creates the one
+// document, its manager and the main window, opens a file named on the command
+// line and hands over to the event loop. The rest of the start-up runs from
+// the tree view's timers.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "app/CDocManagerEx.h"
+#include "app/CQuirvelDoc.h"
+#include "platform/Types.h"
+
+class CMainFrame;
+
+// The document, its manager and the main window of one run.
+struct MainWindowParts {
+    std::unique_ptr<CQuirvelDoc> doc;
+    std::unique_ptr<CDocManagerEx> docManager;
+    CMainFrame* frame = nullptr;  // a window: destroyed by wx
+};
+
+// Creates the document (which reads the settings and the job switches), its
+// manager and the main frame with its views, then opens the file given on the
+// command line or starts a new catalogue, and refreshes the views. FALSE when
+// the frame could not be built or the file could not be opened (the frame is
+// then destroyed again).
+BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& parts);
+
+class CQuirvelApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    // What escapes an event handler reaches the crash guard.
+    bool OnExceptionInMainLoop() override;
+    void OnUnhandledException() override;
+
+    BOOL InitInstance();
+    MainWindowParts& GetParts() { return m_parts; }
+
+private:
+    MainWindowParts m_parts;
+};
+
+wxDECLARE_APP(CQuirvelApp);

@@ -1,0 +1,194 @@
+#pragma once
+// The program's one document. It owns the catalogue and everything that
+// belongs to the catalogue being worked on: the node list with its header, the
+// field-table lookups, the ETIM dictionary, the program-wide settings of the
+// main settings file and the table of command-line jobs. Views, dialogs and the
+// export commands reach the catalogue only through it.
+//
+// The document holds no window. The catalogue tree is reached through the tree
+// binding's interface (m_treeCatalog, set by the tree view once it has created
+// its control); the main window's caption through m_fnSetCaption. So the
+// document's rules run in tests without a display.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/CIniEx.h"
+#include "base/CUndo.h"
+#include "base/CTool.h"
+#include "base/CommandLine.h"
+#include "model/TreeBinding.h"
+#include "model/catalogue.h"
+#include "platform/DocView.h"
+#include "reader/EtimDictionary.h"
+
+class CDlgSuche;
+
+// The main window's placement as the settings file keeps it (section "window").
+struct WindowPlacement {
+    unsigned length = 0;  // 0: nothing stored yet; kWindowPlacementLength once filled
+    unsigned flags = 0;
+    unsigned showCmd = 0;  // 1 normal, 2 minimised, 3 maximised
+    int minPosX = 0, minPosY = 0;
+    int maxPosX = 0, maxPosY = 0;
+    int normLeft = 0, normTop = 0, normRight = 0, normBottom = 0;
+};
+inline constexpr unsigned kWindowPlacementLength = 44;
+inline constexpr unsigned SW_SHOWNORMAL = 1;
+inline constexpr unsigned SW_SHOWMINIMIZED = 2;
+inline constexpr unsigned SW_SHOWMAXIMIZED = 3;
+
+// ---- rules without state ------------------------------------------------------------
+
+namespace docrules {
+
+// The main settings file, named after the program.
+inline constexpr const char* kMainSettingsFile = "Pelmora.ini";
+inline constexpr const char* kProductName = "Pelmora";
+inline constexpr const char* kWorkFileExtension = ".pmw";
+
+// A path that the framework's open reads as a BMEcat file: it ends in ".xml"
+// in any letter case and has something in front of it.
+bool IsBmecatPath(const CString& path);
+// A save path whose extension of four characters starts with ".D8", ".P8" or
+// ".X8" in any letter case (the GAEB file kinds); the work file is not
+// written under such a name.
+bool IsGaebSavePath(const CString& path);
+// The path without its extension: cut before the last '.' of the file name
+// (a dot in a folder name is not an extension).
+CString StripExtension(const CString& path);
+// The folder part: up to and without the last '/' ("" when there is none) and
+// with it (the picture folder keeps the separator).
+CString FolderOf(const CString& path);
+CString FolderWithSeparator(const CString& path);
+
+}  // namespace docrules
+
+class CQuirvelDoc : public CDocument, public CUndo, public BatchJobTarget {
+public:
+    // args: the program's arguments without its own path; the job switches
+    // among them fill the job table.
+    explicit CQuirvelDoc(const std::vector<std::string>& args = {});
+    ~CQuirvelDoc() override;
+    CQuirvelDoc(const CQuirvelDoc&) = delete;
+    CQuirvelDoc& operator=(const CQuirvelDoc&) = delete;
+
+    // -- framework operations ------------------------------------------------------------
+    BOOL OnNewDocument() override;
+    // A path ending in ".xml" is read as a BMEcat file (checked for
+    // well-formedness and validated against its schema, no ETIM translation);
+    // while the tree has no control yet the file is queued as the first job.
+    // Anything else is read as a work file; a work file that cannot be read
+    // leaves catalogue, path and modified flag as they were and returns FALSE.
+    BOOL OnOpenDocument(const char* path) override;
+    // Refuses GAEB extensions; writes through a temporary file otherwise.
+    BOOL OnSaveDocument(const char* path) override;
+    void Serialize(CArchive& ar) override;
+    // Sets the main window's caption and m_strFileBaseName.
+    void SetTitle(const char* title) override;
+
+    // -- commands ----------------------------------------------------------------------------
+    // "BMEcat Datei &laden": file dialog (skipped for a load job), question
+    // before replacing a modified catalogue, read, well-formedness check, ETIM
+    // translation, messages, views refreshed, document modified.
+    void OnLoadBmecat();
+    // "Updates jetzt suchen": the update check with its notices.
+    void OnCheckForUpdates();
+    // Export commands; the export engine fills them in (they are not bound to
+    // their menu entries until then).
+    BOOL OnExportArticles();
+    BOOL OnExportFeatures();
+    BOOL OnExportReferences();
+
+    // -- operations for views and timers -------------------------------------------------
+    // Empties the catalogue tree and gives list and tree a new root "Katalog";
+    // the caller empties the list first. Nothing happens without a tree control.
+    void RebuildCatalogTree();
+    // Tree texts and check boxes from the catalogue (group and root states recomputed).
+    void SyncTreeSelection();
+    // Every view's OnInitialUpdate, in the order the views were created.
+    void InitialUpdateAllViews();
+
+    // -- command-line jobs ---------------------------------------------------------------------
+    // Puts an open job in front of the job table (the table keeps its limit).
+    void QueueOpenJob(const CString& path);
+    // Removes the first plain file argument from the job table and returns it
+    // ("" when there is none): the framework opens that file itself at start.
+    CString TakeShellFile();
+    // Runs the job table (the tree view's job timer). Returns TRUE when "/auto"
+    // asks the program to close afterwards.
+    BOOL RunJobs();
+    // BatchJobTarget: what one job does.
+    bool OpenDocument(const CString& path) override;
+    bool LoadBmecat(const CString& path) override;
+    bool SaveDocument(const CString& path) override;
+    bool RunExport(int jobType, const CString& path) override;
+
+    // The settings written back by the destructor, also usable before (tests).
+    void WriteSettings();
+    const CString& GetCaption() const { return m_strCaption; }
+
+    // -- members ------------------------------------------------------------------------------
+    CString m_strTitleText;  // "Pelmora (<version>)": the caption without a file
+    CString m_strAboutText;
+    CTool m_tool;
+    CSetCtrl m_setCtrl;
+    CBMECatData m_bmecatData;
+    CBMECatHeader m_bmecatHeader;
+    // The catalogue tree as the binding sees it; set by the tree view when it
+    // has created its control, null before.
+    ITreeCtrl* m_treeCatalog = nullptr;
+
+    int m_nBatchState = 0;  // 0 idle, 1 switches given or an open job runs, 2 a load job runs
+    CString m_strBatchInputPath;
+    int m_nJobCount = 0;
+    std::vector<BatchJob> m_jobs;
+    int m_nRunningJobType = 0;
+    CString m_strRunningJobPath;
+    int m_bAutoMode = 0;
+    CString m_strErrorLogPath;
+    int m_bErrorLogOpen = 0;
+    BatchErrorLog m_errorLog;
+
+    int m_bFirstStart = 1;
+    int m_nTreeLevel = 0;
+    bool m_bThousandsSeparator = false;
+    int m_nUndoLevels = 0;
+    int m_nMaxDragDrop = 1000;
+    int m_bAutoUpdate = 1;
+    CString m_strLastUpdateSearch;
+    int m_nUpdateInterval = 14;
+    int m_bAutosave = 1;
+    int m_nAutosaveInterval = 15;
+    int m_nAutosaveCount = 0;
+    int m_nAutosaveMax = 100;
+    int m_bNormalExit = 1;
+    int m_nService = 0;
+    int m_bTableView = 0;
+    int m_bSecondInstance = 0;
+    int m_bExcelInstalled = 0;
+    WindowPlacement m_windowPlacement;
+    // The main settings file; the main frame holds the same object.
+    std::shared_ptr<CIniEx> m_ini;
+    CString m_strFileBaseName = "*";
+    CDlgSuche* m_pDlgSuche = nullptr;  // created and deleted by the tree view
+    EtimDictionary m_etim;
+
+    // The main window's caption is set through this (installed by the frame).
+    std::function<void(const CString& caption)> m_fnSetCaption;
+
+private:
+    void ReadSettings();
+    // The tree's items go (the nodes they point at are about to be replaced).
+    void ClearTreeItems();
+    BOOL DoLoadBmecat();
+    // Messages of a load: into the batch error log when one is open, else the message list.
+    void ShowLoadMessages(const CString& messages, bool mayUseErrorLog);
+
+    CString m_strCaption;
+};
+
+// The version text of the caption: "<FileVersion>, 64Bit", or "V?".
+CString ProgramVersionText();

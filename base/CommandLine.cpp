@@ -1,0 +1,208 @@
+#include "base/CommandLine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <iterator>
+
+#include "platform/Ansi.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+struct Switch {
+    const char* text;
+    int type;
+};
+
+// The order of this table is the order in which jobs run.
+const Switch kSwitches[] = {
+    {"/in:pmw:", JOB_OPEN_DOCUMENT},       {"/in:qvw:", JOB_OPEN_DOCUMENT},
+    {"/in:bmecat:", JOB_LOAD_BMECAT},      {"/out:pmw:", JOB_SAVE_DOCUMENT},
+    {"/out:qvw:", JOB_SAVE_DOCUMENT},      {"/out:csv:tab:", JOB_EXPORT_ARTICLES},
+    {"/out:csv:data:", JOB_EXPORT_DATA},   {"/out:csv:merk:", JOB_EXPORT_FEATURES},
+    {"/out:csv:verw:", JOB_EXPORT_REFERENCES}, {"/out:word:", JOB_WORD},
+    {"/out:pdf:", JOB_PDF},
+};
+const char kErrorLogSwitch[] = "/out:error:";
+const char kAutoSwitch[] = "/auto";
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    size_t n = std::char_traits<char>::length(prefix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool EqualsNoCase(const std::string& s, const char* text) {
+    return s.size() == std::char_traits<char>::length(text) && StartsWithNoCase(s, text);
+}
+
+// Arguments are native bytes (UTF-8 as a rule); messages are Windows-1252.
+CString ForMessage(const CString& native) {
+    return cp::IsValidUtf8(native.view()) ? cp::Utf8ToAnsi(native.view()) : native;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+std::string AsLine(const CString& text) {
+    CString t = text;
+    t.Replace("\r\n", "\n");
+    while (!t.IsEmpty() && t[0] == '\n') t = t.Mid(1);  // messages often start with a break
+    return cp::AnsiToUtf8(t.view()) + "\n";
+}
+
+}  // namespace
+
+// ---- BatchErrorLog -----------------------------------------------------------------------
+
+BatchErrorLog::~BatchErrorLog() { Close(); }
+
+bool BatchErrorLog::Open(const CString& path) {
+    Close();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    m_fd = fd;
+    m_strPath = path;
+    return true;
+}
+
+void BatchErrorLog::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+void BatchErrorLog::WriteLine(const CString& text) { WriteAll(IsOpen() ? m_fd : 2, AsLine(text)); }
+
+void BatchErrorLog::WriteLineAndStderr(const CString& text) {
+    std::string line = AsLine(text);
+    if (IsOpen()) WriteAll(m_fd, line);
+    WriteAll(2, line);
+}
+
+std::function<void(const CString&)> BatchErrorLog::Sink() {
+    return [this](const CString& line) { WriteLine(line); };
+}
+
+// ---- parsing -----------------------------------------------------------------------------
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog& log) {
+    CommandLine cl;
+    struct Found {
+        int order;  // index into kSwitches; -1 for a file argument
+        size_t position;
+        BatchJob job;
+    };
+    std::vector<Found> found;
+    bool logSeen = false;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (EqualsNoCase(a, kAutoSwitch)) {
+            cl.autoMode = true;
+            cl.batch = true;
+            continue;
+        }
+        if (StartsWithNoCase(a, kErrorLogSwitch)) {
+            cl.batch = true;
+            // the first log switch counts, as a later one would empty the log of the first
+            if (logSeen) continue;
+            logSeen = true;
+            cl.errorLogPath = CString(a.substr(std::char_traits<char>::length(kErrorLogSwitch)));
+            if (!cl.errorLogPath.IsEmpty() && !log.Open(cl.errorLogPath))
+                log.WriteLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
+                              "' kann nicht angelegt werden."_ansi);
+            continue;
+        }
+        int order = -1;
+        for (int s = 0; s < int(std::size(kSwitches)); ++s) {
+            if (StartsWithNoCase(a, kSwitches[s].text)) {
+                order = s;
+                break;
+            }
+        }
+        BatchJob job;
+        job.argument = CString(a);
+        if (order >= 0) {
+            job.type = kSwitches[order].type;
+            job.path = CString(a.substr(std::char_traits<char>::length(kSwitches[order].text)));
+        } else {
+            job.type = JOB_OPEN_DOCUMENT;
+            job.path = CString(a);
+        }
+        cl.batch = true;
+        found.push_back(Found{order, i, job});
+    }
+
+    std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.order < y.order; });
+    for (Found& f : found) {
+        if (int(cl.jobs.size()) < kMaxBatchJobs) {
+            cl.jobs.push_back(std::move(f.job));
+        } else {
+            cl.dropped.push_back(f.job.argument);
+            log.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
+                                   ForMessage(f.job.argument) + "' entfällt."_ansi);
+        }
+    }
+    return cl;
+}
+
+// ---- running -----------------------------------------------------------------------------
+
+BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& target, BatchErrorLog& log) {
+    BatchRunResult result;
+    for (const BatchJob& job : jobs) {
+        bool ok = true;
+        switch (job.type) {
+        case JOB_OPEN_DOCUMENT: ok = target.OpenDocument(job.path); break;
+        case JOB_LOAD_BMECAT: ok = target.LoadBmecat(job.path); break;
+        case JOB_SAVE_DOCUMENT: ok = target.SaveDocument(job.path); break;
+        case JOB_EXPORT_ARTICLES:
+        case JOB_EXPORT_FEATURES:
+        case JOB_EXPORT_REFERENCES: ok = target.RunExport(job.type, job.path); break;
+        default: continue;  // kept in the table, nothing to do
+        }
+        ++result.run;
+        if (!ok) {
+            ++result.failed;
+            log.WriteLine("FEHLER: Der Auftrag '"_ansi + ForMessage(job.argument) + "' ist fehlgeschlagen."_ansi);
+        }
+    }
+    return result;
+}
+
+// ---- the session ------------------------------------------------------------------------
+
+BatchSession::BatchSession() = default;
+
+BatchSession::~BatchSession() {
+    if (m_bUiInstalled) SetUi(std::move(m_previousUi));
+}
+
+void BatchSession::Parse(const std::vector<std::string>& args) { m_line = ParseCommandLine(args, m_log); }
+
+BatchRunResult BatchSession::Run(BatchJobTarget& target) {
+    if (m_line.autoMode && !m_bUiInstalled) {
+        m_previousUi = SetUi(std::make_unique<BatchUi>(m_log.Sink()));
+        m_bUiInstalled = true;
+    }
+    BatchRunResult r = RunBatchJobs(m_line.jobs, target, m_log);
+    m_result.run += r.run;
+    m_result.failed += r.failed;
+    return r;
+}
+
+int BatchSession::ExitCode() const { return m_result.failed || !m_line.dropped.empty() ? 1 : 0; }

@@ -1,0 +1,135 @@
+#pragma once
+// The program's small document/view frame: one long-lived document, views that
+// fill themselves in OnUpdate, and command routing active view -> document ->
+// frame -> application. No wx here: the wx frame turns menu, toolbar and
+// accelerator events into RouteCommand/RouteUpdate calls, so the routing and the
+// document's open/save rules are tested without a display.
+
+#include <exception>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/CArchive.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+// State of one menu item or toolbar button, filled by update handlers.
+struct CCmdUI {
+    explicit CCmdUI(int id) : m_nID(id) {}
+    void Enable(bool on = true) { m_bEnabled = on; }
+    void SetCheck(int check = 1) { m_nCheck = check; }
+    void SetText(const CString& text) { m_strText = text; m_bTextSet = true; }
+
+    int m_nID;
+    bool m_bEnabled = true;
+    int m_nCheck = -1;  // -1: not a check item
+    CString m_strText;
+    bool m_bTextSet = false;
+};
+
+// Thrown by code that has already told the user what went wrong (MFC's
+// CUserException): open and save report failure without a second message.
+class CUserException : public std::exception {
+public:
+    const char* what() const noexcept override { return "already reported"; }
+};
+
+class CCmdTarget {
+public:
+    virtual ~CCmdTarget() = default;
+    // Runs the command when this target handles it.
+    virtual bool OnCmdMsg(int id);
+    // Fills ui when this target has an update handler for the id; a command
+    // handler without an update handler leaves the item enabled.
+    virtual bool OnUpdateCmdUI(CCmdUI& ui);
+    bool HandlesCommand(int id) const;
+
+protected:
+    void MapCommand(int id, std::function<void()> fn);
+    void MapCommandRange(int first, int last, std::function<void(int)> fn);
+    void MapUpdate(int id, std::function<void(CCmdUI&)> fn);
+
+private:
+    struct Range {
+        int first, last;
+        std::function<void(int)> fn;
+    };
+    std::unordered_map<int, std::function<void()>> m_commands;
+    std::vector<Range> m_ranges;
+    std::unordered_map<int, std::function<void(CCmdUI&)>> m_updates;
+};
+
+class CView;
+
+class CDocument : public CCmdTarget {
+public:
+    CDocument() = default;
+    ~CDocument() override;
+
+    // -- framework operations the program's document overrides -----------------
+    virtual BOOL OnNewDocument();
+    // Default: reads the work file through Serialize. Failure leaves the path,
+    // contents and modified flag as they were.
+    virtual BOOL OnOpenDocument(const char* path);
+    // Default: writes through Serialize into a temporary file that replaces the
+    // target only when everything was written; clears the modified flag.
+    virtual BOOL OnSaveDocument(const char* path);
+    virtual void DeleteContents() {}
+    virtual void Serialize(CArchive& ar) {}
+    virtual void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
+    virtual void SetPathName(const char* path, BOOL addToMRU = TRUE);
+    // Asks to save a modified document (naming its path, else its title, else
+    // "Unbenannt"): TRUE when the caller may go on.
+    virtual BOOL SaveModified();
+    // Reports an exception of open/save; the program's document shows its dialog.
+    virtual void ReportSaveLoadException(const char* path, const std::exception* e, BOOL saving);
+
+    const CString& GetTitle() const { return m_strTitle; }
+    const CString& GetPathName() const { return m_strPathName; }
+    BOOL IsModified() const { return m_bModified; }
+    void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
+
+    // Save / Save As as the File menu runs them. replace: the path may change
+    // (Save As, or Save of an untitled document).
+    BOOL DoSave(const char* path, BOOL replace = TRUE);
+    BOOL DoFileSave();
+
+    // -- views -------------------------------------------------------------------
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    const std::vector<CView*>& GetViews() const { return m_views; }
+    void UpdateAllViews(CView* sender, long hint = 0, void* obj = nullptr);
+
+    // Where recent files go and how the file dialogs are asked; set by the application.
+    std::function<void(const CString& path)> m_addToRecentFiles;
+    // Returns TRUE and the chosen path; open selects the Open dialog.
+    std::function<BOOL(CString& path, BOOL open)> m_promptFileName;
+
+protected:
+    CString m_strTitle;
+    CString m_strPathName;
+    BOOL m_bModified = FALSE;
+    std::vector<CView*> m_views;
+};
+
+class CView : public CCmdTarget {
+public:
+    ~CView() override;
+    CDocument* GetDocument() const { return m_pDocument; }
+    void AttachDocument(CDocument* doc);  // adds the view to the document
+
+    virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+    virtual void OnUpdate(CView* sender, long hint, void* obj) {}
+    virtual void OnActivateView(BOOL activate) {}
+
+protected:
+    CDocument* m_pDocument = nullptr;
+};
+
+// Routes a command along active view -> document -> frame -> application.
+// Targets may be null. Returns TRUE when one of them ran it.
+BOOL RouteCommand(int id, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app);
+// Fills ui from the first target along the same route that knows the id; FALSE
+// when none handles it (the item is then disabled).
+BOOL RouteUpdate(CCmdUI& ui, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app);

@@ -1,0 +1,160 @@
+// The workbook writers, checked by reading the files back with independent readers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "export/ExcelReadBack.h"
+#include "export/ExcelWriter.h"
+#include "platform/Ansi.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+struct Kind {
+    int format;
+    const char* ext;
+};
+
+readback::Book ReadBack(const Kind& k, const std::string& path) {
+    return k.format == kExcelFormatXls ? readback::ReadXls(path) : readback::ReadXlsx(path);
+}
+
+class ExcelWriterKinds : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(ExcelWriterKinds, WritesHeaderTextsNumbersAndFormats) {
+    const Kind k = GetParam();
+    std::string path = testenv::MakeTempDir("xl") + "/out" + k.ext;
+    auto w = ExcelWriter::Create(k.format);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Open(path.c_str(), ""));
+    w->WriteHeaderCell(0, 0, "Artikelnummer");
+    w->WriteHeaderCell(0, 2, "Preis"_ansi);
+    w->WriteHeaderCell(0, 3, "Menge");
+    w->WriteHeaderCell(0, 4, "Betrag");
+    // texts stay texts: a formula-looking value, a comma, umlauts and the euro sign
+    w->WriteText(1, 0, "=SUMME(A1:A2)", ExcelCellFormat::Text);
+    w->WriteText(1, 2, "Schraube, verzinkt"_ansi, ExcelCellFormat::General);
+    w->WriteNumber(1, 3, 12.5, ExcelCellFormat::Decimal);
+    w->WriteNumber(1, 4, 1234.5, ExcelCellFormat::Currency);
+    w->WriteText(2, 0, "Größe 5 €"_ansi, ExcelCellFormat::Text);
+    w->WriteNumber(2, 3, 7, ExcelCellFormat::Integer);
+    // libfreexl reads no string that runs over more than two records, so the
+    // .xls file gets a long text below Excel's limit
+    const bool xls = k.format == kExcelFormatXls;
+    w->WriteText(2, 4, std::string(xls ? 12000 : 40000, 'x'), ExcelCellFormat::Text);
+    w->Commit();
+
+    readback::Book b = ReadBack(k, path);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.sheetName, "Tabelle1");
+    EXPECT_EQ(b.Text(0, 0), "Artikelnummer");
+    EXPECT_TRUE(b.At(0, 0)->bold);
+    EXPECT_TRUE(b.At(0, 0)->vcenter);
+    EXPECT_EQ(b.At(0, 1), nullptr);  // column B stays empty
+    EXPECT_EQ(b.Text(1, 0), "=SUMME(A1:A2)");
+    EXPECT_FALSE(b.At(1, 0)->number);
+    EXPECT_EQ(b.At(1, 0)->numFmt, "@");
+    EXPECT_FALSE(b.At(1, 0)->bold);
+    EXPECT_EQ(b.Text(1, 2), "Schraube, verzinkt");
+    ASSERT_TRUE(b.At(1, 3) && b.At(1, 3)->number);
+    EXPECT_DOUBLE_EQ(b.At(1, 3)->value, 12.5);
+    EXPECT_EQ(b.At(1, 3)->numFmt, "#,##0.00");
+    EXPECT_DOUBLE_EQ(b.At(1, 4)->value, 1234.5);
+    EXPECT_EQ(b.At(1, 4)->numFmt, "#,##0.00 \"\xE2\x82\xAC\"");
+    EXPECT_EQ(b.Text(2, 0), "Gr\xC3\xB6\xC3\x9F" "e 5 \xE2\x82\xAC");
+    EXPECT_DOUBLE_EQ(b.At(2, 3)->value, 7);
+    EXPECT_EQ(b.At(2, 3)->numFmt, "0");
+    EXPECT_EQ(b.Text(2, 4).size(), xls ? 12000u : size_t(kExcelMaxCellText));
+    // widths follow the content: the long text column is widest, capped at 255
+    EXPECT_GT(b.widths[0], b.widths[3]);
+    EXPECT_NEAR(b.widths[4], 255, 1);
+    EXPECT_EQ(b.widths.count(1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExcelWriterKinds,
+                         ::testing::Values(Kind{kExcelFormatXlsx, ".xlsx"}, Kind{kExcelFormatXlsm, ".xlsm"},
+                                           Kind{kExcelFormatXls, ".xls"}),
+                         [](const auto& info) { return std::string(info.param.ext + 1); });
+
+TEST(ExcelWriter, MacroWorkbookCarriesTheMacroEnabledContentType) {
+    std::string dir = testenv::MakeTempDir("xlsm");
+    for (int fmt : {kExcelFormatXlsx, kExcelFormatXlsm}) {
+        std::string path = dir + (fmt == kExcelFormatXlsm ? "/a.xlsm" : "/a.xlsx");
+        auto w = ExcelWriter::Create(fmt);
+        ASSERT_TRUE(w->Open(path.c_str(), "Artikel"));
+        w->WriteText(0, 0, "x", ExcelCellFormat::Text);
+        w->Commit();
+        readback::Book b = readback::ReadXlsx(path);
+        ASSERT_TRUE(b.ok) << b.error;
+        EXPECT_EQ(b.sheetName, "Artikel");
+        EXPECT_EQ(b.workbookContentType, fmt == kExcelFormatXlsm
+                                             ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                                             : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    }
+    // nothing but the two results is left in the folder
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(ExcelWriter, AFailedOrDroppedExportKeepsTheExistingFile) {
+    for (int fmt : {kExcelFormatXlsx, kExcelFormatXlsm, kExcelFormatXls}) {
+        std::string dir = testenv::MakeTempDir("keep");
+        std::string path = dir + "/old.xlsx";
+        testenv::WriteFile(path, "old contents");
+        auto w = ExcelWriter::Create(fmt);
+        ASSERT_TRUE(w->Open(path.c_str(), ""));
+        w->WriteText(0, 0, "new", ExcelCellFormat::Text);
+        w->Discard();
+        EXPECT_EQ(testenv::ReadFile(path), "old contents");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+        // a folder that does not exist: Open says so, nothing is created
+        EXPECT_FALSE(ExcelWriter::Create(fmt)->Open((dir + "/missing/x.xls").c_str(), ""));
+    }
+    EXPECT_EQ(ExcelWriter::Create(0), nullptr);
+}
+
+TEST(ExcelWriter, SheetNamesAreMadeAcceptable) {
+    std::string path = testenv::MakeTempDir("name") + "/n.xls";
+    auto w = ExcelWriter::Create(kExcelFormatXls);
+    ASSERT_TRUE(w->Open(path.c_str(), "Preise 1/2 [alt]: eine sehr lange Bezeichnung"));
+    w->WriteText(0, 0, "x", ExcelCellFormat::General);
+    w->Commit();
+    EXPECT_EQ(readback::ReadXls(path).sheetName, "Preise 1_2 _alt__ eine sehr lan");
+}
+
+// Many distinct strings make the string table run over several CONTINUE
+// records, with strings split across them (8-bit and 16-bit ones), and a big
+// sheet needs FAT sectors beyond the 109 the compound file header holds.
+TEST(ExcelWriter, XlsLargeStringTableAndFileReadBack) {
+    std::string path = testenv::MakeTempDir("big") + "/big.xls";
+    auto w = ExcelWriter::Create(kExcelFormatXls);
+    ASSERT_TRUE(w->Open(path.c_str(), ""));
+    auto text = [](int r) {
+        std::string s = "Artikel " + std::to_string(r) + " " + std::string(size_t(r % 700), char('a' + r % 26));
+        if (r % 3 == 0) s += "\x80";  // euro sign: stored as 16-bit characters
+        return s;
+    };
+    const int kTextRows = 3000, kRows = 65536;
+    for (int r = 0; r < kRows; ++r) {
+        if (r < kTextRows) w->WriteText(r, 0, CString(text(r)), ExcelCellFormat::Text);
+        for (int c = 1; c < 9; ++c) w->WriteNumber(r, c, r * 10.0 + c, ExcelCellFormat::General);
+    }
+    EXPECT_THROW(w->WriteNumber(kRows, 0, 1, ExcelCellFormat::General), CExcelException);
+    EXPECT_THROW(w->WriteNumber(0, 256, 1, ExcelCellFormat::General), CExcelException);
+    w->Commit();
+    EXPECT_GT(std::filesystem::file_size(path), 109u * 128 * 512);
+
+    readback::Book b = readback::ReadXls(path);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.rows, kRows);
+    EXPECT_EQ(b.cols, 9);
+    for (int r = 0; r < kTextRows; ++r) {
+        std::string want = text(r);
+        if (r % 3 == 0) want.replace(want.size() - 1, 1, "\xE2\x82\xAC");
+        ASSERT_EQ(b.Text(r, 0), want) << "row " << r;
+    }
+    EXPECT_DOUBLE_EQ(b.At(kRows - 1, 8)->value, (kRows - 1) * 10.0 + 8);
+}
+
+}  // namespace

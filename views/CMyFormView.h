@@ -1,0 +1,59 @@
+#pragma once
+// The common base of the program's views (the catalogue tree on the left, the
+// detail views on the right). It gives all of them the same answers to the
+// edit commands (sent to the control that has the focus), PageDown/PageUp
+// (step through the catalogue), the table-view toggle, undo and redo, the
+// search commands and the mouse wheel. Commands reach the active view first
+// (platform/DocView.h), so these answers apply whichever view is active.
+
+#include <wx/scrolwin.h>
+#include <wx/weakref.h>
+
+#include "platform/DocView.h"
+
+class CMainFrame;
+class CQuirvelDoc;
+
+class CMyFormView : public wxScrolledWindow, public CView {
+public:
+    // templateId: the form's number (names its help topic); viewId: the id the
+    // frame knows the view by (2, 3, 4 for the detail views, 0 for the tree).
+    CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId);
+    ~CMyFormView() override;
+
+    CQuirvelDoc* GetDoc() const;
+    int GetTemplateId() const { return m_nTemplateId; }
+    int GetViewId() const { return m_nViewId; }
+    // The main frame the view lives in (null while it has none).
+    CMainFrame* GetMainFrame() const;
+
+    // -- handlers ---------------------------------------------------------------------------
+    enum class EditAction { Copy, Cut, Paste, Undo, Clear };
+    // The action on the window that has the keyboard focus; nothing without one.
+    static void SendEditAction(EditAction action);
+    void OnNextItem();
+    void OnPreviousItem();
+    void OnTableView();
+    void OnUpdateTableView(CCmdUI& ui);
+    void OnUpdateUndo(CCmdUI& ui);
+    void OnUndo();
+    void OnUpdateRedo(CCmdUI& ui);
+    void OnRedo();
+    // Search and replace; the search dialog fills these in.
+    virtual void OnSearchReplace() {}
+    virtual void OnSearchNext() {}
+    virtual void OnReplaceNext() {}
+    // F1 with this view active: TRUE when the view showed its help topic.
+    virtual bool OnCommandHelp(unsigned data) { return false; }
+
+protected:
+    void StepItem(bool forward);
+    void OnMouseWheel(wxMouseEvent& event);
+
+    // The window that had the focus at the last PageDown/PageUp.
+    wxWeakRef<wxWindow> m_pLastFocus;
+
+private:
+    int m_nTemplateId;
+    int m_nViewId;
+};

@@ -1,0 +1,254 @@
+#include "views/CViewBaum.h"
+
+#include <fstream>
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include "app/AppIcons.h"
+#include "app/CMainFrame.h"
+#include "app/CQuirvelDoc.h"
+#include "app/CommandIds.h"
+#include "app/HelpMap.h"
+#include "app/MenuTables.h"
+#include "base/CTool.h"
+#include "dialogs/CDlgWelcome.h"
+#include "platform/BusyGuard.h"
+#include "platform/Checkpoint.h"
+#include "views/ViewRules.h"
+
+CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, 0) {
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+    MapCommand(ID_DUMP_NODE_CHAIN, [this] { OnDumpNodeChain(); });
+    MapCommand(ID_TREE_UNDO, [this] { OnUndo(); });
+    MapUpdate(ID_TREE_UNDO, [this](CCmdUI& ui) { OnUpdateUndo(ui); });
+    MapCommandRange(ID_TREE_EXPAND_1, ID_TREE_EXPAND_ALL, [this](int id) { OnExpandCommand(id); });
+    for (int id = ID_TREE_EXPAND_1; id <= ID_TREE_EXPAND_ALL; ++id)
+        MapUpdate(id, [this](CCmdUI& ui) { OnUpdateExpand(ui); });
+
+    Bind(wxEVT_SIZE, &CViewBaum::OnSize, this);
+    Bind(wxEVT_CONTEXT_MENU, &CViewBaum::OnContextMenu, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) { OnTimerStartup(e.GetId()); });
+    Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnTreeCheckClick(e.GetItem()); });
+    Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
+        OnTreeSelChanged(e.GetItem());
+        e.Skip();
+    });
+}
+
+CViewBaum::~CViewBaum() {
+    for (auto& t : m_timers)
+        if (t) t->Stop();
+    if (CQuirvelDoc* doc = GetDoc())
+        if (doc->m_treeCatalog == m_adapter.get()) doc->m_treeCatalog = nullptr;
+}
+
+// ---- tree ---------------------------------------------------------------------------------------
+
+void CViewBaum::CreateTree() {
+    m_pTree = new wxTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
+                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    int size = CTool::GetDpiScale() > 1.0 ? 24 : 16;
+    m_pImages = appicons::CreateTreeImages(size);
+    m_pStateImages = appicons::CreateCheckStateImages(this, size);
+    m_pTree->AssignImageList(m_pImages);
+    m_pTree->AssignStateImageList(m_pStateImages);
+    GetSizer()->Add(m_pTree, 1, wxEXPAND);
+    Layout();
+    m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
+}
+
+void CViewBaum::OnInitialUpdate() {
+    SetCheckpoint(3100);
+    CQuirvelDoc* doc = GetDoc();
+    if (!doc) return;
+    if (m_bFirstInit) {
+        SetCheckpoint(3101);
+        CreateTree();
+        doc->m_treeCatalog = m_adapter.get();
+        if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
+        m_bFirstInit = 0;
+    }
+    SetCheckpoint(3102);
+    BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_nTreeLevel);
+    // the rebuild marks checked items only: unchecked and partly checked
+    // nodes get their own pictures here
+    for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+
+    if (m_bStartTimers) {
+        SetCheckpoint(3103);
+        StartTimer(TIMER_LAYOUT, 50);
+        if (doc->m_bFirstStart) {
+            StartTimer(TIMER_WELCOME, 100);
+            doc->m_bFirstStart = 0;
+        }
+        StartTimer(TIMER_BATCH, 150);
+        StartTimer(TIMER_STARTUP_CHECKS, 500);
+        StartTimer(TIMER_AUTOSAVE, 300000);
+        m_bStartTimers = 0;
+    }
+}
+
+void CViewBaum::SelectNodeItem(HTREEITEM item) {
+    if (!m_pTree || !item) return;
+    wxTreeItemId id = WxTreeCtrlAdapter::ToId(item);
+    m_pTree->SelectItem(id);
+    m_pTree->EnsureVisible(id);
+}
+
+void CViewBaum::OnTreeCheckClick(const wxTreeItemId& item) {
+    SetCheckpoint(3106);
+    CQuirvelDoc* doc = GetDoc();
+    if (!doc || !m_pTree) return;
+    CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
+    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, m_adapter.get())) doc->SyncTreeSelection();
+}
+
+void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
+    SetCheckpoint(3107);
+    CQuirvelDoc* doc = GetDoc();
+    if (!doc || !m_pTree) return;
+    if (item.IsOk()) {
+        SetCheckpoint(3108);
+        CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
+        SetCheckpoint(3109);
+        doc->m_setCtrl.m_pCurrent = node;
+        if (node && doc->m_setCtrl.m_nCount > 0) {
+            SetCheckpoint(3110);
+            if (CMainFrame* frame = GetMainFrame()) {
+                SetCheckpoint(3111);
+                if (int view = viewrules::ViewIdForNodeType(node->m_nType)) frame->SwitchRightView(view);
+                doc->m_bTableView = 0;
+            }
+        }
+    }
+    SetCheckpoint(3114);
+    doc->UpdateAllViews(nullptr);
+}
+
+void CViewBaum::OnExpandCommand(int id) {
+    CQuirvelDoc* doc = GetDoc();
+    int level = viewrules::TreeLevelForCommand(id);
+    if (!doc || level < 0) return;
+    doc->m_nTreeLevel = level;
+    doc->SyncTreeSelection();
+    doc->InitialUpdateAllViews();
+}
+
+void CViewBaum::OnUpdateExpand(CCmdUI& ui) {
+    CQuirvelDoc* doc = GetDoc();
+    ui.Enable(true);
+    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_nTreeLevel) ? 1 : 0);
+}
+
+void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
+    SetCheckpoint(3104);
+    CMainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    const menus::MenuItemDef& popup = menus::TreeContextMenu().front();
+    wxMenu menu;
+    menu.AppendSubMenu(CMainFrame::BuildMenu(popup.sub, nullptr), CMainFrame::MenuLabel(popup.text));
+    wxPoint pos = event.GetPosition();
+    if (pos == wxDefaultPosition) pos = ClientToScreen(wxPoint(0, 0));
+    // the commands go the frame's way, with this view as the active one
+    frame->SetActiveView(this);
+    frame->PopupMenu(&menu, frame->ScreenToClient(pos));
+}
+
+void CViewBaum::OnDumpNodeChain() {
+    SetCheckpoint(3116);
+    CQuirvelDoc* doc = GetDoc();
+    if (!doc) return;
+    std::ofstream out("VERKETTUNG.TXT", std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    viewrules::WriteNodeChainDump(out, doc->m_setCtrl);
+}
+
+bool CViewBaum::OnCommandHelp(unsigned data) {
+    if (CMainFrame* frame = GetMainFrame()) frame->ShowHelp(data ? data : help::kTreeViewData, help::HELP_CONTEXT);
+    return true;
+}
+
+void CViewBaum::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (m_bLayoutRestored) StorePlacement();
+}
+
+void CViewBaum::OnDestroy() { StorePlacement(); }
+
+void CViewBaum::StorePlacement() {
+    CMainFrame* frame = GetMainFrame();
+    CQuirvelDoc* doc = GetDoc();
+    if (frame && doc) doc->m_windowPlacement = frame->GetPlacement();
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+namespace {
+int g_timerPeriods[7] = {};
+}
+
+void CViewBaum::StartTimer(int id, int ms) {
+    if (id < 1 || id > 6) return;
+    if (!m_timers[id]) m_timers[id] = std::make_unique<wxTimer>(this, id);
+    g_timerPeriods[id] = ms;
+    m_timers[id]->StartOnce(ms);
+}
+
+void CViewBaum::StopTimer(int id) {
+    if (id >= 1 && id <= 6 && m_timers[id]) m_timers[id]->Stop();
+}
+
+bool CViewBaum::IsTimerRunning(int id) const { return id >= 1 && id <= 6 && m_timers[id] && m_timers[id]->IsRunning(); }
+
+void CViewBaum::OnTimerStartup(int id) {
+    SetCheckpoint(3155);
+    StopTimer(id);
+    // a long operation pumps messages; its catalogue must not change under it
+    if (BusyGuard::IsBusy()) {
+        StartTimer(id, g_timerPeriods[id] > 0 ? g_timerPeriods[id] : 100);
+        return;
+    }
+    CQuirvelDoc* doc = GetDoc();
+    if (!doc) return;
+    switch (id) {
+    case TIMER_LAYOUT: OnTimerLayout(); break;
+    case TIMER_WELCOME: OnTimerWelcome(); break;
+    case TIMER_BATCH:
+        SetCheckpoint(3157);
+        // closing after the jobs ("/auto") comes with the close timer
+        doc->RunJobs();
+        break;
+    case TIMER_STARTUP_CHECKS:
+        // second instance, restore offer, crash notice and update check
+        SetCheckpoint(3159);
+        break;
+    case TIMER_AUTOSAVE:
+        // the automatic backup
+        SetCheckpoint(3160);
+        break;
+    default: break;
+    }
+}
+
+void CViewBaum::OnTimerLayout() {
+    SetCheckpoint(3156);
+    CQuirvelDoc* doc = GetDoc();
+    CMainFrame* frame = GetMainFrame();
+    if (!doc || !frame) return;
+    if (doc->m_windowPlacement.length == 0)
+        doc->m_windowPlacement = frame->GetPlacement();
+    else
+        frame->ApplyPlacement(doc->m_windowPlacement);
+    doc->SetTitle(doc->GetPathName());
+    frame->TrimMenu(doc->m_nService == kServiceAccessCode);
+    m_bLayoutRestored = 1;
+}
+
+void CViewBaum::OnTimerWelcome() {
+    SetCheckpoint(3159);
+    CDlgWelcome dlg(nullptr);
+    if (dlg.ShowModal() == wxID_OK)
+        if (CMainFrame* frame = GetMainFrame()) frame->OnHelpStepByStep();
+}

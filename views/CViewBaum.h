@@ -1,0 +1,77 @@
+#pragma once
+// The catalogue tree in the left pane: a check-box tree of the catalogue that
+// the view creates in its first initial update and hands to the document. A
+// click on a check box sets the selection marks of the node and its subtree, a
+// selected node shows its detail view on the right, the context menu sets how
+// deep the tree is expanded. The view also owns the start-up timers.
+
+#include <memory>
+
+#include <wx/imaglist.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/CMyFormView.h"
+
+class CViewBaum : public CMyFormView {
+public:
+    enum { IDD = 101, IDC_TREE = 1005 };
+    enum TimerId {
+        TIMER_WELCOME = 1,
+        TIMER_BATCH = 2,
+        TIMER_QUIT = 3,
+        TIMER_LAYOUT = 4,
+        TIMER_STARTUP_CHECKS = 5,
+        TIMER_AUTOSAVE = 6,
+    };
+
+    CViewBaum(wxWindow* parent, CQuirvelDoc* doc);
+    ~CViewBaum() override;
+
+    // First call: creates the tree control, its images and (for an empty
+    // catalogue) the root, and starts the start-up timers. Every call: fills
+    // the tree from the catalogue, expanded to the document's depth.
+    void OnInitialUpdate() override;
+
+    wxTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
+    // Selects a node's item (the selection change shows its detail view).
+    void SelectNodeItem(HTREEITEM item);
+
+    // -- handlers --------------------------------------------------------------------------
+    // A click on an item's check box.
+    void OnTreeCheckClick(const wxTreeItemId& item);
+    // The selection moved to item (invalid: no item is selected any more).
+    void OnTreeSelChanged(const wxTreeItemId& item);
+    void OnExpandCommand(int id);
+    void OnUpdateExpand(CCmdUI& ui);
+    void OnDumpNodeChain();
+    bool OnCommandHelp(unsigned data) override;
+    // The start-up timers (also the job timer).
+    void OnTimerStartup(int id);
+    // The frame's placement goes to the document (the program is closing).
+    void OnDestroy();
+    bool IsTimerRunning(int id) const;
+
+    int m_bStartTimers = 1;
+    int m_bFirstInit = 1;
+    int m_bLayoutRestored = 0;
+    int m_bMixedToggle = 0;
+
+private:
+    void CreateTree();
+    void StartTimer(int id, int ms);
+    void StopTimer(int id);
+    void StorePlacement();
+    void OnSize(wxSizeEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnTimerLayout();
+    void OnTimerWelcome();
+
+    wxTreeCtrl* m_pTree = nullptr;
+    std::unique_ptr<WxTreeCtrlAdapter> m_adapter;
+    wxImageList* m_pImages = nullptr;       // owned by the tree
+    wxImageList* m_pStateImages = nullptr;  // owned by the tree
+    std::unique_ptr<wxTimer> m_timers[7];
+};
