@@ -107,7 +107,9 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     SetCheckpoint(5500);
     m_strPiece.Empty();
     if (!m_file.OpenRead(strPath)) {
-        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, strPath.c_str());
+        // the path holds the file system's bytes, the message Windows-1252
+        CString shown = cp::IsValidUtf8(strPath.view()) ? cp::Utf8ToAnsi(strPath.view()) : strPath;
+        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, shown.c_str());
         AppendMessage(pMessages);
         return 0;
     }
