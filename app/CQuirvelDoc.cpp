@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/CommandIds.h"
+#include "app/UpdateCheck.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
 #include "dialogs/ErrorReport.h"
@@ -83,7 +84,7 @@ CString ProgramVersionText() {
 
 // ---- construction and destruction -------------------------------------------------------
 
-CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
+CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768) {
     SetCheckpoint(2000);
     m_bTableView = 0;
     m_bSecondInstance = 0;
@@ -108,6 +109,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
 
     // snapshots are switched off: the undo buffer keeps no levels
     m_nUndoLevels = 0;
+    SetUndoLevels(0);
 
     if (m_nMaxDragDrop < 1) m_nMaxDragDrop = 100000;
 
@@ -120,6 +122,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
     MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
     MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
@@ -299,6 +302,11 @@ BOOL CQuirvelDoc::OnSaveDocument(const char* pathArg) {
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
+}
+
+void CQuirvelDoc::OnCheckForUpdates() {
+    // the offer's owner is found by the dialog itself: the program's main window
+    ::OnCheckForUpdates(*m_ini, FALSE, nullptr);
 }
 
 void CQuirvelDoc::Serialize(CArchive& ar) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
+#include "base/CUndo.h"
 #include "base/CTool.h"
 #include "base/CommandLine.h"
 #include "model/TreeBinding.h"
@@ -73,7 +74,7 @@ CString FolderWithSeparator(const CString& path);
 
 }  // namespace docrules
 
-class CQuirvelDoc : public CDocument, public BatchJobTarget {
+class CQuirvelDoc : public CDocument, public CUndo, public BatchJobTarget {
 public:
     // args: the program's arguments without its own path; the job switches
     // among them fill the job table.
@@ -101,6 +102,8 @@ public:
     // before replacing a modified catalogue, read, well-formedness check, ETIM
     // translation, messages, views refreshed, document modified.
     void OnLoadBmecat();
+    // "Updates jetzt suchen": the update check with its notices.
+    void OnCheckForUpdates();
     // Export commands; the export engine fills them in (they are not bound to
     // their menu entries until then).
     BOOL OnExportArticles();
