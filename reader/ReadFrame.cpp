@@ -121,7 +121,9 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     m_strPiece.Empty();
     m_cur = PieceInfo();
     if (!m_file.OpenRead(strPath)) {
-        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, strPath.c_str());
+        // the path holds the file system's bytes, the message Windows-1252
+        CString shown = cp::IsValidUtf8(strPath.view()) ? cp::Utf8ToAnsi(strPath.view()) : strPath;
+        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, shown.c_str());
         AppendMessage(pMessages);
         return 0;
     }
