@@ -23,6 +23,9 @@
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxText.h"
 #include "views/CDetailPlaceholder.h"
+#include "views/CViewArtikel.h"
+#include "views/CViewGruppe.h"
+#include "views/CViewKatalog.h"
 #include "views/CViewBaum.h"
 
 namespace {
@@ -269,7 +272,12 @@ bool CMainFrame::OnCreateClient() {
 }
 
 CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
-    return new CDetailPlaceholder(parent, m_pDoc, viewId);
+    switch (viewId) {
+    case VIEW_CATALOG: return new CViewKatalog(parent, m_pDoc);
+    case VIEW_GROUP: return new CViewGruppe(parent, m_pDoc);
+    case VIEW_ARTICLE: return new CViewArtikel(parent, m_pDoc);
+    default: return new CDetailPlaceholder(parent, m_pDoc, viewId);
+    }
 }
 
 // ---- views ----------------------------------------------------------------------------------------
