@@ -55,10 +55,6 @@ FolderOpener SetFolderOpener(FolderOpener opener) {
     return old;
 }
 
-int OpenWithDefaultApplication(const CString& path) {
-    // only the kinds of file an export writes get handed on
-    return picture::OpenWithAssociatedProgram(path);
-}
 
 }  // namespace doccommands
 
@@ -179,20 +175,26 @@ ArticleExportContext ExportContext(CQuirvelDoc& doc, int jobType) {
     c.batch = doc.m_nRunningJobType == jobType;
     c.batchPath = doc.m_strRunningJobPath;
     c.fileBaseName = doc.m_strFileBaseName;
-    c.excelInstalled = doc.m_bExcelInstalled != 0;
+    // as the article export: the program writes Excel files itself
+    c.excelInstalled = true;
     c.mainSettings = doc.m_ini.get();
-    c.openFile = doccommands::OpenWithDefaultApplication;
+    c.openFile = doc.m_fnOpenFile;
     return c;
+}
+
+// A job fails when nothing was written; a dialog the user cancelled is no failure.
+BOOL Succeeded(const ArticleExportContext& c, const ArticleExportOutcome& out) {
+    return out.result == ArticleExportResult::Written || (!c.batch && out.result == ArticleExportResult::Cancelled);
 }
 
 }  // namespace
 
 BOOL CQuirvelDoc::OnExportFeatures() {
-    ArticleExportOutcome out = ExportFeatures(ExportContext(*this, JOB_EXPORT_FEATURES));
-    return out.result == ArticleExportResult::Written;
+    ArticleExportContext c = ExportContext(*this, JOB_EXPORT_FEATURES);
+    return Succeeded(c, ExportFeatures(c));
 }
 
 BOOL CQuirvelDoc::OnExportReferences() {
-    ArticleExportOutcome out = ExportReferences(ExportContext(*this, JOB_EXPORT_REFERENCES));
-    return out.result == ArticleExportResult::Written;
+    ArticleExportContext c = ExportContext(*this, JOB_EXPORT_REFERENCES);
+    return Succeeded(c, ExportReferences(c));
 }

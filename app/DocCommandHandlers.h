@@ -18,8 +18,4 @@ IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt);
 using FolderOpener = std::function<bool(const CString& folder)>;
 FolderOpener SetFolderOpener(FolderOpener opener);
 
-// Opens a written export file with its application: above 32 when it worked,
-// else an error code (as the exports expect it).
-int OpenWithDefaultApplication(const CString& path);
-
 }  // namespace doccommands

@@ -356,6 +356,10 @@ void CAutoUpdater::RunUpdateCheck(CString product, CString serverUrl, CString hi
     BOOL downloaded = DownloadToFile(*handle, target);
     handle.reset();
     if (!downloaded) {
+        // a partial file stays; a folder that got none goes
+        const int error = m_nLastError;
+        ::rmdir(folder.c_str());
+        m_nLastError = error;
         NoticeWithCode(downloadFailed);
         return;
     }

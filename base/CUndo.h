@@ -10,8 +10,8 @@
 // lists stay empty and the Undo and Redo commands stay disabled.
 //
 // Also here, free of any window: the menu texts and tooltips of the Undo and
-// Redo commands and the commands themselves, which the views bind to their
-// command ids (app/UndoCommands.h does that for wx).
+// Redo commands and the commands themselves, which the form views bind to
+// their command ids.
 
 #include <functional>
 #include <list>

@@ -289,6 +289,7 @@ TEST(UpdateCheck, FailedDownloadsAreReported) {
         EXPECT_TRUE(run.updater.m_strDownloadedFile.IsEmpty());
         std::vector<fs::path> files = run.Downloads();
         ASSERT_EQ(files.size(), c.fileStays ? 1u : 0u);
+        EXPECT_EQ(fs::is_empty(run.downloadRoot), !c.fileStays) << "no empty download folder is left";
         if (c.fileStays) {
             EXPECT_LT(fs::file_size(files[0]), std::max<size_t>(c.reply.body.size(), 1));
         }

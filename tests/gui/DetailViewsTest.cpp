@@ -128,22 +128,23 @@ protected:
         Grid()->EnableCellEditControl();
         return Grid()->IsCellEditControlEnabled();
     }
-    // The colour on screen at a point of a model cell.
-    wxColour ScreenColour(int row, int col, int dx, int dy) {
-        Grid()->MakeCellVisible(row - 1, col - 1);
-        frame->Refresh();
-        frame->Update();
-        Pump();
-        wxRect rect = Grid()->CellToRect(row - 1, col - 1);
-        wxPoint p = Grid()->CalcScrolledPosition(rect.GetTopLeft()) + wxPoint(dx, dy);
-        wxWindow* win = Grid()->GetGridWindow();
-        wxClientDC dc(win);
-        wxBitmap bmp(1, 1);
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, 1, 1, &dc, p.x, p.y);
-        mem.SelectObject(wxNullBitmap);
-        wxImage img = bmp.ConvertToImage();
-        return wxColour(img.GetRed(0, 0), img.GetGreen(0, 0), img.GetBlue(0, 0));
+    // A model cell drawn by the grid's own renderer for it (not read back from
+    // the screen, where other test windows may lie on top).
+    wxImage DrawCell(int row, int col, int width, int height) {
+        auto* defaults = new wxGridCellAttr(*wxBLACK, *wxWHITE, Grid()->GetDefaultCellFont(), wxALIGN_LEFT, wxALIGN_TOP);
+        defaults->SetKind(wxGridCellAttr::Default);
+        wxGridCellAttr* attr = Grid()->GetTable()->GetAttr(row - 1, col - 1, wxGridCellAttr::Any);
+        attr->SetDefAttr(defaults);
+        wxGridCellRenderer* renderer = attr->GetRenderer(Grid(), row - 1, col - 1);
+        wxBitmap bmp(width, height);
+        {
+            wxMemoryDC dc(bmp);
+            renderer->Draw(*Grid(), *attr, dc, wxRect(0, 0, width, height), row - 1, col - 1, false);
+        }
+        renderer->DecRef();
+        attr->DecRef();
+        defaults->DecRef();
+        return bmp.ConvertToImage();
     }
 
     ScopedUi<ScriptedUi> ui;
@@ -179,12 +180,17 @@ TEST_F(DetailViews, ArticleViewShowsRowsAndTheJpegThumbnail) {
     EXPECT_EQ(placeholder, 0);
     EXPECT_EQ(thumb.GetWidth(), 266);  // 64 x 48 in a 200 high cell: a 266 x 200 box
     EXPECT_EQ(thumb.GetHeight(), 200);
-    // on screen: red in the middle of the picture (centred, never enlarged), white beside it
-    wxColour inside = ScreenColour(pic, COL_VALUE, 101 + 32, 76 + 24);
-    EXPECT_GT(inside.Red(), 200);
-    EXPECT_LT(inside.Green(), 60);
-    wxColour beside = ScreenColour(pic, COL_VALUE, 20, 100);
-    EXPECT_GT(beside.Green(), 200);
+    // drawn: red in the middle of the picture (centred, never enlarged), white beside it
+    wxImage drawn = DrawCell(pic, COL_VALUE, Grid()->GetColSize(1), Grid()->GetRowSize(pic - 1));
+    EXPECT_GT(drawn.GetRed(101 + 32, 76 + 24), 200);
+    EXPECT_LT(drawn.GetGreen(101 + 32, 76 + 24), 60);
+    EXPECT_GT(drawn.GetGreen(20, 100), 200);
+    EXPECT_GT(drawn.GetRed(101 + 70, 76 + 24), 200);
+    EXPECT_GT(drawn.GetGreen(101 + 70, 76 + 24), 200);
+    // the caption cell draws the tree: a box for the branch, then the caption
+    wxImage caption = DrawCell(pic, COL_CAPTION, 300, kPictureRowHeight);
+    int box = article->GetAdapter()->LevelCentre(m.GetRow(pic)->level);
+    EXPECT_LT(caption.GetRed(box - 4, 100), 200);  // the box's grey edge
     if (const char* keep = std::getenv("PELMORA_SCREENSHOT")) {
         wxClientDC source(frame);
         wxSize size = frame->GetClientSize();
