@@ -32,15 +32,15 @@ CString FeatureSection(int maxFeatures) {
 ArticleExportOutcome ExportFeatures(const ArticleExportContext& context) {
     if (!context.catalog || !context.fields) return {};
     int maxFeatures = context.catalog->GetMaxFeaturesPerBlock();
-    RecordExportSpec spec;
-    spec.columns = FeatureColumns(*context.fields, maxFeatures);
-    spec.section = FeatureSection(maxFeatures);
-    spec.progressText = "%d Merkmale geschrieben";
-    spec.endMessage = "%d Merkmale wurden in die Datei geschrieben.";
-    spec.endQuestion = "%d Merkmale wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
-    spec.errorText = ErrorTexts::kFeatureExport;
-    const std::vector<CString>& c = spec.columns;
-    spec.writeArticle = [&c, maxFeatures](const CSet& article, RecordSink& sink) {
+    RecordExportDef def;
+    def.columns = FeatureColumns(*context.fields, maxFeatures);
+    def.section = FeatureSection(maxFeatures);
+    def.progressText = "%d Merkmale geschrieben";
+    def.endMessage = "%d Merkmale wurden in die Datei geschrieben.";
+    def.endQuestion = "%d Merkmale wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
+    def.errorText = ErrorTexts::kFeatureExport;
+    const std::vector<CString>& c = def.columns;
+    def.writeArticle = [&c, maxFeatures](const CSet& article, RecordSink& sink) {
         const C_BME_Product& p = article.m_product;
         for (int k = 0; k < p.m_features.m_nCount; ++k) {
             const C_BME_Product_Features* block = p.m_features.GetAt(k);
@@ -64,5 +64,5 @@ ArticleExportOutcome ExportFeatures(const ArticleExportContext& context) {
         }
         return true;
     };
-    return RunRecordExport(spec, context);
+    return RunRecordExport(def, context);
 }

@@ -49,15 +49,15 @@ private:
     int m_nWritten = 0;
 };
 
-ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContext& ctx) {
+ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext& ctx) {
     ArticleExportOutcome out;
     CSetCtrl& catalog = *ctx.catalog;
 
     CModulCSV csv;
     csv.Reset();
-    for (const CString& name : spec.columns) csv.AddColumn(name, CString(), 1);
+    for (const CString& name : def.columns) csv.AddColumn(name, CString(), 1);
 
-    if (!csv.ExportDialog("csv.ini", spec.section, ctx.batch ? FALSE : TRUE, CString())) return out;
+    if (!csv.ExportDialog("csv.ini", def.section, ctx.batch ? FALSE : TRUE, CString())) return out;
 
     CString path;
     if (ctx.batch) {
@@ -90,7 +90,7 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
     }
 
     csv.WriteHeader();
-    EngineSink sink(csv, spec.columns);
+    EngineSink sink(csv, def.columns);
     bool stopped = false;  // a record could not be taken
     int passed = 0;        // nodes the loop got past the cancel check with
     {
@@ -103,7 +103,7 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
         for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
             if (i % 10 == 0) {
                 CString text;
-                text.Format(spec.progressText, sink.Written());
+                text.Format(def.progressText, sink.Written());
                 progress.SetMessageText("%s", text.c_str());
                 progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
                 progress.PumpMessages(TRUE);
@@ -113,7 +113,7 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
                 }
             }
             ++passed;
-            if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0 && !spec.writeArticle(*node, sink)) {
+            if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0 && !def.writeArticle(*node, sink)) {
                 stopped = true;
                 break;
             }
@@ -130,7 +130,7 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
 
     CString msg;
     if (passed > 0 && (path.Find(".csv") > 0 || path.Find(".xls") > 0)) {
-        msg.Format(spec.endQuestion, out.written);
+        msg.Format(def.endQuestion, out.written);
         if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) == IDYES && ctx.openFile) {
             int code = ctx.openFile(path);
             if (code <= 32) {
@@ -141,7 +141,7 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
             }
         }
     } else {
-        msg.Format(spec.endMessage, out.written);
+        msg.Format(def.endMessage, out.written);
         Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
     }
     return out;
@@ -149,16 +149,16 @@ ArticleExportOutcome Run(const RecordExportSpec& spec, const ArticleExportContex
 
 }  // namespace
 
-ArticleExportOutcome RunRecordExport(const RecordExportSpec& spec, const ArticleExportContext& context) {
+ArticleExportOutcome RunRecordExport(const RecordExportDef& def, const ArticleExportContext& context) {
     ArticleExportOutcome out;
-    if (!context.catalog || !spec.writeArticle) return out;
+    if (!context.catalog || !def.writeArticle) return out;
     // the dialogs and the progress window dispatch events: timers must not
     // start other work on the catalogue meanwhile
     BusyGuard busy;
     try {
-        return Run(spec, context);
+        return Run(def, context);
     } catch (...) {
-        Ui().ShowError(int(ErrorCodes::kExport), spec.errorText);
+        Ui().ShowError(int(ErrorCodes::kExport), def.errorText);
         out.result = ArticleExportResult::Failed;
         return out;
     }

@@ -20,14 +20,14 @@ public:
     virtual ~RecordSink() = default;
     // Starts a record with every value empty.
     virtual void Begin() = 0;
-    // One value of the record; column is one of RecordExportSpec::columns.
+    // One value of the record; column is one of RecordExportDef::columns.
     virtual void Set(const CString& column, const CString& value) = 0;
     // Writes the record. False when it could not be taken (a full Excel
     // sheet; the user has been told) and the export must stop.
     virtual bool End() = 0;
 };
 
-struct RecordExportSpec {
+struct RecordExportDef {
     std::vector<CString> columns;  // every column, in order
     CString section;               // the "csv.ini" section of this layout
     const char* progressText = "";  // "%d ... geschrieben", with the records written so far
@@ -39,4 +39,4 @@ struct RecordExportSpec {
 };
 
 // Runs the export; "written" of the outcome counts records, not articles.
-ArticleExportOutcome RunRecordExport(const RecordExportSpec& spec, const ArticleExportContext& context);
+ArticleExportOutcome RunRecordExport(const RecordExportDef& def, const ArticleExportContext& context);

@@ -16,15 +16,15 @@ std::vector<CString> ReferenceColumns(CBMECatData& fields) {
 
 ArticleExportOutcome ExportReferences(const ArticleExportContext& context) {
     if (!context.catalog || !context.fields) return {};
-    RecordExportSpec spec;
-    spec.columns = ReferenceColumns(*context.fields);
-    spec.section = kReferenceSection;
-    spec.progressText = "%d Verweise geschrieben";
-    spec.endMessage = "%d Verweise wurden in die Datei geschrieben.";
-    spec.endQuestion = "%d Verweise wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
-    spec.errorText = ErrorTexts::kReferenceExport;
-    const std::vector<CString>& c = spec.columns;
-    spec.writeArticle = [&c](const CSet& article, RecordSink& sink) {
+    RecordExportDef def;
+    def.columns = ReferenceColumns(*context.fields);
+    def.section = kReferenceSection;
+    def.progressText = "%d Verweise geschrieben";
+    def.endMessage = "%d Verweise wurden in die Datei geschrieben.";
+    def.endQuestion = "%d Verweise wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
+    def.errorText = ErrorTexts::kReferenceExport;
+    const std::vector<CString>& c = def.columns;
+    def.writeArticle = [&c](const CSet& article, RecordSink& sink) {
         const C_BME_Product& p = article.m_product;
         for (int k = 0; k < p.m_references.m_nCount; ++k) {
             const C_BME_Product_Reference* r = p.m_references.GetAt(k);
@@ -40,5 +40,5 @@ ArticleExportOutcome ExportReferences(const ArticleExportContext& context) {
         }
         return true;
     };
-    return RunRecordExport(spec, context);
+    return RunRecordExport(def, context);
 }

@@ -253,12 +253,12 @@ TEST(FeatureReferenceExport, FailureShowsTheErrorDialogAndLeavesNoFile) {
     ScopedUi<ScriptedUi> ui;
     Fixture f;
     BuildCatalog(f.catalog);
-    RecordExportSpec spec;
-    spec.columns = {"A"};
-    spec.section = "Export Test";
-    spec.errorText = "Fehlertext";
-    spec.writeArticle = [](const CSet&, RecordSink&) -> bool { throw std::runtime_error("kaputt"); };
-    ArticleExportOutcome out = RunRecordExport(spec, f.Context(true, f.dir + "/t.csv"));
+    RecordExportDef def;
+    def.columns = {"A"};
+    def.section = "Export Test";
+    def.errorText = "Fehlertext";
+    def.writeArticle = [](const CSet&, RecordSink&) -> bool { throw std::runtime_error("kaputt"); };
+    ArticleExportOutcome out = RunRecordExport(def, f.Context(true, f.dir + "/t.csv"));
     EXPECT_EQ(out.result, ArticleExportResult::Failed);
     auto errors = ui->CallsOf(ScriptedUi::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
