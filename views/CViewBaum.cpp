@@ -32,7 +32,9 @@ CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, d
 
     Bind(wxEVT_SIZE, &CViewBaum::OnSize, this);
     Bind(wxEVT_CONTEXT_MENU, &CViewBaum::OnContextMenu, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) { OnTimerStartup(e.GetId()); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
+        if (s_bRealTimers) OnTimerStartup(e.GetId());
+    });
     Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnTreeCheckClick(e.GetItem()); });
     Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
         OnTreeSelChanged(e.GetItem());
@@ -64,6 +66,8 @@ void CViewBaum::CreateTree() {
     Layout();
     m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
 }
+
+bool CViewBaum::s_bRealTimers = true;
 
 void CViewBaum::OnInitialUpdate() {
     SetCheckpoint(3100);

@@ -55,6 +55,10 @@ public:
     bool IsTimerRunning(int id) const;
 
     int m_bStartTimers = 1;
+    // Tests drive the start-up timers by hand: the timers are armed as usual,
+    // but their firing is ignored, since on a slow machine it would run jobs and
+    // checks at random points while a test pumps events.
+    static bool s_bRealTimers;
     int m_bFirstInit = 1;
     int m_bLayoutRestored = 0;
     int m_bMixedToggle = 0;

@@ -17,6 +17,7 @@
 #include <wx/debug.h>
 
 #include "platform/wx/WxServices.h"
+#include "views/CViewBaum.h"
 #include "support/TestEnv.h"
 
 int main(int argc, char** argv) {
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
+    // tests fire the start-up timers themselves
+    CViewBaum::s_bRealTimers = false;
 
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
