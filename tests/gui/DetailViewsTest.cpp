@@ -263,6 +263,19 @@ TEST_F(DetailViews, TreeBoxesOpenAndCloseBranches) {
     EXPECT_EQ(m.GetRow(fname)->hidden, open);
     EXPECT_EQ(Grid()->GetRowSize(fname - 1) == 0, open);
     ExpectGridShowsModel(article);
+
+    // a cell the program selects becomes the grid's cursor, and follows its
+    // field when a refill moves it
+    int keyword = RowOf(m, "KEYWORD");
+    m.SetSelectedCell(keyword, COL_VALUE);
+    m.Refresh();
+    EXPECT_EQ(Grid()->GetGridCursorRow(), keyword - 1);
+    EXPECT_EQ(Grid()->GetGridCursorCol(), COL_VALUE - 1);
+    int order = RowOf(m, "ORDER_UNIT");
+    Grid()->SetGridCursor(order - 1, 1);
+    EXPECT_EQ(m.GetFocusRow(), order);
+    Select("K-2");  // no branches above ORDER_UNIT
+    EXPECT_EQ(Grid()->GetGridCursorRow(), RowOf(m, "ORDER_UNIT") - 1);
 }
 
 TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
