@@ -383,6 +383,7 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
     // a JPEG header that declares 60000 x 60000 pixels
     testenv::WriteFile(dir + "/huge.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\xEA\x60\xEA\x60\x01\x01\x11\x00", 15));
     testenv::WriteFile(dir + "/w.wbmp", std::string("\x00\x00\x08\x02\xF0\x0F", 6));
+    testenv::WriteFile(dir + "/m.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0'));
 
     CGridCellPicture cells;
     CGridCell cell;
@@ -397,6 +398,7 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
         {"c.bmp", 0, 200, 200},
         {"w.wbmp", 0, 300, 75},
         {"b.png", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
+        {"m.wmf", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},  // no metafile renderer
         {"huge.jpg", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
         {"missing.jpg", CGridCellPicture::BITMAP_NOT_FOUND, 200, 200},
         {"http://example.com/a.jpg", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
