@@ -11,10 +11,20 @@
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
 #include "dialogs/DialogUiServices.h"
+#include "export/CDlgModulCsvExport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
 #include "views/CViewBaum.h"
+
+namespace {
+
+std::vector<std::string>& ShellArguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+
+}  // namespace
 
 BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& parts) {
     SetCheckpoint(1001);
@@ -52,6 +62,7 @@ bool CQuirvelApp::OnInit() {
     std::setlocale(LC_NUMERIC, "C");
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
+    CDlgModulCsvExport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -76,11 +87,28 @@ BOOL CQuirvelApp::InitInstance() {
     SetCheckpoint(1000);
     SetCheckpoint(1002);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
+    // GTK takes its own options out of wx's arguments; only when it took none
+    // do the kept bytes line up with them
+    if (ShellArguments().size() == size_t(argc > 0 ? argc - 1 : 0))
+        args = ShellArguments();
+    else
+        for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
     if (!CreateMainWindow(args, m_parts)) return FALSE;
     SetTopWindow(m_parts.frame);
     m_parts.frame->Show();
     return TRUE;
+}
+
+void CQuirvelApp::KeepShellArguments(int argc, char** argv) {
+    ShellArguments().clear();
+    for (int i = 1; i < argc; ++i) ShellArguments().emplace_back(argv[i]);
+}
+
+int CQuirvelApp::OnRun() {
+    int code = wxApp::OnRun();
+    // the document is still there: its command-line jobs give the exit status
+    if (code == 0 && m_parts.doc) code = m_parts.doc->BatchExitCode();
+    return code;
 }
 
 int CQuirvelApp::OnExit() {

@@ -33,12 +33,19 @@ BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& par
 class CQuirvelApp : public wxApp {
 public:
     bool OnInit() override;
+    // The event loop; its result is the program's exit status (1 when a
+    // command-line job failed).
+    int OnRun() override;
     int OnExit() override;
     // What escapes an event handler reaches the crash guard.
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
 
     BOOL InitInstance();
+    // The arguments as the shell passed them, kept by main before wx decodes
+    // them: paths must stay the file system's bytes, and wx decodes with the
+    // locale's encoding, which in the C locale turns "Käse.xml" into another name.
+    static void KeepShellArguments(int argc, char** argv);
     MainWindowParts& GetParts() { return m_parts; }
 
 private:

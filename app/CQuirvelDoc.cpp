@@ -6,13 +6,16 @@
 #include <cstdio>
 
 #include "app/CommandIds.h"
+#include "app/UpdateCheck.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
 #include "dialogs/ErrorReport.h"
+#include "export/ArticleExport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
 
@@ -44,6 +47,17 @@ bool IsGaebSavePath(const CString& path) {
     return false;
 }
 
+int OpenExportedFile(const CString& path, const std::function<bool(const CString& path)>& start) {
+    constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 33;
+    if (!paths::FileExists(path)) return kFileNotFound;
+    CString ext = paths::Extension(path);
+    bool known = false;
+    for (const char* kind : {".csv", ".txt", ".xls", ".xlsx", ".xlsm"})
+        if (ext.CompareNoCase(kind) == 0) known = true;
+    if (!known || !start || !start(path)) return kNoAssociation;
+    return kStarted;
+}
+
 CString StripExtension(const CString& path) {
     int dot = path.ReverseFind('.');
     int slash = path.ReverseFind('/');
@@ -70,7 +84,7 @@ CString ProgramVersionText() {
 
 // ---- construction and destruction -------------------------------------------------------
 
-CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
+CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768) {
     SetCheckpoint(2000);
     m_bTableView = 0;
     m_bSecondInstance = 0;
@@ -95,6 +109,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
 
     // snapshots are switched off: the undo buffer keeps no levels
     m_nUndoLevels = 0;
+    SetUndoLevels(0);
 
     if (m_nMaxDragDrop < 1) m_nMaxDragDrop = 100000;
 
@@ -107,6 +122,11 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
     MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
     MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
+    MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
+    m_fnOpenFile = [](const CString& path) {
+        return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
+    };
 
     SetCheckpoint(2007);
     m_nBatchState = 0;
@@ -123,9 +143,18 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) {
     m_nBatchState = cl.batch ? 1 : 0;
     m_bAutoMode = cl.autoMode ? 1 : 0;
     m_strErrorLogPath = cl.errorLogPath;
-    // the log counts as open once it was asked for; messages meant for it
-    // never pop up in a dialog of an unattended run
-    m_bErrorLogOpen = m_strErrorLogPath.IsEmpty() ? 0 : 1;
+    m_nDroppedJobs = int(cl.dropped.size());
+    // only a log that could be created takes the load messages; without one
+    // they go where every other message goes
+    m_bErrorLogOpen = m_errorLog.IsOpen() ? 1 : 0;
+    if (m_bAutoMode) {
+        // nobody is there to answer: from now until the program ends messages
+        // go to the error log (standard error without one), questions take
+        // their default answer and file dialogs are cancelled
+        auto ui = std::make_unique<BatchUi>(m_errorLog.Sink());
+        m_pBatchUi = ui.get();
+        m_previousUi = SetUi(std::move(ui));
+    }
 }
 
 void CQuirvelDoc::ReadSettings() {
@@ -217,6 +246,8 @@ CQuirvelDoc::~CQuirvelDoc() {
         ::unlink(autosave.c_str());
     }
     if (m_ini && m_ini->IsOpen()) m_ini->WriteFile();
+    // the unattended services write into this document's log
+    if (m_pBatchUi && &Ui() == m_pBatchUi) SetUi(std::move(m_previousUi));
 }
 
 // ---- framework operations ------------------------------------------------------------------
@@ -250,7 +281,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     SetCheckpoint(2028);
     {
         CBMECatRead reader;
-        reader.ReadCatalog(path, &m_setCtrl, &messages);
+        m_bBmecatOpenFailed = reader.ReadCatalog(path, &m_setCtrl, &messages) == 0;
         if (!messages.IsEmpty()) messages += "\r\n\r\n";
         if (reader.CheckXmlSyntax(path, &messages) == 1) reader.ValidateXmlSchema(path, &messages);
     }
@@ -271,6 +302,11 @@ BOOL CQuirvelDoc::OnSaveDocument(const char* pathArg) {
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
+}
+
+void CQuirvelDoc::OnCheckForUpdates() {
+    // the offer's owner is found by the dialog itself: the program's main window
+    ::OnCheckForUpdates(*m_ini, FALSE, nullptr);
 }
 
 void CQuirvelDoc::Serialize(CArchive& ar) {
@@ -398,6 +434,7 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
     }
 
     BusyGuard busy;
+    int read = 0;
     try {
         SetCheckpoint(2027);
         m_strFileBaseName = docrules::StripExtension(path);
@@ -408,7 +445,9 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
         SetCheckpoint(2028);
         {
             CBMECatRead reader;
-            reader.ReadCatalog(path, &m_setCtrl, &messages);
+            // a file that cannot be opened or holds no catalogue loads nothing:
+            // the load goes on as usual but reports failure to a job
+            read = reader.ReadCatalog(path, &m_setCtrl, &messages);
             if (!messages.IsEmpty()) messages += "\r\n\r\n";
             reader.CheckXmlSyntax(path, &messages);
         }
@@ -427,7 +466,7 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
     SetCheckpoint(2033);
     InitialUpdateAllViews();
     SetModifiedFlag(TRUE);
-    return TRUE;
+    return read ? TRUE : FALSE;
 }
 
 void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog) {
@@ -440,7 +479,20 @@ void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog)
 
 // ---- exports ------------------------------------------------------------------------------------
 
-BOOL CQuirvelDoc::OnExportArticles() { return FALSE; }
+BOOL CQuirvelDoc::OnExportArticles() {
+    ArticleExportContext c;
+    c.catalog = &m_setCtrl;
+    c.fields = &m_bmecatData;
+    c.batch = m_nRunningJobType == JOB_EXPORT_ARTICLES;
+    c.batchPath = m_strRunningJobPath;
+    c.fileBaseName = m_strFileBaseName;
+    // the program writes Excel files itself, whether Excel is there or not
+    c.excelInstalled = true;
+    c.mainSettings = m_ini.get();
+    c.openFile = m_fnOpenFile;
+    ArticleExportOutcome r = ExportArticles(c);
+    return r.result == ArticleExportResult::Written || (!c.batch && r.result == ArticleExportResult::Cancelled);
+}
 BOOL CQuirvelDoc::OnExportFeatures() { return FALSE; }
 BOOL CQuirvelDoc::OnExportReferences() { return FALSE; }
 
@@ -456,6 +508,7 @@ void CQuirvelDoc::QueueOpenJob(const CString& path) {
         m_errorLog.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
                                       m_jobs.back().argument + "' entfällt."_ansi);
         m_jobs.pop_back();
+        ++m_nDroppedJobs;
     }
     m_nJobCount = int(m_jobs.size());
 }
@@ -473,21 +526,26 @@ CString CQuirvelDoc::TakeShellFile() {
 }
 
 BOOL CQuirvelDoc::RunJobs() {
-    RunBatchJobs(m_jobs, *this, m_errorLog);
+    BatchRunResult r = RunBatchJobs(m_jobs, *this, m_errorLog);
+    m_batchResult.run += r.run;
+    m_batchResult.failed += r.failed;
     m_nBatchState = 0;
     m_nRunningJobType = 0;
     return m_bAutoMode;
 }
 
+int CQuirvelDoc::BatchExitCode() const { return m_batchResult.failed || m_nDroppedJobs ? 1 : 0; }
+
 bool CQuirvelDoc::OpenDocument(const CString& path) {
     m_nBatchState = 1;
+    m_bBmecatOpenFailed = false;
     if (!OnOpenDocument(path)) return false;
     // name the document as the framework's open does, so that a later save
     // writes the work file of this catalogue and not the file opened before
     SetPathName(docrules::IsBmecatPath(path) ? docrules::StripExtension(path) + docrules::kWorkFileExtension : path,
                 FALSE);
     InitialUpdateAllViews();
-    return true;
+    return !m_bBmecatOpenFailed;
 }
 
 bool CQuirvelDoc::LoadBmecat(const CString& path) {

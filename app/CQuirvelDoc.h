@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
+#include "base/CUndo.h"
 #include "base/CTool.h"
 #include "base/CommandLine.h"
 #include "model/TreeBinding.h"
@@ -24,6 +25,7 @@
 #include "reader/EtimDictionary.h"
 
 class CDlgSuche;
+class UiServices;
 
 // The main window's placement as the settings file keeps it (section "window").
 struct WindowPlacement {
@@ -55,6 +57,13 @@ bool IsBmecatPath(const CString& path);
 // ".X8" in any letter case (the GAEB file kinds); the work file is not
 // written under such a name.
 bool IsGaebSavePath(const CString& path);
+// Opens an exported file with the program the desktop has for its kind and
+// answers as the shell's "open" does: above 32 when the viewer was started, 2
+// (file not found) when the path names no regular file, 31 (no association)
+// for a kind the program does not hand on or when no viewer could be started.
+// Only what the exports write is handed on (.csv, .txt, .xls, .xlsx, .xlsm),
+// so a name the user typed never starts a program. start: runs the viewer.
+int OpenExportedFile(const CString& path, const std::function<bool(const CString& path)>& start);
 // The path without its extension: cut before the last '.' of the file name
 // (a dot in a folder name is not an extension).
 CString StripExtension(const CString& path);
@@ -65,7 +74,7 @@ CString FolderWithSeparator(const CString& path);
 
 }  // namespace docrules
 
-class CQuirvelDoc : public CDocument, public BatchJobTarget {
+class CQuirvelDoc : public CDocument, public CUndo, public BatchJobTarget {
 public:
     // args: the program's arguments without its own path; the job switches
     // among them fill the job table.
@@ -93,6 +102,8 @@ public:
     // before replacing a modified catalogue, read, well-formedness check, ETIM
     // translation, messages, views refreshed, document modified.
     void OnLoadBmecat();
+    // "Updates jetzt suchen": the update check with its notices.
+    void OnCheckForUpdates();
     // Export commands; the export engine fills them in (they are not bound to
     // their menu entries until then).
     BOOL OnExportArticles();
@@ -117,6 +128,9 @@ public:
     // Runs the job table (the tree view's job timer). Returns TRUE when "/auto"
     // asks the program to close afterwards.
     BOOL RunJobs();
+    // The exit status the jobs give the program: 1 when a job failed or a job
+    // was dropped for the job limit, else 0.
+    int BatchExitCode() const;
     // BatchJobTarget: what one job does.
     bool OpenDocument(const CString& path) override;
     bool LoadBmecat(const CString& path) override;
@@ -175,6 +189,9 @@ public:
 
     // The main window's caption is set through this (installed by the frame).
     std::function<void(const CString& caption)> m_fnSetCaption;
+    // Opens a written export file (docrules::OpenExportedFile with the desktop's
+    // opener); tests put a recorder here.
+    std::function<int(const CString& path)> m_fnOpenFile;
 
 private:
     void ReadSettings();
@@ -185,6 +202,14 @@ private:
     void ShowLoadMessages(const CString& messages, bool mayUseErrorLog);
 
     CString m_strCaption;
+    BatchRunResult m_batchResult;
+    int m_nDroppedJobs = 0;
+    // A BMEcat file opened through the open road could not be read.
+    bool m_bBmecatOpenFailed = false;
+    // "/auto": the unattended services this document installed and the ones
+    // they replaced, put back when the document goes.
+    UiServices* m_pBatchUi = nullptr;
+    std::unique_ptr<UiServices> m_previousUi;
 };
 
 // The version text of the caption: "<FileVersion>, 64Bit", or "V?".

@@ -4,4 +4,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(CQuirvelApp);
 
-int main(int argc, char** argv) { return GuardedMain(argc, argv); }
+int main(int argc, char** argv) {
+    CQuirvelApp::KeepShellArguments(argc, argv);
+    return GuardedMain(argc, argv);
+}

@@ -269,10 +269,17 @@ CString CMyFile::ReadLineAny() {
 // so that attributes on separate lines stay apart, and as CR LF in text. A
 // byte's successor is only looked at inside the buffered data, so a CR LF
 // split by a refill is seen as a lone CR and an LF opening the next piece.
-CString CMyFile::ReadPiece(const char* /*encoding*/) {
+CString CMyFile::ReadPiece(const char* encoding) {
+    CString piece;
+    ReadPiece(piece, encoding);
+    return piece;
+}
+
+void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
     if (!m_bOpenResult || !m_buf) {
         m_bEof = 1;
-        return CString();
+        piece.Empty();
+        return;
     }
     Refill(9503);
     SetCheckpoint(9505);
@@ -287,7 +294,6 @@ CString CMyFile::ReadPiece(const char* /*encoding*/) {
     for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(b + span - p)))) != nullptr; ++p)
         ++bound;
 
-    CString piece;
     char* const out = piece.GetBuffer(bound);
     int o = 0;
     bool inTag = m_bInTag;
@@ -300,11 +306,13 @@ CString CMyFile::ReadPiece(const char* /*encoding*/) {
             out[o++] = '\n';
         }
     };
-    auto plainByte = [&](char c) {
+    // "<!" opens no tag: a CDATA section keeps its line breaks as text
+    auto plainByte = [&](int k) {
+        const char c = b[k];
         if (c == '\n') {
             lineBreak();
         } else {
-            if (c == '<') inTag = true;
+            if (c == '<' && !(k + 1 < n && b[k + 1] == '!')) inTag = true;
             out[o++] = c == '\0' ? ' ' : c;
         }
     };
@@ -336,7 +344,7 @@ CString CMyFile::ReadPiece(const char* /*encoding*/) {
                     goto done;
                 }
                 // a CR here is the first half of a CR LF: the pair is one break
-                if (b[i] != '\r') plainByte(b[i]);
+                if (b[i] != '\r') plainByte(i);
                 lineBreak();
                 i += 2;
                 continue;
@@ -347,7 +355,7 @@ CString CMyFile::ReadPiece(const char* /*encoding*/) {
                 consumed = i + 1;
                 goto done;
             }
-            plainByte(b[i]);
+            plainByte(i);
             ++i;
         }
     }
@@ -356,7 +364,6 @@ done:
     m_nLines += lines;
     m_bInTag = inTag;
     Consume(consumed, 9503);
-    return piece;
 }
 
 BOOL CMyFile::Write(const CString& text) {

@@ -52,6 +52,9 @@ public:
     // whole buffer is the piece. The encoding is accepted for the callers'
     // sake; the file is always scanned byte by byte.
     CString ReadPiece(const char* encoding = "UTF-8");
+    // The same into `piece`, whose memory is reused (the XML reader takes
+    // millions of pieces in a row).
+    void ReadPiece(CString& piece, const char* encoding = "UTF-8");
 
     BOOL Write(const CString& text);
     BOOL WriteLine(const CString& text);

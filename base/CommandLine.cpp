@@ -10,6 +10,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "platform/UiServices.h"
 
 namespace {
 
@@ -182,3 +183,26 @@ BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& t
     }
     return result;
 }
+
+// ---- the session ------------------------------------------------------------------------
+
+BatchSession::BatchSession() = default;
+
+BatchSession::~BatchSession() {
+    if (m_bUiInstalled) SetUi(std::move(m_previousUi));
+}
+
+void BatchSession::Parse(const std::vector<std::string>& args) { m_line = ParseCommandLine(args, m_log); }
+
+BatchRunResult BatchSession::Run(BatchJobTarget& target) {
+    if (m_line.autoMode && !m_bUiInstalled) {
+        m_previousUi = SetUi(std::make_unique<BatchUi>(m_log.Sink()));
+        m_bUiInstalled = true;
+    }
+    BatchRunResult r = RunBatchJobs(m_line.jobs, target, m_log);
+    m_result.run += r.run;
+    m_result.failed += r.failed;
+    return r;
+}
+
+int BatchSession::ExitCode() const { return m_result.failed || !m_line.dropped.empty() ? 1 : 0; }

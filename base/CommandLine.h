@@ -16,6 +16,7 @@
 // they open exactly the file named.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,3 +105,43 @@ struct BatchRunResult {
 // Runs the jobs one after the other (a failed job does not stop the others)
 // and reports each failure to the log (or standard error).
 BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& target, BatchErrorLog& log);
+
+class UiServices;
+
+// The command line of one program run, from parsing (the document's
+// constructor) to the exit status (the close timer):
+//
+//   session.Parse(args);                      // once, at start
+//   ... the job timer fires once the catalogue tree exists:
+//   BatchRunResult r = session.Run(document); // runs the jobs
+//   if (session.CloseAfterJobs()) start the close timer (3 s), then close
+//   the program with session.ExitCode()
+//
+// With "/auto" nothing may wait for a user: from the start of the jobs until
+// the session ends, the unattended user-interface services answer every
+// message box with its default button and write its text to the error log
+// (standard error without one), and file dialogs are cancelled.
+class BatchSession {
+public:
+    BatchSession();
+    ~BatchSession();
+    BatchSession(const BatchSession&) = delete;
+    BatchSession& operator=(const BatchSession&) = delete;
+
+    void Parse(const std::vector<std::string>& args);
+    const CommandLine& Line() const { return m_line; }
+    BatchErrorLog& Log() { return m_log; }
+    bool HasJobs() const { return !m_line.jobs.empty(); }
+    bool CloseAfterJobs() const { return m_line.autoMode; }
+
+    BatchRunResult Run(BatchJobTarget& target);
+    // 1 when a job failed or was dropped for the job limit, else 0.
+    int ExitCode() const;
+
+private:
+    CommandLine m_line;
+    BatchErrorLog m_log;
+    BatchRunResult m_result;
+    std::unique_ptr<UiServices> m_previousUi;
+    bool m_bUiInstalled = false;
+};

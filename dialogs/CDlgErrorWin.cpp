@@ -21,7 +21,7 @@ constexpr const char* kSettingsFile = "err_win.ini";
 constexpr const char* kSection = "Anzeige";
 
 CDlgErrorWin::Opener& CurrentOpener() {
-    static CDlgErrorWin::Opener opener = [](const CString& path) { return wxLaunchDefaultApplication(ToWx(path)); };
+    static CDlgErrorWin::Opener opener = [](const CString& path) { return wxLaunchDefaultApplication(PathToWx(path)); };
     return opener;
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExcelWriter.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,17 +9,24 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/CodePage.h"
+#include "export/OutputTarget.h"
 
 namespace {
 
@@ -36,6 +44,24 @@ CString CleanSheetName(const CString& name) {
         if (std::strchr("[]:*?/\\", out[i])) out.SetAt(i, '_');
     if (out[0] == '\'') out.SetAt(0, '_');
     return out;
+}
+
+// Writes bytes into a device or pipe that an export names as its target.
+void WriteInPlace(const CString& target, const void* data, size_t size) {
+    CFile out(target.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        unsigned n = unsigned(std::min<size_t>(size, 1u << 20));
+        out.Write(p, n);
+        p += n;
+        size -= n;
+    }
+    out.Close();
+}
+
+CString TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? CString(t) : CString("/tmp");
 }
 
 CString FolderOf(const CString& path) {
@@ -128,9 +154,10 @@ public:
 
 private:
     static int LongestLine(const CString& text) {
+        std::string_view s = text.view();
+        if (s.find_first_of("\r\n") == std::string_view::npos) return int(s.size());
         int best = 0, cur = 0;
-        for (int i = 0; i < text.GetLength(); ++i) {
-            char c = text[i];
+        for (char c : s) {
             if (c == '\n' || c == '\r') {
                 best = std::max(best, cur);
                 cur = 0;
@@ -145,10 +172,143 @@ private:
 
 // ---- .xlsx and .xlsm through libxlsxwriter ---------------------------------------------
 
+// libxlsxwriter compresses every part of the package with zlib's default
+// level, which costs more time than writing the cells of a big sheet. While one
+// of our workbooks is being closed, the parts are compressed with the fastest
+// level instead (files grow by about a third). See zipOpenNewFileInZip4_64 below.
+bool g_fastZip = false;
+
+class FastZipScope {
+public:
+    FastZipScope() { g_fastZip = true; }
+    ~FastZipScope() { g_fastZip = false; }
+};
+
 const char kMainContentType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char kMacroContentType[] = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
 
 CString LxwError(lxw_error err) { return CString(lxw_strerror(err)); }
+
+// Hands the cells to a second thread that feeds libxlsxwriter, so that the
+// export prepares the next rows while the previous ones are formatted and
+// written. Between Start and Finish (or Stop) only that thread touches the
+// worksheet. A bounded number of batches is in flight, so memory stays flat.
+class CellPipe {
+public:
+    ~CellPipe() { Stop(); }
+
+    void Start(lxw_worksheet* ws) {
+        Stop();
+        m_ws = ws;
+        m_error = LXW_NO_ERROR;
+        m_done = m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    void Add(lxw_row_t row, lxw_col_t col, lxw_format* fmt, const char* text, size_t len) {
+        m_batch.cells.push_back(Cell{row, col, fmt, false, 0, m_batch.texts.size()});
+        m_batch.texts.append(text, len);
+        m_batch.texts.push_back('\0');
+        if (m_batch.cells.size() >= kBatchCells) Hand();
+    }
+    void AddNumber(lxw_row_t row, lxw_col_t col, lxw_format* fmt, double value) {
+        m_batch.cells.push_back(Cell{row, col, fmt, true, value, 0});
+        if (m_batch.cells.size() >= kBatchCells) Hand();
+    }
+
+    // Writes what is left and waits; the first error libxlsxwriter reported.
+    lxw_error Finish() {
+        if (!m_thread.joinable()) return m_error;
+        Hand();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        return m_error;
+    }
+
+    // Drops whatever is not written yet and waits for the thread.
+    void Stop() noexcept {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = m_done = true;
+        }
+        m_wake.notify_all();
+        m_room.notify_all();
+        m_thread.join();
+        m_queue.clear();
+        m_batch.cells.clear();
+        m_batch.texts.clear();
+    }
+
+private:
+    static constexpr size_t kBatchCells = 4096;
+    static constexpr size_t kMaxQueued = 8;
+
+    struct Cell {
+        lxw_row_t row;
+        lxw_col_t col;
+        lxw_format* fmt;
+        bool number;
+        double value;
+        size_t text;  // offset of the NUL-terminated UTF-8 text in the batch
+    };
+    struct Batch {
+        std::vector<Cell> cells;
+        std::string texts;
+    };
+
+    void Hand() {
+        if (m_batch.cells.empty()) return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_stop; });
+        m_queue.push_back(std::move(m_batch));
+        if (!m_spare.empty()) {
+            m_batch = std::move(m_spare.back());  // a used batch keeps its capacity
+            m_spare.pop_back();
+        } else {
+            m_batch = Batch();
+        }
+        lock.unlock();
+        m_wake.notify_one();
+    }
+
+    void Run() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_queue.empty() || m_done; });
+                if (m_stop || m_queue.empty()) return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_room.notify_one();
+            for (const Cell& c : batch.cells) {
+                if (m_error != LXW_NO_ERROR) break;
+                m_error = c.number ? worksheet_write_number(m_ws, c.row, c.col, c.value, c.fmt)
+                                   : worksheet_write_string(m_ws, c.row, c.col, batch.texts.data() + c.text, c.fmt);
+            }
+            batch.cells.clear();
+            batch.texts.clear();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_spare.size() < kMaxQueued) m_spare.push_back(std::move(batch));
+        }
+    }
+
+    lxw_worksheet* m_ws = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_room;
+    std::deque<Batch> m_queue;
+    std::vector<Batch> m_spare;
+    Batch m_batch;
+    bool m_done = false, m_stop = false;
+    lxw_error m_error = LXW_NO_ERROR;  // written by the thread, read after it ended
+};
 
 class XlsxWriter : public ExcelWriter {
 public:
@@ -160,8 +320,13 @@ public:
 
     bool Open(const CString& path, const CString& sheetName) override {
         Discard();
-        m_strTarget = path;
-        if (!MakeTempBeside(path, m_strTemp)) return false;
+        OutputTarget target = ResolveOutputTarget(path);
+        if (!target.allowed) return false;
+        m_bInPlace = target.inPlace;
+        m_strTarget = m_bInPlace ? path : target.path;
+        if (!MakeTempBeside(m_bInPlace ? TempFolder() + "/x" : m_strTarget, m_strTemp)) return false;
+        m_nLastRow = 0;
+        m_widths = ColumnWidths();
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_wb = workbook_new_opt(m_strTemp.c_str(), &options);
@@ -172,6 +337,11 @@ public:
         std::string name = cp::AnsiToUtf8(CleanSheetName(sheetName).view());
         m_ws = workbook_add_worksheet(m_wb, name.c_str());
         if (!m_ws) m_ws = workbook_add_worksheet(m_wb, DefaultSheetName().c_str());
+        // the rows go to a temporary file first: write it in large blocks
+        if (m_ws && m_ws->optimize_tmpfile) {
+            m_tmpBuffer.resize(1 << 20);
+            std::setvbuf(m_ws->optimize_tmpfile, m_tmpBuffer.data(), _IOFBF, m_tmpBuffer.size());
+        }
         m_header = workbook_add_format(m_wb);
         format_set_bold(m_header);
         format_set_align(m_header, LXW_ALIGN_VERTICAL_CENTER);
@@ -181,45 +351,57 @@ public:
             format_set_num_format(fmt, ExcelFormatCode(f));
             m_formats[int(f)] = fmt;
         }
-        return m_ws != nullptr;
+        if (!m_ws) return false;
+        m_pipe.Start(m_ws);
+        return true;
     }
 
-    void WriteHeaderCell(int row, int col, const CString& text) override {
-        CString cut = CutCellText(text);
-        Check(worksheet_write_string(m_ws, lxw_row_t(row), lxw_col_t(col), Utf8(cut), m_header));
-        m_widths.NoteText(col, cut, true);
-    }
+    void WriteHeaderCell(int row, int col, const CString& text) override { Text(row, col, text, m_header, true); }
 
     void WriteText(int row, int col, const CString& text, ExcelCellFormat format) override {
-        CString cut = CutCellText(text);
-        Check(worksheet_write_string(m_ws, lxw_row_t(row), lxw_col_t(col), Utf8(cut), m_formats[int(format)]));
-        m_widths.NoteText(col, cut, false);
+        Text(row, col, text, m_formats[int(format)], false);
     }
 
     void WriteNumber(int row, int col, double value, ExcelCellFormat format) override {
-        Check(worksheet_write_number(m_ws, lxw_row_t(row), lxw_col_t(col), value, m_formats[int(format)]));
+        CheckCell(row, col);
+        m_pipe.AddNumber(lxw_row_t(row), lxw_col_t(col), m_formats[int(format)], value);
         m_widths.NoteNumber(col, value, format);
     }
 
     void Commit() override {
         if (!m_wb) throw CExcelException("FEHLER: Die Exceldatei ist nicht geöffnet."_ansi);
+        Check(m_pipe.Finish());
         for (int c = 0; c < m_widths.Count(); ++c) {
             double w = m_widths.Width(c);
             if (w > 0) worksheet_set_column(m_ws, lxw_col_t(c), lxw_col_t(c), w, nullptr);
         }
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;
-        lxw_error err = workbook_close(wb);
+        lxw_error err;
+        {
+            FastZipScope fast;
+            err = workbook_close(wb);
+        }
         if (err != LXW_NO_ERROR) {
             RemoveQuietly(m_strTemp);
             throw CExcelException("FEHLER: Die Exceldatei konnte nicht geschrieben werden ("_ansi + LxwError(err) +
                                   ").");
         }
         if (m_bMacro) MarkMacroEnabled();
+        if (m_bInPlace) {
+            CFile in(m_strTemp.c_str(), CFile::modeRead);
+            std::vector<char> bytes(size_t(in.GetLength()));
+            if (!bytes.empty()) in.Read(bytes.data(), unsigned(bytes.size()));
+            in.Close();
+            RemoveQuietly(m_strTemp);
+            WriteInPlace(m_strTarget, bytes.data(), bytes.size());
+            return;
+        }
         RenameOver(m_strTemp, m_strTarget);
     }
 
     void Discard() noexcept override {
+        m_pipe.Stop();
         if (m_wb) {
             // libxlsxwriter has no way to drop a workbook: write it to the
             // temporary file and remove that.
@@ -232,9 +414,25 @@ public:
     }
 
 private:
-    const char* Utf8(const CString& text) {
-        m_utf8 = cp::AnsiToUtf8(text.view());
-        return m_utf8.c_str();
+    void Text(int row, int col, const CString& text, lxw_format* fmt, bool bold) {
+        CheckCell(row, col);
+        std::string_view s = text.view();
+        if (s.size() > size_t(kExcelMaxCellText)) s = s.substr(0, size_t(kExcelMaxCellText));
+        if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, s.data(), s.size());  // ASCII is UTF-8 already
+        } else {
+            m_utf8 = cp::AnsiToUtf8(s);
+            m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, m_utf8.data(), m_utf8.size());
+        }
+        m_widths.NoteText(col, text.GetLength() > kExcelMaxCellText ? CutCellText(text) : text, bold);
+    }
+
+    // Rows go in increasing order and cells inside the sheet; the library would
+    // refuse others later, when the error could no longer name the cell.
+    void CheckCell(int row, int col) {
+        if (row < 0 || row >= MaxRows() || col < 0 || col >= MaxColumns() || row < m_nLastRow)
+            throw CExcelException("FEHLER: Die Zelle liegt außerhalb der Grenzen einer Excel-Datei."_ansi);
+        m_nLastRow = row;
     }
 
     void Check(lxw_error err) {
@@ -248,7 +446,7 @@ private:
     // package entry by entry (the compressed data as it is) and change that
     // one content type.
     void MarkMacroEnabled() {
-        if (!MakeTempBeside(m_strTarget, m_strPatched)) {
+        if (!MakeTempBeside(m_bInPlace ? TempFolder() + "/x" : m_strTarget, m_strPatched)) {
             int e = errno;
             RemoveQuietly(m_strTemp);
             throw CFileException(CFileException::CauseFromErrno(e), e, m_strTarget);
@@ -334,6 +532,7 @@ private:
     }
 
     bool m_bMacro;
+    bool m_bInPlace = false;
     CString m_strTarget;
     CString m_strTemp;
     CString m_strPatched;
@@ -343,6 +542,9 @@ private:
     lxw_format* m_formats[5] = {};
     ColumnWidths m_widths;
     std::string m_utf8;
+    std::vector<char> m_tmpBuffer;  // stdio buffer of the worksheet's temporary file
+    int m_nLastRow = 0;
+    CellPipe m_pipe;  // last: stops its thread before the workbook goes
 };
 
 // ---- .xls: BIFF8 in a compound file ----------------------------------------------------
@@ -431,6 +633,148 @@ unsigned XfFor(ExcelCellFormat f) {
     }
 }
 
+// Buffered writing into a file.
+class BufferedOut {
+public:
+    explicit BufferedOut(CFile& file) : m_file(file) { m_buf.reserve(kSize); }
+    void Put(const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n) {
+            size_t k = std::min(n, kSize - m_buf.size());
+            m_buf.insert(m_buf.end(), p, p + k);
+            p += k;
+            n -= k;
+            if (m_buf.size() == kSize) Flush();
+        }
+    }
+    void Zeros(size_t n) {
+        static const char zeros[4096] = {};
+        while (n) {
+            size_t k = std::min(n, sizeof zeros);
+            Put(zeros, k);
+            n -= k;
+        }
+    }
+    void U32(uint32_t x) {
+        unsigned char b[4] = {(unsigned char)x, (unsigned char)(x >> 8), (unsigned char)(x >> 16),
+                              (unsigned char)(x >> 24)};
+        Put(b, 4);
+    }
+    void Flush() {
+        if (!m_buf.empty()) m_file.Write(m_buf.data(), unsigned(m_buf.size()));
+        m_buf.clear();
+    }
+
+private:
+    static constexpr size_t kSize = 1 << 20;
+    CFile& m_file;
+    std::vector<char> m_buf;
+};
+
+// A compound file (version 3, 512-byte sectors) holding the one stream
+// "Workbook": the header, the stream's sectors, one directory sector, the FAT,
+// and DIFAT sectors when the FAT needs more than the 109 places of the header.
+// The layout follows from the stream's size alone, so the header goes out
+// first and the stream can be written straight behind it.
+class CompoundFile {
+public:
+    explicit CompoundFile(uint32_t streamSize) : m_size(streamSize) {
+        m_nStream = (streamSize + kSector - 1) / kSector;
+        for (;;) {
+            uint32_t total = m_nStream + 1 + m_nFat + m_nDifat;
+            uint32_t fat = (total + 127) / 128;
+            uint32_t difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
+            if (fat == m_nFat && difat == m_nDifat) break;
+            m_nFat = fat;
+            m_nDifat = difat;
+        }
+        m_dir = m_nStream;
+        m_firstFat = m_nStream + 1;
+        m_firstDifat = m_firstFat + m_nFat;
+    }
+
+    void WriteHeader(BufferedOut& out) const {
+        std::vector<unsigned char> h;
+        Bytes b(h);
+        static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        b.Raw(kSig, 8);
+        b.Zeros(16);
+        b.U16(0x003E);
+        b.U16(0x0003);
+        b.U16(0xFFFE);
+        b.U16(9);  // 512-byte sectors
+        b.U16(6);  // 64-byte mini sectors
+        b.Zeros(6);
+        b.U32(0);
+        b.U32(m_nFat);
+        b.U32(m_dir);
+        b.U32(0);
+        b.U32(4096);
+        b.U32(kEnd);  // no mini FAT
+        b.U32(0);
+        b.U32(m_nDifat ? m_firstDifat : kEnd);
+        b.U32(m_nDifat);
+        for (uint32_t i = 0; i < 109; ++i) b.U32(i < m_nFat ? m_firstFat + i : kFree);
+        out.Put(h.data(), h.size());
+    }
+
+    // After the stream's bytes: the rest of its last sector, the directory,
+    // the FAT and the DIFAT.
+    void WriteTrailer(BufferedOut& out) const {
+        out.Zeros(size_t(m_nStream) * kSector - m_size);
+        std::vector<unsigned char> d;
+        Bytes b(d);
+        auto entry = [&](const char* name, unsigned type, uint32_t child, uint32_t start, uint32_t size) {
+            size_t len = std::strlen(name);
+            for (size_t i = 0; i < len; ++i) b.U16((unsigned char)name[i]);
+            b.Zeros(64 - 2 * len);
+            b.U16(len ? unsigned(2 * (len + 1)) : 0);
+            b.U8(type);
+            b.U8(type ? 1 : 0);  // black
+            b.U32(kNoStream);
+            b.U32(kNoStream);
+            b.U32(child);
+            b.Zeros(16 + 4 + 8 + 8);
+            b.U32(start);
+            b.U32(size);
+            b.U32(0);
+        };
+        entry("Root Entry", 5, 1, kEnd, 0);
+        entry("Workbook", 2, kNoStream, 0, m_size);
+        entry("", 0, kNoStream, 0, 0);
+        entry("", 0, kNoStream, 0, 0);
+        out.Put(d.data(), d.size());
+
+        const uint64_t places = uint64_t(m_nFat) * 128;
+        for (uint64_t i = 0; i < places; ++i) {
+            uint32_t v = kFree;
+            if (i < m_nStream)
+                v = i + 1 < m_nStream ? uint32_t(i + 1) : kEnd;
+            else if (i == m_dir)
+                v = kEnd;
+            else if (i >= m_firstFat && i < m_firstFat + m_nFat)
+                v = kFatSect;
+            else if (i >= m_firstDifat && i < m_firstDifat + m_nDifat)
+                v = kDifSect;
+            out.U32(v);
+        }
+        for (uint32_t k = 0; k < m_nDifat; ++k) {
+            for (uint32_t j = 0; j < 127; ++j) {
+                uint32_t idx = 109 + k * 127 + j;
+                out.U32(idx < m_nFat ? m_firstFat + idx : kFree);
+            }
+            out.U32(k + 1 < m_nDifat ? m_firstDifat + k + 1 : kEnd);
+        }
+    }
+
+private:
+    static constexpr uint32_t kSector = 512, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSect = 0xFFFFFFFD,
+                              kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
+    uint32_t m_size;
+    uint32_t m_nStream = 0, m_nFat = 1, m_nDifat = 0;
+    uint32_t m_dir = 0, m_firstFat = 0, m_firstDifat = 0;
+};
+
 class XlsWriter : public ExcelWriter {
 public:
     ~XlsWriter() override { Discard(); }
@@ -441,8 +785,19 @@ public:
     bool Open(const CString& path, const CString& sheetName) override {
         Discard();
         m_strSheet = CleanSheetName(sheetName);
+        OutputTarget target = ResolveOutputTarget(path);
+        if (!target.allowed) return false;
+        m_bInPlace = target.inPlace;
+        m_strTarget = path;
         CFileException error;
-        if (!m_file.OpenFor(path.c_str(), &error)) return false;
+        if (!m_bInPlace && !m_file.OpenFor(target.path.c_str(), &error)) return false;
+        // the cell records wait in a temporary file: the string table, written
+        // in front of them, is complete only at the end
+        m_cellFile = std::tmpfile();
+        if (!m_cellFile) {
+            m_file.Discard();
+            return false;
+        }
         m_bOpen = true;
         return true;
     }
@@ -467,24 +822,48 @@ public:
     void Commit() override {
         if (!m_bOpen) throw CExcelException("FEHLER: Die Exceldatei ist nicht geöffnet."_ansi);
         FlushRow();
-        std::vector<unsigned char> stream = BuildWorkbookStream();
-        std::vector<unsigned char> file = BuildCompoundFile(stream);
-        size_t done = 0;
-        while (done < file.size()) {
-            unsigned n = unsigned(std::min<size_t>(file.size() - done, 1u << 20));
-            m_file.Write(file.data() + done, n);
-            done += n;
+        FlushCells();
+        std::vector<unsigned char> head, tail;
+        BuildWorkbookStream(head, tail);
+        const uint64_t size = head.size() + m_nCellBytes + tail.size();
+        // a stream below 4096 bytes would belong in the mini stream: pad it
+        const uint64_t padded = std::max<uint64_t>(size, 4096);
+        if (padded > 0xFFFFFFFFull) throw CExcelException("FEHLER: Die Exceldatei wird zu groß."_ansi);
+
+        CFile device;
+        if (m_bInPlace) device.Open(m_strTarget.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
+        BufferedOut out(m_bInPlace ? device : static_cast<CFile&>(m_file));
+        CompoundFile cf(static_cast<uint32_t>(padded));
+        cf.WriteHeader(out);
+        out.Put(head.data(), head.size());
+        if (m_cellFile) {
+            std::rewind(m_cellFile);
+            std::vector<char> buf(1 << 16);
+            size_t n;
+            while ((n = std::fread(buf.data(), 1, buf.size(), m_cellFile)) > 0) out.Put(buf.data(), n);
+            if (std::ferror(m_cellFile)) throw CFileException(CFileException::hardIO, errno, m_strTarget);
         }
-        m_file.Commit();
+        out.Put(tail.data(), tail.size());
+        out.Zeros(size_t(padded - size));
+        cf.WriteTrailer(out);
+        out.Flush();
+        if (m_bInPlace)
+            device.Close();
+        else
+            m_file.Commit();
+        CloseCellFile();
         m_bOpen = false;
     }
 
     void Discard() noexcept override {
         m_file.Discard();
+        CloseCellFile();
         m_bOpen = false;
         m_strings.clear();
         m_index.clear();
-        m_cells.clear();
+        CloseCellFile();
+        m_cellBuf.clear();
+        m_nCellBytes = 0;
         m_row.clear();
         m_nRefs = 0;
         m_nRow = -1;
@@ -527,13 +906,27 @@ private:
             b.U16(c.xf);
             if (c.kind == Cell::Text) {
                 b.U32(c.sst);
-                Record(m_cells, 0x00FD, data);  // LABELSST
+                Record(m_cellBuf, 0x00FD, data);  // LABELSST
             } else {
                 b.F64(c.number);
-                Record(m_cells, 0x0203, data);  // NUMBER
+                Record(m_cellBuf, 0x0203, data);  // NUMBER
             }
         }
         m_row.clear();
+        if (m_cellBuf.size() >= (1u << 16)) FlushCells();
+    }
+
+    void FlushCells() {
+        if (m_cellBuf.empty()) return;
+        if (!m_cellFile || std::fwrite(m_cellBuf.data(), 1, m_cellBuf.size(), m_cellFile) != m_cellBuf.size())
+            throw CFileException(CFileException::diskFull, errno, m_strTarget);
+        m_nCellBytes += m_cellBuf.size();
+        m_cellBuf.clear();
+    }
+
+    void CloseCellFile() noexcept {
+        if (m_cellFile) std::fclose(m_cellFile);
+        m_cellFile = nullptr;
     }
 
     uint32_t Intern(const CString& text) {
@@ -592,8 +985,11 @@ private:
         Record(out, 0x00E0, d);
     }
 
-    std::vector<unsigned char> BuildWorkbookStream() {
-        std::vector<unsigned char> g;
+    // The stream in front of the cell records (globals and the sheet's first
+    // records) and behind them.
+    void BuildWorkbookStream(std::vector<unsigned char>& g, std::vector<unsigned char>& tail) {
+        g.clear();
+        tail.clear();
         Record(g, 0x0809, Bof(0x0005));
         {
             std::vector<unsigned char> d;
@@ -685,7 +1081,6 @@ private:
             b.U16(0);
             Record(s, 0x0200, d);  // DIMENSIONS
         }
-        s.insert(s.end(), m_cells.begin(), m_cells.end());
         {
             std::vector<unsigned char> d;
             Bytes b(d);
@@ -697,12 +1092,9 @@ private:
             b.U16(0);
             b.U16(0);
             b.U32(0);
-            Record(s, 0x023E, d);  // WINDOW2
+            Record(tail, 0x023E, d);  // WINDOW2
         }
-        Record(s, 0x000A, {});  // EOF
-        // a stream below 4096 bytes would belong in the mini stream: pad it
-        if (s.size() < 4096) s.resize(4096, 0);
-        return s;
+        Record(tail, 0x000A, {});  // EOF
     }
 
     // SST and EXTSST. Strings run on in CONTINUE records; a string's header
@@ -761,96 +1153,17 @@ private:
         Record(g, 0x00FF, d);  // EXTSST
     }
 
-    // A compound file (version 3, 512-byte sectors) holding the one stream
-    // "Workbook": stream sectors, one directory sector, the FAT, and DIFAT
-    // sectors when the FAT needs more than the 109 places of the header.
-    static std::vector<unsigned char> BuildCompoundFile(const std::vector<unsigned char>& stream) {
-        constexpr uint32_t kSector = 512, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatSect = 0xFFFFFFFD,
-                           kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
-        uint32_t nStream = uint32_t((stream.size() + kSector - 1) / kSector);
-        uint32_t nFat = 1, nDifat = 0;
-        for (;;) {
-            uint32_t total = nStream + 1 + nFat + nDifat;
-            uint32_t fat = (total + 127) / 128;
-            uint32_t difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
-            if (fat == nFat && difat == nDifat) break;
-            nFat = fat;
-            nDifat = difat;
-        }
-        uint32_t dirSector = nStream, firstFat = nStream + 1, firstDifat = firstFat + nFat;
-        uint32_t total = firstDifat + nDifat;
-
-        std::vector<unsigned char> out;
-        out.reserve(size_t(total + 1) * kSector);
-        Bytes b(out);
-        static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-        b.Raw(kSig, 8);
-        b.Zeros(16);
-        b.U16(0x003E);
-        b.U16(0x0003);
-        b.U16(0xFFFE);
-        b.U16(9);  // 512-byte sectors
-        b.U16(6);  // 64-byte mini sectors
-        b.Zeros(6);
-        b.U32(0);
-        b.U32(nFat);
-        b.U32(dirSector);
-        b.U32(0);
-        b.U32(4096);
-        b.U32(kEnd);  // no mini FAT
-        b.U32(0);
-        b.U32(nDifat ? firstDifat : kEnd);
-        b.U32(nDifat);
-        for (uint32_t i = 0; i < 109; ++i) b.U32(i < nFat ? firstFat + i : kFree);
-
-        b.Raw(stream.data(), stream.size());
-        b.Zeros(size_t(nStream) * kSector - stream.size());
-
-        // directory: root, "Workbook", two unused entries
-        auto entry = [&](const char* name, unsigned type, uint32_t child, uint32_t start, uint32_t size) {
-            size_t len = std::strlen(name);
-            for (size_t i = 0; i < len; ++i) b.U16((unsigned char)name[i]);
-            b.Zeros(64 - 2 * len);
-            b.U16(len ? unsigned(2 * (len + 1)) : 0);
-            b.U8(type);
-            b.U8(type ? 1 : 0);  // black
-            b.U32(kNoStream);
-            b.U32(kNoStream);
-            b.U32(child);
-            b.Zeros(16 + 4 + 8 + 8);
-            b.U32(start);
-            b.U32(size);
-            b.U32(0);
-        };
-        entry("Root Entry", 5, 1, kEnd, 0);
-        entry("Workbook", 2, kNoStream, 0, uint32_t(stream.size()));
-        entry("", 0, kNoStream, 0, 0);
-        entry("", 0, kNoStream, 0, 0);
-
-        std::vector<uint32_t> fat(size_t(nFat) * 128, kFree);
-        for (uint32_t i = 0; i < nStream; ++i) fat[i] = i + 1 < nStream ? i + 1 : kEnd;
-        fat[dirSector] = kEnd;
-        for (uint32_t i = 0; i < nFat; ++i) fat[firstFat + i] = kFatSect;
-        for (uint32_t i = 0; i < nDifat; ++i) fat[firstDifat + i] = kDifSect;
-        for (uint32_t x : fat) b.U32(x);
-
-        for (uint32_t d = 0; d < nDifat; ++d) {
-            for (uint32_t k = 0; k < 127; ++k) {
-                uint32_t idx = 109 + d * 127 + k;
-                b.U32(idx < nFat ? firstFat + idx : kFree);
-            }
-            b.U32(d + 1 < nDifat ? firstDifat + d + 1 : kEnd);
-        }
-        return out;
-    }
-
     CSafeFile m_file;
     bool m_bOpen = false;
+    bool m_bInPlace = false;
+    CString m_strTarget;
     CString m_strSheet;
     std::vector<std::u16string> m_strings;
     std::unordered_map<std::string, uint32_t> m_index;
     uint32_t m_nRefs = 0;
-    std::vector<unsigned char> m_cells;
+    std::FILE* m_cellFile = nullptr;      // the sheet's cell records
+    std::vector<unsigned char> m_cellBuf;  // records not yet in the file
+    uint64_t m_nCellBytes = 0;
     std::vector<Cell> m_row;
     int m_nRow = -1;
     int m_nMaxRow = -1, m_nMaxCol = -1;
@@ -858,6 +1171,27 @@ private:
 };
 
 }  // namespace
+
+// minizip's entry for a new member of a zip file, in front of the library's own
+// for libxlsxwriter: the program's symbols come first in the dynamic linker's
+// search. It forwards every call unchanged, except that it asks for the fastest
+// compression while one of our workbooks is closed. Where libxlsxwriter does not
+// reach minizip through the dynamic linker, this is simply not called.
+extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
+                                       const void* extrafield_local, uInt size_extrafield_local,
+                                       const void* extrafield_global, uInt size_extrafield_global,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password, uLong crcForCrypting,
+                                       uLong versionMadeBy, uLong flagBase, int zip64) {
+    using Fn = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*, uInt, const char*,
+                       int, int, int, int, int, int, const char*, uLong, uLong, uLong, int);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!real) return ZIP_INTERNALERROR;
+    if (g_fastZip && method == Z_DEFLATED && !raw) level = Z_BEST_SPEED;
+    return real(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+                size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 CExcelException::CExcelException(const CString& message) : m_strMessage(message) {
     m_what = cp::AnsiToUtf8(message.view());

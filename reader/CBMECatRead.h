@@ -16,6 +16,7 @@
 // none of the reader's state.
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "model/catalogue.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
+#include "reader/ReadScan.h"
 
 class CProgressWnd;
 
@@ -135,6 +137,21 @@ public:
     CProgressWnd* m_pProgress;
 
 private:
+    // The name buffer of a running element parser: one per nesting depth, kept
+    // from element to element, so that reading a tag name allocates nothing.
+    struct NameSlot {
+        explicit NameSlot(CBMECatRead& reader) : r(reader), name(reader.NameAt(reader.m_nDepth++)) {}
+        ~NameSlot() { --r.m_nDepth; }
+        NameSlot(const NameSlot&) = delete;
+        NameSlot& operator=(const NameSlot&) = delete;
+        CBMECatRead& r;
+        CString& name;
+    };
+    CString& NameAt(size_t depth) {
+        if (depth >= m_names.size()) m_names.resize(depth + 1);
+        return m_names[depth];
+    }
+
     // One step of an element parser's loop: checks the end of the file (the
     // "Formatfehler" message), reads the next piece into m_strPiece and gives
     // the name of its start tag (upper-cased, into `name`) and its attribute text.
@@ -143,20 +160,24 @@ private:
     // The unlisted-child rule and the end test of the parser pattern; true when
     // m_strPiece ends the parser's own element.
     bool FinishChild(const CString& name, const CString& tag, CString* pMessages);
-    // True when the piece is the parser's own self-closing start tag or end tag.
-    static bool EndsElement(std::string_view piece, std::string_view tag);
+    // What m_strPiece is (classified again when someone else changed it).
+    const bmescan::PieceInfo& Current();
+    // True when m_strPiece is the parser's own end tag or self-closing start tag.
+    bool CurrentEnds(const CString& tag) { return Current().Ends(tag.view()); }
+    // Upper-cased name of m_strPiece's start tag, or "".
+    void CurrentName(CString& name);
 
     // The next piece from the file, joined with the pieces that follow while its
     // markup is not complete ('>' inside a comment, CDATA section, processing
-    // instruction or quoted attribute value; a text longer than the buffer).
-    void ReadPieceInto(CString& out);
-    // Start-tag name (upper-cased into `name`) and attribute text of a piece;
-    // false when the piece holds no start tag.
-    static bool ScanStartTag(std::string_view piece, CString& name, std::string_view* pAttributes,
-                             bool* pSelfClosing);
+    // instruction or quoted attribute value; a text longer than the buffer),
+    // and what it is.
+    void ReadPieceInto(CString& out, bmescan::PieceInfo& info);
+    static void ClassifyAny(std::string_view piece, bmescan::PieceInfo& info);
+    // What a piece is: Current() for m_strPiece, else classified into scratch.
+    const bmescan::PieceInfo& InfoOf(const CString& piece, bmescan::PieceInfo& scratch);
     // The raw text of the element whose start tag ends the piece (markup of
     // children kept), read on through its end tag; false at the end of the file.
-    bool ReadRawElementText(std::string_view piece, std::string_view tag, std::string_view& raw);
+    bool ReadRawElementText(const CString& piece, std::string_view tag, std::string_view& raw);
     // Raw inner text of the first child element `tag` inside an already
     // collected raw text; never reads the file. Empty when there is none.
     static std::string_view FindChildText(std::string_view raw, std::string_view tag, bool* pFound);
@@ -166,16 +187,24 @@ private:
     CString DecodeText(std::string_view raw);
     void ConvertEncoding(std::string_view in, std::string& out) const;
 
-    void ProgressStep();
+    // The progress and cancel step, run for every piece: the clock is asked
+    // only every 64th time, the window served at most every 50 ms (and at
+    // once on the first step).
+    void ProgressStep() {
+        if ((m_nProgressTick++ & 63) == 0) ServeProgress();
+    }
+    void ServeProgress();
     bool DetectEncoding(std::string_view piece);
 
-    CString m_strScratch;       // "dropped" UDX values are read into this
+    bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()
+    std::deque<CString> m_names;  // NameSlot buffers by depth (a deque keeps them in place)
+    size_t m_nDepth = 0;
     CString m_strTextPiece;     // pieces read while collecting an element text
+    CString m_strMore;          // a further piece joined to an incomplete one
     bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8
     std::string m_raw;          // collected raw element text (reused)
     std::string m_decoded;      // decoding work buffer (reused)
     std::string m_converted;    // encoding work buffer (reused)
-    unsigned m_nLookups = 0;    // group and article lookups made in the catalogue so far
     unsigned m_nProgressTick = 0;
     std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bCancelShown = false;

@@ -30,15 +30,16 @@ CString PriceTypeText(const CString& type) {
 int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
+    // a copy of the empty template is a cleared node already
     CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
     if (!node) return 0;
-    node->Clear();
     node->m_nLevel = 1;
     node->m_nType = NODE_ARTICLE;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
 
     C_BME_Product& p = node->m_product;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -83,7 +84,7 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
 int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Details& d = pNode->m_product.m_details;
     struct Field {
         const char* name;
@@ -112,7 +113,8 @@ int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* p
         {"PRODUCT_TYPE", "ARTICLE_TYPE", &C_BME_Product_Details::m_strProductType},
         {"PRODUCT_CATEGORY", "ARTICLE_CATEGORY", &C_BME_Product_Details::m_strProductCategory},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -141,9 +143,10 @@ int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CStri
                                           const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Order_Details& o = pNode->m_product.m_orderDetails;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "ORDER_UNIT") {
@@ -169,15 +172,16 @@ int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CS
                                              const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     C_BME_Product_Logistic_Details& l = pNode->m_product.m_logisticDetails;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "CUSTOMS_TARIFF_NUMBER") {
             // BMEcat 2005 puts the number into a CUSTOMS_NUMBER child, 1.2 writes it directly
             std::string_view raw;
-            ReadRawElementText(m_strPiece.view(), name.view(), raw);
+            ReadRawElementText(m_strPiece, name.view(), raw);
             bool bChild = false;
             std::string_view number = FindChildText(raw, "CUSTOMS_NUMBER", &bChild);
             if (bChild) {
@@ -213,8 +217,9 @@ int CBMECatRead::ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features
                                       const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "FEATURE") {
@@ -238,8 +243,9 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
                               const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "FNAME") {
@@ -248,8 +254,12 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
             // several values read "a - b - c"; empty ones are left out
             CString text;
             m_bHandled = ReadTextField(text, m_strPiece, name, pCatalog, pMessages, FALSE);
-            if (!text.IsEmpty() && !pFeature->m_strFValue.IsEmpty()) pFeature->m_strFValue += " - ";
-            pFeature->m_strFValue += text;
+            if (pFeature->m_strFValue.IsEmpty()) {
+                pFeature->m_strFValue = std::move(text);
+            } else if (!text.IsEmpty()) {
+                pFeature->m_strFValue += " - ";
+                pFeature->m_strFValue += text;
+            }
         } else if (name == "FUNIT") {
             m_bHandled = ReadTextField(pFeature->m_strFUnit, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "FVALUE_DETAILS") {
@@ -266,8 +276,9 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
                                           CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, &attributes)) return 0;
@@ -294,7 +305,7 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
             // BMEcat 1.2 form of the validity dates; the date is taken out of
             // the text already read, never from further on in the file
             std::string_view raw;
-            ReadRawElementText(m_strPiece.view(), name.view(), raw);
+            ReadRawElementText(m_strPiece, name.view(), raw);
             CString type;
             if (GetAttribute(attributes, "type", type)) {
                 bool found = false;
@@ -315,8 +326,9 @@ int CBMECatRead::ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPri
                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "PRICE_AMOUNT") {
@@ -341,8 +353,9 @@ int CBMECatRead::ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPri
 int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "MIME" || name == "UDX.EDXF.MIME") {
@@ -356,8 +369,9 @@ int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessag
 int CBMECatRead::ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "MIME_TYPE" || name == "UDX.EDXF.MIME_CODE") {
@@ -385,8 +399,9 @@ int CBMECatRead::ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Referen
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "PROD_ID_TO" || name == "ART_ID_TO") {

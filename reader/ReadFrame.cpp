@@ -1,6 +1,7 @@
 // The reader's frame: ReadCatalog, the piece scanner, the value readers, the
 // text decoding, progress and cancel, and the messages.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -22,11 +23,11 @@ constexpr int kMessageCap = 50000;
 constexpr int kStartTagPieceLimit = 1000;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-const char* const kMsgFormatError = "\r\nZeile %d: Formatfehler: <%s> wurde nicht abgeschlossen";
+const char* const kMsgFormatError = "\r\nZeile %d: Formatfehler: <%s> wurde nicht abgeschlossen"_ansi;
 const char* const kMsgNotAllowed = "\r\nZeile %d: <%s>-Tag ist in %s nicht zulässig oder wird noch nicht unterstützt"_ansi;
 
-// Markup that ends without its closing characters yet; the piece must grow.
-// Scans only the bytes after `from`, keeping its state in `st`.
+// Scan state of a piece that is still growing; only bytes not looked at yet
+// are scanned again.
 struct MarkupState {
     size_t lt = std::string_view::npos;  // start of the markup, npos while none was found
     size_t pos = 0;                      // scan position
@@ -34,23 +35,24 @@ struct MarkupState {
     int bracket = 0;                     // open '[' of a DOCTYPE internal subset
 };
 
-// True when the piece (grown so far) holds complete markup at its end, or is
-// text that cannot grow into markup. Pieces from CMyFile end at their first
-// '>', so a complete construct always ends at the piece's end.
+// True when the piece (grown so far) holds complete markup at its end. Pieces
+// from CMyFile end at their first '>', so a complete construct always ends at
+// the piece's end; a '>' inside a comment, a CDATA section, a processing
+// instruction, a quoted attribute value or in plain text makes it grow.
 bool MarkupComplete(std::string_view s, MarkupState& st) {
     if (s.empty() || s.back() != '>') return false;  // cut at the buffer's end
     if (st.lt == std::string_view::npos) {
         size_t lt = FindMarkup(s, st.pos);
         if (lt == std::string_view::npos) {
-            // a '>' in text: the markup comes later
-            st.pos = s.size();
+            st.pos = s.size();  // a '>' in text: the markup comes later
             return false;
         }
         st.lt = lt;
         st.pos = lt + 1;
     }
     const size_t lt = st.lt;
-    const char c = lt + 1 < s.size() ? s[lt + 1] : '\0';
+    const char c = s[lt + 1];
+    if (c == '/') return true;  // an end tag holds no quotes
     auto endsWith = [&](std::string_view end, size_t minStart) {
         return s.size() >= minStart + end.size() && s.substr(s.size() - end.size()) == end;
     };
@@ -58,7 +60,7 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
         std::string_view rest = s.substr(lt);
         if (rest.starts_with("<!--")) return endsWith("-->", lt + 4);
         if (rest.starts_with("<![CDATA[")) return endsWith("]]>", lt + 9);
-        // <!DOCTYPE with an internal subset, <!ELEMENT ... : quotes and brackets
+        // <!DOCTYPE with an internal subset, <!ELEMENT ...: quotes and brackets
         size_t i = std::max(st.pos, lt + 2);
         for (; i < s.size(); ++i) {
             char ch = s[i];
@@ -78,9 +80,20 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
         return false;
     }
     if (c == '?') return endsWith("?>", lt + 2);
-    // start or end tag: the final '>' counts when it stands outside quotes
+    // start tag: the final '>' counts when it stands outside quotes
     size_t i = std::max(st.pos, lt + 1);
     const size_t last = s.size() - 1;
+    if (st.quote == 0) {
+        // most tags are a bare name; quotes can only follow white space
+        size_t j = i;
+        while (j < last && !kBytes.nameStop[static_cast<unsigned char>(s[j])]) ++j;
+        if (j == last || (std::memchr(s.data() + j, '"', last - j) == nullptr &&
+                          std::memchr(s.data() + j, '\'', last - j) == nullptr)) {
+            st.pos = last;
+            return true;
+        }
+        i = j;
+    }
     for (; i < last; ++i) {
         char ch = s[i];
         if (st.quote) {
@@ -97,7 +110,7 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
 
 // ---- construction --------------------------------------------------------------
 
-CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) {}
+CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) { m_templateNode.Clear(); }
 
 CBMECatRead::~CBMECatRead() = default;
 
@@ -106,8 +119,11 @@ CBMECatRead::~CBMECatRead() = default;
 int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMessages) {
     SetCheckpoint(5500);
     m_strPiece.Empty();
+    m_cur = PieceInfo();
     if (!m_file.OpenRead(strPath)) {
-        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, strPath.c_str());
+        // the path holds the file system's bytes, the message Windows-1252
+        CString shown = cp::IsValidUtf8(strPath.view()) ? cp::Utf8ToAnsi(strPath.view()) : strPath;
+        m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, shown.c_str());
         AppendMessage(pMessages);
         return 0;
     }
@@ -141,20 +157,19 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     bool bBmecatRead = false;
     int nPieces = 0;
     CString name;
-    std::string_view attributes;
 
     while (!m_file.m_bEof) {
         SetCheckpoint(5502);
-        ReadPieceInto(m_strPiece);
+        ReadPieceInto(m_strPiece, m_cur);
         ++nPieces;
         if (!bSeenDeclaration) bSeenDeclaration = DetectEncoding(m_strPiece.view());
 
         SetCheckpoint(5503);
-        ScanStartTag(m_strPiece.view(), name, &attributes, nullptr);
+        CurrentName(name);
         ProgressStep();
         if (name == "BMECAT") {
             CString version;
-            if (GetAttribute(attributes, "version", version)) pCatalog->m_strVersion = version;
+            if (GetAttribute(Current().attributes, "version", version)) pCatalog->m_strVersion = version;
             ParseBmecat(pCatalog, pMessages);
             bBmecatRead = true;
         }
@@ -196,38 +211,52 @@ bool CBMECatRead::DetectEncoding(std::string_view piece) {
 
 // ---- pieces --------------------------------------------------------------------
 
-void CBMECatRead::ReadPieceInto(CString& out) {
-    out = m_file.ReadPiece("UTF-8");
+void CBMECatRead::ReadPieceInto(CString& out, PieceInfo& info) {
+    m_file.ReadPiece(out, "UTF-8");
     MarkupState st;
-    while (!m_file.m_bEof && !MarkupComplete(out.view(), st)) {
-        CString more = m_file.ReadPiece("UTF-8");
-        if (more.IsEmpty() && m_file.m_bEof) break;
-        out += more;
+    bool complete = MarkupComplete(out.view(), st);
+    while (!complete && !m_file.m_bEof) {
+        m_file.ReadPiece(m_strMore, "UTF-8");
+        if (m_strMore.IsEmpty()) continue;
+        out += m_strMore;
+        complete = MarkupComplete(out.view(), st);
     }
+    // a piece the file's end cut short is classified by what it holds
+    ClassifyPiece(out.view(), complete ? st.lt : FindMarkup(out.view(), 0), info);
 }
 
-bool CBMECatRead::ScanStartTag(std::string_view piece, CString& name, std::string_view* pAttributes,
-                               bool* pSelfClosing) {
-    if (pAttributes) *pAttributes = {};
-    if (pSelfClosing) *pSelfClosing = false;
-    StartTag t;
-    if (!ParseStartTag(piece, t)) {
-        name.Empty();
-        return false;
-    }
-    AssignUpper(name, t.name);
-    if (pAttributes) *pAttributes = t.attributes;
-    if (pSelfClosing) *pSelfClosing = t.selfClosing;
-    return true;
+void CBMECatRead::ClassifyAny(std::string_view piece, PieceInfo& info) {
+    ClassifyPiece(piece, FindMarkup(piece, 0), info);
+}
+
+const PieceInfo& CBMECatRead::Current() {
+    if (m_cur.base != m_strPiece.c_str() || m_cur.size != size_t(m_strPiece.GetLength()))
+        ClassifyAny(m_strPiece.view(), m_cur);
+    return m_cur;
+}
+
+const PieceInfo& CBMECatRead::InfoOf(const CString& piece, PieceInfo& scratch) {
+    if (&piece == &m_strPiece) return Current();
+    ClassifyAny(piece.view(), scratch);
+    return scratch;
+}
+
+void CBMECatRead::CurrentName(CString& name) {
+    const PieceInfo& info = Current();
+    if (info.kind == PieceInfo::StartTag)
+        AssignUpper(name, info.name);
+    else
+        name.GetBufferSetLength(0);  // empty, keeping the buffer for the next name
 }
 
 CString CBMECatRead::ReadStartTag(const CString& piece, CString* pAttributes) {
     SetCheckpoint(5505);
-    CString name;
-    std::string_view attributes;
+    PieceInfo scratch;
+    const PieceInfo& info = InfoOf(piece, scratch);
     SetCheckpoint(5506);
-    ScanStartTag(piece.view(), name, &attributes, nullptr);
-    if (pAttributes) *pAttributes = CString(attributes);
+    CString name;
+    if (info.kind == PieceInfo::StartTag) AssignUpper(name, info.name);
+    if (pAttributes) *pAttributes = CString(info.kind == PieceInfo::StartTag ? info.attributes : std::string_view());
     ProgressStep();
     return name;
 }
@@ -244,55 +273,51 @@ BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name,
 
 CString CBMECatRead::GetEndTag(const CString& piece) {
     SetCheckpoint(5507);
-    std::string_view name = EndTagName(piece.view());
+    PieceInfo info;
+    ClassifyAny(piece.view(), info);
     SetCheckpoint(5508);
     CString result;
-    AssignUpper(result, name);
+    if (info.kind == PieceInfo::EndTag || (info.kind == PieceInfo::StartTag && info.selfClosing))
+        AssignUpper(result, info.name);
     return result;
-}
-
-bool CBMECatRead::EndsElement(std::string_view piece, std::string_view tag) {
-    std::string_view name = EndTagName(piece);
-    return !name.empty() && EqualsNoCase(name, tag);
 }
 
 char CBMECatRead::FirstCharOrBlank(const CString& s) { return s.IsEmpty() ? ' ' : s[0]; }
 
 // ---- element text --------------------------------------------------------------
 
-bool CBMECatRead::ReadRawElementText(std::string_view piece, std::string_view tag, std::string_view& raw) {
+bool CBMECatRead::ReadRawElementText(const CString& piece, std::string_view tag, std::string_view& raw) {
     SetCheckpoint(5509);
     raw = {};
-    StartTag t;
-    if (!ParseStartTag(piece, t) || t.selfClosing) return true;
+    PieceInfo scratch;
+    const PieceInfo& start = InfoOf(piece, scratch);
+    if (start.kind != PieceInfo::StartTag || start.selfClosing) return true;
     SetCheckpoint(5510);
     m_raw.clear();
     bool first = true;
     int depth = 0;
+    PieceInfo info;
     for (;;) {
         if (m_file.m_bEof) return false;
         ProgressStep();
-        ReadPieceInto(m_strTextPiece);
+        ReadPieceInto(m_strTextPiece, info);
         std::string_view s = m_strTextPiece.view();
-        // only the markup the new piece ends with can close the element
-        size_t lt = FindMarkup(s, 0);
-        if (lt != std::string_view::npos) {
-            std::string_view end = EndTagName(s.substr(lt));
-            StartTag inner;
-            if (!end.empty() && s[lt + 1] == '/' && EqualsNoCase(end, tag)) {
-                if (depth == 0) {
-                    if (first) {
-                        raw = s.substr(0, lt);
-                    } else {
-                        m_raw.append(s.data(), lt);
-                        raw = m_raw;
-                    }
-                    return true;
+        // only the markup a new piece ends with can close the element, so
+        // nothing read before is searched again
+        if (info.kind == PieceInfo::EndTag && EqualsNoCase(info.name, tag)) {
+            if (depth == 0) {
+                const size_t lt = info.markup;
+                if (first) {
+                    raw = s.substr(0, lt);
+                } else {
+                    m_raw.append(s.data(), lt);
+                    raw = m_raw;
                 }
-                --depth;
-            } else if (ParseStartTag(s.substr(lt), inner) && !inner.selfClosing && EqualsNoCase(inner.name, tag)) {
-                ++depth;
+                return true;
             }
+            --depth;
+        } else if (info.Opens(tag)) {
+            ++depth;
         }
         m_raw.append(s.data(), s.size());
         first = false;
@@ -302,27 +327,24 @@ bool CBMECatRead::ReadRawElementText(std::string_view piece, std::string_view ta
 CString CBMECatRead::ReadElementText(const CString& piece, const CString& tag) {
     if (piece.IsEmpty() || tag.IsEmpty()) return CString();
     std::string_view raw;
-    if (!ReadRawElementText(piece.view(), tag.view(), raw)) return CString();
+    if (!ReadRawElementText(piece, tag.view(), raw)) return CString();
     return DecodeText(raw);
 }
 
 int CBMECatRead::SkipElement(const CString& piece, const CString& tag) {
-    std::string_view s = piece.view();
-    StartTag t;
-    if (EndsElement(s, tag.view())) return 1;
+    PieceInfo scratch;
+    if (InfoOf(piece, scratch).Ends(tag.view())) return 1;
     int depth = 0;
     CString next;
+    PieceInfo info;
     while (!m_file.m_bEof) {
-        ReadPieceInto(next);
-        s = next.view();
-        size_t lt = FindMarkup(s, 0);
-        if (lt == std::string_view::npos) continue;
-        if (s[lt + 1] == '/') {
-            if (EqualsNoCase(EndTagName(s.substr(lt)), tag.view())) {
-                if (depth == 0) return 1;
-                --depth;
-            }
-        } else if (ParseStartTag(s.substr(lt), t) && !t.selfClosing && EqualsNoCase(t.name, tag.view())) {
+        // a skipped element can be long: the window stays served
+        ProgressStep();
+        ReadPieceInto(next, info);
+        if (info.kind == PieceInfo::EndTag && EqualsNoCase(info.name, tag.view())) {
+            if (depth == 0) return 1;
+            --depth;
+        } else if (info.Opens(tag.view())) {
             ++depth;
         }
     }
@@ -400,14 +422,20 @@ void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
 
 CString CBMECatRead::DecodeText(std::string_view raw) {
     raw = TrimPrettyPrint(raw);
+    // most texts are plain ASCII without references or markup
+    static const struct Special {
+        bool table[256] = {};
+        Special() {
+            for (int c = 0x80; c < 256; ++c) table[c] = true;
+            table[unsigned('&')] = table[unsigned('<')] = true;
+        }
+    } kSpecial;
     bool plain = true;
-    for (char c : raw) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || c == '&' || c == '<') {
+    for (char c : raw)
+        if (kSpecial.table[static_cast<unsigned char>(c)]) {
             plain = false;
             break;
         }
-    }
     if (plain) return CString(raw);
 
     // the encoding is a property of the whole text: convert it first, then
@@ -492,8 +520,9 @@ bool CBMECatRead::NextChild(int nStartLine, const CString& tag, CString* pMessag
         return false;
     }
     SetCheckpoint(5584);
-    ReadPieceInto(m_strPiece);
-    ScanStartTag(m_strPiece.view(), name, pAttributes, nullptr);
+    ReadPieceInto(m_strPiece, m_cur);
+    CurrentName(name);
+    if (pAttributes) *pAttributes = Current().kind == PieceInfo::StartTag ? m_cur.attributes : std::string_view();
     ProgressStep();
     m_bHandled = 0;
     return true;
@@ -505,7 +534,7 @@ bool CBMECatRead::FinishChild(const CString& name, const CString& tag, CString* 
         m_strMessage.Format(kMsgNotAllowed, m_file.m_nLines, name.c_str(), tag.c_str());
         AppendMessage(pMessages);
     }
-    return EndsElement(m_strPiece.view(), tag.view());
+    return Current().Ends(tag.view());
 }
 
 void CBMECatRead::AppendMessage(CString* pMessages) {
@@ -514,11 +543,8 @@ void CBMECatRead::AppendMessage(CString* pMessages) {
 
 // ---- progress and cancel ---------------------------------------------------------
 
-void CBMECatRead::ProgressStep() {
+void CBMECatRead::ServeProgress() {
     if (!m_pProgress) return;
-    // the clock is asked only every 64th step; the window is served at most
-    // every 50 ms, and at once on the first step
-    if ((m_nProgressTick++ & 63) != 0) return;
     auto now = std::chrono::steady_clock::now();
     if (m_lastProgress != std::chrono::steady_clock::time_point{} && now - m_lastProgress < kProgressInterval) return;
     m_lastProgress = now;

@@ -16,8 +16,9 @@ int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
     const CString& tag = kBmecat;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
-    CString name;
+    if (CurrentEnds(tag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "HEADER") {
@@ -34,9 +35,10 @@ int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
 int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Header& h = pCatalog->m_header;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CATALOG") {
@@ -62,9 +64,10 @@ int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CStri
 int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     std::string_view attributes;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, &attributes)) return 0;
@@ -124,9 +127,10 @@ int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CStr
 int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "DATE") {
@@ -146,9 +150,10 @@ int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CSt
 int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Buyer& b = pCatalog->m_header.m_buyer;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "ADDRESS") {
@@ -168,9 +173,10 @@ int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CStrin
 int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Supplier& s = pCatalog->m_header.m_supplier;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "ADDRESS") {
@@ -190,7 +196,7 @@ int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CSt
 int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Address& a = *pAddress;
     struct Field {
         const char* name;
@@ -217,7 +223,8 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
         {"URL", &C_BME_Address::m_strUrl},
         {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         for (const Field& f : kFields)
@@ -231,8 +238,9 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
 
 int CBMECatRead::ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
-    CString name;
+    if (CurrentEnds(tag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.VERSION") {
@@ -246,8 +254,9 @@ int CBMECatRead::ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* p
 int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
-    CString name;
+    if (CurrentEnds(tag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "PRODUCT" || name == "ARTICLE") {
@@ -270,8 +279,9 @@ int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const C
 int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
-    CString name;
+    if (CurrentEnds(tag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CLASSIFICATION_GROUP" || name == "CATALOG_STRUCTURE") {
@@ -287,26 +297,21 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
 int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
+    // a copy of the empty template is a cleared node already
     CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
-    node->Clear();
     node->m_nLevel = 1;
     node->m_nType = NODE_GROUP;
     delete node->m_pGroup;
     node->m_pGroup = new C_BME_Class_Group;
     node->m_pGroup->Clear();
-    // The catalogue's group index may have seen this node before its id was
-    // complete (PARENT_ID before GROUP_ID, a repeated GROUP_ID); then it must
-    // learn the new id.
-    const unsigned nLookupsAtAppend = m_nLookups;
-
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     C_BME_Class_Group& g = *node->m_pGroup;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "CLASSIFICATION_GROUP_ID" || name == "GROUP_ID") {
             m_bHandled = ReadTextField(g.m_strGroupId, m_strPiece, name, pCatalog, pMessages, FALSE);
-            if (m_nLookups != nLookupsAtAppend) pCatalog->InvalidateIndexes();
         } else if (name == "CLASSIFICATION_GROUP_NAME" || name == "GROUP_NAME") {
             m_bHandled = ReadTextField(g.m_strGroupName, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "CLASSIFICATION_GROUP_DESCR" || name == "GROUP_DESCRIPTION") {
@@ -316,10 +321,7 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
         } else if (name == "CLASSIFICATION_GROUP_PARENT_ID" || name == "PARENT_ID") {
             m_bHandled = ReadTextField(node->m_strParentId, m_strPiece, name, pCatalog, pMessages, FALSE);
             // a group named as its own parent stays where it is
-            if (node->m_strParentId != g.m_strGroupId) {
-                ++m_nLookups;
-                pCatalog->MoveNodeToGroup(node, node->m_strParentId);
-            }
+            if (node->m_strParentId != g.m_strGroupId) pCatalog->MoveNodeToGroup(node, node->m_strParentId);
         } else if (name == "MIME_INFO") {
             SkipElement(m_strPiece, name);
             m_bHandled = 1;
@@ -331,9 +333,10 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
 int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), tag.view())) return 1;
+    if (CurrentEnds(tag)) return 1;
     CString articleId, groupId;
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
         if (name == "PROD_ID" || name == "ART_ID") {
@@ -341,7 +344,6 @@ int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMes
         } else if (name == "CATALOG_GROUP_ID") {
             m_bHandled = ReadTextField(groupId, m_strPiece, name, pCatalog, pMessages, FALSE);
             if (!articleId.IsEmpty() && !groupId.IsEmpty()) {
-                ++m_nLookups;
                 if (CSet* node = pCatalog->FindArticleByPid(articleId)) {
                     node->m_strParentId = groupId;
                     pCatalog->MoveNodeToGroup(node, groupId);

@@ -4,7 +4,9 @@
 // by one complete piece of markup at its end (or text alone at the end of the
 // file).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,18 +15,42 @@
 
 namespace bmescan {
 
-inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Byte classes of the scanner, as tables: a tag is looked at byte by byte.
+struct ByteClasses {
+    bool space[256];      // XML white space
+    bool nameStop[256];   // white space and quotes: where a tag name ends or quoting begins
+    constexpr ByteClasses() : space(), nameStop() {
+        for (unsigned char c : {' ', '\t', '\r', '\n'}) space[c] = nameStop[c] = true;
+        nameStop[unsigned('"')] = nameStop[unsigned('\'')] = true;
+    }
+};
+inline constexpr ByteClasses kBytes{};
+
+inline bool IsXmlSpace(char c) { return kBytes.space[static_cast<unsigned char>(c)]; }
 
 inline bool IsNameStartChar(char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-inline char UpperAscii(char c) {
-    if (c >= 'a' && c <= 'z') return char(c - 32);
-    if (static_cast<unsigned char>(c) >= 0x80) return AnsiToUpper(c);
-    return c;
-}
+// Windows-1252 upper case as CString::MakeUpper has it, as a table: element
+// names are upper-cased for every tag read.
+struct UpperTable {
+    unsigned char map[256];
+    constexpr UpperTable() : map() {
+        for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+        for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<unsigned char>(c - 32);
+        for (int c = 0xE0; c <= 0xFE; ++c)
+            if (c != 0xF7) map[c] = static_cast<unsigned char>(c - 32);
+        map[0x9A] = 0x8A;
+        map[0x9C] = 0x8C;
+        map[0x9E] = 0x8E;
+        map[0xFF] = 0x9F;
+    }
+};
+inline constexpr UpperTable kUpper{};
+
+inline char UpperAscii(char c) { return char(kUpper.map[static_cast<unsigned char>(c)]); }
 
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -41,26 +67,26 @@ inline std::string_view TrimXml(std::string_view s) {
 
 // dst = upper-cased src, reusing dst's memory.
 inline void AssignUpper(CString& dst, std::string_view src) {
-    char buf[256];
-    if (src.size() <= sizeof buf) {
-        for (size_t i = 0; i < src.size(); ++i) buf[i] = UpperAscii(src[i]);
-        dst = std::string_view(buf, src.size());
-    } else {
-        dst = src;
-        dst.MakeUpper();
+    if (src.empty()) {
+        dst.GetBufferSetLength(0);
+        return;
     }
+    char* out = dst.GetBufferSetLength(int(src.size()));
+    for (size_t i = 0; i < src.size(); ++i) out[i] = UpperAscii(src[i]);
 }
 
 // Position of the first '<' at or after `from` that opens markup (a name,
 // '/', '!' or '?' follows it); npos when there is none. A '<' followed by
 // anything else is stray text.
 inline size_t FindMarkup(std::string_view s, size_t from) {
-    while (from < s.size()) {
-        size_t lt = s.find('<', from);
-        if (lt == std::string_view::npos || lt + 1 >= s.size()) return std::string_view::npos;
-        char c = s[lt + 1];
-        if (IsNameStartChar(c) || c == '/' || c == '!' || c == '?') return lt;
-        from = lt + 1;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    for (const char* p = begin + std::min(from, s.size()); p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p || p + 1 >= end) break;
+        char c = p[1];
+        if (IsNameStartChar(c) || c == '/' || c == '!' || c == '?') return size_t(p - begin);
+        ++p;
     }
     return std::string_view::npos;
 }
@@ -111,6 +137,57 @@ inline bool ParseStartTagPrefix(std::string_view rest, StartTag& t, size_t& len)
         }
     }
     return false;
+}
+
+// What a piece is: text followed by one piece of markup at its end, classified
+// once when the piece is read.
+struct PieceInfo {
+    enum Kind { Text, StartTag, EndTag, Other };
+    Kind kind = Text;
+    std::string_view name;        // start or end tag: the name as written
+    std::string_view attributes;  // start tag: after the name, trimmed
+    bool selfClosing = false;
+    size_t markup = 0;            // where the markup starts (the piece's length for text)
+    const char* base = nullptr;   // the piece classified: its text and length
+    size_t size = 0;
+
+    // The piece ends element `tag` (its end tag, or its self-closing start tag).
+    bool Ends(std::string_view tag) const {
+        return (kind == EndTag || (kind == StartTag && selfClosing)) && EqualsNoCase(name, tag);
+    }
+    // The piece opens element `tag` with content to follow.
+    bool Opens(std::string_view tag) const { return kind == StartTag && !selfClosing && EqualsNoCase(name, tag); }
+};
+
+// Classifies a piece whose markup starts at lt (npos: none); the markup must
+// end at the piece's end.
+inline void ClassifyPiece(std::string_view s, size_t lt, PieceInfo& info) {
+    info = PieceInfo();
+    info.base = s.data();
+    info.size = s.size();
+    info.markup = lt == std::string_view::npos ? s.size() : lt;
+    if (lt == std::string_view::npos || lt >= s.size() || s.back() != '>') return;
+    std::string_view m = s.substr(lt);
+    if (m.size() < 3) return;
+    char c = m[1];
+    if (c == '/') {
+        info.kind = PieceInfo::EndTag;
+        info.name = TrimXml(m.substr(2, m.size() - 3));
+        return;
+    }
+    if (c == '!' || c == '?') {
+        info.kind = PieceInfo::Other;
+        return;
+    }
+    StartTag t;
+    if (SplitStartTag(m, t)) {
+        info.kind = PieceInfo::StartTag;
+        info.name = t.name;
+        info.attributes = t.attributes;
+        info.selfClosing = t.selfClosing;
+    } else {
+        info.kind = PieceInfo::Other;
+    }
 }
 
 // Name (as written, trimmed) of the end tag or self-closing tag the piece ends with; empty otherwise.

@@ -9,8 +9,10 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
                                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
+    CString dropped;  // values read and not kept
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.DISCOUNT_GROUP") {
@@ -45,12 +47,9 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
         } else if (name == "UDX.EDXF.BRAND_NAME" || name == "UDX.EDXF.PRODUCT_SERIES" ||
                    name == "UDX.EDXF.PRODUCT_VARIATION") {
             // read and dropped, without a message
-            m_bHandled = ReadTextField(m_strScratch, m_strPiece, name, pCatalog, pMessages, FALSE);
+            m_bHandled = ReadTextField(dropped, m_strPiece, name, pCatalog, pMessages, FALSE);
         }
-        if (FinishChild(name, strTag, pMessages)) {
-            m_strScratch.Empty();
-            return 1;
-        }
+        if (FinishChild(name, strTag, pMessages)) return 1;
     }
 }
 
@@ -58,8 +57,9 @@ int CBMECatRead::ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discou
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER") {
@@ -77,8 +77,9 @@ int CBMECatRead::ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Ext
                                       const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.PACKING_UNIT") {
@@ -93,8 +94,9 @@ int CBMECatRead::ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pU
                                      const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.QUANTITY_MIN") {
@@ -126,8 +128,9 @@ int CBMECatRead::ParseUdxProductLogisticDetails(CSetCtrl* pCatalog,
                                                 CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.NETWEIGHT") {
@@ -151,8 +154,9 @@ int CBMECatRead::ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach,
                                const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.REACH.LISTDATE") {
@@ -168,8 +172,9 @@ int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Ex
                                        CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
-    CString name;
+    if (CurrentEnds(strTag)) return 1;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.SURCHARGE") {
@@ -184,7 +189,7 @@ int CBMECatRead::ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge*
                                    const CString& strTag) {
     SetCheckpoint(5519);
     const int nStart = m_file.m_nLines;
-    if (EndsElement(m_strPiece.view(), strTag.view())) return 1;
+    if (CurrentEnds(strTag)) return 1;
     struct Number {
         const char* name;
         double C_BME_UDX_EDXF_Surcharge::*field;
@@ -199,7 +204,8 @@ int CBMECatRead::ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge*
         {"UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT", &C_BME_UDX_EDXF_Surcharge::m_dMaterialBasisSurchargeCredit},
         {"UDX.EDXF.SURCHARGE_CALCULATION", &C_BME_UDX_EDXF_Surcharge::m_dSurchargeCalculation},
     };
-    CString name;
+    NameSlot slot(*this);
+    CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, strTag, pMessages, name, nullptr)) return 0;
         if (name == "UDX.EDXF.SURCHARGE_TYPE") {

@@ -12,7 +12,7 @@ PACKAGES=(
   libminizip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev
   unixodbc-dev libsqliteodbc
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libglib2.0-dev
   libopenjp2-7-dev libmng-dev
   xdg-utils xvfb xauth imagemagick
 )

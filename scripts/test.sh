@@ -15,10 +15,14 @@ fi
 ./scripts/build.sh
 
 cd build
+# Tests without a display run widely in parallel. GUI tests share one virtual
+# display and run one at a time: simulated clicks and keys go to whatever window
+# is on top, which may belong to another test process.
+ctest --output-on-failure -j "$(nproc)" --timeout 600 -L core
 if [ -n "${DISPLAY:-}" ]; then
-  ctest --output-on-failure -j "$(nproc)" --timeout 600
+  ctest --output-on-failure -j 1 --timeout 600 -L gui
 else
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 600
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 1 --timeout 600 -L gui
 fi
 cd ..
 

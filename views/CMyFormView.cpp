@@ -132,20 +132,28 @@ void CMyFormView::OnUpdateTableView(CCmdUI& ui) {
 // No operation records an undo step (the document keeps no undo levels), so
 // both commands stay disabled with their plain texts.
 void CMyFormView::OnUpdateUndo(CCmdUI& ui) {
-    SetCheckpoint(3147);
-    ui.SetText("&Rückgängig\tStrg+Z"_ansi);
-    ui.Enable(false);
+    CQuirvelDoc* doc = GetDoc();
+    UndoMenuState state = doc ? UndoMenuItem(*doc) : UndoMenuState{false, "&Rückgängig\tStrg+Z"_ansi};
+    ui.SetText(state.text);
+    ui.Enable(state.enabled);
 }
 
-void CMyFormView::OnUndo() { SetCheckpoint(3148); }
+void CMyFormView::OnUndo() {
+    CQuirvelDoc* doc = GetDoc();
+    if (doc) RunUndoCommand(*doc, [doc] { doc->InitialUpdateAllViews(); });
+}
 
 void CMyFormView::OnUpdateRedo(CCmdUI& ui) {
-    SetCheckpoint(3147);
-    ui.SetText("&Wiederherstellen\tStrg+Y");
-    ui.Enable(false);
+    CQuirvelDoc* doc = GetDoc();
+    UndoMenuState state = doc ? RedoMenuItem(*doc) : UndoMenuState{false, "&Wiederherstellen\tStrg+Y"};
+    ui.SetText(state.text);
+    ui.Enable(state.enabled);
 }
 
-void CMyFormView::OnRedo() {}
+void CMyFormView::OnRedo() {
+    CQuirvelDoc* doc = GetDoc();
+    if (doc) RunRedoCommand(*doc, [doc] { doc->InitialUpdateAllViews(); });
+}
 
 void CMyFormView::OnMouseWheel(wxMouseEvent& event) {
     // Ctrl and Shift with the wheel belong to other uses; the form stays put

@@ -79,7 +79,9 @@ void CViewBaum::OnInitialUpdate() {
     if (m_bStartTimers) {
         SetCheckpoint(3103);
         StartTimer(TIMER_LAYOUT, 50);
-        if (doc->m_bFirstStart) {
+        // an unattended run must not wait for the welcome dialog; it comes at
+        // the first start with a user
+        if (doc->m_bFirstStart && !doc->m_bAutoMode) {
             StartTimer(TIMER_WELCOME, 100);
             doc->m_bFirstStart = 0;
         }
@@ -217,8 +219,13 @@ void CViewBaum::OnTimerStartup(int id) {
     case TIMER_WELCOME: OnTimerWelcome(); break;
     case TIMER_BATCH:
         SetCheckpoint(3157);
-        // closing after the jobs ("/auto") comes with the close timer
-        doc->RunJobs();
+        if (doc->RunJobs()) StartTimer(TIMER_QUIT, 3000);
+        break;
+    case TIMER_QUIT:
+        SetCheckpoint(3158);
+        // "/auto": the program ends without asking to save
+        doc->SetModifiedFlag(FALSE);
+        if (CMainFrame* frame = GetMainFrame()) frame->Close();
         break;
     case TIMER_STARTUP_CHECKS:
         // second instance, restore offer, crash notice and update check

@@ -159,3 +159,53 @@ TEST(CommandLine, ALogThatCannotBeCreatedLeavesMessagesOnStandardError) {
 }
 
 }  // namespace
+
+#include "platform/UiServices.h"
+
+namespace {
+
+// A job that asks the user something while it runs.
+class AskingTarget : public BatchJobTarget {
+public:
+    int answer = 0;
+    bool OpenDocument(const CString&) override { return true; }
+    bool LoadBmecat(const CString&) override {
+        answer = Ui().AfxMessageBox("Der Katalog wurde ge\xE4ndert. Verwerfen?", MB_YESNO | MB_DEFBUTTON2);
+        return true;
+    }
+    bool SaveDocument(const CString&) override { return false; }
+    bool RunExport(int, const CString&) override { return true; }
+};
+
+TEST(BatchSession, AutoModeAnswersForTheUserAndSetsTheExitCode) {
+    std::string logPath = testenv::MakeTempDir("auto") + "/log.txt";
+    ScopedUi<ScriptedUi> outer;  // what an interactive program has installed
+    {
+        BatchSession session;
+        session.Parse({"/in:bmecat:k.xml", "/out:pmw:w.pmw", "/out:error:" + logPath, "/auto"});
+        EXPECT_TRUE(session.CloseAfterJobs());
+        AskingTarget target;
+        BatchRunResult r = session.Run(target);
+        EXPECT_EQ(target.answer, IDNO);  // the default button, nobody asked
+        EXPECT_EQ(r.failed, 1);
+        EXPECT_EQ(session.ExitCode(), 1);
+        EXPECT_TRUE(outer->Calls().empty());
+        std::string log = testenv::ReadFile(logPath);
+        EXPECT_NE(log.find("Verwerfen?"), std::string::npos);
+        EXPECT_NE(log.find("/out:pmw:w.pmw"), std::string::npos);
+    }
+    // the session gives the services back
+    Ui().AfxMessageBox("danach", MB_OK);
+    EXPECT_EQ(outer->Calls().size(), 1u);
+
+    // without /auto the program's own services stay and a clean run exits with 0
+    BatchSession plain;
+    plain.Parse({"/in:bmecat:k.xml"});
+    AskingTarget target;
+    plain.Run(target);
+    EXPECT_EQ(outer->Calls().size(), 2u);
+    EXPECT_EQ(plain.ExitCode(), 0);
+    EXPECT_FALSE(plain.CloseAfterJobs());
+}
+
+}  // namespace

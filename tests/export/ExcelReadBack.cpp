@@ -40,11 +40,26 @@ bool Is(xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
+// Cell text with the _xHHHH_ escapes of control characters decoded.
 std::string TextOf(xmlNode* node) {
     xmlChar* v = xmlNodeGetContent(node);
     std::string s(v ? reinterpret_cast<char*>(v) : "");
     xmlFree(v);
-    return s;
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "_x") == 0 && i + 7 <= s.size() && s[i + 6] == '_') {
+            char* end = nullptr;
+            std::string hex = s.substr(i + 2, 4);
+            long code = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 4 && code < 0x80) {
+                out += char(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 template <class F>

@@ -4,7 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -16,26 +20,31 @@
 #include "support/TestEnv.h"
 
 int main(int argc, char** argv) {
+    // kept for a fresh start of this process (gtest removes its own flags from argv)
+    std::vector<char*> original(argv, argv + argc);
+    original.push_back(nullptr);
+
     ::testing::InitGoogleTest(&argc, argv);
     testenv::IsolateFolders();
 
     // Listing the tests (CTest's discovery at build time) needs no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-    // A virtual display that many test processes open and close at the same
-    // time now and then refuses a connection: try a few times.
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        if (attempt > 0) {
-            std::fprintf(stderr, "gui_tests: display not ready, trying again\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        // A virtual display that many test processes open and close at the same
+        // time now and then refuses a connection. GTK cannot be initialised twice
+        // in one process, so the retry is a fresh start of the whole process.
+        const char* env = std::getenv("PELMORA_GUI_TEST_ATTEMPT");
+        int attempt = env ? std::atoi(env) : 0;
+        if (attempt < 5) {
+            std::fprintf(stderr, "gui_tests: display not ready, starting again\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
+            setenv("PELMORA_GUI_TEST_ATTEMPT", std::to_string(attempt + 1).c_str(), 1);
+            execv("/proc/self/exe", original.data());
         }
-        wxApp::SetInstance(new wxApp);
-        int wxArgc = 1;
-        char* wxArgv[] = {argv[0], nullptr};
-        started = wxEntryStart(wxArgc, wxArgv);
-    }
-    if (!started) {
         std::fprintf(stderr, "gui_tests: wx could not be initialised (is DISPLAY set? run under xvfb-run)\n");
         return 1;
     }

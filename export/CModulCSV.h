@@ -1,0 +1,168 @@
+#pragma once
+// The engine behind every table-shaped file the program writes: an export
+// declares its columns by name, lets the user pick, order and rename them (the
+// column dialog, with the choices kept per export in a "csv.ini" section),
+// opens the target and then feeds it record after record:
+//
+//   CModulCSV csv;
+//   csv.Reset();
+//   csv.AddColumn("Artikelnummer", "", 1); ...          // every column first
+//   if (!csv.ExportDialog("csv.ini", section, TRUE, "")) return;   // cancelled
+//   if (!csv.OpenExport(path, FALSE)) return;           // reported already
+//   csv.WriteHeader();
+//   for (...) { csv.ClearValues(); csv.SetValue(name, value, FALSE, FALSE); ...; csv.WriteRecord(); }
+//   csv.Close();
+//
+// The engine decides everything about the file: CSV text (separators, quoting,
+// line breaks inside values, the OEM code page, the header row) or an Excel
+// workbook, chosen by the target's extension (.xls, .xlsx, .xlsm; the case of
+// the letters does not matter). The target is written to a temporary file and
+// put in place only by Close, so a failed export leaves an existing file alone.
+//
+// Columns are written in the order of their positions. After every profile
+// load the positions are renumbered 0 .. count-1 (columns the stored positions
+// leave out go last), so no column can drop out of every export unseen.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/CMyFile.h"
+#include "base/CTool.h"
+#include "platform/CFile.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+class ExcelWriter;
+class CsvColumnChooser;
+
+// One column (also used for a column group, of which only name and selected count).
+struct CsvColumn {
+    CString m_strName;      // key of SetValue and of the profile keys
+    CString m_strTitle;     // header text; starts as the name; profile key "Name: "
+    int m_bSelected = 1;    // 1: written, 0: skipped
+    int m_nPosition = 0;    // output position, 0 = first
+    CString m_strValue;     // value of the current record, converted for the file
+    CString m_strFixed;     // "Wert: " key: replaces every value set; "#n": the value of column n
+    CString m_strType;      // "FLOAT", "CURRENCY", "INTEGER", "VARCHAR...", "LONGCHAR" or empty (Excel formats)
+};
+
+using CsvColumnTable = std::vector<std::unique_ptr<CsvColumn>>;
+
+constexpr int kMaxCsvColumns = 10000;
+// Values longer than this are cut (Excel takes 32,767 characters in a cell).
+constexpr int kCsvCutThreshold = 32760;
+constexpr int kCsvCutLength = 32700;
+
+// The column order of the position walk: an expected position runs from 0;
+// each pass looks at the columns in table order and visits the one holding the
+// expected position, which then moves on. Table indices in visiting order; a
+// column behind a gap, with a negative position or sharing a position with a
+// column visited before is not visited.
+std::vector<int> CsvVisitOrder(const CsvColumnTable& columns);
+// Positions 0 .. count-1 in the walk's order; the columns the walk leaves out
+// follow in the order of their stored positions (negative ones last).
+void RenumberCsvColumns(CsvColumnTable& columns);
+
+// "Schraube" -> true and 12.5 for "12,50", "1.234,5", "-3"; false for anything
+// that is not entirely a number in German notation.
+bool ParseGermanNumber(const CString& text, double& value);
+
+class CModulCSV {
+public:
+    CModulCSV();
+    ~CModulCSV();
+    CModulCSV(const CModulCSV&) = delete;
+    CModulCSV& operator=(const CModulCSV&) = delete;
+
+    // Deletes every column and group, options back to quoting on and ';'.
+    void Reset();
+    // FALSE when kMaxCsvColumns columns exist already.
+    BOOL AddColumn(const CString& name, const CString& type, int selected);
+    BOOL ClearValues();
+    // Loads the section's profile, runs the column dialog when show is set
+    // (FALSE when the user cancels it) and saves the choices back.
+    BOOL ExportDialog(const CString& settingsFile, const CString& section, BOOL show, const CString& sheetName);
+    // FALSE (after telling the user) when the target cannot be written.
+    BOOL OpenExport(const CString& path, BOOL append);
+    BOOL WriteHeader();
+    // FALSE in CSV mode when no column has the name; the value is then dropped.
+    BOOL SetValue(const CString& name, const CString& value, BOOL numeric, BOOL quote);
+    // The same for the column with that table index (and, in Excel mode, the
+    // later columns of its name), for callers that looked the name up once.
+    BOOL SetValueAt(int column, const CString& value, BOOL numeric, BOOL quote);
+    // Table index of the first column with that name; -1 when there is none.
+    int FindColumn(const CString& name) const;
+    // FALSE when the record could not be taken (an Excel sheet is full; the
+    // user has been told and the export should stop).
+    BOOL WriteRecord();
+    // Puts the file in place. FALSE when an earlier failure left nothing to
+    // write; file errors throw (CFileException, CExcelException).
+    BOOL Close();
+    BOOL LoadProfile(const CString& settingsFile, const CString& section);
+    BOOL SaveProfile(const CString& settingsFile, const CString& section);
+
+    // The column dialog. The GUI installs the function that shows it modally
+    // (true for OK); without one the dialog is passed over as if confirmed.
+    using DialogRunner = std::function<bool(CsvColumnChooser& chooser)>;
+    static DialogRunner SetDialogRunner(DialogRunner runner);
+
+    int GetColumnCount() const { return int(m_columns.size()); }
+    CsvColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
+    int GetExcelFormat() const { return m_nExcelFormat; }
+    // Cells written into the workbook by this export (header included).
+    int64_t GetExcelCellCount() const { return m_nExcelCells; }
+
+    CsvColumnTable m_columns;
+    CsvColumnTable m_groups;  // column groups (types); no export adds any
+    CMyFile m_file;  // the file being read (CSV import)
+    int m_nLine = 0;
+    CString m_strPath;
+
+    int m_bQuote = 1;
+    int m_nSeparator = 0;
+    int m_bNoWrap = 0;
+    int m_nSoftReturn = 10;
+    CString m_separators[4];
+    CString m_substitutes[4];
+    int m_anSeparatorCount[4] = {};
+    int m_bOem = 0;
+    int m_bDecimalPoint = 0;
+    int m_bNoHeader = 0;
+    CString m_strImportProfile;
+    CString m_strExportProfile;
+    CTool m_tool;
+
+    int m_nExcelFormat = 0;  // 0 CSV; 56 .xls, 51 .xlsx, 52 .xlsm
+    CString m_strSheetName;
+    int m_nExcelRow = 1;     // next worksheet row, counted from 1
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    int Separator() const { return m_nSeparator >= 0 && m_nSeparator <= 3 ? m_nSeparator : 0; }
+    void ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const;
+    CString ConvertTitle(const CString& title) const;
+    void EndLine(size_t start);
+    void FlushOutput();
+    bool OpenCsvOutput(const CString& path, BOOL append);
+    void ExcelWriteRow(int row, bool header);
+
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
+    std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end
+    std::vector<int> m_order;         // visiting order, fixed when the export opens
+    std::string m_output;             // CSV lines not yet handed to the file
+    bool m_bFileOpen = false;
+    bool m_bAppend = false;
+    CSafeFile m_outReplace;           // a new file, put in place by Close
+    CFile m_outAppend;                // lines added to an existing file
+    std::unique_ptr<ExcelWriter> m_excel;
+    bool m_bExcelFull = false;        // the sheet ran out of rows; nothing will be written
+    int64_t m_nExcelCells = 0;
+};

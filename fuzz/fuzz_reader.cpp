@@ -1,0 +1,56 @@
+// Reads arbitrary bytes as a BMEcat file: must end, never crash, never read
+// out of bounds, whatever the markup, encoding or nesting.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/catalogue.h"
+#include "platform/UiServices.h"
+#include "reader/CBMECatRead.h"
+
+namespace {
+
+// The input lives in an anonymous memory file that the reader opens by path.
+struct MemoryFile {
+    int fd = memfd_create("fuzz_reader", 0);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemoryFile file;
+    static bool quiet = [] {
+        SetUi(std::make_unique<BatchUi>([](const CString&) {}));
+        return true;
+    }();
+    (void)quiet;
+    if (file.fd < 0 || ftruncate(file.fd, 0) != 0) return 0;
+    if (size && pwrite(file.fd, data, size, 0) != ssize_t(size)) return 0;
+
+    CSetCtrl catalog;
+    CSet root;
+    root.Clear();
+    root.m_nType = NODE_ROOT;
+    catalog.AppendNodeCopy(nullptr, &root);
+    CString messages;
+    {
+        CBMECatRead reader;
+        reader.ReadCatalog(CString(file.path), &catalog, &messages);
+
+        // the scanner's own entry points on the raw bytes as one piece
+        CString piece(reinterpret_cast<const char*>(data), int(size));
+        CString attributes, value;
+        reader.ReadStartTag(piece, &attributes);
+        CBMECatRead::GetAttribute(attributes.view(), "type", value);
+        CBMECatRead::GetEndTag(piece);
+    }
+    // the list must still be whole
+    int n = 0;
+    for (CSet* p = catalog.m_pHead; p && n <= catalog.m_nCount; p = p->m_pNext) ++n;
+    if (n != catalog.m_nCount) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,301 @@
+// Small inputs: broken and unusual structure with the messages it gives (in LF
+// and CR LF files), the search for the start tag, encodings and references,
+// texts longer than the read buffer, texts taken out of texts, attributes.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "reader/ReaderTestSupport.h"
+
+using namespace readertest;
+
+namespace {
+
+const char* kNotAllowed = "-Tag ist in %s nicht zulässig oder wird noch nicht unterstützt";
+
+// "\r\nZeile <line>: <<child>>-Tag ist in <parent> nicht zulässig ..."
+std::string NotAllowed(int line, const std::string& child, const std::string& parent) {
+    char buf[300];
+    std::snprintf(buf, sizeof buf, kNotAllowed, parent.c_str());
+    return "\r\nZeile " + std::to_string(line) + ": <" + child + ">" + buf;
+}
+std::string Unclosed(int line, const std::string& element) {
+    return "\r\nZeile " + std::to_string(line) + ": Formatfehler: <" + element + "> wurde nicht abgeschlossen";
+}
+
+// The same messages one line earlier: with CR LF line ends a line break is
+// counted with the piece after it, with LF alone with the '>' before it.
+std::string OneLineEarlier(const std::string& messages) {
+    std::string out;
+    std::regex re("Zeile ([0-9]+):");
+    auto it = std::sregex_iterator(messages.begin(), messages.end(), re);
+    size_t last = 0;
+    for (; it != std::sregex_iterator(); ++it) {
+        out += messages.substr(last, size_t(it->position(1)) - last);
+        out += std::to_string(std::stoi((*it)[1]) - 1);
+        last = size_t(it->position(1) + it->length(1));
+    }
+    return out + messages.substr(last);
+}
+
+std::string Product(const std::string& inner) { return "<PRODUCT>\n<SUPPLIER_PID>A</SUPPLIER_PID>\n" + inner + "</PRODUCT>\n"; }
+
+}  // namespace
+
+// Every case is read as written (LF) and with CR LF line ends; each tag the
+// messages refer to ends its line, so the CR LF numbers are one lower.
+TEST(ReaderInput, StructureCasesAndTheirMessages) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        int result;
+        std::string messages;  // LF file
+        std::string tree;
+    } cases[] = {
+        {"the file ends inside a group: each open element reports, innermost first",
+         "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\">\n<T_NEW_CATALOG>\n<CATALOG_GROUP_SYSTEM>\n"
+         "<CATALOG_STRUCTURE type=\"root\">\n<GROUP_ID>1</GROUP_ID>\n",
+         1, Unclosed(5, "CATALOG_STRUCTURE") + Unclosed(4, "CATALOG_GROUP_SYSTEM") + Unclosed(3, "T_NEW_CATALOG") +
+                Unclosed(2, "BMECAT"),
+         "1/1"},
+        {"an unknown child is skipped to its end, with its own children",
+         InNewCatalog(Product("<PRODUCT_DETAILS>\n<FOO>\n<DESCRIPTION_SHORT>nein</DESCRIPTION_SHORT>\n</FOO>\n"
+                              "<DESCRIPTION_SHORT>ja</DESCRIPTION_SHORT>\n</PRODUCT_DETAILS>\n")),
+         1, NotAllowed(9, "FOO", "PRODUCT_DETAILS"), "A/1"},
+        {"a child whose name begins with '_' is passed through: its children count for the parent",
+         InNewCatalog(Product("<PRODUCT_DETAILS>\n<_EIGEN>\n<DESCRIPTION_SHORT>ja</DESCRIPTION_SHORT>\n</_EIGEN>\n"
+                              "</PRODUCT_DETAILS>\n")),
+         1, "", "A/1"},
+        {"self-closing and empty articles give empty article nodes",
+         InNewCatalog("<PRODUCT/>\n<PRODUCT mode=\"new\"/>\n<PRODUCT></PRODUCT>\n<PRODUCT>\n</PRODUCT>\n"), 1, "",
+         "-/1 -/1 -/1 -/1"},
+        {"an end tag with a blank before '>', a tab and a line break after a name",
+         "<?xml version=\"1.0\"?>\n<BMECAT\tversion=\"2005\">\n<T_NEW_CATALOG >\n<PRODUCT\n mode=\"new\">\n"
+         "<SUPPLIER_PID>A</SUPPLIER_PID >\n</PRODUCT >\n</T_NEW_CATALOG\n>\n</BMECAT>\n",
+         1, "", "A/1"},
+        {"processing instructions and comments inside elements are passed over",
+         InNewCatalog("<PRODUCT>\n<?pi <SUPPLIER_PID>falsch</SUPPLIER_PID> ?>\n<!-- <FOO>x</FOO> -> -->\n"
+                      "<SUPPLIER_PID>A</SUPPLIER_PID>\n<!---->\n</PRODUCT>\n"),
+         1, "", "A/1"},
+        {"a group named as its own parent stays where it is",
+         InNewCatalog("<CATALOG_GROUP_SYSTEM>\n<CATALOG_STRUCTURE><GROUP_ID>1</GROUP_ID></CATALOG_STRUCTURE>\n"
+                      "<CATALOG_STRUCTURE><GROUP_ID>5</GROUP_ID><PARENT_ID>5</PARENT_ID></CATALOG_STRUCTURE>\n"
+                      "<CATALOG_STRUCTURE><GROUP_ID>6</GROUP_ID><PARENT_ID>5</PARENT_ID></CATALOG_STRUCTURE>\n"
+                      "</CATALOG_GROUP_SYSTEM>\n"),
+         1, "", "1/1 5/1 6/2"},
+        {"a child group listed before its parent stays at level 1",
+         InNewCatalog("<CATALOG_GROUP_SYSTEM>\n<CATALOG_STRUCTURE><GROUP_ID>2</GROUP_ID><PARENT_ID>1</PARENT_ID>"
+                      "</CATALOG_STRUCTURE>\n<CATALOG_STRUCTURE><GROUP_ID>1</GROUP_ID></CATALOG_STRUCTURE>\n"
+                      "</CATALOG_GROUP_SYSTEM>\n"),
+         1, "", "2/1 1/1"},
+        {"the 2005 classification names; a container of groups is not read",
+         InNewCatalog("<CLASSIFICATION_SYSTEM>\n<CLASSIFICATION_SYSTEM_NAME>x</CLASSIFICATION_SYSTEM_NAME>\n"
+                      "<CLASSIFICATION_GROUP>\n<CLASSIFICATION_GROUP_ID>7</CLASSIFICATION_GROUP_ID>\n"
+                      "<CLASSIFICATION_GROUP_NAME>Sieben</CLASSIFICATION_GROUP_NAME>\n</CLASSIFICATION_GROUP>\n"
+                      "<CLASSIFICATION_GROUP>\n<CLASSIFICATION_GROUP_ID>8</CLASSIFICATION_GROUP_ID>\n"
+                      "<CLASSIFICATION_GROUP_PARENT_ID>7</CLASSIFICATION_GROUP_PARENT_ID>\n</CLASSIFICATION_GROUP>\n"
+                      "<CLASSIFICATION_GROUPS>\n<CLASSIFICATION_GROUP>\n<CLASSIFICATION_GROUP_ID>9"
+                      "</CLASSIFICATION_GROUP_ID>\n</CLASSIFICATION_GROUP>\n</CLASSIFICATION_GROUPS>\n"
+                      "</CLASSIFICATION_SYSTEM>\n"),
+         1, NotAllowed(18, "CLASSIFICATION_GROUPS", "CLASSIFICATION_SYSTEM"), "7/1 8/2"},
+        {"update transactions and unknown header elements are reported and skipped whole",
+         "<BMECAT version=\"1.2\">\n<HEADER>\n<AGREEMENT>\n<AGREEMENT_ID>1</AGREEMENT_ID>\n</AGREEMENT>\n"
+         "<SUPPLIER_IDREF>S</SUPPLIER_IDREF>\n</HEADER>\n<T_UPDATE_PRODUCTS>\n<ARTICLE>\n<SUPPLIER_AID>U</SUPPLIER_AID>\n"
+         "</ARTICLE>\n</T_UPDATE_PRODUCTS>\n</BMECAT>\n",
+         1,
+         NotAllowed(5, "AGREEMENT", "HEADER") + NotAllowed(6, "SUPPLIER_IDREF", "HEADER") +
+             NotAllowed(12, "T_UPDATE_PRODUCTS", "BMECAT"),
+         ""},
+        {"DELIVERY_TIMES: an empty one is taken, one with content reported",
+         InNewCatalog(Product("<PRODUCT_LOGISTIC_DETAILS>\n<DELIVERY_TIMES>\n</DELIVERY_TIMES>\n<DELIVERY_TIMES>\n"
+                              "<TIME_SPAN>2</TIME_SPAN>\n</DELIVERY_TIMES>\n<COUNTRY_OF_ORIGIN>DE</COUNTRY_OF_ORIGIN>\n"
+                              "</PRODUCT_LOGISTIC_DETAILS>\n")),
+         1, NotAllowed(11, "DELIVERY_TIMES", "PRODUCT_LOGISTIC_DETAILS"), "A/1"},
+        {"element names in small letters are read like capitals",
+         InNewCatalog("<product>\n<supplier_pid>a</supplier_pid>\n</Product>\n"), 1, "", "a/1"},
+        {"the file ends inside a text",
+         "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\">\n<T_NEW_CATALOG>\n<PRODUCT>\n<SUPPLIER_PID>A 1", 1,
+         Unclosed(4, "PRODUCT") + Unclosed(3, "T_NEW_CATALOG") + Unclosed(2, "BMECAT"), "-/1"},
+        {"the file ends inside a tag",
+         "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\">\n<T_NEW_CATALOG>\n<PRODUCT>\n<SUPPLIER_PID>A</SUPP", 1,
+         Unclosed(4, "PRODUCT") + Unclosed(3, "T_NEW_CATALOG") + Unclosed(2, "BMECAT"), "-/1"},
+        {"a second BMECAT element is read into the same catalogue",
+         InNewCatalog("<PRODUCT><SUPPLIER_PID>A</SUPPLIER_PID></PRODUCT>\n") +
+             "<!-- zweites -->\n<BMECAT><T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>B</SUPPLIER_PID></PRODUCT>"
+             "</T_NEW_CATALOG></BMECAT>\n",
+         1, "", "A/1 B/1"},
+    };
+    for (const Case& k : cases) {
+        for (bool crlf : {false, true}) {
+            Outcome o = ReadBytes(crlf ? CrLf(k.xml) : k.xml);
+            std::string what = std::string(k.what) + (crlf ? " (CR LF)" : " (LF)");
+            EXPECT_EQ(o.result, k.result) << what;
+            EXPECT_EQ(o.Messages(), crlf ? OneLineEarlier(k.messages) : k.messages) << what;
+            if (!k.tree.empty()) {
+                EXPECT_EQ(o.Tree(), k.tree) << what;
+            }
+        }
+    }
+    // the text of a skipped element and of a '_' element: nothing of FOO is read
+    Outcome o = ReadBytes(cases[1].xml);
+    EXPECT_EQ(o.Article("A")->m_product.m_details.m_strDescriptionShort, "ja");
+    o = ReadBytes(cases[2].xml);
+    EXPECT_EQ(o.Article("A")->m_product.m_details.m_strDescriptionShort, "ja");
+    o = ReadBytes(cases[4].xml);
+    EXPECT_EQ(o.catalog->m_strVersion, "2005");
+    o = ReadBytes(cases[10].xml);
+    EXPECT_EQ(o.Article("A")->m_product.m_logisticDetails.m_strCountryOfOrigin, "DE");
+}
+
+TEST(ReaderInput, StartTagSearch) {
+    std::string comments;
+    for (int i = 0; i < 1001; ++i) comments += "<!-- " + std::to_string(i) + " -->\n";
+
+    // no BMECAT among the first 1,000 pieces
+    Outcome o = ReadBytes("<?xml version=\"1.0\"?>\n" + comments + InNewCatalog(""));
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.Messages(), "\r\nFEHLER: Keine gültige BMEcat-Datei (Startzeichen fehlt)!");
+
+    // after the element any amount may follow
+    o = ReadBytes(InNewCatalog("<PRODUCT><SUPPLIER_PID>A</SUPPLIER_PID></PRODUCT>") + comments + comments);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.Messages(), "");
+    EXPECT_EQ(o.Tree(), "A/1");
+
+    // an empty file, a file without BMECAT
+    for (const char* text : {"", "<?xml version=\"1.0\"?>\n<KATALOG>\n<X/>\n</KATALOG>\n"}) {
+        o = ReadBytes(text);
+        EXPECT_EQ(o.result, 1);
+        EXPECT_EQ(o.Messages(), "");
+        EXPECT_EQ(o.catalog->m_nCount, 1);
+    }
+
+    // a file that cannot be opened
+    o = ReadPath("/nonexistent/katalog.xml");
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.Messages(), "\r\nFEHLER beim Öffnen der BMEcat-Datei: /nonexistent/katalog.xml!");
+}
+
+// DESCRIPTION_SHORT of one article from a file with the given declaration and
+// text bytes.
+static CString ShortText(const std::string& declaration, const std::string& text) {
+    std::string xml = declaration + "<BMECAT version=\"2005\"><T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A</SUPPLIER_PID>"
+                                    "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
+                      text + "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>";
+    Outcome o = ReadBytes(xml);
+    EXPECT_EQ(o.Messages(), "") << declaration << text;
+    CSet* a = o.Article("A");
+    return a ? a->m_product.m_details.m_strDescriptionShort : CString("(no article)");
+}
+
+TEST(ReaderInput, EncodingsAndReferences) {
+    const std::string utf8 = "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC";  // Größe €
+    const std::string ansi = "Gr\xF6\xDF" "e \x80";                  // the same in Windows-1252
+    struct Case {
+        const char* what;
+        std::string declaration, text, expected;
+    } cases[] = {
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8, ansi},
+        {"UTF-8 declared in single quotes", "<?xml version='1.0' encoding='UTF-8'?>", utf8, ansi},
+        {"UTF-8 declared in small letters, blanks around '='", "<?xml version=\"1.0\" encoding = \"utf-8\" ?>", utf8,
+         ansi},
+        {"no declaration, valid UTF-8", "", utf8, ansi},
+        {"no encoding in the declaration, valid UTF-8", "<?xml version=\"1.0\"?>", utf8, ansi},
+        {"no declaration, Windows-1252 bytes", "", ansi, ansi},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e"},
+        {"Windows-1252 declared, bytes that happen to be UTF-8 stay",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\xC3\xA4", "\xC3\xA4"},
+        {"entities are decoded once", "", "&amp;lt; &lt;b&gt; &quot;x&quot; &apos;", "&lt; <b> \"x\" '"},
+        {"character references", "", "&#x20AC; &#252; &#x41;&#66; &#0; &unbekannt; A & B",
+         "\x80 \xFC AB &#0; &unbekannt; A & B"},
+        {"CDATA keeps its content as it stands", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         "<![CDATA[a < b &amp; </DESCRIPTION_SHORT> \xC3\xA4]]>-&amp;", "a < b &amp; </DESCRIPTION_SHORT> \xE4-&"},
+        {"line breaks inside CDATA are kept", "", "<![CDATA[Zeile 1\nZeile <b>2</b>\n]]>", "Zeile 1\r\nZeile <b>2</b>\r\n"},
+        {"comments and processing instructions inside the text are left out", "",
+         "ein<!-- Kommentar > -->e<?pi x?> Zeile", "eine Zeile"},
+        {"white space on the text's own line stays", "", "  a b  ", "  a b  "},
+    };
+    for (const Case& k : cases) EXPECT_EQ(ShortText(k.declaration, k.text), CString(k.expected)) << k.what;
+}
+
+TEST(ReaderInput, TextsLongerThanTheReadBuffer) {
+    // 300,000 characters with line breaks and '>' in between, no other markup
+    std::string text, expected;
+    for (int i = 0; i < 30000; ++i) {
+        std::string part = i % 7 == 0 ? "a > b\n" : (i % 5 == 0 ? "\xC3\xA4\xC3\xB6\xC3\xBC" : "0123456789");
+        text += part;
+        expected += i % 7 == 0 ? "a > b\r\n" : (i % 5 == 0 ? "\xE4\xF6\xFC" : "0123456789");
+    }
+    std::string xml = InNewCatalog(Product("<PRODUCT_DETAILS>\n<DESCRIPTION_LONG>x" + text +
+                                           "y</DESCRIPTION_LONG>\n<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT>\n"
+                                           "</PRODUCT_DETAILS>\n"));
+    for (bool crlf : {false, true}) {
+        Outcome o = ReadBytes(crlf ? CrLf(xml) : xml);
+        EXPECT_EQ(o.Messages(), "");
+        const C_BME_Product_Details& d = o.Article("A")->m_product.m_details;
+        EXPECT_TRUE(d.m_strDescriptionLong == CString("x" + expected + "y")) << "the pieces are joined unchanged";
+        EXPECT_EQ(d.m_strDescriptionShort, "kurz");
+    }
+}
+
+TEST(ReaderInput, TextsTakenOutOfTexts) {
+    // a price DATETIME without DATE, one with DATE, then a further element;
+    // the customs number in both forms; references decoded once
+    std::string xml = InNewCatalog(Product(
+        "<PRODUCT_PRICE_DETAILS>\n<DATETIME type=\"valid_start_date\">\n<TIME>10:00</TIME>\n</DATETIME>\n"
+        "<DATETIME type=\"valid_end_date\">\n<DATE>\n2011-12-31\n</DATE>\n</DATETIME>\n"
+        "<DATETIME type=\"valid_start_date\"/>\n<DATETIME><DATE>2020-01-01</DATE></DATETIME>\n"
+        "<DAILY_PRICE>TRUE</DAILY_PRICE>\n</PRODUCT_PRICE_DETAILS>\n"
+        "<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>\n<CUSTOMS_NUMBER>8536 &amp;lt;</CUSTOMS_NUMBER>\n"
+        "<CUSTOMS_NUMBER>9999</CUSTOMS_NUMBER>\n</CUSTOMS_TARIFF_NUMBER>\n"
+        "<CUSTOMS_TARIFF_NUMBER><CUSTOMS_NUMBER/></CUSTOMS_TARIFF_NUMBER>\n"
+        "</PRODUCT_LOGISTIC_DETAILS>\n"));
+    Outcome o = ReadBytes(xml);
+    EXPECT_EQ(o.Messages(), "");
+    const C_BME_Product& p = o.Article("A")->m_product;
+    EXPECT_EQ(p.m_priceDetails.m_strValidStartDate, "");
+    EXPECT_EQ(p.m_priceDetails.m_strValidEndDate, "31.12.2011");
+    EXPECT_EQ(p.m_priceDetails.m_nDailyPrice, 1);
+    EXPECT_EQ(p.m_logisticDetails.m_strCustomsTariffNumber, "8536 &lt;\r\n");
+
+    // the BMEcat 1.2 form replaces the field with its own text
+    o = ReadBytes(InNewCatalog(Product("<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>1</CUSTOMS_TARIFF_NUMBER>\n"
+                                       "<CUSTOMS_TARIFF_NUMBER>8536</CUSTOMS_TARIFF_NUMBER>\n"
+                                       "</PRODUCT_LOGISTIC_DETAILS>\n")));
+    EXPECT_EQ(o.Article("A")->m_product.m_logisticDetails.m_strCustomsTariffNumber, "8536");
+}
+
+TEST(ReaderInput, Attributes) {
+    std::string xml = "<BMECAT version = 'V2005'>\n<T_NEW_CATALOG>\n" +
+                      Product("<PRODUCT_PRICE_DETAILS>\n<PRODUCT_PRICE price_type=\"a>b\" x='\"'>\n"
+                              "<PRICE_AMOUNT>1</PRICE_AMOUNT>\n</PRODUCT_PRICE>\n"
+                              "<PRODUCT_PRICE\n  price_type\n=\n'NRP'>\n</PRODUCT_PRICE>\n"
+                              "<PRODUCT_PRICE note=\"type\" price_type=\"net_customer\"/>\n"
+                              "</PRODUCT_PRICE_DETAILS>\n<PRODUCT_REFERENCE quantity=\"2x\" type=\"A&amp;B\">\n"
+                              "</PRODUCT_REFERENCE>\n") +
+                      "</T_NEW_CATALOG>\n</BMECAT>\n";
+    Outcome o = ReadBytes(xml);
+    EXPECT_EQ(o.Messages(), "");
+    EXPECT_EQ(o.catalog->m_strVersion, "v2005");  // values are lower-cased
+    const C_BME_Product& p = o.Article("A")->m_product;
+    ASSERT_EQ(p.m_priceDetails.m_priceList.m_nCount, 3);
+    EXPECT_EQ(p.m_priceDetails.m_priceList.GetAt(0)->m_strPriceType, "a>b");
+    EXPECT_DOUBLE_EQ(p.m_priceDetails.m_priceList.GetAt(0)->m_dPriceAmount, 1);
+    EXPECT_EQ(p.m_priceDetails.m_priceList.GetAt(1)->m_strPriceType, "Unverbindliche Preisempfehlung");
+    // a value that reads "type" is no attribute name
+    EXPECT_EQ(p.m_priceDetails.m_priceList.GetAt(2)->m_strPriceType, "Kundenpreis");
+    EXPECT_EQ(p.m_references.m_strReferenceType, "a&b");
+    EXPECT_EQ(p.m_references.m_nReferenceQuantity, 2);
+}
+
+TEST(ReaderInput, MessagesStopAt50000Characters) {
+    std::string inner;
+    for (int i = 0; i < 1000; ++i) inner += "<UNBEKANNT/>\n";
+    Outcome o = ReadBytes(InNewCatalog(inner));
+    const int one = int(NotAllowed(1000, "UNBEKANNT", "T_NEW_CATALOG").size()) - 3;  // Windows-1252 bytes
+    EXPECT_GE(o.messages.GetLength(), 50000);
+    EXPECT_LT(o.messages.GetLength(), 50000 + one);
+    EXPECT_EQ(o.Count(NODE_ARTICLE), 0);
+}
