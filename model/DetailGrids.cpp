@@ -8,7 +8,6 @@
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
 #include "platform/BusyGuard.h"
-#include "platform/Checkpoint.h"
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
 

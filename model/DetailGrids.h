@@ -1,10 +1,13 @@
 #pragma once
-// What the detail views show and store. The article view, without a window: the field/value
-// grid of the current article (one row per field of the article table, one
-// inserted branch per feature block, feature, price block, price, MIME entry,
-// packing unit, surcharge and reference), the write-back of edited values and
-// the jump along a reference. The wx view (views/CViewArtikel.h) owns one of
-// these over its grid and forwards the grid's notifications to it.
+// What the detail views show and store, without a window.
+//
+// ArticleGrid: the field/value grid of the current article (one row per field
+// of the article table, one inserted branch per feature block, feature, price
+// block, price, MIME entry, packing unit, surcharge and reference), the
+// write-back of edited values and the jump along a reference. HeaderGrid: the
+// rows of the catalogue header. GroupFields: the group view's three fields.
+// The wx views (views/CViewArtikel.h, CViewKatalog.h, CViewGruppe.h) own these
+// over their controls and forward the controls' notifications to them.
 
 #include <functional>
 #include <vector>

@@ -317,6 +317,12 @@ void WxGridAdapter::GridChanged() {
         if (h == 0) m_pGrid->HideRow(r);
         else m_pGrid->SetRowSize(r, h);
     }
+    // a focus cell the program set (the search shows its hits so) becomes the grid's cursor
+    const int fr = m_model.GetFocusRow() - fixedRows;
+    const int fc = m_model.GetFocusCol() - m_model.GetFixedColumnCount();
+    if (fr >= 0 && fr < want && fc >= 0 && fc < wantCols &&
+        (m_pGrid->GetGridCursorRow() != fr || m_pGrid->GetGridCursorCol() != fc))
+        m_pGrid->SetGridCursor(fr, fc);
     m_pGrid->EndBatch();
     m_pGrid->ForceRefresh();
     m_bSyncing = false;

@@ -263,6 +263,19 @@ TEST_F(DetailViews, TreeBoxesOpenAndCloseBranches) {
     EXPECT_EQ(m.GetRow(fname)->hidden, open);
     EXPECT_EQ(Grid()->GetRowSize(fname - 1) == 0, open);
     ExpectGridShowsModel(article);
+
+    // a cell the program selects becomes the grid's cursor, and follows its
+    // field when a refill moves it
+    int keyword = RowOf(m, "KEYWORD");
+    m.SetSelectedCell(keyword, COL_VALUE);
+    m.Refresh();
+    EXPECT_EQ(Grid()->GetGridCursorRow(), keyword - 1);
+    EXPECT_EQ(Grid()->GetGridCursorCol(), COL_VALUE - 1);
+    int order = RowOf(m, "ORDER_UNIT");
+    Grid()->SetGridCursor(order - 1, 1);
+    EXPECT_EQ(m.GetFocusRow(), order);
+    Select("K-2");  // no branches above ORDER_UNIT
+    EXPECT_EQ(Grid()->GetGridCursorRow(), RowOf(m, "ORDER_UNIT") - 1);
 }
 
 TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
@@ -370,6 +383,7 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
     // a JPEG header that declares 60000 x 60000 pixels
     testenv::WriteFile(dir + "/huge.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\xEA\x60\xEA\x60\x01\x01\x11\x00", 15));
     testenv::WriteFile(dir + "/w.wbmp", std::string("\x00\x00\x08\x02\xF0\x0F", 6));
+    testenv::WriteFile(dir + "/m.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0'));
 
     CGridCellPicture cells;
     CGridCell cell;
@@ -384,6 +398,7 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
         {"c.bmp", 0, 200, 200},
         {"w.wbmp", 0, 300, 75},
         {"b.png", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
+        {"m.wmf", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},  // no metafile renderer
         {"huge.jpg", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
         {"missing.jpg", CGridCellPicture::BITMAP_NOT_FOUND, 200, 200},
         {"http://example.com/a.jpg", CGridCellPicture::BITMAP_CANNOT_SHOW, 200, 200},
