@@ -218,7 +218,9 @@ void CQuirvelDoc::WriteSettings() {
     // the backups and their record belong to the instance that runs first
     if (!m_bSecondInstance) {
         ini.SetValueInt(kSettings, "autosave_cnt", m_nAutosaveCount);
-        ini.SetValueInt(kSettings, "normal_beendet", 1);
+        // an unattended run leaves the mark alone: a backup left by a run that
+        // did not end normally is still offered at the next start with a user
+        if (!m_bAutoMode) ini.SetValueInt(kSettings, "normal_beendet", 1);
     }
 
     const char* kWindow = "window";
@@ -282,6 +284,9 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     RebuildCatalogTree();
     CString messages;
     m_setCtrl.ClearHeader();
+    // relative picture paths of the catalogue start at its own folder, on this
+    // road as on "BMEcat laden" (else every picture of an opened file is missing)
+    m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
     SetCheckpoint(2028);
     {
         CBMECatRead reader;

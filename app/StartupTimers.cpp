@@ -78,7 +78,9 @@ StartupCheckResult RunStartupChecks(const StartupCheckInput& in, const StartupCh
     r.lastUpdateSearch = in.lastUpdateSearch;
     r.secondInstance = in.anotherInstanceRunning;
 
-    if (!in.anotherInstanceRunning && !in.lastRunEndedNormally) {
+    // an unattended run neither offers nor consumes the restore: it keeps the
+    // offer for the next start with a user
+    if (!in.anotherInstanceRunning && !in.lastRunEndedNormally && !in.unattended) {
         CString backup = autosave::RestoreCandidate(false, false, in.autosaveCount);
         if (!backup.IsEmpty()) {
             r.restoreOffered = true;

@@ -62,6 +62,7 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     StartupCheckInput in;
     in.anotherInstanceRunning = Instances() && Instances()();
     in.lastRunEndedNormally = doc.m_bNormalExit != 0;
+    in.unattended = doc.m_bAutoMode != 0;
     in.autosaveCount = doc.m_nAutosaveCount;
     in.autoUpdate = doc.m_bAutoUpdate != 0;
     in.lastUpdateSearch = doc.m_strLastUpdateSearch;

@@ -185,10 +185,13 @@ TEST(StartupTimers, RestoreOfferOnlyInTheFirstInstanceAfterAnAbnormalEnd) {
         bool second, normal;
         int count, answer;
         bool asked, restored;
+        bool unattended = false;
     };
     for (Case c : {Case{false, false, 5, IDYES, true, true}, Case{false, false, 5, IDNO, true, false},
                    Case{false, true, 5, IDYES, false, false}, Case{true, false, 5, IDYES, false, false},
-                   Case{false, false, 6, IDYES, false, false}}) {
+                   Case{false, false, 6, IDYES, false, false},
+                   // "/auto": the offer waits for the next start with a user
+                   Case{false, false, 5, IDYES, false, false, true}}) {
         ScopedUi<ScriptedUi> ui;
         ui->Answer(c.answer);
         CheckCalls calls;
@@ -196,6 +199,7 @@ TEST(StartupTimers, RestoreOfferOnlyInTheFirstInstanceAfterAnAbnormalEnd) {
         in.anotherInstanceRunning = c.second;
         in.lastRunEndedNormally = c.normal;
         in.autosaveCount = c.count;
+        in.unattended = c.unattended;
         startup::StartupCheckResult r = startup::RunStartupChecks(in, calls.Actions());
         auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);

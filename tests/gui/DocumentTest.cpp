@@ -382,6 +382,8 @@ TEST(DocBmecat, FrameworkOpenNamesTheWorkFileAndValidates) {
     EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_FALSE(d.doc.IsModified());
+    // pictures named relative to the catalogue are found beside it
+    EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
     // schema messages may come, the ETIM dictionary is not asked for on this road
     for (const auto& call : ui->CallsOf(Kind::MessageList)) EXPECT_EQ(call.text.Find("ETIM.mod"), -1);
 }
