@@ -274,11 +274,6 @@ private:
     std::unordered_map<const CString*, int> m_index;  // a name of m_names -> its column
 };
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash > 0 ? path.Left(slash) : CString();
-}
-
 CString ExceptionText() {
     return "Es ist ein Ausnahmefehler beim Schreiben der Excel/CSV-Datei aufgetreten.\n"
            "Bitte melden Sie den Fehler per EMail (siehe Button).";
@@ -296,35 +291,8 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
 
     if (!csv.ExportDialog("csv.ini", layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
 
-    CString path;
-    if (ctx.batch) {
-        path = ctx.batchPath;
-    } else {
-        FileDialogRequest req;
-        req.save = true;
-        req.defaultExt = "csv";
-        req.fileName = ctx.fileBaseName + ".csv";
-        req.overwritePrompt = true;
-        CString filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt";
-        if (ctx.excelInstalled) filter += "|Excel (*.xlsx)|*.xlsx|Excel (*.xls)|*.xls";
-        req.filter = filter + "|Alle Dateien (*.*)|*.*|";
-        if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "excel_speichern", req.folder);
-        FileDialogResult chosen = Ui().FileDialog(req);
-        if (!chosen.ok) return out;
-        path = chosen.path;
-    }
-    out.path = path;
-
-    SetCheckpoint(2112);
-    BOOL opened = csv.OpenExport(path, FALSE);
-    if (!ctx.batch && ctx.mainSettings) {
-        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", FolderOf(path));
-        ctx.mainSettings->WriteFile();
-    }
-    if (!opened) {
-        out.result = ArticleExportResult::NotOpened;
-        return out;
-    }
+    if (!OpenExportTarget(csv, ctx, out)) return out;
+    const CString& path = out.path;
 
     csv.WriteHeader();
     bool full = false;
@@ -430,4 +398,42 @@ ArticleExportOutcome ExportArticles(const ArticleExportContext& context) {
         out.result = ArticleExportResult::Failed;
         return out;
     }
+}
+
+static CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash > 0 ? path.Left(slash) : CString();
+}
+
+bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleExportOutcome& out) {
+    CString path;
+    if (ctx.batch) {
+        path = ctx.batchPath;
+    } else {
+        FileDialogRequest req;
+        req.save = true;
+        req.defaultExt = "csv";
+        req.fileName = ctx.fileBaseName + ".csv";
+        req.overwritePrompt = true;
+        CString filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt";
+        if (ctx.excelInstalled) filter += "|Excel (*.xlsx)|*.xlsx|Excel (*.xls)|*.xls";
+        req.filter = filter + "|Alle Dateien (*.*)|*.*|";
+        if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "excel_speichern", req.folder);
+        FileDialogResult chosen = Ui().FileDialog(req);
+        if (!chosen.ok) return false;
+        path = chosen.path;
+    }
+    out.path = path;
+
+    SetCheckpoint(2112);
+    BOOL opened = csv.OpenExport(path, FALSE);
+    if (!ctx.batch && ctx.mainSettings) {
+        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", FolderOf(path));
+        ctx.mainSettings->WriteFile();
+    }
+    if (!opened) {
+        out.result = ArticleExportResult::NotOpened;
+        return false;
+    }
+    return true;
 }

@@ -61,3 +61,9 @@ struct ArticleExportOutcome {
 };
 
 ArticleExportOutcome ExportArticles(const ArticleExportContext& context);
+
+class CModulCSV;
+// The target of an export: the job's path in a batch run, else the save dialog
+// (which remembers its folder); then opens it. False when the user cancelled or
+// the file could not be opened (out.result says which); out.path is set.
+bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleExportOutcome& out);

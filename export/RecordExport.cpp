@@ -16,11 +16,6 @@
 
 namespace {
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash > 0 ? path.Left(slash) : CString();
-}
-
 // Looks every column name up once; records then set their values by index.
 class EngineSink : public RecordSink {
 public:
@@ -59,35 +54,8 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
 
     if (!csv.ExportDialog("csv.ini", def.section, ctx.batch ? FALSE : TRUE, CString())) return out;
 
-    CString path;
-    if (ctx.batch) {
-        path = ctx.batchPath;
-    } else {
-        FileDialogRequest req;
-        req.save = true;
-        req.defaultExt = "csv";
-        req.fileName = ctx.fileBaseName + ".csv";
-        req.overwritePrompt = true;
-        CString filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt";
-        if (ctx.excelInstalled) filter += "|Excel (*.xlsx)|*.xlsx|Excel (*.xls)|*.xls";
-        req.filter = filter + "|Alle Dateien (*.*)|*.*|";
-        if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "excel_speichern", req.folder);
-        FileDialogResult chosen = Ui().FileDialog(req);
-        if (!chosen.ok) return out;
-        path = chosen.path;
-    }
-    out.path = path;
-
-    SetCheckpoint(2112);
-    BOOL opened = csv.OpenExport(path, FALSE);
-    if (!ctx.batch && ctx.mainSettings) {
-        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", FolderOf(path));
-        ctx.mainSettings->WriteFile();
-    }
-    if (!opened) {
-        out.result = ArticleExportResult::NotOpened;
-        return out;
-    }
+    if (!OpenExportTarget(csv, ctx, out)) return out;
+    const CString& path = out.path;
 
     csv.WriteHeader();
     EngineSink sink(csv, def.columns);
