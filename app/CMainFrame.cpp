@@ -37,6 +37,26 @@ constexpr int kRecentCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
 int MenuImageSize() { return CTool::GetDpiScale() > 1.0 ? 24 : 16; }
 int ToolImageSize() { return CTool::GetDpiScale() > 1.0 ? 32 : 24; }
 
+// Accelerators that stand in a menu text are the menu's own; the table
+// adds the others.
+bool IsMenuAccelerator(const std::vector<menus::MenuItemDef>& items, const menus::AccelDef& a) {
+    for (const auto& m : items) {
+        if (!m.sub.empty()) {
+            if (IsMenuAccelerator(m.sub, a)) return true;
+            continue;
+        }
+        int mods = 0, key = 0;
+        if (m.text && m.id == a.id && menus::ParseMenuAccelerator(m.text, mods, key) && mods == a.modifiers &&
+            key == a.key)
+            return true;
+    }
+    return false;
+}
+
+wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
+
+}  // namespace
+
 wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     int flags = wxACCEL_NORMAL;
     if (a.modifiers & menus::MOD_CTRL) flags |= wxACCEL_CTRL;
@@ -57,26 +77,6 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     }
     return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));
 }
-
-// Accelerators that stand in a menu text are the menu's own; the table
-// adds the others.
-bool IsMenuAccelerator(const std::vector<menus::MenuItemDef>& items, const menus::AccelDef& a) {
-    for (const auto& m : items) {
-        if (!m.sub.empty()) {
-            if (IsMenuAccelerator(m.sub, a)) return true;
-            continue;
-        }
-        int mods = 0, key = 0;
-        if (m.text && m.id == a.id && menus::ParseMenuAccelerator(m.text, mods, key) && mods == a.modifiers &&
-            key == a.key)
-            return true;
-    }
-    return false;
-}
-
-wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
-
-}  // namespace
 
 // ---- construction -----------------------------------------------------------------------------
 

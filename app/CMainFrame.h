@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/accel.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/splitter.h>
@@ -29,6 +30,10 @@ class CViewBaum;
 class wxHtmlHelpController;
 class wxMenu;
 class wxToolBar;
+
+// The accelerator table entry of one key of the menu tables (the main frame
+// and the modeless search dialog take the same keys).
+wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a);
 
 class CMainFrame : public wxFrame, public CCmdTarget {
 public:
