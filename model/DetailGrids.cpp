@@ -647,35 +647,11 @@ void HeaderGrid::FillHeaderGrid(int) {
     SetHeaderRow("VERSION", 0, h.m_etim.m_strVersion);
 
     // the two addresses: the supplier's rows carry a leading underscore
-    struct AddressRow {
-        const char* key;
-        CString C_BME_Address::*field;
-    };
-    static const AddressRow address[] = {
-        {"ADDRESS", &C_BME_Address::m_strName},
-        {"NAME", &C_BME_Address::m_strName},
-        {"NAME2", &C_BME_Address::m_strName2},
-        {"NAME3", &C_BME_Address::m_strName3},
-        {"DEPARTMENT", &C_BME_Address::m_strDepartment},
-        {"CONTACT", &C_BME_Address::m_strContact},
-        {"STREET", &C_BME_Address::m_strStreet},
-        {"ZIP", &C_BME_Address::m_strZip},
-        {"BOXNO", &C_BME_Address::m_strBoxno},
-        {"ZIPBOX", &C_BME_Address::m_strZipbox},
-        {"CITY", &C_BME_Address::m_strCity},
-        {"STATE", &C_BME_Address::m_strState},
-        {"COUNTRY", &C_BME_Address::m_strCountry},
-        {"COUNTRY_CODED", &C_BME_Address::m_strCountryCoded},
-        {"VAT_ID", &C_BME_Address::m_strVatId},
-        {"PHONE", &C_BME_Address::m_strPhone},
-        {"FAX", &C_BME_Address::m_strFax},
-        {"EMAIL", &C_BME_Address::m_strEmail},
-        {"URL", &C_BME_Address::m_strUrl},
-        {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
-    };
-    for (const AddressRow& a : address) {
-        SetHeaderRow(a.key, 0, ba.*a.field);
-        SetHeaderRow(CString("_") + a.key, 0, sa.*a.field);
+    SetHeaderRow("ADDRESS", 0, ba.m_strName);
+    SetHeaderRow("_ADDRESS", 0, sa.m_strName);
+    for (const AddressField& a : g_addressFields) {
+        SetHeaderRow(a.name, 0, ba.*a.field);
+        SetHeaderRow(CString("_") + a.name, 0, sa.*a.field);
     }
 
     m_tree.TreeRefreshRows();

@@ -198,36 +198,11 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
     const int nStart = m_file.m_nLines;
     if (CurrentEnds(tag)) return 1;
     C_BME_Address& a = *pAddress;
-    struct Field {
-        const char* name;
-        CString C_BME_Address::*field;
-    };
-    static const Field kFields[] = {
-        {"NAME", &C_BME_Address::m_strName},
-        {"NAME2", &C_BME_Address::m_strName2},
-        {"NAME3", &C_BME_Address::m_strName3},
-        {"DEPARTMENT", &C_BME_Address::m_strDepartment},
-        {"CONTACT", &C_BME_Address::m_strContact},
-        {"STREET", &C_BME_Address::m_strStreet},
-        {"ZIP", &C_BME_Address::m_strZip},
-        {"BOXNO", &C_BME_Address::m_strBoxno},
-        {"ZIPBOX", &C_BME_Address::m_strZipbox},
-        {"CITY", &C_BME_Address::m_strCity},
-        {"STATE", &C_BME_Address::m_strState},
-        {"COUNTRY", &C_BME_Address::m_strCountry},
-        {"COUNTRY_CODED", &C_BME_Address::m_strCountryCoded},
-        {"VAT_ID", &C_BME_Address::m_strVatId},
-        {"PHONE", &C_BME_Address::m_strPhone},
-        {"FAX", &C_BME_Address::m_strFax},
-        {"EMAIL", &C_BME_Address::m_strEmail},
-        {"URL", &C_BME_Address::m_strUrl},
-        {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
-    };
     NameSlot slot(*this);
     CString& name = slot.name;
     for (;;) {
         if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
-        for (const Field& f : kFields)
+        for (const AddressField& f : g_addressFields)
             if (name == f.name) {
                 m_bHandled = ReadTextField(a.*(f.field), m_strPiece, name, nullptr, pMessages, FALSE);
                 break;
