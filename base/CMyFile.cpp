@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/Checkpoint.h"
+#include "platform/OutputTarget.h"
 
 namespace {
 
@@ -117,23 +118,14 @@ BOOL CMyFile::OpenWrite(const CString& path, int append) {
             }
         }
     } else {
-        struct stat st;
-        const bool exists = ::stat(path.c_str(), &st) == 0;
-        if (exists && ::access(path.c_str(), W_OK) != 0) {
-            ok = false;  // replacing must not get round a file that may not be written
-        } else if (exists && !S_ISREG(st.st_mode)) {
+        const OutputTarget target = ResolveOutputTarget(path);
+        if (!target.allowed) {
+            ok = false;
+        } else if (target.inPlace) {
             // a device or pipe (/dev/stderr as error log) is written, not replaced
             ok = m_file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &error);
         } else {
-            // through a link, the file it points to is replaced and the link stays
-            CString target(path);
-            if (exists) {
-                if (char* real = ::realpath(path.c_str(), nullptr)) {
-                    target = real;
-                    std::free(real);
-                }
-            }
-            ok = m_replace.OpenFor(target, &error);
+            ok = m_replace.OpenFor(target.path, &error);
             m_bReplace = ok;
             m_nUncaught = std::uncaught_exceptions();
         }

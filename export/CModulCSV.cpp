@@ -9,7 +9,7 @@
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelWriter.h"
-#include "export/OutputTarget.h"
+#include "platform/OutputTarget.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"

@@ -26,7 +26,7 @@
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/CodePage.h"
-#include "export/OutputTarget.h"
+#include "platform/OutputTarget.h"
 
 namespace {
 
@@ -64,31 +64,12 @@ CString TempFolder() {
     return t && *t ? CString(t) : CString("/tmp");
 }
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    if (slash == 0) return "/";
-    if (slash > 0) return path.Left(slash);
-    return ".";
-}
-
-// A new empty file beside target, with the permissions the target has (or the
-// usual ones), so the renamed result looks like a file the user saved.
+// A new empty file beside target (see CreateTempBeside); libxlsxwriter and the
+// .xls writer then write it by name.
 bool MakeTempBeside(const CString& target, CString& tempPath) {
-    CString tmpl = FolderOf(target) + "/.pelmora-XXXXXX";
-    char* buf = tmpl.GetBuffer(tmpl.GetLength());
-    int fd = mkstemp(buf);
-    tmpl.ReleaseBuffer();
+    int fd = CreateTempBeside(target, tempPath);
     if (fd < 0) return false;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
     ::close(fd);
-    tempPath = tmpl;
     return true;
 }
 

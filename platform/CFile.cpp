@@ -154,19 +154,35 @@ uint64_t CMemFile::Seek(int64_t off, SeekPosition from) {
 
 CSafeFile::~CSafeFile() { Discard(); }
 
-bool CSafeFile::OpenFor(const char* targetPath, CFileException* error) {
-    Discard();
-    m_strTarget = targetPath ? targetPath : "";
+int CreateTempBeside(const CString& targetPath, CString& tempPath) {
     CString dir = ".";
-    int slash = m_strTarget.ReverseFind('/');
+    int slash = targetPath.ReverseFind('/');
     if (slash == 0)
         dir = "/";
     else if (slash > 0)
-        dir = m_strTarget.Left(slash);
+        dir = targetPath.Left(slash);
     CString tmpl = dir + "/.pelmora-XXXXXX";
     char* buf = tmpl.GetBuffer(tmpl.GetLength());
     int fd = mkstemp(buf);
     tmpl.ReleaseBuffer();
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::stat(targetPath.c_str(), &st) == 0) {
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    tempPath = tmpl;
+    return fd;
+}
+
+bool CSafeFile::OpenFor(const char* targetPath, CFileException* error) {
+    Discard();
+    m_strTarget = targetPath ? targetPath : "";
+    CString temp;
+    int fd = CreateTempBeside(m_strTarget, temp);
     if (fd < 0) {
         int e = errno;
         if (error) {
@@ -176,17 +192,8 @@ bool CSafeFile::OpenFor(const char* targetPath, CFileException* error) {
         }
         return false;
     }
-    // keep the permissions of the file being replaced, else the usual 0666 & ~umask
-    struct stat st;
-    if (::stat(m_strTarget.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
     m_fd = fd;
-    m_strTemp = tmpl;
+    m_strTemp = temp;
     m_strPath = m_strTarget;
     return true;
 }

@@ -82,6 +82,12 @@ private:
     size_t m_pos = 0;
 };
 
+// Creates a new empty file in the folder of targetPath (".pelmora-XXXXXX"),
+// with the permissions of the file it will replace, else the usual 0666 less
+// the umask, so the renamed result looks like a file the user saved. Returns
+// its open descriptor and path, or -1 with errno set.
+int CreateTempBeside(const CString& targetPath, CString& tempPath);
+
 // Replaces a user's file safely: writes a temporary file in the target's folder
 // and renames it over the target on Commit(). Without Commit() (an error, an
 // exception) the temporary file is removed and the target stays as it was.

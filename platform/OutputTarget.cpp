@@ -1,4 +1,4 @@
-#include "export/OutputTarget.h"
+#include "platform/OutputTarget.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
