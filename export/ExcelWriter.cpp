@@ -94,6 +94,7 @@ void RenameOver(CString& temp, const CString& target) {
         throw CFileException(CFileException::CauseFromErrno(e), e, target);
     }
     temp.Empty();
+    SyncFolderOf(target);
 }
 
 CString CutCellText(const CString& text) {
@@ -359,12 +360,18 @@ public:
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;
         lxw_error err;
+        int closeErrno = 0;
         {
             FastZipScope fast;
+            errno = 0;
             err = workbook_close(wb);
+            closeErrno = errno;
         }
         if (err != LXW_NO_ERROR) {
             RemoveQuietly(m_strTemp);
+            // a full disk is the disk's fault, not the workbook's
+            if (closeErrno == ENOSPC || closeErrno == EDQUOT)
+                throw CFileException(CFileException::diskFull, closeErrno, m_strTarget);
             throw CExcelException("FEHLER: Die Exceldatei konnte nicht geschrieben werden ("_ansi + LxwError(err) +
                                   ").");
         }
