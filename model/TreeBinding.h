@@ -87,17 +87,10 @@ BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
 BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
                  BOOL bAsSibling, BOOL bBefore);
 
-// Every group and article below the root that has an item shows GetNodeText
-// (cut to a label, see TreeLabel).
+// Every group and article below the root that has an item shows GetNodeText.
+// Item texts are cut for display (CTool::CutForDisplay): the node keeps the
+// whole text.
 void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree);
-
-// Longest text a tree item shows. A catalogue can hold descriptions of
-// megabytes; the control measures and draws its label on every repaint, so a
-// label is cut (the views show the whole text).
-constexpr int kMaxLabelLength = 1000;
-// The text as an item label: at most kMaxLabelLength characters, a cut text
-// ending in "…".
-CString TreeLabel(const CString& text);
 
 // Rebuilds the whole tree from the list with a progress window that can be
 // cancelled (then the tree keeps what was inserted so far, and every node

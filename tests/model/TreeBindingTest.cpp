@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CTool.h"
 #include "model/TreeBinding.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -333,15 +334,15 @@ TEST(TreeBinding, LongTextsAreCutToALabel) {
     article->m_product.m_details.m_strDescriptionShort = huge;
     CSet* exact = Append(list, "", 1, NODE_ARTICLE);
     exact->m_product.m_strSupplierPid = "1";
-    exact->m_product.m_details.m_strDescriptionShort = CString(std::string(kMaxLabelLength - 2, 'y'));
+    exact->m_product.m_details.m_strDescriptionShort = CString(std::string(CTool::kMaxDisplayLength - 2, 'y'));
 
     FakeTree tree;
     BuildTreeView(list, &tree, 1);
     const CString& label = tree.Get(article->m_hItem).text;
-    EXPECT_EQ(label.GetLength(), kMaxLabelLength);
+    EXPECT_EQ(label.GetLength(), CTool::kMaxDisplayLength);
     EXPECT_EQ(label.Left(7), "4711 xx");
     EXPECT_EQ(label.Right(1), "…"_ansi);
-    EXPECT_EQ(tree.Get(exact->m_hItem).text.GetLength(), kMaxLabelLength) << "a text that fits stays whole";
+    EXPECT_EQ(tree.Get(exact->m_hItem).text.GetLength(), CTool::kMaxDisplayLength) << "a text that fits stays whole";
     EXPECT_EQ(tree.Get(exact->m_hItem).text.Right(1), "y");
 
     tree.Get(article->m_hItem).text.Empty();
@@ -354,6 +355,6 @@ TEST(TreeBinding, LongTextsAreCutToALabel) {
     proto.m_strName = huge;
     HTREEITEM h = InsertNodeIntoTree(list, &tree, list.m_pHead->m_hItem, &proto, FALSE, FALSE);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(tree.Get(h).text.GetLength(), kMaxLabelLength);
+    EXPECT_EQ(tree.Get(h).text.GetLength(), CTool::kMaxDisplayLength);
     EXPECT_EQ(article->m_product.m_details.m_strDescriptionShort.GetLength(), huge.GetLength());
 }
