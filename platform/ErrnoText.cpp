@@ -5,42 +5,27 @@
 #include "platform/Ansi.h"
 
 CString GermanErrnoText(int err) {
-    const char* text = nullptr;
     switch (err) {
-        case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
-        case EACCES: text = "Zugriff verweigert"; break;
-        case EPERM: text = "Vorgang nicht erlaubt"; break;
-        case EROFS: text = "Der Datenträger ist schreibgeschützt"_ansi; break;
-        case ENOSPC: text = "Nicht genügend Speicherplatz"_ansi; break;
-        case EDQUOT: text = "Das Speicherkontingent ist erschöpft"_ansi; break;
-        case EFBIG: text = "Die Datei ist zu groß"_ansi; break;
-        case EISDIR: text = "Es ist ein Ordner"; break;
-        case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
-        case ENAMETOOLONG: text = "Der Name ist zu lang"; break;
-        case ELOOP: text = "Symbolische Verknüpfung, der nicht gefolgt wird"_ansi; break;
-        case EEXIST: text = "Die Datei existiert bereits"; break;
-        case EMFILE:
-        case ENFILE: text = "Zu viele geöffnete Dateien"_ansi; break;
-        case EIO: text = "Ein-/Ausgabefehler"; break;
-        case EBUSY: text = "Gerät oder Datei ist belegt"_ansi; break;
-        case ETXTBSY: text = "Die Datei wird gerade ausgeführt"_ansi; break;
-        case EXDEV: text = "Verschieben zwischen Datenträgern ist nicht möglich"_ansi; break;
-        case ENXIO: text = "Kein Empfänger am anderen Ende (Gerät oder Pipe ohne Leser)"_ansi; break;
-        case ENODEV: text = "Gerät nicht vorhanden"_ansi; break;
-        case EPIPE: text = "Der Empfänger hat die Verbindung geschlossen"_ansi; break;
-        case EAGAIN: text = "Vorübergehend nicht verfügbar"_ansi; break;
-        case EINTR: text = "Unterbrochen"; break;
-        case EINVAL: text = "Ungültiges Argument"_ansi; break;
-        case ESPIPE: text = "Positionieren ist nicht möglich"_ansi; break;
-        case ENOMEM: text = "Nicht genügend Arbeitsspeicher"_ansi; break;
-        case ENOTEMPTY: text = "Der Ordner ist nicht leer"; break;
-        case ETIMEDOUT: text = "Zeitüberschreitung"_ansi; break;
-        case ECONNREFUSED: text = "Verbindung abgelehnt"; break;
-        case ESTALE: text = "Veraltete Dateizugriffsnummer (Netzlaufwerk)"; break;
-        default: break;
+        case ENOENT: return CString("Datei oder Ordner nicht gefunden"_ansi);
+        case EACCES: return CString("Zugriff verweigert"_ansi);
+        case EPERM: return CString("Vorgang nicht zulässig"_ansi);
+        case ENOSPC: return CString("Nicht genügend Speicherplatz auf dem Datenträger"_ansi);
+        case EDQUOT: return CString("Speicherkontingent überschritten"_ansi);
+        case EROFS: return CString("Der Datenträger ist schreibgeschützt"_ansi);
+        case EISDIR: return CString("Der Pfad ist ein Ordner, keine Datei"_ansi);
+        case ENOTDIR: return CString("Ein Teil des Pfades ist kein Ordner"_ansi);
+        case EEXIST: return CString("Die Datei ist bereits vorhanden"_ansi);
+        case EIO: return CString("Ein-/Ausgabefehler"_ansi);
+        case ENAMETOOLONG: return CString("Der Dateiname ist zu lang"_ansi);
+        case ELOOP: return CString("Zu viele Ebenen symbolischer Verknüpfungen"_ansi);
+        case EMFILE: return CString("Zu viele geöffnete Dateien"_ansi);
+        case EBUSY: return CString("Gerät oder Ressource ist belegt"_ansi);
+        case ETXTBSY: return CString("Die Programmdatei ist belegt"_ansi);
+        case EFBIG: return CString("Die Datei ist zu groß"_ansi);
+        default: {
+            CString s;
+            s.Format("Systemfehler %d", err);
+            return s;
+        }
     }
-    if (text) return CString(text);
-    CString t;
-    t.Format("Systemfehler %d", err);
-    return t;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// German reasons for the system's error numbers, for messages that name why a
-// file could not be opened, read or written ("Nicht genügend Speicherplatz"
-// rather than the C library's English text).
+// German reason for a system error number, for messages shown to the user
+// ("... kann nicht geladen werden: Datei oder Ordner nicht gefunden").
+// strerror() answers in the process locale, which is English on most machines
+// and would put English words into German messages.
 
 #include "platform/CString.h"
 
-// The reason for errno value err, in Windows-1252, without a final full stop;
-// "Systemfehler <n>" for a number without a text of its own.
+// Windows-1252 text without a final full stop; "Systemfehler N" for numbers
+// without a German text of their own.
 CString GermanErrnoText(int err);
