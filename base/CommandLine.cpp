@@ -1,6 +1,7 @@
 #include "base/CommandLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,7 +79,7 @@ BatchErrorLog::~BatchErrorLog() { Close(); }
 
 bool BatchErrorLog::Open(const CString& path) {
     Close();
-    m_nOpenError = 0;
+    m_strOpenError.Empty();
     // The output rule, with one difference: the log is written line by line
     // as the run goes, so an existing log is emptied, not replaced. Emptying
     // goes only to the file named itself: through a symbolic link another
@@ -98,7 +99,11 @@ bool BatchErrorLog::Open(const CString& path) {
         }
     }
     if (fd < 0) {
-        m_nOpenError = errno;
+        struct stat st;
+        if (errno == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            m_strOpenError = "Es ist eine symbolische Verknüpfung auf eine Datei, die nicht geleert wird"_ansi;
+        else
+            m_strOpenError = GermanErrnoText(errno);
         return false;
     }
     m_fd = fd;
@@ -166,7 +171,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
             cl.errorLogPath = CString(a.substr(std::char_traits<char>::length(kErrorLogSwitch)));
             if (!cl.errorLogPath.IsEmpty() && !log.Open(cl.errorLogPath))
                 log.WriteLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
-                              "' kann nicht angelegt werden: "_ansi + GermanErrnoText(log.OpenError()) + ".");
+                              "' kann nicht angelegt werden: "_ansi + log.OpenErrorText() + ".");
             continue;
         }
         int order = -1;

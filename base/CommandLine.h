@@ -59,7 +59,8 @@ public:
     // symbolic link to a file, are not opened; a device or pipe is written in
     // place (a pipe without a reader fails at once).
     bool Open(const CString& path);
-    int OpenError() const { return m_nOpenError; }
+    // Why the last Open failed (German, Windows-1252, no full stop).
+    const CString& OpenErrorText() const { return m_strOpenError; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetPath() const { return m_strPath; }
@@ -79,7 +80,7 @@ private:
 
     int m_fd = -1;
     CString m_strPath;
-    int m_nOpenError = 0;
+    CString m_strOpenError;
     bool m_bWriteFailed = false;  // the log could not take a line; stderr takes them
 };
 

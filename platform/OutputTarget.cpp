@@ -25,7 +25,8 @@ OutputTarget ResolveOutputTarget(const CString& path) {
     struct stat lst;
     if (::lstat(path.c_str(), &lst) != 0) return t;  // a new file (or a folder that fails later)
     struct stat st = lst;
-    if (S_ISLNK(lst.st_mode) && ::stat(path.c_str(), &st) != 0) return Refused(path, ELOOP);
+    // a link that points nowhere: the file it names was not found
+    if (S_ISLNK(lst.st_mode) && ::stat(path.c_str(), &st) != 0) return Refused(path, ENOENT);
     if (S_ISDIR(st.st_mode)) return Refused(path, EISDIR);
     if (::access(path.c_str(), W_OK) != 0) return Refused(path, errno);
     if (!S_ISREG(st.st_mode)) {

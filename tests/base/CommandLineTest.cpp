@@ -250,7 +250,7 @@ TEST(CommandLine, AFullDiskSendsTheLogToStandardError) {
     log.WriteLine("\r\nFEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.");
     log.WriteLine("zweite Zeile");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Das Fehlerprotokoll '/dev/full' kann nicht geschrieben werden: Nicht gen\xC3\xBCgend Speicherplatz."),
+    EXPECT_NE(err.find("Das Fehlerprotokoll '/dev/full' kann nicht geschrieben werden: Nicht gen\xC3\xBCgend Speicherplatz"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("FEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.\n"), std::string::npos) << err;

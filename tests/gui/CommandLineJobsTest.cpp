@@ -303,7 +303,7 @@ TEST(CommandLineJobs, FullDiskSaysSoAndTheLogFallsBackToStandardError) {
 
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << output;
-    const std::string noSpace = "Nicht gen\xC3\xBCgend Speicherplatz";
+    const std::string noSpace = "Nicht gen\xC3\xBCgend Speicherplatz auf dem Datentr\xC3\xA4ger";
     EXPECT_NE(output.find(noSpace + ": " + mountPoint + "/a.pmw kann nicht geschrieben werden."), std::string::npos)
         << output;
     EXPECT_NE(output.find(noSpace + ": " + mountPoint + "/a.csv kann nicht geschrieben werden."), std::string::npos)
