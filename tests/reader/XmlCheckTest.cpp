@@ -2,10 +2,13 @@
 // validation only with a DOCTYPE, external files only from the file's folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/Ansi.h"
+#include "platform/CodePage.h"
 #include "reader/XmlCheck.h"
 #include "support/TestEnv.h"
 
@@ -166,4 +169,27 @@ TEST(XmlCheck, MissingFileIsReportedOnLineZero) {
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile 0 fehlerhaft: "_ansi), 0), 0u)
         << Added(c);
+}
+
+TEST(XmlCheck, SystemErrorsAreGivenInGerman) {
+    std::string dir = testenv::MakeTempDir("xml");
+    fs::create_directories(dir + "/ordner.dtd");
+    WriteFile(dir + "/cat.xml", "<!DOCTYPE A SYSTEM \"ordner.dtd\">\n<A/>\n");
+    struct Case {
+        const char* what;
+        std::string path, reason;
+        int err;
+    } cases[] = {
+        {"missing file", dir + "/fehlt.xml",
+         "\r\nFehler: Die Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden", ENOENT},
+        {"DTD that is a folder", dir + "/cat.xml",
+         "ordner.dtd\" kann nicht geladen werden: Der Pfad ist ein Ordner, keine Datei", EISDIR},
+    };
+    for (const Case& k : cases) {
+        Checked c = Check(k.path);
+        EXPECT_EQ(c.result, 0) << k.what;
+        EXPECT_NE(Added(c).find(cp::Utf8ToAnsi(k.reason).str() + "\r\n"), std::string::npos)
+            << k.what << ": " << Added(c);
+        EXPECT_EQ(Added(c).find(std::strerror(k.err)), std::string::npos) << k.what << ": " << Added(c);
+    }
 }
