@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
 #include "export/ArticleExport.h"
 #include "export/CModulMDB.h"
@@ -29,19 +30,8 @@
 
 namespace {
 
-long StatusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
+using bench::StatusKb;
 
 void CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);

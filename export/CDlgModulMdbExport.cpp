@@ -273,14 +273,7 @@ void CDlgModulMdbExport::OnInvertSelection(wxCommandEvent&) {
 }
 
 void CDlgModulMdbExport::SaveProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = true;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.overwritePrompt = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(true);
     if (!chosen.ok) return;
     DoDataExchange(true);
     m_chooser.SaveProfile(chosen.path);
@@ -289,14 +282,7 @@ void CDlgModulMdbExport::SaveProfile(wxCommandEvent&) {
 }
 
 void CDlgModulMdbExport::OnLoadProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = false;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.mustExist = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(false);
     if (!chosen.ok) return;
     LoadProfile(chosen.path);
     CsvColumnChooser::RememberProfileFolder(chosen.path);

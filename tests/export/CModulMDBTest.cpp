@@ -17,27 +17,9 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 
-// The export's five columns, table "Artikel", key Artikelnummer.
-void ArticleColumns(CModulMDB& m) {
-    m.Reset();
-    m.AddColumn("IDX", "AUTOINCREMENT");
-    m.AddColumn("Artikelnummer", "VARCHAR(255)");
-    m.AddColumn("Kurztext", "VARCHAR(255)");
-    m.AddColumn("Langtext", "LONGCHAR");
-    m.AddColumn("EAN", "VARCHAR(255)");
-    m.m_strKeyColumn = "Artikelnummer";
-    m.m_strTable = "Artikel";
-}
-
 std::string NewSqliteFile() { return testenv::MakeTempDir("mdb") + "/db.sqlite"; }
 
 CString SqliteString(const std::string& file) { return ("Driver=SQLite3;Database=" + file).c_str(); }
-
-bool Write(CModulMDB& m, std::initializer_list<std::pair<const char*, const char*>> values) {
-    m.ClearValues();
-    for (auto& [name, value] : values) m.SetValue(name, value);
-    return m.WriteRecord() != FALSE;
-}
 
 }  // namespace
 
@@ -162,7 +144,7 @@ TEST(CModulMDB, StatementsPerDatabaseKind) {
         ASSERT_TRUE(m.OpenDatabase());
         ASSERT_TRUE(m.PrepareTable());
         EXPECT_EQ(log->executed, c.definitions) << c.connection;
-        EXPECT_TRUE(Write(m, {{"Neue Spalte", "O'Neil"}, {"Preis", "12,5"}}));
+        EXPECT_TRUE(WriteRow(m, {{"Neue Spalte", "O'Neil"}, {"Preis", "12,5"}}));
         EXPECT_EQ(log->executed.back(), c.insert) << c.connection;
         // values only as parameters: the quote stays single, the empty one is NULL
         EXPECT_EQ(log->parameters.back(), (std::vector<std::string>{"O'Neil", "NULL", "12.5"})) << c.connection;
@@ -212,7 +194,7 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
     ScopedUi<ScriptedUi> ui;
     std::string file = NewSqliteFile();
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.AddColumn("Preis", "FLOAT");
     m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
     m.m_strInit = SqliteString(file);
@@ -220,9 +202,9 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     std::string long300 = std::string(290, 'k') + "0123456789";
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
                           {"EAN", "400"}, {"Preis", "12,5"}}));
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Größe € 5\r\nZeile 2"_ansi}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Größe € 5\r\nZeile 2"_ansi}}));
     m.Close();
     EXPECT_TRUE(ui->Calls().empty());
 
@@ -241,7 +223,7 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.m_strInit = SqliteString(file);
 
     // drop flag without a table: nothing dropped, no message, the table is created
@@ -250,7 +232,7 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     ASSERT_TRUE(m.PrepareTable());
     EXPECT_EQ(log->executed.size(), 5u);
     EXPECT_EQ(log->executed[0], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "alt"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "alt"}}));
     m.Close();
 
     // an existing table with every column: no CREATE, no ALTER
@@ -273,7 +255,7 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     ASSERT_GE(log->executed.size(), 2u);
     EXPECT_EQ(log->executed[0], "DROP TABLE [Artikel]");
     EXPECT_EQ(log->executed[1], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "neu"}}));
     m.Close();
     EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer FROM Artikel"), "1|neu\n");
     EXPECT_TRUE(ui->Calls().empty());
@@ -285,13 +267,13 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     for (int i = 0; i < 2500; ++i) {
         std::string nr = "N" + std::to_string(i);
-        ASSERT_TRUE(Write(m, {{"Artikelnummer", nr.c_str()}, {"Kurztext", "alt"}}));
+        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", nr.c_str()}, {"Kurztext", "alt"}}));
     }
     m.Close();
     EXPECT_EQ(log->commits, 3);  // after 1,000 and 2,000 rows and at the end
@@ -301,9 +283,9 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     m.m_bUpdate = 1;
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "N7"}, {"Kurztext", "neu"}}));
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "X1"}, {"Kurztext", "neu"}}));
-    ASSERT_TRUE(Write(m, {{"Kurztext", "ohne Nummer"}}));  // an empty key finds nothing
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "N7"}, {"Kurztext", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "X1"}, {"Kurztext", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Kurztext", "ohne Nummer"}}));  // an empty key finds nothing
     m.Close();
     ASSERT_EQ(log->prepared.size(), 4u);  // then the look-up, the UPDATE and the INSERT
     EXPECT_EQ(log->prepared[2], "UPDATE [Artikel] SET [Artikelnummer]=? ,[Kurztext]=? ,[Langtext]=? ,[EAN]=? "
@@ -319,13 +301,13 @@ TEST(CModulMDB, RowsBeforeAFailedRowStay) {
     SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
                       "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     int written = 0;
     for (int i = 0; i < 2000; ++i) {
-        if (!Write(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1500 ? "" : "k"}})) break;
+        if (!WriteRow(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1500 ? "" : "k"}})) break;
         ++written;
     }
     m.Close();
@@ -394,17 +376,19 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
         ScopedUi<ScriptedUi> ui;
         std::string file = NewSqliteFile();
         CModulMDB m;
-        ArticleColumns(m);
+        AddArticleDbColumns(m);
         m.m_strInit = SqliteString(file);
         m.m_strDatabaseFile = file.c_str();
         c.setUp(file, m);
-        bool ok = m.OpenDatabase() && m.PrepareTable() && Write(m, {{"Artikelnummer", "A1"}, {"Kurztext", "k"}});
+        bool ok = m.OpenDatabase() && m.PrepareTable() && WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "k"}});
         m.Close();
         EXPECT_FALSE(ok) << c.name;
         ASSERT_EQ(ui->Calls().size(), 1u) << c.name;
         const ScriptedUi::Call& call = ui->Calls()[0];
         EXPECT_EQ(call.kind, c.kind) << c.name;
-        if (c.kind == Kind::MessageList) EXPECT_EQ(call.caption, "Folgender Fehler ist aufgetreten:") << c.name;
+        if (c.kind == Kind::MessageList) {
+            EXPECT_EQ(call.caption, "Folgender Fehler ist aufgetreten:") << c.name;
+        }
         CString start = cp::Utf8ToAnsi(c.start);
         EXPECT_EQ(call.text.Left(start.GetLength()), start) << c.name << "\n" << call.text.c_str();
         EXPECT_NE(call.text.Find(c.holds), -1) << c.name << "\n" << call.text.c_str();
@@ -419,7 +403,7 @@ TEST(CModulMDB, MessagesNeverShowAPassword) {
     log->errorText = "Anmeldung verweigert (DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x)";
     ScopedDbConnections connections(log, false);
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.m_strInit = "DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x";
     EXPECT_FALSE(m.OpenDatabase());
     ASSERT_EQ(ui->Calls().size(), 1u);

@@ -11,6 +11,7 @@
 #include "export/CModulMDB.h"
 #include "export/DatabaseExport.h"
 #include "export/MdbExportChooser.h"
+#include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -22,19 +23,10 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 
-CSet* AddNode(CSetCtrl& cat, int type, int level, int check = 1) {
-    CSet tmp;
-    tmp.Clear();
-    tmp.m_nType = type;
-    tmp.m_nLevel = level;
-    tmp.m_nCheck = check;
-    if (type == NODE_ROOT) tmp.m_strName = "Katalog";
-    return cat.AppendNodeCopy(nullptr, &tmp);
-}
+void AddNode(CSetCtrl& cat, int type, int level, int check = 1) { fixture::Append(cat, {type, level, "", "", check}); }
 
 C_BME_Product& AddArticle(CSetCtrl& cat, const char* pid, const char* text, int check = 1) {
-    C_BME_Product& p = AddNode(cat, NODE_ARTICLE, 2, check)->m_product;
-    p.m_strSupplierPid = pid;
+    C_BME_Product& p = fixture::Append(cat, {NODE_ARTICLE, 2, pid, "", check})->m_product;
     p.m_details.m_strDescriptionShort = text;
     return p;
 }
@@ -48,9 +40,7 @@ struct Fixture {
 
     Fixture() {
         // the settings the program starts with: its seed "mdb.ini"
-        user = testenv::MakeTempDir("user");
-        setenv("PELMORA_USER_DIR", user.c_str(), 1);
-        testenv::WriteFile(user + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
+        user = UseFreshUserFolder(true);
         mainIni = CIniEx::SharedUserFile("Pelmora.ini");
         dir = testenv::MakeTempDir("db");
     }
@@ -69,12 +59,6 @@ struct Fixture {
         ui->ChoosePath(file.c_str());
         return ExportArticlesToDatabase(Context());
     }
-};
-
-struct Runner {
-    explicit Runner(CModulMDB::DialogRunner r) : previous(CModulMDB::SetDialogRunner(std::move(r))) {}
-    ~Runner() { CModulMDB::SetDialogRunner(std::move(previous)); }
-    CModulMDB::DialogRunner previous;
 };
 
 }  // namespace
@@ -99,7 +83,7 @@ TEST(DatabaseExport, TwiceIntoOneFileAddsOrUpdatesByArticleNumber) {
     EXPECT_FALSE(dialogs[0].request.overwritePrompt);
     EXPECT_EQ(dialogs[1].request.folder, f.dir.c_str());  // remembered as "db_speichern"
 
-    Runner update([](MdbExportChooser& chooser) {
+    ScopedDialogRunner update([](MdbExportChooser& chooser) {
         chooser.m_bUpdate = 1;
         return true;
     });
@@ -173,7 +157,7 @@ TEST(DatabaseExport, CancelledDialogsWriteNothing) {
     EXPECT_EQ(folder, f.dir.c_str());
 
     // the settings dialog: no database file appears
-    Runner cancel([](MdbExportChooser&) { return false; });
+    ScopedDialogRunner cancel([](MdbExportChooser&) { return false; });
     std::string file = f.dir + "/nie.sqlite";
     EXPECT_EQ(f.ExportTo(file).result, DatabaseExportResult::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -186,7 +170,7 @@ TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
     AddArticle(f.catalog, "S-1", "Server");
     std::string file = f.dir + "/eigene.sqlite";
     // "(eigene Initialisierung)" with a connection string of the user's
-    Runner own([&](MdbExportChooser& chooser) {
+    ScopedDialogRunner own([&](MdbExportChooser& chooser) {
         EXPECT_FALSE(chooser.HasFile());
         chooser.ChangeType(3);
         chooser.m_strInit = ("Driver=SQLite3;Database=" + file).c_str();
@@ -198,7 +182,7 @@ TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
     EXPECT_EQ(SqliteQuery(file, "SELECT Artikelnummer FROM Artikel"), "S-1\n");
 
     // a connection string that opens nothing: one message, the export ends
-    Runner broken([](MdbExportChooser& chooser) {
+    ScopedDialogRunner broken([](MdbExportChooser& chooser) {
         chooser.m_strInit = "Driver=NichtDa;PWD=geheim";
         return true;
     });

@@ -15,34 +15,6 @@
 #include "support/DbTestSupport.h"
 #include "support/TestEnv.h"
 
-namespace {
-
-void ArticleColumns(CModulMDB& m) {
-    m.Reset();
-    m.AddColumn("IDX", "AUTOINCREMENT");
-    m.AddColumn("Artikelnummer", "VARCHAR(255)");
-    m.AddColumn("Kurztext", "VARCHAR(255)");
-    m.AddColumn("Langtext", "LONGCHAR");
-    m.AddColumn("EAN", "VARCHAR(255)");
-    m.m_strKeyColumn = "Artikelnummer";
-}
-
-// Settings files of this test alone.
-std::string FreshUserFolder() {
-    std::string dir = testenv::MakeTempDir("user");
-    setenv("PELMORA_USER_DIR", dir.c_str(), 1);
-    return dir;
-}
-
-// Runs the settings dialog with `runner` standing for the user.
-struct Runner {
-    explicit Runner(CModulMDB::DialogRunner r) : previous(CModulMDB::SetDialogRunner(std::move(r))) {}
-    ~Runner() { CModulMDB::SetDialogRunner(std::move(previous)); }
-    CModulMDB::DialogRunner previous;
-};
-
-}  // namespace
-
 TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
     const std::string fileDb = "Driver=SQLite3;Database=";
     struct Case {
@@ -64,7 +36,7 @@ TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
     };
     for (const Case& c : cases) {
         CModulMDB m;
-        ArticleColumns(m);
+        AddArticleDbColumns(m);
         MdbExportChooser chooser(m.m_columns, m.m_groups, c.file);
         chooser.m_nType = c.storedType;
         chooser.m_strInit = c.storedInit;
@@ -85,7 +57,7 @@ TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
 
 TEST(MdbExportChooser, LinesSelectionAndRenaming) {
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     MdbExportChooser chooser(m.m_columns, m.m_groups, "");
     chooser.InitDialog();
     ASSERT_EQ(chooser.ItemCount(), 5);
@@ -115,16 +87,16 @@ TEST(MdbExportChooser, LinesSelectionAndRenaming) {
 
 TEST(MdbExportChooser, ARenamedColumnReachesTheStatementsAndTheFile) {
     ScopedUi<ScriptedUi> ui;
-    FreshUserFolder();
+    UseFreshUserFolder();
     std::string file = testenv::MakeTempDir("mdb") + "/db.sqlite";
-    Runner runner([](MdbExportChooser& chooser) {
+    ScopedDialogRunner runner([](MdbExportChooser& chooser) {
         chooser.SelectAll();
         chooser.SelectItem(1);
         chooser.RenameSelected("Art-Nr");
         return true;
     });
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     ASSERT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", file.c_str(), "Artikel"));
     EXPECT_EQ(m.m_strTable, "Artikel");
     EXPECT_EQ(m.InsertStatement(), "INSERT INTO [Artikel] ([Art-Nr] ,[Kurztext] ,[Langtext] ,[EAN] ) VALUES (? ,? ,? ,? )");
@@ -148,7 +120,7 @@ TEST(MdbExportChooser, ProfilesInSectionMdbOut) {
     std::string path = dir + "/db.prf";
     {
         CModulMDB m;
-        ArticleColumns(m);
+        AddArticleDbColumns(m);
         MdbExportChooser chooser(m.m_columns, m.m_groups, "");
         chooser.InitDialog();
         chooser.ChangeType(1);
@@ -173,7 +145,7 @@ TEST(MdbExportChooser, ProfilesInSectionMdbOut) {
 
     // loaded for the server variant: everything comes back
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     m.AddColumn("Preis", "FLOAT");  // a column the profile does not know
     MdbExportChooser chooser(m.m_columns, m.m_groups, "");
     ASSERT_TRUE(chooser.LoadProfile(path.c_str()));
@@ -207,24 +179,24 @@ TEST(MdbExportChooser, ProfilesInSectionMdbOut) {
 
 TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
     ScopedUi<ScriptedUi> ui;
-    std::string user = FreshUserFolder();
+    std::string user = UseFreshUserFolder();
     const std::string before = "[Export Artikel]\r\nTabellenname=Alt\r\nSel.: Kurztext=1\r\n";
     testenv::WriteFile(user + "/mdb.ini", before);
     {
-        Runner runner([](MdbExportChooser& chooser) {
+        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
             chooser.m_strTable = "Neu";
             chooser.SelectAll();
             return false;
         });
         CModulMDB m;
-        ArticleColumns(m);
+        AddArticleDbColumns(m);
         EXPECT_FALSE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
     }
     EXPECT_EQ(testenv::ReadFile(user + "/mdb.ini"), before);
 
     // confirmed: the settings are kept where the next export finds them
     {
-        Runner runner([](MdbExportChooser& chooser) {
+        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
             EXPECT_EQ(chooser.m_strTable, "Alt");
             chooser.ChangeType(1);
             chooser.m_strInit += "lager";
@@ -232,12 +204,12 @@ TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
             return true;
         });
         CModulMDB m;
-        ArticleColumns(m);
+        AddArticleDbColumns(m);
         EXPECT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
         EXPECT_TRUE(m.IsMySql());
     }
     CModulMDB next;
-    ArticleColumns(next);
+    AddArticleDbColumns(next);
     EXPECT_TRUE(next.LoadProfile("mdb.ini", "Export Artikel"));
     EXPECT_EQ(next.m_nType, 1);
     EXPECT_EQ(next.m_strInit, "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=lager");
@@ -247,13 +219,13 @@ TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
 }
 
 TEST(MdbExportChooser, EngineProfileDefaults) {
-    std::string user = FreshUserFolder();
+    std::string user = UseFreshUserFolder();
     // two columns share a position; one has no keys at all
     testenv::WriteFile(user + "/mdb.ini",
                        "[S]\r\nPos.: IDX=0\r\nSel.: IDX=1\r\nPos.: Artikelnummer=0\r\nSel.: Artikelnummer=1\r\n"
                        "Tab.: Artikelnummer=Nr\r\nPos.: Kurztext=-1\r\nTyp : Langtext=MEMO\r\n");
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     ASSERT_TRUE(m.LoadProfile("mdb.ini", "S"));
     std::string got;
     for (int i = 0; i < m.GetColumnCount(); ++i) {
@@ -267,14 +239,14 @@ TEST(MdbExportChooser, EngineProfileDefaults) {
                    "EAN:4:0:VARCHAR(255) ");
 
     // the program's seed file selects the export's five columns on first use
-    FreshUserFolder();
+    UseFreshUserFolder();
     std::string data = testenv::MakeTempDir("data");
     testenv::WriteFile(data + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
     const char* oldData = std::getenv("PELMORA_DATA_DIR");
     std::string keep = oldData ? oldData : "";
     setenv("PELMORA_DATA_DIR", data.c_str(), 1);
     CModulMDB seeded;
-    ArticleColumns(seeded);
+    AddArticleDbColumns(seeded);
     EXPECT_TRUE(seeded.LoadProfile("mdb.ini", "Export Artikel"));
     setenv("PELMORA_DATA_DIR", keep.c_str(), 1);
     for (int i = 0; i < seeded.GetColumnCount(); ++i) EXPECT_EQ(seeded.GetColumn(i)->m_bSelected, 1) << i;

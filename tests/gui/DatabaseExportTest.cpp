@@ -33,15 +33,6 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 
-void ArticleColumns(CModulMDB& m) {
-    m.Reset();
-    m.AddColumn("IDX", "AUTOINCREMENT");
-    m.AddColumn("Artikelnummer", "VARCHAR(255)");
-    m.AddColumn("Kurztext", "VARCHAR(255)");
-    m.AddColumn("Langtext", "LONGCHAR");
-    m.AddColumn("EAN", "VARCHAR(255)");
-}
-
 std::string Rows(CDlgModulMdbExport& dlg) {
     std::string out;
     for (const wxTreeItemId& id : dlg.Rows()) {
@@ -70,7 +61,7 @@ void Pump() {
 
 TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     CModulMDB m;
-    ArticleColumns(m);
+    AddArticleDbColumns(m);
     MdbExportChooser chooser(m.m_columns, m.m_groups, "");
     chooser.m_nType = 2;
     chooser.InitDialog();
@@ -129,10 +120,8 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
 }
 
 TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
-    std::string user = testenv::MakeTempDir("user");
-    setenv("PELMORA_USER_DIR", user.c_str(), 1);
+    std::string user = UseFreshUserFolder(true);
     testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n");
-    testenv::WriteFile(user + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
     std::string work = testenv::MakeTempDir("work");
     std::string xml = work + "/small.xml";
     testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));

@@ -11,6 +11,7 @@
 #include "export/DatabaseExport.h"
 #include "export/MdbExportChooser.h"
 #include "mariadb/TestServer.h"
+#include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -21,29 +22,11 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 
+// The export's columns, writing into a database of the test server.
 void ArticleColumns(CModulMDB& m, const std::string& database) {
-    m.Reset();
-    m.AddColumn("IDX", "AUTOINCREMENT");
-    m.AddColumn("Artikelnummer", "VARCHAR(255)");
-    m.AddColumn("Kurztext", "VARCHAR(255)");
-    m.AddColumn("Langtext", "LONGCHAR");
-    m.AddColumn("EAN", "VARCHAR(255)");
-    m.m_strKeyColumn = "Artikelnummer";
-    m.m_strTable = "Artikel";
+    AddArticleDbColumns(m);
     m.m_strInit = TestServer().ConnectionString(database).c_str();
 }
-
-bool Write(CModulMDB& m, std::initializer_list<std::pair<const char*, const char*>> values) {
-    m.ClearValues();
-    for (auto& [name, value] : values) m.SetValue(name, value);
-    return m.WriteRecord() != FALSE;
-}
-
-struct Runner {
-    explicit Runner(CModulMDB::DialogRunner r) : previous(CModulMDB::SetDialogRunner(std::move(r))) {}
-    ~Runner() { CModulMDB::SetDialogRunner(std::move(previous)); }
-    CModulMDB::DialogRunner previous;
-};
 
 }  // namespace
 
@@ -61,9 +44,9 @@ TEST(MariaDb, EngineWritesTheMySqlKind) {
     ASSERT_TRUE(m.PrepareTable());
     EXPECT_EQ(log->executed[1], "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))");
     std::string long300(300, 'x');
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
                           {"EAN", "400"}, {"Preis", "12,5"}}));
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()},
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()},
                           {"Langtext", "Grüße aus Köln – 5 € ‰"_ansi}}));
     m.Close();
     EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), Neue_Spalte, Preis "
@@ -79,7 +62,7 @@ TEST(MariaDb, EngineWritesTheMySqlKind) {
     EXPECT_EQ(log->executed, std::vector<std::string>{"SHOW COLUMNS FROM `Artikel`"});
     // update by key
     m.m_bUpdate = 1;
-    ASSERT_TRUE(Write(m, {{"Artikelnummer", "A1"}, {"Kurztext", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "neu"}}));
     m.Close();
     EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Kurztext, Preis FROM Artikel WHERE Artikelnummer = 'A1'"),
               "1\tneu\tNULL\n");
@@ -124,7 +107,7 @@ TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
     ASSERT_TRUE(m.PrepareTable());
     int written = 0;
     for (int i = 0; i < 1200; ++i) {
-        if (!Write(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1100 ? "" : "k"}})) break;
+        if (!WriteRow(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1100 ? "" : "k"}})) break;
         ++written;
     }
     m.Close();
@@ -149,21 +132,12 @@ TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
 
 TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
     ScopedUi<ScriptedUi> ui;
-    std::string user = testenv::MakeTempDir("user");
-    setenv("PELMORA_USER_DIR", user.c_str(), 1);
-    testenv::WriteFile(user + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
+    UseFreshUserFolder(true);
     std::string db = NewDatabase("export");
 
     CSetCtrl catalog;
     CBMECatData fields;
-    auto add = [&](int type, int level, int check) {
-        CSet tmp;
-        tmp.Clear();
-        tmp.m_nType = type;
-        tmp.m_nLevel = level;
-        tmp.m_nCheck = check;
-        return catalog.AppendNodeCopy(nullptr, &tmp);
-    };
+    auto add = [&](int type, int level, int check) { return fixture::Append(catalog, {type, level, "", "", check}); };
     add(NODE_ROOT, 0, 1);
     add(NODE_GROUP, 1, 1);
     C_BME_Product& a = add(NODE_ARTICLE, 2, 1)->m_product;
@@ -176,7 +150,7 @@ TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
     b.m_details.m_strDescriptionShort = std::string(300, 'k').c_str();
 
     int update = 0;
-    Runner runner([&](MdbExportChooser& chooser) {
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         EXPECT_FALSE(chooser.HasFile());
         chooser.ChangeType(1);  // "MySQL"
         chooser.m_strInit = TestServer().ConnectionString(db).c_str();

@@ -10,6 +10,7 @@
 //
 //   std::string rows = SqliteQuery(file, "SELECT ...");   // '|' between fields, one row a line
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,5 +166,43 @@ inline std::string SqliteQuery(const std::string& file, const std::string& sql) 
     return RunAndRead("sqlite3", {"-batch", "-noheader", "-nullvalue", "NULL", "-separator", "|", file.c_str(), sql.c_str()});
 }
 
-// A Windows-1252 literal as the UTF-8 a database client prints.
-inline std::string Utf8(const char* ansi) { return cp::AnsiToUtf8(ansi); }
+// The database export's five columns, key Artikelnummer, table "Artikel".
+inline void AddArticleDbColumns(CModulMDB& m) {
+    m.Reset();
+    m.AddColumn("IDX", "AUTOINCREMENT");
+    m.AddColumn("Artikelnummer", "VARCHAR(255)");
+    m.AddColumn("Kurztext", "VARCHAR(255)");
+    m.AddColumn("Langtext", "LONGCHAR");
+    m.AddColumn("EAN", "VARCHAR(255)");
+    m.m_strKeyColumn = "Artikelnummer";
+    m.m_strTable = "Artikel";
+}
+
+// One record: the values set by column name, then written.
+inline bool WriteRow(CModulMDB& m, std::initializer_list<std::pair<const char*, const char*>> values) {
+    m.ClearValues();
+    for (auto& [name, value] : values) m.SetValue(name, value);
+    return m.WriteRecord() != FALSE;
+}
+
+// The settings dialog answered by `runner` (the user) while the scope lives.
+class ScopedDialogRunner {
+public:
+    explicit ScopedDialogRunner(CModulMDB::DialogRunner runner)
+        : m_previous(CModulMDB::SetDialogRunner(std::move(runner))) {}
+    ~ScopedDialogRunner() { CModulMDB::SetDialogRunner(std::move(m_previous)); }
+    ScopedDialogRunner(const ScopedDialogRunner&) = delete;
+    ScopedDialogRunner& operator=(const ScopedDialogRunner&) = delete;
+
+private:
+    CModulMDB::DialogRunner m_previous;
+};
+
+// Settings files of the calling test alone; with seeded, "mdb.ini" starts as
+// the program's seed file.
+inline std::string UseFreshUserFolder(bool seeded = false) {
+    std::string dir = testenv::MakeTempDir("user");
+    setenv("PELMORA_USER_DIR", dir.c_str(), 1);
+    if (seeded) testenv::WriteFile(dir + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
+    return dir;
+}
