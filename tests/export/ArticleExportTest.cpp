@@ -91,7 +91,7 @@ void BuildSmallCatalog(CSetCtrl& cat) {
     mime.m_strMimePurpose = "normal";
     a1.m_mime.Add(&mime);
     a1.m_udx.m_strManufacturerAcronym = "KWS";
-    a1.m_udx.m_logisticDetails.m_dNetweight = 0.125;  // rounds away from zero: 0,13
+    a1.m_udx.m_logisticDetails.m_dNetweight = 0.125;  // more than two decimals: written as stored
     a1.m_udx.m_reach.m_strReachInfo = "ja";
     C_BME_UDX_EDXF_Unit unit;
     unit.BlankFields();
@@ -298,6 +298,15 @@ TEST(ArticleExport, ExcelTargetsInBatch) {
         EXPECT_EQ(b.Text(2, 1), "\xC3\x84rger; \"Zoll\"");
         EXPECT_EQ(b.Text(3, 0), "S-1");
         EXPECT_EQ(b.At(4, 0), nullptr);
+        // decimals as in the CSV file, with every stored digit
+        auto column = [&](const char* title) {
+            for (int c = 0; c < b.cols; ++c)
+                if (b.Text(0, c) == title) return c;
+            return -1;
+        };
+        EXPECT_EQ(b.Text(1, column("1. Preis: Preisbetrag")), "12,50");
+        EXPECT_EQ(b.Text(1, column("2. Preis: Preisbetrag")), "1234,567");
+        EXPECT_EQ(b.Text(1, column("Nettogewicht in kg pro Preis- und Bestelleinheit")), "0,125");
     }
 }
 
