@@ -120,7 +120,7 @@ CString Dec(double v) {
     return v == 0 ? CString("0,00") : CTool::FormatDecimal(v, false);
 }
 
-// Sets the values of one article; only filled columns are set.
+// Sets the values of one article: every column of the groups it has.
 class RecordFiller {
 public:
     RecordFiller(CModulCSV& csv, const ColumnNames& names) : m_csv(csv), m_names(names) {
@@ -260,8 +260,8 @@ public:
     }
 
 private:
+    // Empty values are set too: a column's fixed value replaces them.
     void Set(const CString& column, const CString& value) {
-        if (value.IsEmpty()) return;
         auto it = m_index.find(&column);
         if (it != m_index.end())
             m_csv.SetValueAt(it->second, value, FALSE, FALSE);

@@ -23,8 +23,8 @@ public:
         for (const CString& name : columns) m_index.emplace(name.str(), csv.FindColumn(name));
     }
     void Begin() override { m_csv.ClearValues(); }
+    // Empty values are set too: a column's fixed value replaces them.
     void Set(const CString& column, const CString& value) override {
-        if (value.IsEmpty()) return;  // the record starts empty
         auto it = m_index.find(column.str());
         if (it != m_index.end() && it->second >= 0)
             m_csv.SetValueAt(it->second, value, FALSE, FALSE);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CIniEx.h"
 #include "export/ArticleExport.h"
@@ -153,6 +155,68 @@ TEST(ArticleExport, SmallCatalogByteForByte) {
     EXPECT_TRUE(ui->Calls().empty());  // batch: no dialog, no message
     // the column choices went to their own section of csv.ini
     EXPECT_EQ(CIniEx::SharedUserFile("csv.ini")->GetRawValue("Export Artikel (3;1;1;1;2)", "Pos.: Artikelnummer"), "0");
+}
+
+// The records of a CSV file written with the default options (';', quoted).
+std::vector<std::vector<std::string>> ReadRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') records.back().back() += text[++i];
+            else if (c == '"') quoted = false;
+            else records.back().back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            records.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            if (i + 1 < text.size()) records.emplace_back(1);
+        } else {
+            records.back().back() += c;
+        }
+    }
+    return records;
+}
+
+// A fixed value ("Wert: " key) stands in every record that sets its column,
+// also where the article's own value is empty.
+TEST(ArticleExport, FixedValuesReplaceEmptyValuesToo) {
+    ScopedUi<ScriptedUi> ui;
+    Fixture f;
+    BuildSmallCatalog(f.catalog);
+    const CString section = "Export Artikel (3;1;1;1;2)";
+    const std::vector<std::pair<CString, CString>> fixed = {
+        {"Schlagwort", "fest"},                // empty in every article
+        {"Verpackungsmenge", "5"},             // 100 in K-100, 0 (an empty cell) elsewhere
+        {"Kurztext", "#0"},                    // the record's own article number
+        {"1. Zuschlag: Zuschlagsart", "Z"},    // only K-100 has a surcharge
+    };
+    auto ini = CIniEx::SharedUserFile("csv.ini");
+    for (const auto& [column, value] : fixed) ini->SetValue(section, "Wert: " + column, value);
+    std::string path = f.dir + "/fest.csv";
+    ArticleExportOutcome out = ExportArticles(f.Context(true, path));
+    for (const auto& [column, value] : fixed) ini->SetValue(section, "Wert: " + column, "");
+    ASSERT_EQ(out.result, ArticleExportResult::Written);
+
+    auto records = ReadRecords(testenv::ReadFile(path));
+    ASSERT_EQ(records.size(), 4u);
+    auto column = [&](const char* title) {
+        auto it = std::find(records[0].begin(), records[0].end(), title);
+        return size_t(it - records[0].begin());
+    };
+    for (size_t r = 1; r < records.size(); ++r) {
+        const auto& rec = records[r];
+        ASSERT_EQ(rec.size(), records[0].size());
+        SCOPED_TRACE(rec[0]);
+        EXPECT_EQ(rec[column("Schlagwort")], "fest");
+        EXPECT_EQ(rec[column("Verpackungsmenge")], "5");
+        EXPECT_EQ(rec[column("Kurztext")], rec[0]);
+        // a column group the article does not have is not set, so it stays empty
+        EXPECT_EQ(rec[column("1. Zuschlag: Zuschlagsart")], rec[0] == "K-100" ? "Z" : "");
+    }
 }
 
 TEST(ArticleExport, ColumnLayout) {

@@ -230,6 +230,31 @@ TEST(FeatureReferenceExport, EndMessagesCountRecords) {
     }
 }
 
+// A fixed value ("Wert: " key) stands in every record that sets its column,
+// also where the record's own value is empty.
+TEST(FeatureReferenceExport, FixedValuesReplaceEmptyValuesToo) {
+    Fixture f;
+    BuildCatalog(f.catalog);
+    auto ini = CIniEx::SharedUserFile("csv.ini");
+    ini->SetValue("Export Verweise", "Wert: Beschreibung", "keine");  // "Dose" and an empty one
+    ini->SetValue("Export Verweise", "Wert: Anzahl", "1");            // 2 and 0, an empty cell
+    ini->SetValue("Export Merkmal (3)", "Wert: 1. Merkmal: Merkmalseinheit", "-");
+    ArticleExportOutcome refs = ExportReferences(f.Context(true, f.dir + "/v.csv"));
+    ArticleExportOutcome feats = ExportFeatures(f.Context(true, f.dir + "/m.csv"));
+    ini->SetValue("Export Verweise", "Wert: Beschreibung", "");
+    ini->SetValue("Export Verweise", "Wert: Anzahl", "");
+    ini->SetValue("Export Merkmal (3)", "Wert: 1. Merkmal: Merkmalseinheit", "");
+    ASSERT_EQ(refs.result, ArticleExportResult::Written);
+    ASSERT_EQ(feats.result, ArticleExportResult::Written);
+    EXPECT_EQ(testenv::ReadFile(f.dir + "/v.csv"),
+              "\"Artikelnummer\";\"Produktreferenz\";\"Verweisart\";\"Anzahl\";\"Bezugsprodukt\";\"Beschreibung\"\r\n"
+              "\"K-100\";\"1\";\"accessories\";\"1\";\"S-1\";\"keine\"\r\n"
+              "\"K-100\";\"2\";\"similar\";\"1\";\"K-200\";\"keine\"\r\n");
+    std::string m = testenv::ReadFile(f.dir + "/m.csv");
+    EXPECT_NE(m.find("\"EF000001\";\"3\";\"-\";\"\""), std::string::npos) << m;        // its unit is empty
+    EXPECT_NE(m.find("\"L\xE4nge\";\"100\";\"-\";\"\""), std::string::npos) << m;     // "m"
+}
+
 TEST(FeatureReferenceExport, CancelWhileWritingKeepsTheRecordsSoFar) {
     ScopedUi<ScriptedUi> ui;
     ScopedRecordingProgress progress;
