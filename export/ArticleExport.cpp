@@ -339,23 +339,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     out.result = ArticleExportResult::Written;
     if (ctx.batch) return out;
 
-    CString msg;
-    if (out.written > 0 && (path.Find(".csv") > 0 || path.Find(".xls") > 0)) {
-        msg.Format("%d Artikel wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?",
-                   out.written);
-        if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) == IDYES && ctx.openFile) {
-            int code = ctx.openFile(path);
-            if (code <= 32) {
-                msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
-                           "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
-                           code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
-                Ui().AfxMessageBox(msg, MB_OK);
-            }
-        }
-    } else {
-        msg.Format("%d Artikel wurden in die Datei geschrieben.", out.written);
-        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
-    }
+    ReportExportEnd(ctx, path, out.written, "%d Artikel wurden in die Datei geschrieben.");
     return out;
 }
 
@@ -436,4 +420,24 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
         return false;
     }
     return true;
+}
+
+void ReportExportEnd(const ArticleExportContext& ctx, const CString& path, int written, const char* endMessage) {
+    CString msg;
+    msg.Format(endMessage, written);
+    // Excel is offered only for a file that holds something and whose name
+    // looks like one of its files (".xlsx" matches too; ".CSV" does not).
+    if (written <= 0 || (path.Find(".csv") <= 0 && path.Find(".xls") <= 0)) {
+        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    msg += "\n\nSoll Excel jetzt automatisch gestartet werden?";
+    if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) != IDYES || !ctx.openFile) return;
+    int code = ctx.openFile(path);
+    if (code <= 32) {
+        msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
+                   "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
+                   code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
+        Ui().AfxMessageBox(msg, MB_OK);
+    }
 }

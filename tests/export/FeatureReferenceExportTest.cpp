@@ -230,6 +230,27 @@ TEST(FeatureReferenceExport, EndMessagesCountRecords) {
     }
 }
 
+// Like the article export, the two ask about starting Excel only after writing
+// at least one record.
+TEST(FeatureReferenceExport, NoRecordNoQuestion) {
+    for (bool features : {true, false}) {
+        ScopedUi<ScriptedUi> ui;
+        Fixture f;
+        AddNode(f.catalog, NODE_ROOT, 0);
+        AddArticle(f.catalog, "A", 1);  // checked, but without features or references
+        std::string path = f.dir + "/leer.csv";
+        ui->ChoosePath(path.c_str());
+        ArticleExportOutcome out = features ? ExportFeatures(f.Context(false)) : ExportReferences(f.Context(false));
+        ASSERT_EQ(out.result, ArticleExportResult::Written);
+        EXPECT_EQ(out.written, 0);
+        auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, CString(features ? "0 Merkmale wurden in die Datei geschrieben."
+                                                  : "0 Verweise wurden in die Datei geschrieben."));
+        EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
 // A fixed value ("Wert: " key) stands in every record that sets its column,
 // also where the record's own value is empty.
 TEST(FeatureReferenceExport, FixedValuesReplaceEmptyValuesToo) {
