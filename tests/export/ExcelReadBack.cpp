@@ -47,23 +47,7 @@ int Hex(char c) {
     return -1;
 }
 
-void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
+std::string Utf16ToUtf8(const std::u16string& s);  // below, with the .xls reader
 
 // The UTF-16 unit of an "_xHHHH_" at i (four hex digits of either case), or -1.
 long EscapeAt(const std::string& s, size_t i) {
@@ -89,15 +73,9 @@ std::string TextOf(xmlNode* node) {
         long code = EscapeAt(s, i);
         if (code < 0) {
             out += s[i];
-            continue;
-        }
-        i += 6;
-        long low = code >= 0xD800 && code < 0xDC00 ? EscapeAt(s, i + 1) : -1;
-        if (low >= 0xDC00 && low < 0xE000) {
-            PutUtf8(out, 0x10000 + ((uint32_t(code) - 0xD800) << 10) + (uint32_t(low) - 0xDC00));
-            i += 7;
         } else {
-            PutUtf8(out, uint32_t(code));
+            out += Utf16ToUtf8(std::u16string(1, char16_t(code)));
+            i += 6;
         }
     }
     return out;
