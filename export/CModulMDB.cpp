@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "base/CIniEx.h"
@@ -101,13 +102,33 @@ CString Quoted(const CString& name, char open, char close) {
     return out;
 }
 
+// Passwords typed into a connection string are never written into "mdb.ini" or
+// a profile (profiles are handed from user to user): the files keep the string
+// with an empty password, and the typed one is remembered for this run only,
+// keyed by the string as stored, so a second export needs no new typing.
+std::map<std::string, std::string>& TypedPasswords() {
+    static std::map<std::string, std::string> typed;
+    return typed;
+}
+
+CString StoredInit(const CString& init) {
+    CString stored = ReplaceConnectionSecrets(init, "");
+    if (stored != init) TypedPasswords()[stored.GetString()] = init.GetString();
+    return stored;
+}
+
+CString TypedInit(const CString& stored) {
+    auto it = TypedPasswords().find(stored.GetString());
+    return it == TypedPasswords().end() ? stored : CString(it->second.c_str());
+}
+
 }  // namespace
 
 // ---- settings -----------------------------------------------------------------------------------
 
 void MdbSettings::ReadSettings(const CIniEx& ini, const CString& section) {
     m_nType = GetInt(ini, section, kKeyType);
-    m_strInit = GetText(ini, section, kKeyInit);
+    m_strInit = TypedInit(GetText(ini, section, kKeyInit));
     m_strTable = GetText(ini, section, kKeyTable);
     m_bDropTable = GetInt(ini, section, kKeyDrop);
     m_bUpdate = GetInt(ini, section, kKeyUpdate);
@@ -120,7 +141,7 @@ void MdbSettings::ReadSettings(const CIniEx& ini, const CString& section) {
 
 void MdbSettings::WriteSettings(CIniEx& ini, const CString& section) const {
     ini.SetValueInt(section, kKeyType, m_nType);
-    ini.SetValue(section, kKeyInit, m_strInit);
+    ini.SetValue(section, kKeyInit, StoredInit(m_strInit));
     ini.SetValue(section, kKeyTable, m_strTable);
     ini.SetValueInt(section, kKeyDrop, m_bDropTable);
     ini.SetValueInt(section, kKeyUpdate, m_bUpdate);

@@ -338,7 +338,9 @@ bool OdbcStatement::HasRow() {
 
 std::unique_ptr<DbConnection> MakeOdbcConnection() { return std::make_unique<OdbcConnection>(); }
 
-CString MaskConnectionSecrets(const CString& text) {
+CString MaskConnectionSecrets(const CString& text) { return ReplaceConnectionSecrets(text, "***"); }
+
+CString ReplaceConnectionSecrets(const CString& text, const CString& replacement) {
     CString upper = text;
     upper.MakeUpper();
     CString out;
@@ -367,7 +369,7 @@ CString MaskConnectionSecrets(const CString& text) {
             while (end < text.GetLength() && text[end] != ';' && text[end] != '\r' && text[end] != '\n') ++end;
         }
         out += text.Mid(at, value - at);
-        out += "***";
+        out += replacement;
         at = end;
     }
     out += text.Mid(at);

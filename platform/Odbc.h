@@ -72,3 +72,5 @@ std::unique_ptr<DbConnection> MakeOdbcConnection();
 // The text with the value of every PWD= and Password= entry (any letter case)
 // replaced by "***", for messages that may quote a connection string.
 CString MaskConnectionSecrets(const CString& text);
+// The same walk with any replacement ("" leaves the key with an empty value).
+CString ReplaceConnectionSecrets(const CString& text, const CString& replacement);

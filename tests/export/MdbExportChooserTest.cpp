@@ -251,3 +251,30 @@ TEST(MdbExportChooser, EngineProfileDefaults) {
     setenv("PELMORA_DATA_DIR", keep.c_str(), 1);
     for (int i = 0; i < seeded.GetColumnCount(); ++i) EXPECT_EQ(seeded.GetColumn(i)->m_bSelected, 1) << i;
 }
+
+// Profiles go from user to user and "mdb.ini" lies on disk: a typed password
+// reaches neither; within the run the stored string gets it back.
+TEST(MdbExportChooser, TypedPasswordsAreNeverWritten) {
+    ScopedUi<ScriptedUi> ui;
+    std::string dir = testenv::MakeTempDir("prf");
+    std::string path = dir + "/pw.prf";
+    const char* typed = "DRIVER={MariaDB Unicode};SERVER=db;USER=ich;PWD={ge;heim};DATABASE=lager";
+    {
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+        chooser.InitDialog();
+        chooser.ChangeType(1);
+        chooser.m_strInit = typed;
+        ASSERT_TRUE(chooser.SaveProfile(path.c_str()));
+    }
+    std::string text = testenv::ReadFile(path);
+    EXPECT_EQ(text.find("heim"), std::string::npos) << text;
+    EXPECT_NE(text.find("USER=ich;PWD=;DATABASE=lager"), std::string::npos) << text;
+
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    ASSERT_TRUE(chooser.LoadProfile(path.c_str()));
+    EXPECT_EQ(chooser.m_strInit, typed);
+}
