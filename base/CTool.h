@@ -27,8 +27,9 @@ public:
 
     // "%d"; 0 gives the empty text.
     static CString IntToText(int value);
-    // German two-decimal form ("5678,50"; grouped "5.678,50"). Halves of the
-    // third decimal go away from zero.
+    // German form with a decimal comma and at least two decimals ("5678,50";
+    // grouped "5.678,50"); a value with more decimals keeps them all ("17,779",
+    // "0,0004"): the shortest text that reads back as the same double.
     static CString FormatDecimal(double value, bool group);
     // Puts '.' between groups of three digits of an already formatted number
     // whose decimal part is ',' and `decimals` digits.

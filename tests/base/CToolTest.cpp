@@ -23,23 +23,52 @@ TEST(CToolNumbers, IntToText) {
 }
 
 TEST(CToolNumbers, FormatDecimal) {
+    // Two decimals at least, more when the stored value has them: the text is
+    // the shortest one that reads back as the same double, so no export or
+    // view ever changes a value.
     struct Case {
         double value;
         bool group;
         const char* expected;
     } cases[] = {
-        {2.675, false, "2,68"},  // lies just below ...,675 in binary
-        {-2.675, false, "-2,68"},
-        {-2345678.891, true, "-2.345.678,89"},
+        {12.5, false, "12,50"},
+        {0.0, false, "0,00"},
+        {-0.0, false, "0,00"},
+        {3, false, "3,00"},
+        {0.19, false, "0,19"},
+        {17.779, false, "17,779"},  // was rounded to 17,78
+        {0.0004, false, "0,0004"},  // was 0,00
+        {1e-7, false, "0,0000001"},
+        {2.675, false, "2,675"},    // lies just below ...,675 in binary; still written as read
+        {-2.675, false, "-2,675"},
+        {-2.5, false, "-2,50"},
+        {0.1 + 0.2, false, "0,30000000000000004"},  // a computed double: its own digits
+        {0.3, false, "0,30"},
+        {1234.567, false, "1234,567"},
+        {123456789.12, false, "123456789,12"},
+        {1e15, false, "1000000000000000,00"},
+        {1e21, false, "1000000000000000000000,00"},  // never in exponent form
+        {0.1234567890123456, false, "0,1234567890123456"},
         {5678.5, false, "5678,50"},
         {5678.5, true, "5.678,50"},
-        {999.999, true, "1.000,00"},
-        {123.456, true, "123,46"},
-        {0.0, false, "0,00"},
-        {12.5, false, "12,50"},
+        {-2345678.891, true, "-2.345.678,891"},
+        {999.999, true, "999,999"},
+        {1234567.5, true, "1.234.567,50"},
+        {-0.0004, true, "-0,0004"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CTool::FormatDecimal(c.value, c.group), c.expected) << c.value << " group " << c.group;
+        EXPECT_EQ(Bytes(CTool::FormatDecimal(c.value, c.group)), c.expected) << c.value << " group " << c.group;
+
+    // what a catalogue or an edit stored comes out with its own digits and reads back the same
+    for (const char* text : {"17.779", "0.0004", "12.50", "0.30", "1e-7", "17,7790", "99999999.999", "-0,015",
+                             "0.1", "1.005", "4503599627370497.5"}) {
+        double v = CTool::ParseDecimal(text);
+        CString shown = CTool::FormatDecimal(v, false);
+        EXPECT_EQ(CTool::ParseDecimal(shown), v) << text << " -> " << shown.c_str();
+        EXPECT_EQ(CTool::ParseDecimal(CTool::FormatDecimal(v, true)), v) << text;
+    }
+    EXPECT_EQ(CTool::FormatDecimal(CTool::ParseDecimal("17.7790"), false), "17,779");
+    EXPECT_EQ(CTool::FormatDecimal(CTool::ParseDecimal("1,005"), false), "1,005");
 }
 
 TEST(CToolNumbers, GroupThousands) {
