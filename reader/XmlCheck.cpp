@@ -114,18 +114,18 @@ int FdClose(void* ctx) {
     return 0;
 }
 
-// errno of OpenRegular for something that is no regular file.
+// errno of OpenRegular for something that is neither a file nor a folder.
 constexpr int kNotRegular = -1;
 
-// Opens a regular file for reading; -1 with errno set otherwise (kNotRegular
-// for a folder, pipe or device).
+// Opens a regular file for reading; -1 with errno set otherwise (EISDIR for
+// a folder, kNotRegular for a pipe or device).
 int OpenRegular(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat sb {};
     if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
         ::close(fd);
-        errno = kNotRegular;
+        errno = S_ISDIR(sb.st_mode) ? EISDIR : kNotRegular;
         return -1;
     }
     // O_NONBLOCK only kept a FIFO from blocking the open; reads go normally.
