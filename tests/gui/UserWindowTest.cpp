@@ -1,18 +1,24 @@
 // The main window as a user meets it: text typed into a cell ends in the
-// article it was typed in, whatever moves on; a load shows the new catalogue.
+// article it was typed in, whatever moves on; a load shows the new catalogue;
+// the file dialogs show the user's files and ask before a file is replaced.
 // Keys and clicks go through the display's input (the X test extension), menu
-// entries are chosen from the menus as built.
+// entries are chosen from the menus as built, file dialogs are GTK's own.
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -22,12 +28,17 @@
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
 #include "app/MenuTables.h"
+#include "app/MenuTables.h"
 #include "dialogs/CDlgSuche.h"
+#include "export/CDlgModulCsvExport.h"
+#include "export/CModulCSV.h"
+#include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxTreeCtrlAdapter.h"
+#include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -56,6 +67,92 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
 }
 
 std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
+
+// The program's real dialogs (GTK's file chooser) with the questions answered
+// from a queue: No when it is empty.
+class RealDialogsUi : public pelmora::wx::WxUiServices {
+public:
+    int MessageBox(const CString& text, const CString& caption, UINT style) override {
+        questions.push_back(text);
+        if (answers.empty()) return IDNO;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void ShowMessageList(const CString&, const CString&) override {}
+    void ShowError(int code, const CString&) override { ADD_FAILURE() << "error dialog " << code; }
+
+    std::vector<CString> questions;
+    std::deque<int> answers;
+};
+
+// GTK's file dialog on the screen that has not been answered yet, or null.
+GtkWidget* ShownChooser() {
+    GList* tops = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* n = tops; n; n = n->next) {
+        auto* w = GTK_WIDGET(n->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w) && gtk_widget_get_mapped(w) && !g_object_get_data(G_OBJECT(w), "answered"))
+            found = w;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// Answers the file dialogs the program opens, one answer a dialog, in turn. A
+// question of GTK's own (a message box over a file dialog) is refused and counted.
+class ChooserAnswers {
+public:
+    using Answer = std::function<void(GtkFileChooser*)>;
+    ChooserAnswers() {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+        m_timer.Start(50);
+    }
+    ~ChooserAnswers() { m_timer.Stop(); }
+    void Add(Answer a) { m_answers.push_back(std::move(a)); }
+    size_t Pending() const { return m_answers.size(); }
+
+    int toolkitQuestions = 0;
+
+    static void Accept(GtkFileChooser* c, const std::string& folder, const char* typed) {
+        gchar* shown = gtk_file_chooser_get_current_folder(c);
+        EXPECT_EQ(std::string(shown ? shown : ""), folder);
+        g_free(shown);
+        gtk_file_chooser_set_current_name(c, typed);
+        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_ACCEPT);
+    }
+    static void Cancel(GtkFileChooser* c) { gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL); }
+
+private:
+    void Poll() {
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* n = tops; n; n = n->next) {
+            auto* w = GTK_WIDGET(n->data);
+            if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_mapped(w) && !g_object_get_data(G_OBJECT(w), "answered")) {
+                g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
+                ++toolkitQuestions;
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+                // the file dialog stays open: the next answer is for it
+                for (GList* m = tops; m; m = m->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(m->data)) g_object_set_data(G_OBJECT(m->data), "answered", nullptr);
+            }
+        }
+        g_list_free(tops);
+        if (m_answers.empty()) return;
+        GtkWidget* w = ShownChooser();
+        if (!w) return;
+        // the dialog reads its folder after it is shown; it answers only then
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+        g_free(folder);
+        if (!folder) return;
+        g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
+        Answer a = std::move(m_answers.front());
+        m_answers.pop_front();
+        a(GTK_FILE_CHOOSER(w));
+    }
+    wxTimer m_timer;
+    std::deque<Answer> m_answers;
+};
 
 class UserWindow : public ::testing::Test {
 protected:
@@ -275,6 +372,57 @@ TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
 }
 
+// "Speichern unter" asks before it replaces a file, also when the name was
+// typed without its extension; No returns to the dialog.
+TEST_F(UserWindow, SaveAsAsksBeforeReplacingAFileWhateverWasTyped) {
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        LoadCatalogue(*ui, "small.xml");
+    }
+    const std::string target = work + "/arbeit.pmw";
+    testenv::WriteFile(target, "alt");
+    ScopedUi<RealDialogsUi> ui;
+    ChooserAnswers chooser;
+    std::string shownAgain;
+    for (const char* typed : {"arbeit", "arbeit.pmw"}) {
+        SCOPED_TRACE(typed);
+        ui->questions.clear();
+        ui->answers = {IDNO};
+        chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, typed); });
+        chooser.Add([&](GtkFileChooser* c) {
+            gchar* name = gtk_file_chooser_get_current_name(c);
+            shownAgain = name ? name : "";
+            g_free(name);
+            ChooserAnswers::Cancel(c);
+        });
+        Menu(ID_FILE_SAVE_AS);
+        ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
+        Pump();
+        ASSERT_EQ(ui->questions.size(), 1u);
+        EXPECT_EQ(ui->questions[0], "arbeit.pmw ist bereits vorhanden.\nM\xF6" "chten Sie sie ersetzen?");
+        EXPECT_EQ(shownAgain, "arbeit.pmw");  // No: the dialog again, on the name chosen
+        EXPECT_EQ(testenv::ReadFile(target), "alt");
+        EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
+        EXPECT_EQ(chooser.toolkitQuestions, 0);
+    }
+    // Yes replaces it
+    ui->questions.clear();
+    ui->answers = {IDYES};
+    chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, "arbeit"); });
+    Menu(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(WaitFor([&] { return doc->GetPathName() == target.c_str(); }));
+    EXPECT_EQ(ui->questions.size(), 1u);
+    EXPECT_NE(testenv::ReadFile(target), "alt");
+    EXPECT_FALSE(doc->IsModified());
+    // a new name asks nothing
+    ui->questions.clear();
+    chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, "neu"); });
+    Menu(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(WaitFor([&] { return doc->GetPathName() == (work + "/neu.pmw").c_str(); }));
+    EXPECT_TRUE(ui->questions.empty());
+}
+
 // "BMEcat laden" of a second catalogue names the document after it: the
 // title, the question at closing and Ctrl+S all name the new work file, and
 // the first catalogue's work file stays as it was.
@@ -346,4 +494,79 @@ TEST_F(UserWindow, LoadAndNewResetEveryView) {
     Key('N', wxMOD_CONTROL);
     ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_nCount == 1; }));
     expectReset("");
+}
+
+// Every file dialog of the program lists the files of its type whatever the
+// letter case of their extension ("*.xml" shows LIEFERANT.XML).
+TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        LoadCatalogue(*ui, "small.xml");
+    }
+    ScopedUi<RealDialogsUi> ui;
+    ChooserAnswers chooser;
+    std::vector<std::string> seen, failed;
+    // Each pattern "*.ext" of each filter must take the extension in lower,
+    // upper and mixed case; then the dialog is cancelled.
+    auto check = [&](GtkFileChooser* c) {
+        GSList* filters = gtk_file_chooser_list_filters(c);
+        std::string dialog;
+        for (GSList* n = filters; n; n = n->next) {
+            GtkFileFilter* f = GTK_FILE_FILTER(n->data);
+            GVariant* v = gtk_file_filter_to_gvariant(f);
+            GVariantIter* rules = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(v, "(&sa(us))", &name, &rules);
+            guint32 kind = 0;
+            const gchar* pattern = nullptr;
+            while (g_variant_iter_next(rules, "(u&s)", &kind, &pattern)) {
+                std::string p = pattern;
+                if (kind != 0 || p.rfind("*.", 0) != 0 || p.find_first_of("*?[", 2) != std::string::npos) continue;
+                std::string ext = p.substr(2), lower = ext, upper = ext, mixed = ext;
+                for (char& ch : lower) ch = char(tolower(ch));
+                for (char& ch : upper) ch = char(toupper(ch));
+                mixed[0] = char(toupper(mixed[0]));
+                for (const std::string& e : {lower, upper, mixed}) {
+                    std::string file = "Datei." + e;
+                    GtkFileFilterInfo info{};
+                    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                    info.display_name = file.c_str();
+                    if (!gtk_file_filter_filter(f, &info)) failed.push_back(std::string(name) + ": " + file);
+                }
+                dialog += p + " ";
+            }
+            g_variant_iter_free(rules);
+            g_variant_unref(v);
+        }
+        g_slist_free(filters);
+        seen.push_back(dialog);
+        ChooserAnswers::Cancel(c);
+    };
+    auto run = [&](const std::function<void()>& open) {
+        chooser.Add(check);
+        open();
+        ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
+        Pump();
+    };
+    run([&] { Menu(ID_FILE_OPEN); });
+    run([&] { Menu(ID_FILE_SAVE_AS); });
+    run([&] { Menu(ID_LOAD_BMECAT); });
+    // the export: its column dialog, whose profile buttons open dialogs too, then the target
+    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser& columns) {
+        CDlgModulCsvExport dlg(frame, columns);
+        for (int button : {1259, 1258}) {  // "laden", "speichern"
+            chooser.Add(check);
+            wxCommandEvent e(wxEVT_BUTTON, button);
+            e.SetEventObject(&dlg);
+            dlg.GetEventHandler()->ProcessEvent(e);
+        }
+        return true;
+    });
+    run([&] { Menu(ID_EXPORT_ARTICLES); });
+    CModulCSV::SetDialogRunner(previous);
+
+    // open, save as, BMEcat, the two profile dialogs, the export target
+    EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ", "*.csv *.txt *.xlsx *.xls "}));
+    EXPECT_EQ(failed, std::vector<std::string>{});
 }
