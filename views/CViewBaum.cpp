@@ -65,6 +65,18 @@ void CViewBaum::CreateTree() {
     GetSizer()->Add(m_pTree, 1, wxEXPAND);
     Layout();
     m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
+    // The tree opens the context menu for a click on an item only; below the
+    // last item, where a short catalogue leaves most of the pane, it opens too.
+    m_pTree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        int flags = 0;
+        if (m_pTree->HitTest(e.GetPosition(), flags).IsOk()) {
+            e.Skip();
+            return;
+        }
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, m_pTree->GetId(), m_pTree->ClientToScreen(e.GetPosition()));
+        menu.SetEventObject(m_pTree);
+        m_pTree->GetEventHandler()->ProcessEvent(menu);
+    });
 }
 
 bool CViewBaum::s_bRealTimers = true;

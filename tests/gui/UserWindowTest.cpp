@@ -1,6 +1,7 @@
 // The main window as a user meets it: text typed into a cell ends in the
 // article it was typed in, whatever moves on; a load shows the new catalogue;
-// the file dialogs show the user's files and ask before a file is replaced.
+// every menu entry can be reached; the file dialogs show the user's files and
+// ask before a file is replaced.
 // Keys and clicks go through the display's input (the X test extension), menu
 // entries are chosen from the menus as built, file dialogs are GTK's own.
 
@@ -8,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -494,6 +496,84 @@ TEST_F(UserWindow, LoadAndNewResetEveryView) {
     Key('N', wxMOD_CONTROL);
     ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_nCount == 1; }));
     expectReset("");
+}
+
+// With a catalogue loaded every entry of the menu bar is enabled, the items
+// that open a submenu among them, except the few commands that have nothing to
+// do; the tree's context menu opens on an item and below the last one, with
+// its submenu enabled.
+TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);  // the menu as the user gets it
+    Pump();
+    frame->DoMenuUpdates();  // what opening each menu does to it
+
+    std::vector<std::string> disabled;
+    int submenus = 0, entries = 0;
+    std::function<void(wxMenu*, const std::string&)> walk = [&](wxMenu* menu, const std::string& path) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            std::string name = path + "/" + item->GetItemLabelText().utf8_string();
+            ++entries;
+            if (!item->IsEnabled()) disabled.push_back(name);
+            if (item->IsSubMenu()) {
+                ++submenus;
+                walk(item->GetSubMenu(), name);
+            }
+        }
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        EXPECT_TRUE(bar->IsEnabledTop(i)) << i;
+        walk(bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string());
+    }
+    EXPECT_EQ(submenus, 1);
+    EXPECT_GT(entries, 25);
+    // no file opened yet, nothing to undo or redo
+    EXPECT_EQ(disabled, (std::vector<std::string>{"Datei/Zuletzt geöffnete Datei", "Bearbeiten/Rückgängig",
+                                                    "Bearbeiten/Wiederherstellen"}));
+
+    // the context menu, on an item and below the last item
+    std::vector<std::string> shown;
+    auto onOpen = [&](wxMenuEvent& e) {
+        e.Skip();
+        wxMenu* menu = e.GetMenu();
+        if (!menu || e.GetMenuId() == 0) return;  // the menu bar's own menus
+        // looked at once the toolkit has shown it, with the states the update gave it
+        wxTheApp->CallAfter([&shown, menu] {
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                std::string text = item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (grau)");
+                if (item->IsSubMenu())
+                    for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems())
+                        text += "|" + sub->GetItemLabelText().utf8_string() + (sub->IsEnabled() ? "" : " (grau)") +
+                                (sub->IsChecked() ? " *" : "");
+                shown.push_back(text);
+            }
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        });
+    };
+    frame->Bind(wxEVT_MENU_OPEN, onOpen);
+    // the entry of the tree's depth carries the check mark
+    std::string expected = "Aufklappen bis";
+    const char* levels[] = {"Ebene 1", "Ebene 2", "Ebene 3", "Ebene 4", "Ebene 5", "alle Ebenen"};
+    for (int i = 0; i < 6; ++i)
+        expected += std::string("|") + levels[i] + ((i < 5 ? doc->m_nTreeLevel == i : doc->m_nTreeLevel > 4) ? " *" : "");
+    wxRect rc;
+    ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
+    for (wxPoint at : {wxPoint(rc.x + 5, rc.y + rc.height / 2), wxPoint(20, Tree()->GetClientSize().y - 20)}) {
+        SCOPED_TRACE(at.y);
+        shown.clear();
+        ClickAt(Tree()->ClientToScreen(at), wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 3000));
+        Pump();
+        EXPECT_EQ(shown, std::vector<std::string>{expected});
+    }
+    frame->Unbind(wxEVT_MENU_OPEN, onOpen);
+    ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
+    ASSERT_LT(rc.GetBottom() + 40, Tree()->GetClientSize().y);  // the second click was below every item
 }
 
 // Every file dialog of the program lists the files of its type whatever the
