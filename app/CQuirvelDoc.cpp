@@ -93,6 +93,10 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     m_bTableView = 0;
     m_bSecondInstance = 0;
     m_nMaxDragDrop = 1000;
+    // whatever makes another node current (a tree click, paging, the search,
+    // a reference, a load) first stores an edit still open in a view into the
+    // node it was typed for
+    m_setCtrl.m_fnBeforeCurrentChange = [this] { CommitPendingEdits(); };
     SetCheckpoint(2001);
     m_bFirstStart = 1;
 
@@ -251,6 +255,7 @@ void CQuirvelDoc::WriteSettings() {
 
 CQuirvelDoc::~CQuirvelDoc() {
     SetCheckpoint(2008);
+    m_setCtrl.m_fnBeforeCurrentChange = nullptr;
     WriteSettings();
     if (m_errorLog.IsOpen()) m_errorLog.Close();
     if (!m_bSecondInstance) {
@@ -390,7 +395,7 @@ void CQuirvelDoc::ClearTreeItems() {
 void CQuirvelDoc::RebuildCatalogTree() {
     SetCheckpoint(2017);
     if (!m_treeCatalog) return;
-    m_setCtrl.m_pCurrent = nullptr;
+    m_setCtrl.SetCurrent(nullptr);
     SetCheckpoint(2018);
     ClearTreeItems();
     SetCheckpoint(2019);
@@ -400,7 +405,7 @@ void CQuirvelDoc::RebuildCatalogTree() {
     root.m_nType = NODE_ROOT;
     root.m_strName = "Katalog";
     HTREEITEM item = InsertNodeIntoTree(m_setCtrl, m_treeCatalog, nullptr, &root, FALSE, FALSE);
-    if (item) m_setCtrl.m_pCurrent = m_treeCatalog->GetItemData(item);
+    if (item) m_setCtrl.SetCurrent(m_treeCatalog->GetItemData(item));
     SetCheckpoint(2021);
     m_setCtrl.ClearHeader();
 }
@@ -447,6 +452,8 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
 
     SetCheckpoint(2026);
     if (m_setCtrl.m_nCount > 0) {
+        // text still being typed counts as a change the user is asked about
+        CommitPendingEdits();
         if (IsModified() &&
             Ui().AfxMessageBox("Achtung Sie haben die Datei geändert!\nDie bestehenden Daten werden mit den neuen "
                                "Daten überschrieben.\nSind sie sicher, dass Sie die alten Daten löschen wollen?"_ansi,
@@ -467,7 +474,11 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
     try {
         SetCheckpoint(2027);
         m_strFileBaseName = docrules::StripExtension(path);
-        if (m_strPathName.IsEmpty()) SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
+        // The work file is named after the catalogue just read, also when the
+        // document had a name: keeping the name of the one before made Save
+        // write this catalogue over the other catalogue's work file. (Opening
+        // an .xml file names the document the same way.)
+        SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
 
         CString messages;
         m_setCtrl.ClearHeader();

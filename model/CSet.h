@@ -5,6 +5,7 @@
 // this list and points back into it through CSet::m_hItem.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/HeaderElements.h"
@@ -128,12 +129,19 @@ public:
     // lookup has already seen, calls this before the next lookup.
     void InvalidateIndexes();
 
+    // Makes another node (or none) the node of the detail views. Before it
+    // changes, m_fnBeforeCurrentChange runs: the windows store an edit that is
+    // still open into the node it was typed for. Every change of m_pCurrent,
+    // also the clearing of the list, goes through here.
+    void SetCurrent(CSet* pNode);
+    std::function<void()> m_fnBeforeCurrentChange;
+
     CSet* m_pHead = nullptr;
     CSet* m_pTail = nullptr;
     int32_t m_nCount = 0;
     CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
     int32_t m_nExtraCount = 0;
-    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned
+    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned; changed by SetCurrent
     CString m_strVersion;                   // version attribute of BMECAT
     C_BME_Header m_header;
     C_BME_Class_System m_classSystem;
@@ -153,4 +161,5 @@ private:
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
 
     std::unique_ptr<Indexes> m_pIndexes;
+    bool m_bChangingCurrent = false;
 };

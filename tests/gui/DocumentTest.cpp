@@ -358,12 +358,13 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     d.doc.m_ini->GetValue("dateipfad", "bmecat_laden", remembered);
     EXPECT_EQ(remembered, dir.c_str());
 
-    // a document that has a path keeps it
+    // a document that had another name takes the catalogue's: a save never
+    // writes this catalogue over the work file of the one before
     d.doc.SetPathName("/eigen/name.pmw", FALSE);
     d.doc.SetModifiedFlag(FALSE);
     ui->ChoosePath(xml.c_str());
     d.doc.OnLoadBmecat();
-    EXPECT_EQ(d.doc.GetPathName(), "/eigen/name.pmw");
+    EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
     (void)user;
 }
