@@ -87,6 +87,7 @@ void CViewBaum::OnInitialUpdate() {
     // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
         if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+    if (CMainFrame* frame = GetMainFrame()) frame->FitTreePaneToTexts();
 
     if (m_bStartTimers) {
         SetCheckpoint(3103);

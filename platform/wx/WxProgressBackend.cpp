@@ -224,6 +224,17 @@ ProgressSize WxProgressBackend::MeasureText(const CString& text) {
     return size;
 }
 
+int WxProgressBackend::CaptionWidth(const CString& caption) {
+    if (!m_frame) return 0;
+    // The window manager draws the title with a font of its own: the bold GUI
+    // font a tenth larger stands for it, and the icon and the buttons beside
+    // the title take about six line heights.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    int w = 0, h = 0;
+    m_frame->GetTextExtent(ToWx(caption), &w, &h, nullptr, nullptr, &font);
+    return w * 11 / 10 + 6 * h;
+}
+
 void WxProgressBackend::ApplyLayout(const ProgressLayout& l) {
     ProgressFrame* frame = m_frame.get();
     if (!frame) return;

@@ -46,6 +46,7 @@ public:
     bool IsVisible() const override;
     ProgressMetrics Metrics() override;
     ProgressSize MeasureText(const CString& text) override;
+    int CaptionWidth(const CString& caption) override;
     void ApplyLayout(const ProgressLayout& layout) override;
     ProgressPoint GetPosition() override;
     void Move(int x, int y) override;
