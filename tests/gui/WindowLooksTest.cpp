@@ -13,7 +13,9 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/dir.h>
+#include <wx/grid.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -31,12 +33,15 @@
 #include "app/CommandIds.h"
 #include "app/HelpMap.h"
 #include "dialogs/CDlgWelcome.h"
+#include "model/DetailGrids.h"
 #include "model/catalogue.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
+#include "platform/wx/WxGridAdapter.h"
 #include "platform/wx/WxServices.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
+#include "views/CDetailGridView.h"
 #include "views/CViewBaum.h"
 
 namespace {
@@ -282,4 +287,55 @@ TEST_F(WindowLooks, PlacementIsTheOuterFrameAndComesBackTheSame) {
         EXPECT_EQ(again.normLeft, stored.normLeft) << run;
         EXPECT_EQ(again.normBottom, stored.normBottom) << run;
     }
+}
+
+TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "Zeile " + std::to_string(i) + "\n";
+    const std::string catalogue =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
+        "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
+        "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
+        "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT>"
+        "<DESCRIPTION_LONG>Erste Zeile\nzweite Zeile\ndritte Zeile</DESCRIPTION_LONG>"
+        "<KEYWORD>" + lines + "</KEYWORD>"
+        "<REMARKS>Ring zu 50 m, Lieferung auf Trommel nach Absprache mit dem Lager</REMARKS>"
+        "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
+    Start();
+    frame->SetSize(1200, 800);
+    Pump();
+    Load(catalogue);
+    CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+    ASSERT_NE(a, nullptr);
+    frame->GetTreeView()->SelectNodeItem(a->m_hItem);
+    Pump();
+    auto* view = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE));
+    ASSERT_NE(view, nullptr);
+    CGridCtrl& model = view->GetGridModel();
+    wxGrid* grid = view->GetAdapter()->GetGrid();
+    auto heightOf = [&](const char* key) {
+        for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
+            if (model.GetItemText(r, COL_KEY) == key) return grid->GetRowSize(r - model.GetFixedRowCount());
+        return -1;
+    };
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    const int line = dc.GetCharHeight();
+    const int normal = grid->GetDefaultRowSize();
+
+    EXPECT_EQ(heightOf("DESCRIPTION_SHORT"), normal);
+    EXPECT_GE(heightOf("DESCRIPTION_LONG"), 3 * line);  // three lines, all of them shown
+    EXPECT_LT(heightOf("DESCRIPTION_LONG"), 5 * line);
+    // thirty lines: as high as the limit, the editor shows the rest
+    EXPECT_EQ(heightOf("KEYWORD"), WxGridAdapter::kMaxFittedLines * line + line / 2);
+    // a long line wraps at its column's width, and follows the column when it changes
+    ASSERT_GE(model.GetColumnWidth(COL_VALUE), 600);
+    EXPECT_EQ(heightOf("REMARKS"), normal);
+    model.SetColumnWidth(COL_VALUE, 200);
+    view->GetAdapter()->ApplyColumnWidths();
+    EXPECT_GE(heightOf("REMARKS"), 2 * line);
+    model.SetColumnWidth(COL_VALUE, 900);
+    view->GetAdapter()->ApplyColumnWidths();
+    EXPECT_EQ(heightOf("REMARKS"), normal);
 }
