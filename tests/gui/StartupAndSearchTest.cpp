@@ -21,6 +21,7 @@
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
 #include "app/DocCommandHandlers.h"
+#include "app/DocCommands.h"
 #include "app/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CIniEx.h"
@@ -315,17 +316,28 @@ TEST_F(StartupAndSearch, DocumentCommands) {
 
     // the backup folder: a message until there is one
     std::vector<CString> opened;
+    CString failure;
     auto previousOpener = doccommands::SetFolderOpener([&](const CString& f) {
         opened.push_back(f);
-        return true;
+        return failure;
     });
     ui->Clear();
     frame->ExecuteCommand(ID_SHOW_BACKUPS);
-    EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox)[0].text, doccommands::kNoBackupsText);
     EXPECT_TRUE(opened.empty());
     paths::CreateDirectory(autosave::BackupFolder());
     frame->ExecuteCommand(ID_SHOW_BACKUPS);
     EXPECT_EQ(opened, std::vector<CString>{autosave::BackupFolder()});
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    // the file manager cannot be started: the message says so, never that there are no backups
+    failure = "Es ist kein Programm zum Anzeigen von Ordnern eingerichtet (xdg-open: Fehler 3).";
+    frame->ExecuteCommand(ID_SHOW_BACKUPS);
+    ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 2u);
+    CString told = ui->CallsOf(Kind::MessageBox)[1].text;
+    EXPECT_NE(told, doccommands::kNoBackupsText);
+    EXPECT_GE(told.Find(autosave::BackupFolder()), 0) << told.c_str();
+    EXPECT_GE(told.Find(failure), 0) << told.c_str();
     doccommands::SetFolderOpener(previousOpener);
 
     // Ctrl+Alt+1: only the root's direct entries are open
