@@ -11,6 +11,7 @@
 #include "base/CTool.h"
 #include "dialogs/DialogUiServices.h"
 #include "export/CDlgModulCsvExport.h"
+#include "export/CDlgModulMdbExport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
@@ -62,6 +63,7 @@ bool CQuirvelApp::OnInit() {
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
+    CDlgModulMdbExport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

@@ -11,6 +11,7 @@
 #include "base/VersionInfo.h"
 #include "dialogs/ErrorReport.h"
 #include "export/ArticleExport.h"
+#include "export/DatabaseExport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -124,6 +125,8 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
     MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
+    MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
+    MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
     };
@@ -501,6 +504,16 @@ BOOL CQuirvelDoc::OnExportArticles() {
     c.openFile = m_fnOpenFile;
     ArticleExportOutcome r = ExportArticles(c);
     return r.result == ArticleExportResult::Written || (!c.batch && r.result == ArticleExportResult::Cancelled);
+}
+
+void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
+    DatabaseExportContext c;
+    c.catalog = &m_setCtrl;
+    c.fields = &m_bmecatData;
+    c.fileDatabase = bFileDatabase != FALSE;
+    c.fileBaseName = m_strFileBaseName;
+    c.mainSettings = m_ini.get();
+    ::ExportArticlesToDatabase(c);
 }
 
 // ---- jobs ---------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "base/CTool.h"
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -60,14 +62,23 @@ CString CTool::IntToText(int value) {
 
 CString CTool::FormatDecimal(double value, bool group) {
     SetCheckpoint(9200);
-    // the nudge makes a 5 in the third decimal round away from zero even when
-    // the binary value lies just below it (2.675 -> 2,68)
-    value += value >= 0 ? 1e-11 : -1e-11;
-    CString s;
-    s.Format("%.2f", value);
-    int dot = s.ReverseFind('.');
-    if (dot >= 0) s.SetAt(dot, ',');
-    if (group) s = GroupThousands(s, 2);
+    // The value is written with every digit it holds and never rounded: the
+    // shortest decimal text that reads back as the same double, so 17.779 from
+    // a catalogue shows as 17,779 and a computed 0.1 + 0.2 as the
+    // 0,30000000000000004 it really is. Values with fewer than two decimals
+    // get the usual two ("12,50"). std::to_chars ignores the process locale.
+    if (value == 0) value = 0;  // no "-0,00"
+    char buf[400];  // a double in fixed-point form takes at most about 330 characters
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc()) return CString();
+    CString s(std::string_view(buf, size_t(end - buf)));
+    if (!std::isfinite(value)) return s;
+    int dot = s.Find('.');
+    int decimals = dot < 0 ? 0 : s.GetLength() - dot - 1;
+    if (dot < 0) s += ',';
+    else s.SetAt(dot, ',');
+    for (; decimals < 2; ++decimals) s += '0';
+    if (group) s = GroupThousands(s, decimals);
     return s;
 }
 
@@ -105,12 +116,13 @@ double CTool::ParseDecimal(const CString& text) {
 CString CTool::ReplaceAll(const CString& text, const CString& search, const CString& replacement) {
     SetCheckpoint(9213);
     if (search.IsEmpty() || text.IsEmpty()) return text;
-    if (replacement.Find(search.c_str()) >= 0) {
-        // searching from the start again would never end: one pass instead
+    auto onePass = [&] {
         CString once(text);
         once.Replace(search, replacement);
         return once;
-    }
+    };
+    // searching from the start again would never end: one pass instead
+    if (replacement.Find(search.c_str()) >= 0) return onePass();
 
     // Same result as "replace the first occurrence, search again from the
     // start", in one sweep: `out` never holds a complete occurrence, so the
@@ -120,13 +132,15 @@ CString CTool::ReplaceAll(const CString& text, const CString& search, const CStr
     const std::string_view in = text.view(), pat = search.view(), rep = replacement.view();
     const size_t patLen = pat.size();
     const char patLast = pat.back();
+    // A shorter replacement shortens the text each time: that ends after at
+    // most length / (shortening) replacements. Any other needs a limit.
+    const bool shrinks = rep.size() < patLen;
+    const size_t limit = kReplaceAllBudget + 64 * (in.size() + rep.size());
+    size_t replacements = 0;
     std::string out;
     out.reserve(in.size());
     std::string pending;
     size_t i = 0;
-    // One-rule rewriting need not end in general; legitimate uses replace each
-    // occurrence a few times at most, so this bound is never met by them.
-    size_t budget = 64 * (in.size() + rep.size()) + 1000000;
     for (;;) {
         char c;
         if (!pending.empty()) {
@@ -141,12 +155,9 @@ CString CTool::ReplaceAll(const CString& text, const CString& search, const CStr
         if (c == patLast && out.size() >= patLen &&
             std::memcmp(out.data() + out.size() - patLen, pat.data(), patLen) == 0) {
             out.resize(out.size() - patLen);
-            if (budget == 0) {
-                out.append(rep);
-                continue;
-            }
-            --budget;
             pending.append(rep.rbegin(), rep.rend());
+            if (!shrinks && (++replacements > limit || out.size() + pending.size() + (in.size() - i) > limit))
+                return onePass();
         }
     }
     return CString(out);

@@ -120,7 +120,7 @@ CString Dec(double v) {
     return v == 0 ? CString("0,00") : CTool::FormatDecimal(v, false);
 }
 
-// Sets the values of one article; only filled columns are set.
+// Sets the values of one article: every column of the groups it has.
 class RecordFiller {
 public:
     RecordFiller(CModulCSV& csv, const ColumnNames& names) : m_csv(csv), m_names(names) {
@@ -260,8 +260,8 @@ public:
     }
 
 private:
+    // Empty values are set too: a column's fixed value replaces them.
     void Set(const CString& column, const CString& value) {
-        if (value.IsEmpty()) return;
         auto it = m_index.find(&column);
         if (it != m_index.end())
             m_csv.SetValueAt(it->second, value, FALSE, FALSE);
@@ -339,23 +339,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     out.result = ArticleExportResult::Written;
     if (ctx.batch) return out;
 
-    CString msg;
-    if (out.written > 0 && (path.Find(".csv") > 0 || path.Find(".xls") > 0)) {
-        msg.Format("%d Artikel wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?",
-                   out.written);
-        if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) == IDYES && ctx.openFile) {
-            int code = ctx.openFile(path);
-            if (code <= 32) {
-                msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
-                           "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
-                           code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
-                Ui().AfxMessageBox(msg, MB_OK);
-            }
-        }
-    } else {
-        msg.Format("%d Artikel wurden in die Datei geschrieben.", out.written);
-        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
-    }
+    ReportExportEnd(ctx, path, out.written, "%d Artikel wurden in die Datei geschrieben.");
     return out;
 }
 
@@ -436,4 +420,24 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
         return false;
     }
     return true;
+}
+
+void ReportExportEnd(const ArticleExportContext& ctx, const CString& path, int written, const char* endMessage) {
+    CString msg;
+    msg.Format(endMessage, written);
+    // Excel is offered only for a file that holds something and whose name
+    // looks like one of its files (".xlsx" matches too; ".CSV" does not).
+    if (written <= 0 || (path.Find(".csv") <= 0 && path.Find(".xls") <= 0)) {
+        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    msg += "\n\nSoll Excel jetzt automatisch gestartet werden?";
+    if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) != IDYES || !ctx.openFile) return;
+    int code = ctx.openFile(path);
+    if (code <= 32) {
+        msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
+                   "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
+                   code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
+        Ui().AfxMessageBox(msg, MB_OK);
+    }
 }

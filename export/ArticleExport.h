@@ -67,3 +67,9 @@ class CModulCSV;
 // (which remembers its folder); then opens it. False when the user cancelled or
 // the file could not be opened (out.result says which); out.path is set.
 bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleExportOutcome& out);
+
+// The end of an interactive export: the end message (one %d, the records
+// written); after at least one record written to a file whose name holds
+// ".csv" or ".xls", with the question whether to start Excel, which on yes
+// opens the file.
+void ReportExportEnd(const ArticleExportContext& ctx, const CString& path, int written, const char* endMessage);

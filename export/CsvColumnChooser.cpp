@@ -143,3 +143,14 @@ void CsvColumnChooser::RememberProfileFolder(const CString& chosenPath) {
 }
 
 const char* CsvColumnChooser::ProfileFilter() { return "Profil Dateien (*.prf)|*.prf|Alle Dateien (*.*)|*.*||"; }
+
+FileDialogResult CsvColumnChooser::ChooseProfileFile(bool save) {
+    FileDialogRequest req;
+    req.save = save;
+    req.defaultExt = "prf";
+    req.fileName = "*.prf";
+    req.filter = ProfileFilter();
+    req.overwritePrompt = save;
+    req.folder = ProfileFolder();
+    return Ui().FileDialog(req);
+}

@@ -10,6 +10,7 @@
 
 #include "export/CModulCSV.h"
 #include "platform/CString.h"
+#include "platform/UiServices.h"
 
 class CsvColumnChooser {
 public:
@@ -56,6 +57,9 @@ public:
     static CString ProfileFolder();
     static void RememberProfileFolder(const CString& chosenPath);
     static const char* ProfileFilter();
+    // The save (with the overwrite question) or open dialog for a profile
+    // file, starting in ProfileFolder.
+    static FileDialogResult ChooseProfileFile(bool save);
 
 private:
     CsvColumnTable& m_columns;

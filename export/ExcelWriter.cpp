@@ -96,6 +96,37 @@ void RenameOver(CString& temp, const CString& target) {
     temp.Empty();
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Excel reads "_xHHHH_" in the text of a cell as the character HHHH (the form
+// in which a workbook stores control characters), so a text that holds such a
+// sequence itself would come back changed: "_x0041_" as "A". Excel's own
+// escape puts "_x005F" (the underscore) in front of the sequence's first
+// underscore, which then ends that escape; a reader resumes right behind it,
+// so every underscore that starts a sequence in the text gets one, also where
+// sequences overlap. libxlsxwriter (1.1.4) escapes control characters but not
+// these, so they are escaped here, once.
+bool EscapeLikeAt(std::string_view s, size_t i) {
+    return i + 7 <= s.size() && s[i] == '_' && s[i + 1] == 'x' && IsHexDigit(s[i + 2]) && IsHexDigit(s[i + 3]) &&
+           IsHexDigit(s[i + 4]) && IsHexDigit(s[i + 5]) && s[i + 6] == '_';
+}
+
+bool HasEscapeLike(std::string_view s) {
+    for (size_t at = s.find("_x"); at != std::string_view::npos; at = s.find("_x", at + 1))
+        if (EscapeLikeAt(s, at)) return true;
+    return false;
+}
+
+std::string EscapeEscapeLike(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 12);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (EscapeLikeAt(s, i)) out += "_x005F";
+        out += s[i];
+    }
+    return out;
+}
+
 CString CutCellText(const CString& text) {
     return text.GetLength() > kExcelMaxCellText ? text.Left(kExcelMaxCellText) : text;
 }
@@ -399,7 +430,12 @@ private:
         CheckCell(row, col);
         std::string_view s = text.view();
         if (s.size() > size_t(kExcelMaxCellText)) s = s.substr(0, size_t(kExcelMaxCellText));
-        if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const bool ascii =
+            std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (HasEscapeLike(s)) {
+            m_utf8 = EscapeEscapeLike(ascii ? std::string(s) : cp::AnsiToUtf8(s));
+            m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, m_utf8.data(), m_utf8.size());
+        } else if (ascii) {
             m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, s.data(), s.size());  // ASCII is UTF-8 already
         } else {
             m_utf8 = cp::AnsiToUtf8(s);

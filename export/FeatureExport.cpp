@@ -37,7 +37,6 @@ ArticleExportOutcome ExportFeatures(const ArticleExportContext& context) {
     def.section = FeatureSection(maxFeatures);
     def.progressText = "%d Merkmale geschrieben";
     def.endMessage = "%d Merkmale wurden in die Datei geschrieben.";
-    def.endQuestion = "%d Merkmale wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
     def.errorText = ErrorTexts::kFeatureExport;
     const std::vector<CString>& c = def.columns;
     def.writeArticle = [&c, maxFeatures](const CSet& article, RecordSink& sink) {

@@ -8,10 +8,8 @@
 #include "dialogs/ErrorReport.h"
 #include "export/CModulCSV.h"
 #include "model/CSet.h"
-#include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
-#include "platform/CodePage.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -23,8 +21,8 @@ public:
         for (const CString& name : columns) m_index.emplace(name.str(), csv.FindColumn(name));
     }
     void Begin() override { m_csv.ClearValues(); }
+    // Empty values are set too: a column's fixed value replaces them.
     void Set(const CString& column, const CString& value) override {
-        if (value.IsEmpty()) return;  // the record starts empty
         auto it = m_index.find(column.str());
         if (it != m_index.end() && it->second >= 0)
             m_csv.SetValueAt(it->second, value, FALSE, FALSE);
@@ -60,7 +58,6 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     csv.WriteHeader();
     EngineSink sink(csv, def.columns);
     bool stopped = false;  // a record could not be taken
-    int passed = 0;        // nodes the loop got past the cancel check with
     {
         CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
         progress.SetProgressRange(0, 100, 1);
@@ -80,7 +77,6 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
                     break;
                 }
             }
-            ++passed;
             if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0 && !def.writeArticle(*node, sink)) {
                 stopped = true;
                 break;
@@ -96,22 +92,7 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     out.result = ArticleExportResult::Written;
     if (ctx.batch) return out;
 
-    CString msg;
-    if (passed > 0 && (path.Find(".csv") > 0 || path.Find(".xls") > 0)) {
-        msg.Format(def.endQuestion, out.written);
-        if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) == IDYES && ctx.openFile) {
-            int code = ctx.openFile(path);
-            if (code <= 32) {
-                msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
-                           "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
-                           code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
-                Ui().AfxMessageBox(msg, MB_OK);
-            }
-        }
-    } else {
-        msg.Format(def.endMessage, out.written);
-        Ui().AfxMessageBox(msg, MB_OK | MB_ICONINFORMATION);
-    }
+    ReportExportEnd(ctx, path, out.written, def.endMessage);
     return out;
 }
 

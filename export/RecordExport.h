@@ -32,7 +32,6 @@ struct RecordExportDef {
     CString section;               // the "csv.ini" section of this layout
     const char* progressText = "";  // "%d ... geschrieben", with the records written so far
     const char* endMessage = "";    // "%d ... wurden in die Datei geschrieben."
-    const char* endQuestion = "";   // the end message with the question whether to start Excel
     const char* errorText = "";     // shown with the export's error code when anything throws
     // The records of one checked article; false stops the export (End failed).
     std::function<bool(const CSet& article, RecordSink& sink)> writeArticle;

@@ -21,7 +21,6 @@ ArticleExportOutcome ExportReferences(const ArticleExportContext& context) {
     def.section = kReferenceSection;
     def.progressText = "%d Verweise geschrieben";
     def.endMessage = "%d Verweise wurden in die Datei geschrieben.";
-    def.endQuestion = "%d Verweise wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?";
     def.errorText = ErrorTexts::kReferenceExport;
     const std::vector<CString>& c = def.columns;
     def.writeArticle = [&c](const CSet& article, RecordSink& sink) {

@@ -28,6 +28,8 @@ CSet::CSet(const CSet& o)
 
 CSet& CSet::operator=(const CSet& o) {
     if (this == &o) return *this;
+    // every keyed field may change
+    if (m_pOwnerList) m_pOwnerList->InvalidateIndexes();
     delete m_pGroup;
     m_pGroup = nullptr;
     m_nLevel = o.m_nLevel;
@@ -43,6 +45,7 @@ CSet& CSet::operator=(const CSet& o) {
 CSet::~CSet() { delete m_pGroup; }
 
 void CSet::Clear() {
+    if (m_pOwnerList) m_pOwnerList->InvalidateIndexes();
     m_nLevel = 0;
     m_nType = 0;
     m_hItem = nullptr;
@@ -51,6 +54,14 @@ void CSet::Clear() {
     m_nCheck = 1;
     m_product.Clear();
     if (m_pGroup) m_pGroup->Clear();
+}
+
+void CSet::SetParentId(const CString& strParentId) {
+    if (m_strParentId == strParentId) return;
+    // A remembered walk that covers the node took its parent id into account
+    // (a node not deeper than the group belongs to the subtree only by it).
+    if (m_pOwnerList) m_pOwnerList->ForgetWalkOf(this);
+    m_strParentId = strParentId;
 }
 
 CString CSet::GetNodeText() const {

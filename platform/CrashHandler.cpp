@@ -513,7 +513,10 @@ bool WriteModuleEntry(detail::ReportBuffer& r, const char* path, int number) {
     r.Printf("%s\r\n", path);
     r.Printf("Image Base: 0x%08x  Image Size: 0x%08x\r\n", unsigned(facts.imageBase & 0xFFFFFFFFu),
              unsigned(facts.imageSize & 0xFFFFFFFFu));
-    // ELF images carry neither a checksum nor a link time stamp.
+    // An ELF image has neither a header checksum nor a link time stamp: the
+    // line stays, as every reader of the log expects it, with both fields 0.
+    // Only the program's own image has version texts and numbers (from the
+    // build); every other image shows empty texts and 0.0.0.0.
     r.Printf("Checksum:   0x%08x  Time Stamp: 0x%08x\r\n", 0u, 0u);
     r.Printf("File Size:  %-10d  File Time:  %s\r\n", haveStat ? int(st.st_size) : 0, fileTime);
     r.Printf("Version Information:\r\n");
@@ -559,14 +562,14 @@ void WriteLog(int fd, int signal, const siginfo_t* info, const void* context, in
     r.Printf("%s, run by %s.\r\n", g_prep.programPath, g_prep.user);
     r.Printf("Operating system:  %s.\r\n", g_prep.osName);
     WriteSystemSummary(r);
-    if (signal == SIGSEGV && info)
+    // Only a fault (si_code > 0) has an address: a SIGSEGV that a process sent
+    // (kill, raise, sigqueue) carries the sender's process id in its place.
+    if (signal == SIGSEGV && info && info->si_code > 0)
         r.Printf("%s location %08x caused an access violation.\r\n", IsWriteFault(context) ? "Write to" : "Read from",
                  unsigned(reinterpret_cast<uintptr_t>(info->si_addr) & 0xFFFFFFFFu));
     r.Printf("\r\nContext:\r\n");
     r.Printf("64-BIT\r\n");
     ListLoadedModules(r);
-    r.Printf("Checksum and Time Stamp are 0: ELF images carry neither. Only the program's own image has "
-             "version information.\r\n");
     r.Printf("\r\n===== [end of %s] =====\r\n", kLogName);
     r.Flush();
 }

@@ -11,6 +11,11 @@
 //   FEHLER_LOG_<stamp>.TXT      copies that stay, <stamp> = local time of the
 //   FEHLER_<stamp>.DMP          crash as "%y%m%d_%H%M"
 //
+// The log's lines and their order are fixed: whoever reads these logs relies
+// on them, so nothing is added. In its module list "Checksum" and "Time
+// Stamp" are always 0x00000000 (an ELF image has neither field), and only the
+// program's own image carries version information.
+//
 // The next start offers to mail the two fixed-name files and deletes them
 // afterwards; the stamped copies stay. Every file is created with mode 0600:
 // the dump holds stack memory, which may hold anything the user worked on.

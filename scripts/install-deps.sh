@@ -11,7 +11,8 @@ PACKAGES=(
   libxml2-dev libxml2-utils
   libminizip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev
-  unixodbc-dev libsqliteodbc
+  unixodbc-dev libsqliteodbc sqlite3 odbc-mariadb tdsodbc
+  mariadb-server mariadb-client
   libcurl4-openssl-dev libglib2.0-dev
   libopenjp2-7-dev libmng-dev
   xdg-utils xvfb xauth imagemagick openbox

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <climits>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "base/CTool.h"
@@ -21,23 +23,52 @@ TEST(CToolNumbers, IntToText) {
 }
 
 TEST(CToolNumbers, FormatDecimal) {
+    // Two decimals at least, more when the stored value has them: the text is
+    // the shortest one that reads back as the same double, so no export or
+    // view ever changes a value.
     struct Case {
         double value;
         bool group;
         const char* expected;
     } cases[] = {
-        {2.675, false, "2,68"},  // lies just below ...,675 in binary
-        {-2.675, false, "-2,68"},
-        {-2345678.891, true, "-2.345.678,89"},
+        {12.5, false, "12,50"},
+        {0.0, false, "0,00"},
+        {-0.0, false, "0,00"},
+        {3, false, "3,00"},
+        {0.19, false, "0,19"},
+        {17.779, false, "17,779"},  // was rounded to 17,78
+        {0.0004, false, "0,0004"},  // was 0,00
+        {1e-7, false, "0,0000001"},
+        {2.675, false, "2,675"},    // lies just below ...,675 in binary; still written as read
+        {-2.675, false, "-2,675"},
+        {-2.5, false, "-2,50"},
+        {0.1 + 0.2, false, "0,30000000000000004"},  // a computed double: its own digits
+        {0.3, false, "0,30"},
+        {1234.567, false, "1234,567"},
+        {123456789.12, false, "123456789,12"},
+        {1e15, false, "1000000000000000,00"},
+        {1e21, false, "1000000000000000000000,00"},  // never in exponent form
+        {0.1234567890123456, false, "0,1234567890123456"},
         {5678.5, false, "5678,50"},
         {5678.5, true, "5.678,50"},
-        {999.999, true, "1.000,00"},
-        {123.456, true, "123,46"},
-        {0.0, false, "0,00"},
-        {12.5, false, "12,50"},
+        {-2345678.891, true, "-2.345.678,891"},
+        {999.999, true, "999,999"},
+        {1234567.5, true, "1.234.567,50"},
+        {-0.0004, true, "-0,0004"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CTool::FormatDecimal(c.value, c.group), c.expected) << c.value << " group " << c.group;
+        EXPECT_EQ(Bytes(CTool::FormatDecimal(c.value, c.group)), c.expected) << c.value << " group " << c.group;
+
+    // what a catalogue or an edit stored comes out with its own digits and reads back the same
+    for (const char* text : {"17.779", "0.0004", "12.50", "0.30", "1e-7", "17,7790", "99999999.999", "-0,015",
+                             "0.1", "1.005", "4503599627370497.5"}) {
+        double v = CTool::ParseDecimal(text);
+        CString shown = CTool::FormatDecimal(v, false);
+        EXPECT_EQ(CTool::ParseDecimal(shown), v) << text << " -> " << shown.c_str();
+        EXPECT_EQ(CTool::ParseDecimal(CTool::FormatDecimal(v, true)), v) << text;
+    }
+    EXPECT_EQ(CTool::FormatDecimal(CTool::ParseDecimal("17.7790"), false), "17,779");
+    EXPECT_EQ(CTool::FormatDecimal(CTool::ParseDecimal("1,005"), false), "1,005");
 }
 
 TEST(CToolNumbers, GroupThousands) {
@@ -104,6 +135,64 @@ TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CTool::ReplaceAll(text, "  ", " "), "a b");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The rule taken literally: the first occurrence from the start, again and
+// again; nullopt when it has not ended after `steps` replacements.
+std::optional<std::string> LiteralReplaceAll(std::string text, const std::string& search,
+                                                    const std::string& replacement, int steps) {
+    for (size_t at; (at = text.find(search)) != std::string::npos;) {
+        if (steps-- == 0) return std::nullopt;
+        text.replace(at, search.size(), replacement);
+    }
+    return text;
+}
+
+TEST(CToolText, ReplaceAllGivesTheLiteralResult) {
+    // random rules and texts over two letters, the replacement free of the
+    // search text: the same result as the literal rule wherever that ends
+    std::mt19937 rng(5);
+    auto word = [&](int maxLen) {
+        std::string w(1 + rng() % unsigned(maxLen), 'a');
+        for (char& c : w) c = "ab"[rng() % 2];
+        return w;
+    };
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string search = word(3), replacement = rng() % 5 == 0 ? std::string() : word(4), text = word(24);
+        if (replacement.find(search) != std::string::npos) continue;
+        std::optional<std::string> literal = LiteralReplaceAll(text, search, replacement, 5000);
+        if (!literal || literal->size() > 100000) continue;
+        ASSERT_EQ(Bytes(CTool::ReplaceAll(text.c_str(), search.c_str(), replacement.c_str())), *literal)
+            << text << " / " << search << " -> " << replacement;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10000);
+
+    // nine million replacements ("ba" -> "ab" sorts the text), still exact
+    const std::string b(3000, 'b'), a(3000, 'a');
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Bytes(CTool::ReplaceAll((b + a).c_str(), "ba", "ab")) == a + b);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(CToolText, ReplaceAllBeyondItsLimitReplacesEachOccurrenceOnce) {
+    struct Case {
+        const char* what;
+        std::string text, search, replacement, expected;
+    } cases[] = {
+        // 25 million replacements would be needed
+        {"sorting", std::string(5000, 'b') + std::string(5000, 'a'), "ba", "ab",
+         std::string(4999, 'b') + "ab" + std::string(4999, 'a')},
+        // every a that passes the b's doubles them: 2^40 b's
+        {"growing", std::string(40, 'a') + "b", "ab", "bba", std::string(39, 'a') + "bba"},
+    };
+    for (const Case& k : cases) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Bytes(CTool::ReplaceAll(k.text.c_str(), k.search.c_str(), k.replacement.c_str())) == k.expected)
+            << k.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << k.what;
+    }
 }
 
 TEST(CToolText, SplitToken) {

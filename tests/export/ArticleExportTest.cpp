@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CIniEx.h"
 #include "export/ArticleExport.h"
@@ -91,7 +93,7 @@ void BuildSmallCatalog(CSetCtrl& cat) {
     mime.m_strMimePurpose = "normal";
     a1.m_mime.Add(&mime);
     a1.m_udx.m_strManufacturerAcronym = "KWS";
-    a1.m_udx.m_logisticDetails.m_dNetweight = 0.125;  // rounds away from zero: 0,13
+    a1.m_udx.m_logisticDetails.m_dNetweight = 0.125;  // more than two decimals: written as stored
     a1.m_udx.m_reach.m_strReachInfo = "ja";
     C_BME_UDX_EDXF_Unit unit;
     unit.BlankFields();
@@ -153,6 +155,68 @@ TEST(ArticleExport, SmallCatalogByteForByte) {
     EXPECT_TRUE(ui->Calls().empty());  // batch: no dialog, no message
     // the column choices went to their own section of csv.ini
     EXPECT_EQ(CIniEx::SharedUserFile("csv.ini")->GetRawValue("Export Artikel (3;1;1;1;2)", "Pos.: Artikelnummer"), "0");
+}
+
+// The records of a CSV file written with the default options (';', quoted).
+std::vector<std::vector<std::string>> ReadRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') records.back().back() += text[++i];
+            else if (c == '"') quoted = false;
+            else records.back().back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            records.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            if (i + 1 < text.size()) records.emplace_back(1);
+        } else {
+            records.back().back() += c;
+        }
+    }
+    return records;
+}
+
+// A fixed value ("Wert: " key) stands in every record that sets its column,
+// also where the article's own value is empty.
+TEST(ArticleExport, FixedValuesReplaceEmptyValuesToo) {
+    ScopedUi<ScriptedUi> ui;
+    Fixture f;
+    BuildSmallCatalog(f.catalog);
+    const CString section = "Export Artikel (3;1;1;1;2)";
+    const std::vector<std::pair<CString, CString>> fixed = {
+        {"Schlagwort", "fest"},                // empty in every article
+        {"Verpackungsmenge", "5"},             // 100 in K-100, 0 (an empty cell) elsewhere
+        {"Kurztext", "#0"},                    // the record's own article number
+        {"1. Zuschlag: Zuschlagsart", "Z"},    // only K-100 has a surcharge
+    };
+    auto ini = CIniEx::SharedUserFile("csv.ini");
+    for (const auto& [column, value] : fixed) ini->SetValue(section, "Wert: " + column, value);
+    std::string path = f.dir + "/fest.csv";
+    ArticleExportOutcome out = ExportArticles(f.Context(true, path));
+    for (const auto& [column, value] : fixed) ini->SetValue(section, "Wert: " + column, "");
+    ASSERT_EQ(out.result, ArticleExportResult::Written);
+
+    auto records = ReadRecords(testenv::ReadFile(path));
+    ASSERT_EQ(records.size(), 4u);
+    auto column = [&](const char* title) {
+        auto it = std::find(records[0].begin(), records[0].end(), title);
+        return size_t(it - records[0].begin());
+    };
+    for (size_t r = 1; r < records.size(); ++r) {
+        const auto& rec = records[r];
+        ASSERT_EQ(rec.size(), records[0].size());
+        SCOPED_TRACE(rec[0]);
+        EXPECT_EQ(rec[column("Schlagwort")], "fest");
+        EXPECT_EQ(rec[column("Verpackungsmenge")], "5");
+        EXPECT_EQ(rec[column("Kurztext")], rec[0]);
+        // a column group the article does not have is not set, so it stays empty
+        EXPECT_EQ(rec[column("1. Zuschlag: Zuschlagsart")], rec[0] == "K-100" ? "Z" : "");
+    }
 }
 
 TEST(ArticleExport, ColumnLayout) {
@@ -298,6 +362,15 @@ TEST(ArticleExport, ExcelTargetsInBatch) {
         EXPECT_EQ(b.Text(2, 1), "\xC3\x84rger; \"Zoll\"");
         EXPECT_EQ(b.Text(3, 0), "S-1");
         EXPECT_EQ(b.At(4, 0), nullptr);
+        // decimals as in the CSV file, with every stored digit
+        auto column = [&](const char* title) {
+            for (int c = 0; c < b.cols; ++c)
+                if (b.Text(0, c) == title) return c;
+            return -1;
+        };
+        EXPECT_EQ(b.Text(1, column("1. Preis: Preisbetrag")), "12,50");
+        EXPECT_EQ(b.Text(1, column("2. Preis: Preisbetrag")), "1234,567");
+        EXPECT_EQ(b.Text(1, column("Nettogewicht in kg pro Preis- und Bestelleinheit")), "0,125");
     }
 }
 

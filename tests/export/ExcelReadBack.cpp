@@ -40,24 +40,43 @@ bool Is(xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-// Cell text with the _xHHHH_ escapes of control characters decoded.
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Utf16ToUtf8(const std::u16string& s);  // below, with the .xls reader
+
+// The UTF-16 unit of an "_xHHHH_" at i (four hex digits of either case), or -1.
+long EscapeAt(const std::string& s, size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+    long code = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        int h = Hex(s[k]);
+        if (h < 0) return -1;
+        code = code * 16 + h;
+    }
+    return code;
+}
+
+// Cell text as Excel reads it: from left to right, every "_xHHHH_" is the
+// UTF-16 unit HHHH (so "_x005F_" is the underscore that keeps a literal
+// "_x0041_" from being read as "A").
 std::string TextOf(xmlNode* node) {
     xmlChar* v = xmlNodeGetContent(node);
     std::string s(v ? reinterpret_cast<char*>(v) : "");
     xmlFree(v);
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 2, "_x") == 0 && i + 7 <= s.size() && s[i + 6] == '_') {
-            char* end = nullptr;
-            std::string hex = s.substr(i + 2, 4);
-            long code = std::strtol(hex.c_str(), &end, 16);
-            if (end == hex.c_str() + 4 && code < 0x80) {
-                out += char(code);
-                i += 6;
-                continue;
-            }
+        long code = EscapeAt(s, i);
+        if (code < 0) {
+            out += s[i];
+        } else {
+            out += Utf16ToUtf8(std::u16string(1, char16_t(code)));
+            i += 6;
         }
-        out += s[i];
     }
     return out;
 }
@@ -95,6 +114,15 @@ std::pair<int, int> ParseRef(const std::string& ref) {
 }
 
 }  // namespace
+
+std::string ReadXlsxPart(const std::string& path, const char* part) {
+    std::string out;
+    if (unzFile zf = unzOpen64(path.c_str())) {
+        ReadPart(zf, part, out);
+        unzClose(zf);
+    }
+    return out;
+}
 
 Book ReadXlsx(const std::string& path) {
     Book book;

@@ -38,6 +38,8 @@ struct Book {
 };
 
 Book ReadXlsx(const std::string& path);
+// One part of an .xlsx package as stored ("xl/worksheets/sheet1.xml"); "" when missing.
+std::string ReadXlsxPart(const std::string& path, const char* part);
 Book ReadXls(const std::string& path);
 
 }  // namespace readback

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "export/ExcelReadBack.h"
 #include "export/ExcelWriter.h"
 #include "platform/Ansi.h"
+#include "platform/CodePage.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -71,6 +73,43 @@ TEST_P(ExcelWriterKinds, WritesHeaderTextsNumbersAndFormats) {
     EXPECT_GT(b.widths[0], b.widths[3]);
     EXPECT_NEAR(b.widths[4], 255, 1);
     EXPECT_EQ(b.widths.count(1), 0u);
+}
+
+// Excel reads "_xHHHH_" in a cell text of a workbook as the character HHHH, so
+// a text that holds such a sequence itself must come back unchanged.
+TEST_P(ExcelWriterKinds, EscapeLikeTextsReadBackAsWritten) {
+    const Kind k = GetParam();
+    std::string path = testenv::MakeTempDir("xesc") + "/out" + k.ext;
+    const std::vector<std::string> texts = {
+        "_x0041_",          // would read as "A"
+        "Typ _x00e4_b",     // lower-case hex digits, a non-ASCII character
+        "_x0041_x0042_",    // two sequences sharing an underscore
+        "__x0041__",
+        "_x005F_x0041_",    // looks escaped already
+        "_x004_ _X0041_ _x00G1_ x0041_ _x0041",  // no sequence: left alone
+        "Steuer\x01Zeichen",  // a control character, which the file itself escapes
+        "Gr\xF6\xDF" "e _x00C4_",
+    };
+    auto w = ExcelWriter::Create(k.format);
+    ASSERT_TRUE(w->Open(path.c_str(), ""));
+    w->WriteHeaderCell(0, 0, "_x0041_ Kopf");
+    for (size_t i = 0; i < texts.size(); ++i) w->WriteText(int(i) + 1, 0, CString(texts[i]), ExcelCellFormat::Text);
+    w->Commit();
+
+    readback::Book b = ReadBack(k, path);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.Text(0, 0), "_x0041_ Kopf");
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(b.Text(int(i) + 1, 0), cp::AnsiToUtf8(texts[i])) << texts[i];
+
+    if (k.format != kExcelFormatXls) {
+        // escaped once, not twice (the library escapes control characters only)
+        std::string sheet = readback::ReadXlsxPart(path, "xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find(">_x005F_x0041_<"), std::string::npos);
+        EXPECT_NE(sheet.find(">_x005F_x0041_x005F_x0042_<"), std::string::npos);
+        EXPECT_NE(sheet.find(">_x005F_x005F_x005F_x0041_<"), std::string::npos);
+        EXPECT_NE(sheet.find("Steuer_x0001_Zeichen"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExcelWriterKinds,

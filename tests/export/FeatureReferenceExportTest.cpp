@@ -230,6 +230,52 @@ TEST(FeatureReferenceExport, EndMessagesCountRecords) {
     }
 }
 
+// Like the article export, the two ask about starting Excel only after writing
+// at least one record.
+TEST(FeatureReferenceExport, NoRecordNoQuestion) {
+    for (bool features : {true, false}) {
+        ScopedUi<ScriptedUi> ui;
+        Fixture f;
+        AddNode(f.catalog, NODE_ROOT, 0);
+        AddArticle(f.catalog, "A", 1);  // checked, but without features or references
+        std::string path = f.dir + "/leer.csv";
+        ui->ChoosePath(path.c_str());
+        ArticleExportOutcome out = features ? ExportFeatures(f.Context(false)) : ExportReferences(f.Context(false));
+        ASSERT_EQ(out.result, ArticleExportResult::Written);
+        EXPECT_EQ(out.written, 0);
+        auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, CString(features ? "0 Merkmale wurden in die Datei geschrieben."
+                                                  : "0 Verweise wurden in die Datei geschrieben."));
+        EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+// A fixed value ("Wert: " key) stands in every record that sets its column,
+// also where the record's own value is empty.
+TEST(FeatureReferenceExport, FixedValuesReplaceEmptyValuesToo) {
+    Fixture f;
+    BuildCatalog(f.catalog);
+    auto ini = CIniEx::SharedUserFile("csv.ini");
+    ini->SetValue("Export Verweise", "Wert: Beschreibung", "keine");  // "Dose" and an empty one
+    ini->SetValue("Export Verweise", "Wert: Anzahl", "1");            // 2 and 0, an empty cell
+    ini->SetValue("Export Merkmal (3)", "Wert: 1. Merkmal: Merkmalseinheit", "-");
+    ArticleExportOutcome refs = ExportReferences(f.Context(true, f.dir + "/v.csv"));
+    ArticleExportOutcome feats = ExportFeatures(f.Context(true, f.dir + "/m.csv"));
+    ini->SetValue("Export Verweise", "Wert: Beschreibung", "");
+    ini->SetValue("Export Verweise", "Wert: Anzahl", "");
+    ini->SetValue("Export Merkmal (3)", "Wert: 1. Merkmal: Merkmalseinheit", "");
+    ASSERT_EQ(refs.result, ArticleExportResult::Written);
+    ASSERT_EQ(feats.result, ArticleExportResult::Written);
+    EXPECT_EQ(testenv::ReadFile(f.dir + "/v.csv"),
+              "\"Artikelnummer\";\"Produktreferenz\";\"Verweisart\";\"Anzahl\";\"Bezugsprodukt\";\"Beschreibung\"\r\n"
+              "\"K-100\";\"1\";\"accessories\";\"1\";\"S-1\";\"keine\"\r\n"
+              "\"K-100\";\"2\";\"similar\";\"1\";\"K-200\";\"keine\"\r\n");
+    std::string m = testenv::ReadFile(f.dir + "/m.csv");
+    EXPECT_NE(m.find("\"EF000001\";\"3\";\"-\";\"\""), std::string::npos) << m;        // its unit is empty
+    EXPECT_NE(m.find("\"L\xE4nge\";\"100\";\"-\";\"\""), std::string::npos) << m;     // "m"
+}
+
 TEST(FeatureReferenceExport, CancelWhileWritingKeepsTheRecordsSoFar) {
     ScopedUi<ScriptedUi> ui;
     ScopedRecordingProgress progress;

@@ -274,8 +274,8 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                 CSet* b = WalkFindPid(ref, pid);
                 ASSERT_EQ(a ? IndexOf(c, a) : -1, b ? IndexOf(ref, b) : -1) << where;
                 if (a) {
-                    a->m_strParentId = group;
-                    b->m_strParentId = group;
+                    a->SetParentId(group);
+                    b->SetParentId(group);
                     BOOL ra = c.MoveNodeToGroup(a, group);
                     BOOL rb = WalkMoveNodeToGroup(ref, b, group);
                     ASSERT_EQ(ra, rb) << where;
@@ -306,7 +306,7 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                     CSet* p = At(*x, i);
                     if (what == 0) SetKey(p, key);
                     else if (what == 1) p->m_nLevel = level;
-                    else p->m_strParentId = key;
+                    else p->SetParentId(key);
                 }
                 c.InvalidateIndexes();
             }

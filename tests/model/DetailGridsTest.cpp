@@ -191,6 +191,22 @@ TEST_F(ArticleGridTest, PricesMimeAndReferences) {
     (void)r3;
 }
 
+TEST_F(ArticleGridTest, DecimalsShowEveryStoredDigit) {
+    CSet* a = AddArticle(catalog, "A-1", "Kabel");
+    C_BME_Product& p = a->m_product;
+    AddPrice(p.m_priceDetails.AppendBlank(), 17.779, "EUR", "net_list");
+    p.m_udx.m_logisticDetails.m_dNetweight = 0.0004;
+    p.m_orderDetails.m_dQuantityMin = 2.5;
+    Show(a);
+    EXPECT_EQ(Value("PRODUCT_PRICE"), "17,779 EUR (net_list)");
+    EXPECT_EQ(Value("PRICE_AMOUNT"), "17,779");
+    EXPECT_EQ(Value("UDX.EDXF.NETWEIGHT"), "0,0004");
+    EXPECT_EQ(Value("QUANTITY_MIN"), "2,50");
+    // writing the shown text back leaves the amount as it was
+    Edit(RowOf("PRICE_AMOUNT"), Value("PRICE_AMOUNT").c_str());
+    EXPECT_EQ(p.m_priceDetails.GetAt(0)->m_priceList.GetAt(0)->m_dPriceAmount, 17.779);
+}
+
 TEST_F(ArticleGridTest, ReferenceJumpShowsTheOtherArticleAndVetoesTheEdit) {
     CSet* b = AddArticle(catalog, "B-2", "Dose");
     CSet* a = AddArticle(catalog, "A-1", "Kabel");

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/Checkpoint.h"
 #include "platform/CrashHandler.h"
@@ -108,6 +111,34 @@ T At(const std::string& s, size_t offset) {
     return v;
 }
 
+// Every line of a crash log is one of the lines the log has always had: the
+// readers of these logs know no others.
+void ExpectOnlyLogLines(const std::string& log) {
+    static const std::regex kLines(
+        "Exception handler called in .*\\."
+        "|Error occurred at [0-9/]+ [0-9:]+\\."
+        "|.*, run by .*\\."
+        "|Operating system:  .*\\."
+        "|[0-9]+ processor\\(s\\), type [0-9]+\\."
+        "|[0-9]+% memory in use\\."
+        "|[0-9]+ MBytes (physical memory|paging file|user address space)( free)?\\."
+        "|(Read from|Write to) location [0-9a-f]{8} caused an access violation\\."
+        "|Context:|64-BIT|Module [0-9]+|/.*"
+        "|Image Base: 0x[0-9a-f]{8}  Image Size: 0x[0-9a-f]{8}"
+        "|Checksum:   0x[0-9a-f]{8}  Time Stamp: 0x[0-9a-f]{8}"
+        "|File Size:  [0-9 ]{10,}  File Time:  [0-9/: ]*"
+        "|Version Information:"
+        "|   (Company|Product):    .*|   FileDesc:   .*"
+        "|   (FileVer|ProdVer):    [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"
+        "|===== \\[end of FEHLER_LOG\\.TXT\\] ====="
+        "|");
+    size_t begin = 0;
+    for (size_t end; (end = log.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
+        std::string line = log.substr(begin, end - begin);
+        EXPECT_TRUE(std::regex_match(line, kLines)) << "unexpected log line: " << line;
+    }
+}
+
 }  // namespace
 
 TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
@@ -163,6 +194,9 @@ TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
         ASSERT_GT(log.size(), tail.size());
         EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
         EXPECT_EQ(Count(log, "\n"), Count(log, "\r\n")) << "every line ends with CR LF";
+        ExpectOnlyLogLines(log);
+        // the last module entry ends with its empty line, right before the end marker
+        EXPECT_TRUE(std::regex_search(log, std::regex("\r\n   ProdVer:    [0-9.]+\r\n\r\n\r\n===== \\[end of ")));
 
         // every image once: the program itself (with its version) and the C library
         EXPECT_EQ(Count(log, "\r\n" + exe + "\r\n"), 1);
@@ -193,6 +227,39 @@ TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
         EXPECT_GT(records[2].payload.size(), 8u + 128);
 #endif
         EXPECT_NE(records[3].payload.find(exe), std::string::npos);
+    }
+}
+
+// A SIGSEGV that a process sends (kill -SEGV, raise) is no access violation:
+// its siginfo holds the sender's process id where a fault has its address.
+TEST(CrashHandlerDeathTest, SentSegvIsNoAccessViolation) {
+    struct Case {
+        const char* name;
+        void (*send)();
+    } cases[] = {
+        {"kill from another process",
+         [] {
+             pid_t self = getpid();
+             if (fork() == 0) {
+                 kill(self, SIGSEGV);
+                 _exit(0);
+             }
+             for (;;) pause();
+         }},
+        {"raise", [] { raise(SIGSEGV); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testenv::MakeTempDir("sent");
+        EXPECT_EXIT(CrashIn(dir, c.send), ::testing::KilledBySignal(SIGSEGV), "");
+        const std::string log = testenv::ReadFile(dir + "/FEHLER_LOG.TXT");
+        ASSERT_NE(log.find("\r\nContext:\r\n"), std::string::npos);
+        EXPECT_EQ(log.find("caused an access violation"), std::string::npos) << log.substr(0, 600);
+        ExpectOnlyLogLines(log);
+        std::vector<Record> records = ParseDump(testenv::ReadFile(dir + "/FEHLER.DMP"));
+        ASSERT_FALSE(records.empty());
+        EXPECT_LE(At<int32_t>(records.front().payload, 4), 0);    // si_code: sent, not a fault
+        EXPECT_EQ(At<uint64_t>(records.front().payload, 16), 0u);  // no fault address
     }
 }
 
