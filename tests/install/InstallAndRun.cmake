@@ -18,6 +18,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 foreach(f bin/pelmora lib/pelmora/pelmora lib/pelmora/res/help/pelmora.hhp lib/pelmora/res/sample_catalog.xml
+          lib/pelmora/res/xsd.zip
           share/applications/pelmora.desktop share/mime/packages/pelmora.xml
           share/icons/hicolor/16x16/apps/pelmora.png share/icons/hicolor/48x48/apps/pelmora.png
           share/icons/hicolor/128x128/apps/pelmora.png)
