@@ -598,7 +598,10 @@ WindowPlacement CMainFrame::GetPlacement() const {
     wp.flags = 0;
     wp.showCmd = IsMaximized() ? SW_SHOWMAXIMIZED : IsIconized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     wp.minPosX = wp.minPosY = wp.maxPosX = wp.maxPosY = -1;
-    wxRect rc = m_rcNormal.IsEmpty() ? OuterFrameRect(this) : m_rcNormal;
+    // the frame as it stands; a maximised or minimised window keeps the place it
+    // had before (the size events lag behind the window manager's last move)
+    bool normal = !IsMaximized() && !IsIconized() && IsShown();
+    wxRect rc = normal || m_rcNormal.IsEmpty() ? OuterFrameRect(this) : m_rcNormal;
     wp.normLeft = rc.GetLeft();
     wp.normTop = rc.GetTop();
     wp.normRight = rc.GetLeft() + rc.GetWidth();
