@@ -12,6 +12,7 @@
 #include "base/CTool.h"
 #include "dialogs/DialogUiServices.h"
 #include "export/CDlgModulCsvExport.h"
+#include "export/CDlgModulCsvImport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
@@ -63,6 +64,7 @@ bool CQuirvelApp::OnInit() {
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
+    CDlgModulCsvImport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

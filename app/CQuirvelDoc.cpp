@@ -124,6 +124,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
     MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
+    MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
     };

@@ -254,43 +254,63 @@ CString CTool::Utf8ToAnsi(const CString& utf8) {
     return cp::Utf8ToAnsi(utf8.view());
 }
 
-bool CTool::DetectEncoding(const CString& text, CString* result) {
-    SetCheckpoint(9223);
-    const int len = text.GetLength();
-    if (len < 3 || !result) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(text.c_str());
-    int ansi = 0, oem = 0, utf8 = 0, blanks = 0;
-    for (int i = 0; i < len; ++i) {
-        switch (b[i]) {
-        case 0xC4: case 0xD6: case 0xDC: case 0xDF: case 0xE4: case 0xF6:
-            ++ansi;
-            break;
-        default:
-            break;
-        }
-        switch (b[i]) {
-        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81:
-            ++oem;
-            break;
-        default:
-            break;
-        }
-        if (i > 0 && b[i - 1] == 0xC3) {
-            switch (b[i]) {
-            case 0x84: case 0x96: case 0x9C: case 0xA4: case 0xB6: case 0xBC:
-                ++utf8;
-                break;
-            default:
-                break;
-            }
-        }
-        if (b[i] == 0x20) ++blanks;
+namespace {
+
+// Bytes counted by the encoding guess: umlauts and sharp s of Windows-1252
+// (ü not among them), of the OEM code page 850, the second bytes of the UTF-8
+// umlauts, and the blank.
+enum : unsigned char { kAnsiByte = 1, kOemByte = 2, kUtf8Second = 4, kBlank = 8 };
+struct EncodingBytes {
+    unsigned char table[256] = {};
+    EncodingBytes() {
+        for (unsigned c : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6}) table[c] |= kAnsiByte;
+        for (unsigned c : {0x8E, 0x99, 0x9A, 0xE1, 0x84, 0x94, 0x81}) table[c] |= kOemByte;
+        for (unsigned c : {0x84, 0x96, 0x9C, 0xA4, 0xB6, 0xBC}) table[c] |= kUtf8Second;
+        table[0x20] |= kBlank;
     }
-    if (ansi > oem + 1 && ansi > utf8 + 1) *result = "ANSI";
-    if (oem > ansi + 1 && oem > utf8 + 1) *result = "OEM";
-    if (utf8 > ansi + 1 && utf8 > oem + 1) *result = "UTF-8";
-    if (blanks > ansi && b[0] == 0xFF && b[1] == 0xFE) *result = "UTF-16";
-    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) *result = "UTF-8";
+};
+const EncodingBytes kEncodingBytes;
+
+}  // namespace
+
+CTool::Encoding CTool::GuessEncoding(std::string_view text) {
+    SetCheckpoint(9223);
+    const size_t len = text.size();
+    if (len < 3) return Encoding::None;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    int ansi = 0, oem = 0, utf8 = 0, blanks = 0;
+    unsigned char prev = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char f = kEncodingBytes.table[b[i]];
+        if (f) {
+            ansi += f & kAnsiByte;
+            oem += (f & kOemByte) >> 1;
+            if ((f & kUtf8Second) && prev == 0xC3) ++utf8;
+            blanks += (f & kBlank) >> 3;
+        }
+        prev = b[i];
+    }
+    Encoding e = Encoding::None;
+    if (ansi > oem + 1 && ansi > utf8 + 1) e = Encoding::Ansi;
+    if (oem > ansi + 1 && oem > utf8 + 1) e = Encoding::Oem;
+    if (utf8 > ansi + 1 && utf8 > oem + 1) e = Encoding::Utf8;
+    if (blanks > ansi && b[0] == 0xFF && b[1] == 0xFE) e = Encoding::Utf16;
+    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) e = Encoding::Utf8;
+    return e;
+}
+
+bool CTool::DetectEncoding(const CString& text, CString* result) {
+    if (text.GetLength() < 3 || !result) {
+        SetCheckpoint(9223);
+        return false;
+    }
+    switch (GuessEncoding(text.view())) {
+    case Encoding::Ansi: *result = "ANSI"; break;
+    case Encoding::Oem: *result = "OEM"; break;
+    case Encoding::Utf8: *result = "UTF-8"; break;
+    case Encoding::Utf16: *result = "UTF-16"; break;
+    case Encoding::None: break;
+    }
     return true;
 }
 
