@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <locale.h>
 #include <string>
@@ -256,17 +257,18 @@ CString CTool::Utf8ToAnsi(const CString& utf8) {
 
 namespace {
 
-// Bytes counted by the encoding guess: umlauts and sharp s of Windows-1252
-// (ü not among them), of the OEM code page 850, the second bytes of the UTF-8
-// umlauts, and the blank.
-enum : unsigned char { kAnsiByte = 1, kOemByte = 2, kUtf8Second = 4, kBlank = 8 };
+// The byte counts of the encoding guess, four in one word so that a byte is
+// counted without a branch: umlauts and sharp s of Windows-1252 (ü not among
+// them) in bits 0-7, of the OEM code page 850 in bits 8-15, blanks in bits
+// 24-31; the second bytes of the UTF-8 umlauts apart, they count only behind 0xC3.
 struct EncodingBytes {
-    unsigned char table[256] = {};
+    uint32_t packed[256] = {};
+    uint8_t utf8Second[256] = {};
     EncodingBytes() {
-        for (unsigned c : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6}) table[c] |= kAnsiByte;
-        for (unsigned c : {0x8E, 0x99, 0x9A, 0xE1, 0x84, 0x94, 0x81}) table[c] |= kOemByte;
-        for (unsigned c : {0x84, 0x96, 0x9C, 0xA4, 0xB6, 0xBC}) table[c] |= kUtf8Second;
-        table[0x20] |= kBlank;
+        for (unsigned c : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6}) packed[c] += 1u;
+        for (unsigned c : {0x8E, 0x99, 0x9A, 0xE1, 0x84, 0x94, 0x81}) packed[c] += 1u << 8;
+        packed[0x20] += 1u << 24;
+        for (unsigned c : {0x84, 0x96, 0x9C, 0xA4, 0xB6, 0xBC}) utf8Second[c] = 1;
     }
 };
 const EncodingBytes kEncodingBytes;
@@ -279,17 +281,34 @@ CTool::Encoding CTool::GuessEncoding(std::string_view text) {
     if (len < 3) return Encoding::None;
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     int ansi = 0, oem = 0, utf8 = 0, blanks = 0;
-    unsigned char prev = 0;
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned char f = kEncodingBytes.table[b[i]];
-        if (f) {
-            ansi += f & kAnsiByte;
-            oem += (f & kOemByte) >> 1;
-            if ((f & kUtf8Second) && prev == 0xC3) ++utf8;
-            blanks += (f & kBlank) >> 3;
+    // the blanks matter only to the UTF-16 rule; without its two first bytes
+    // a run of bytes below 128 counts for nothing and is passed in steps of 8
+    const bool utf16Start = b[0] == 0xFF && b[1] == 0xFE;
+    uint32_t counts = 0;
+    size_t inCounts = 0;  // bytes added to `counts` since it was emptied (each field holds 255)
+    auto flush = [&] {
+        ansi += int(counts & 0xFF);
+        oem += int((counts >> 8) & 0xFF);
+        blanks += int(counts >> 24);
+        counts = 0;
+        inCounts = 0;
+    };
+    size_t i = 0;
+    while (i < len) {
+        if (!utf16Start && len - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
         }
-        prev = b[i];
+        counts += kEncodingBytes.packed[b[i]];
+        utf8 += kEncodingBytes.utf8Second[b[i]] & int(i > 0 && b[i - 1] == 0xC3);
+        ++i;
+        if (++inCounts == 255) flush();
     }
+    flush();
     Encoding e = Encoding::None;
     if (ansi > oem + 1 && ansi > utf8 + 1) e = Encoding::Ansi;
     if (oem > ansi + 1 && oem > utf8 + 1) e = Encoding::Oem;

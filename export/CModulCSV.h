@@ -203,6 +203,7 @@ private:
     std::string_view ConvertLine(std::string_view part, LineCode code, bool complete);
     void ParseText(std::string_view text, RecordState& st);
     void AppendToField(std::string_view text, RecordState& st);
+    void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
     void ImportMessage(const CString& text);
     bool m_bReading = false;         // m_file is open for the import

@@ -19,7 +19,12 @@
 //   more than kCsvCutThreshold characters: the rest is passed over with a line
 //   in m_strImportMessages.
 
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/CTool.h"
 #include "export/CModulCSV.h"
@@ -40,17 +45,19 @@ CModulCSV::ImportDialogRunner& ImportRunner() {
 // The messages of one file stop growing here (the message list cuts there too).
 constexpr int kMaxImportMessages = 50000;
 
-bool IsAscii(std::string_view s) {
-    const char* p = s.data();
+// Where the first byte above 127 stands; the size when there is none.
+size_t FirstHighByte(std::string_view s) {
+    const char* const begin = s.data();
+    const char* p = begin;
     const char* end = p + s.size();
     for (; end - p >= 8; p += 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull) return false;
+        if (w & 0x8080808080808080ull) break;
     }
     for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) & 0x80) return false;
-    return true;
+        if (static_cast<unsigned char>(*p) & 0x80) return size_t(p - begin);
+    return s.size();
 }
 
 // Bytes at the end of s that start a UTF-8 character whose rest is still to come.
@@ -63,6 +70,50 @@ size_t UnfinishedUtf8Tail(std::string_view s) {
         return need > back ? back : 0;
     }
     return 0;
+}
+
+// The first double quote or separator in [p, end), or end.
+const char* FindQuoteOrSeparator(const char* p, const char* end, char sep) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"'), separator = _mm_set1_epi8(sep);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator))))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != sep) ++p;
+    return p;
+}
+
+// A byte that the encoding guess counts for the OEM code page, or 0xC3.
+bool HasOemOrUtf8Bytes(std::string_view s) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+#ifdef __SSE2__
+    const __m128i b8e = _mm_set1_epi8(char(0x8E)), b99 = _mm_set1_epi8(char(0x99)), b9a = _mm_set1_epi8(char(0x9A)),
+                  be1 = _mm_set1_epi8(char(0xE1)), b84 = _mm_set1_epi8(char(0x84)), b94 = _mm_set1_epi8(char(0x94)),
+                  b81 = _mm_set1_epi8(char(0x81)), bc3 = _mm_set1_epi8(char(0xC3));
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
+        if (_mm_movemask_epi8(hit)) return true;
+    }
+#endif
+    for (; p < end; ++p) {
+        switch (static_cast<unsigned char>(*p)) {
+        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81: case 0xC3:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 // UTF-16 text, with or without a byte-order mark, starting with ASCII.
@@ -82,6 +133,10 @@ struct CModulCSV::RecordState {
     bool valueCut = false;
     bool columnsCut = false;
     int column = 0;  // the file column of the value being read
+    // The value while it is one piece of the line being read: taken from
+    // there when it is stored, copied into m_field only when more is added
+    // or the line's buffer is about to be read over.
+    std::string_view pending;
 };
 
 CModulCSV::ImportDialogRunner CModulCSV::SetImportDialogRunner(ImportDialogRunner runner) {
@@ -206,7 +261,15 @@ void CModulCSV::ImportMessage(const CString& text) {
 
 CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, bool firstOfRecord, LineCode recordCode) {
     if (m_bUtf8File) return LineCode::Utf8;
-    if (IsAscii(line)) return LineCode::Plain;  // the same bytes in every code page
+    const size_t high = FirstHighByte(line);
+    if (high == line.size()) return LineCode::Plain;  // the same bytes in every code page
+    const std::string_view rest = line.substr(high);  // the part before is ASCII, valid UTF-8 in any case
+    auto validUtf8 = [&] { return cp::IsValidUtf8(rest.substr(0, rest.size() - UnfinishedUtf8Tail(rest))); };
+    // Without a letter of the OEM code page and without 0xC3 (the first byte of
+    // the UTF-8 umlauts) the counts can say only "ANSI" or nothing, and text
+    // that is no UTF-8 stays as it is: most Windows-1252 lines end here.
+    const bool continuesOem = !firstOfRecord && recordCode == LineCode::Oem;
+    if (high > 0 && !continuesOem && !HasOemOrUtf8Bytes(rest) && !validUtf8()) return LineCode::Plain;
     switch (CTool::GuessEncoding(line)) {
     case CTool::Encoding::Oem: return LineCode::Oem;
     case CTool::Encoding::Utf8: return LineCode::Utf8;
@@ -215,8 +278,8 @@ CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, bool firstOfRec
     }
     // too few umlauts to count: text that is valid UTF-8 is UTF-8 (Windows-1252
     // and OEM text with a letter above 127 hardly ever is)
-    if (cp::IsValidUtf8(line.substr(0, line.size() - UnfinishedUtf8Tail(line)))) return LineCode::Utf8;
-    return !firstOfRecord && recordCode == LineCode::Oem ? LineCode::Oem : LineCode::Plain;
+    if (validUtf8()) return LineCode::Utf8;
+    return continuesOem ? LineCode::Oem : LineCode::Plain;
 }
 
 std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bool complete) {
@@ -234,11 +297,25 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
         m_carry.assign(in.substr(in.size() - tail));
         in.remove_suffix(tail);
     }
-    m_converted = code == LineCode::Utf8 ? cp::Utf8ToAnsi(in) : cp::OemToAnsi(in);
+    if (code == LineCode::Utf8)
+        cp::Utf8ToAnsi(in, m_converted);
+    else
+        m_converted = cp::OemToAnsi(in);
     return m_converted.view();
 }
 
+void CModulCSV::FlushPending(RecordState& st) {
+    if (st.pending.empty()) return;
+    m_field.append(st.pending);
+    st.pending = {};
+}
+
 void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
+    if (m_field.empty() && st.pending.empty() && text.size() <= size_t(kCsvCutThreshold)) {
+        st.pending = text;
+        return;
+    }
+    FlushPending(st);
     const size_t used = m_field.size();
     const size_t room = used < size_t(kCsvCutThreshold) ? size_t(kCsvCutThreshold) - used : 0;
     if (text.size() <= room) {
@@ -271,11 +348,13 @@ void CModulCSV::StoreField(RecordState& st) {
             m_positionNext.push_back(m_positionHead[size_t(k)]);
             m_positionHead[size_t(k)] = k;
         }
+        const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
         if (size_t(k) < m_positionHead.size())
             for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)])
-                m_columns[size_t(i)]->m_strValue = std::string_view(m_field);
+                m_columns[size_t(i)]->m_strValue = value;
     }
     m_field.clear();
+    st.pending = {};
     st.valueCut = false;
 }
 
@@ -284,9 +363,9 @@ void CModulCSV::ParseText(std::string_view text, RecordState& st) {
     const char* const end = p + text.size();
     const char sep = char(st.separator);
     while (p < end) {
-        const char* q = p;
+        const char* q;
         if (st.separator >= 0) {
-            while (q < end && *q != '"' && *q != sep) ++q;
+            q = FindQuoteOrSeparator(p, end, sep);
         } else {
             q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
             if (!q) q = end;
@@ -321,8 +400,9 @@ BOOL CModulCSV::ReadRecord() {
     SetCheckpoint(6026);
     // per file column the columns reading it; a position no record can reach is left out
     const int count = int(m_columns.size());
-    m_positionHead.assign(size_t(count), -1);
-    m_positionNext.assign(size_t(count), -1);
+    m_positionHead.resize(size_t(count));
+    m_positionNext.resize(size_t(count));
+    for (int i = 0; i < count; ++i) m_positionHead[size_t(i)] = m_positionNext[size_t(i)] = -1;
     for (int i = count - 1; i >= 0; --i) {
         const int p = m_columns[size_t(i)]->m_nPosition;
         if (p < 0 || p >= kMaxCsvColumns) continue;
@@ -365,15 +445,17 @@ BOOL CModulCSV::ReadRecord() {
             }
             SetCheckpoint(6027);
             ParseText(ConvertLine(part, code, complete), st);
+            if (!complete) FlushPending(st);  // the next read goes over the line's buffer
         } while (!complete);
         ++m_nFileLine;
-        if (st.inQuote && !m_field.empty() && !m_file.m_bEof) {
+        const bool valueStarted = !m_field.empty() || !st.pending.empty();
+        if (st.inQuote && valueStarted && !m_file.m_bEof) {
             // the quoted value goes on in the next line
             AppendToField("\n", st);
             st.prevQuote = false;
             continue;
         }
-        if (!m_field.empty()) StoreField(st);
+        if (valueStarted) StoreField(st);
         break;
     }
     return m_file.m_bEof ? FALSE : TRUE;
@@ -383,7 +465,15 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
     SetCheckpoint(6029);
     if (!value) return FALSE;
     BOOL found = FALSE;
-    for (int i = FindColumn(name); i >= 0; i = m_nextSameName[size_t(i)]) {
+    // a few fields are found faster by looking than by hashing the name
+    int first = -1;
+    if (m_columns.size() <= 16) {
+        for (size_t i = 0; i < m_columns.size() && first < 0; ++i)
+            if (m_columns[i]->m_strName == name) first = int(i);
+    } else {
+        first = FindColumn(name);
+    }
+    for (int i = first; i >= 0; i = m_nextSameName[size_t(i)]) {
         const CsvColumn& c = *m_columns[size_t(i)];
         if (!c.m_bSelected) continue;
         SetCheckpoint(6030);

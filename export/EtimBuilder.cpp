@@ -32,6 +32,7 @@ void ReadRows(CModulCSV& csv, EtimRowRules& rules) {
     progress.SetWindowSize(1, 300);
     progress.SetMessageText("Datei wird analysiert...");
     progress.SetProgressPos(1);
+    const CString idField = "ID", textField = "TEXT", noLabel;
     CString id, text;
     for (int row = 1;; ++row) {
         SetCheckpoint(2126);
@@ -48,9 +49,9 @@ void ReadRows(CModulCSV& csv, EtimRowRules& rules) {
         // a field the user left unselected gives nothing, not the row before's value
         id.Empty();
         text.Empty();
-        csv.GetValue("ID", &id, nullptr, CString());
+        csv.GetValue(idField, &id, nullptr, noLabel);
         id.Trim();
-        csv.GetValue("TEXT", &text, nullptr, CString());
+        csv.GetValue(textField, &text, nullptr, noLabel);
         if (!id.IsEmpty()) rules.Apply(id, text);
         if (!more) break;
     }
