@@ -246,7 +246,7 @@ BOOL CModulCSV::ImportDialog(const CString& settingsFile, const CString& section
         m_file.Close();
         m_bReading = false;
         const CString path = m_strPath;
-        return OpenCsvFile(path) ? TRUE : FALSE;
+        OpenCsvFile(path);  // a file gone meanwhile has been reported and reads no record
     }
     return TRUE;
 }
