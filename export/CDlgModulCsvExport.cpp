@@ -281,14 +281,7 @@ void CDlgModulCsvExport::OnMoveDown(wxCommandEvent&) {
 }
 
 void CDlgModulCsvExport::SaveProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = true;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.overwritePrompt = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(true);
     if (!chosen.ok) return;
     DoDataExchange(true);
     m_chooser.SaveProfile(chosen.path);
@@ -296,14 +289,7 @@ void CDlgModulCsvExport::SaveProfile(wxCommandEvent&) {
 }
 
 void CDlgModulCsvExport::OnLoadProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = false;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.mustExist = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(false);
     if (!chosen.ok) return;
     LoadProfile(chosen.path);
     CsvColumnChooser::RememberProfileFolder(chosen.path);

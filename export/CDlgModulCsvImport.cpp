@@ -302,14 +302,7 @@ void CDlgModulCsvImport::OnEndDrag(wxTreeEvent& event) {
 }
 
 void CDlgModulCsvImport::SaveProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = true;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.overwritePrompt = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(true);
     if (!chosen.ok) return;
     DoDataExchange(true);
     m_mapper.SaveProfile(chosen.path);
@@ -317,14 +310,7 @@ void CDlgModulCsvImport::SaveProfile(wxCommandEvent&) {
 }
 
 void CDlgModulCsvImport::OnLoadProfile(wxCommandEvent&) {
-    FileDialogRequest req;
-    req.save = false;
-    req.defaultExt = "prf";
-    req.fileName = "*.prf";
-    req.filter = CsvColumnChooser::ProfileFilter();
-    req.mustExist = true;
-    req.folder = CsvColumnChooser::ProfileFolder();
-    FileDialogResult chosen = Ui().FileDialog(req);
+    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(false);
     if (!chosen.ok) return;
     LoadProfile(chosen.path);
     CsvColumnChooser::RememberProfileFolder(chosen.path);

@@ -147,4 +147,16 @@ void CsvColumnChooser::RememberProfileFolder(const CString& chosenPath) {
     ini->WriteFile();
 }
 
+FileDialogResult CsvColumnChooser::ChooseProfileFile(bool save) {
+    FileDialogRequest req;
+    req.save = save;
+    req.defaultExt = "prf";
+    req.fileName = "*.prf";
+    req.filter = ProfileFilter();
+    req.overwritePrompt = save;
+    req.mustExist = true;
+    req.folder = ProfileFolder();
+    return Ui().FileDialog(req);
+}
+
 const char* CsvColumnChooser::ProfileFilter() { return "Profil Dateien (*.prf)|*.prf|Alle Dateien (*.*)|*.*||"; }

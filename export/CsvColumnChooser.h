@@ -12,6 +12,7 @@
 #include "base/CIniEx.h"
 #include "export/CModulCSV.h"
 #include "platform/CString.h"
+#include "platform/UiServices.h"
 
 class CsvColumnChooser {
 public:
@@ -58,6 +59,9 @@ public:
     static CString ProfileFolder();
     static void RememberProfileFolder(const CString& chosenPath);
     static const char* ProfileFilter();
+    // The save (save true) or open dialog for a profile file, starting in
+    // ProfileFolder().
+    static FileDialogResult ChooseProfileFile(bool save);
     // A profile file opened for reading; null after telling the user
     // ("Profildatei kann nicht geöffnet werden: ") when it cannot be read.
     static std::shared_ptr<CIniEx> OpenProfileForReading(const CString& path);
