@@ -336,15 +336,17 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
         event.Skip();
         return;
     }
-    if (menu && !menu->FindItem(wxId)) {
+    wxMenuItem* menuItem = menu ? menu->FindItem(wxId) : nullptr;
+    // An item that opens a submenu is no command: its id is one the toolkit
+    // made up, and the commands inside decide their own states.
+    if (menu && (!menuItem || menuItem->IsSubMenu())) {
         event.Skip();
         return;
     }
     CCmdUI ui = QueryCommand(id);
     event.Enable(ui.m_bEnabled);
     if (menu) {
-        wxMenuItem* item = menu->FindItem(wxId);
-        if (ui.m_nCheck >= 0 && item && item->IsCheckable()) event.Check(ui.m_nCheck == 1);
+        if (ui.m_nCheck >= 0 && menuItem->IsCheckable()) event.Check(ui.m_nCheck == 1);
         if (ui.m_bTextSet) event.SetText(ToWx(menus::ToolkitMenuText(ui.m_strText)));
     }
 }

@@ -12,6 +12,7 @@
 #include "base/CTool.h"
 #include "dialogs/DialogUiServices.h"
 #include "export/CDlgModulCsvExport.h"
+#include "export/CDlgModulMdbExport.h"
 #include "export/CDlgModulCsvImport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
@@ -64,6 +65,7 @@ bool CQuirvelApp::OnInit() {
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
+    CDlgModulMdbExport::Install();
     CDlgModulCsvImport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {

@@ -11,6 +11,7 @@
 #include "base/VersionInfo.h"
 #include "dialogs/ErrorReport.h"
 #include "export/ArticleExport.h"
+#include "export/DatabaseExport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -89,6 +90,10 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     m_bTableView = 0;
     m_bSecondInstance = 0;
     m_nMaxDragDrop = 1000;
+    // whatever makes another node current (a tree click, paging, the search,
+    // a reference, a load) first stores an edit still open in a view into the
+    // node it was typed for
+    m_setCtrl.m_fnBeforeCurrentChange = [this] { CommitPendingEdits(); };
     SetCheckpoint(2001);
     m_bFirstStart = 1;
 
@@ -124,6 +129,8 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
     MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
+    MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
+    MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
     MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
@@ -246,6 +253,7 @@ void CQuirvelDoc::WriteSettings() {
 
 CQuirvelDoc::~CQuirvelDoc() {
     SetCheckpoint(2008);
+    m_setCtrl.m_fnBeforeCurrentChange = nullptr;
     WriteSettings();
     if (m_errorLog.IsOpen()) m_errorLog.Close();
     if (!m_bSecondInstance) {
@@ -371,7 +379,7 @@ void CQuirvelDoc::ClearTreeItems() {
 void CQuirvelDoc::RebuildCatalogTree() {
     SetCheckpoint(2017);
     if (!m_treeCatalog) return;
-    m_setCtrl.m_pCurrent = nullptr;
+    m_setCtrl.SetCurrent(nullptr);
     SetCheckpoint(2018);
     ClearTreeItems();
     SetCheckpoint(2019);
@@ -381,7 +389,7 @@ void CQuirvelDoc::RebuildCatalogTree() {
     root.m_nType = NODE_ROOT;
     root.m_strName = "Katalog";
     HTREEITEM item = InsertNodeIntoTree(m_setCtrl, m_treeCatalog, nullptr, &root, FALSE, FALSE);
-    if (item) m_setCtrl.m_pCurrent = m_treeCatalog->GetItemData(item);
+    if (item) m_setCtrl.SetCurrent(m_treeCatalog->GetItemData(item));
     SetCheckpoint(2021);
     m_setCtrl.ClearHeader();
 }
@@ -428,6 +436,8 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
 
     SetCheckpoint(2026);
     if (m_setCtrl.m_nCount > 0) {
+        // text still being typed counts as a change the user is asked about
+        CommitPendingEdits();
         if (IsModified() &&
             Ui().AfxMessageBox("Achtung Sie haben die Datei geändert!\nDie bestehenden Daten werden mit den neuen "
                                "Daten überschrieben.\nSind sie sicher, dass Sie die alten Daten löschen wollen?"_ansi,
@@ -448,7 +458,11 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
     try {
         SetCheckpoint(2027);
         m_strFileBaseName = docrules::StripExtension(path);
-        if (m_strPathName.IsEmpty()) SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
+        // The work file is named after the catalogue just read, also when the
+        // document had a name: keeping the name of the one before made Save
+        // write this catalogue over the other catalogue's work file. (Opening
+        // an .xml file names the document the same way.)
+        SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
 
         CString messages;
         m_setCtrl.ClearHeader();
@@ -502,6 +516,16 @@ BOOL CQuirvelDoc::OnExportArticles() {
     c.openFile = m_fnOpenFile;
     ArticleExportOutcome r = ExportArticles(c);
     return r.result == ArticleExportResult::Written || (!c.batch && r.result == ArticleExportResult::Cancelled);
+}
+
+void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
+    DatabaseExportContext c;
+    c.catalog = &m_setCtrl;
+    c.fields = &m_bmecatData;
+    c.fileDatabase = bFileDatabase != FALSE;
+    c.fileBaseName = m_strFileBaseName;
+    c.mainSettings = m_ini.get();
+    ::ExportArticlesToDatabase(c);
 }
 
 // ---- jobs ---------------------------------------------------------------------------------------

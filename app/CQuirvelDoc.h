@@ -109,6 +109,11 @@ public:
     BOOL OnExportArticles();
     BOOL OnExportFeatures();
     BOOL OnExportReferences();
+    // The database export (export/DatabaseExport.h): command 32851 into an
+    // SQLite file, 33141 into a server database.
+    void ExportArticlesToDatabase(BOOL bFileDatabase);
+    void OnExportDatabase() { ExportArticlesToDatabase(TRUE); }
+    void OnExportSqlDatabase() { ExportArticlesToDatabase(FALSE); }
 
     // The document's own commands (app/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup

@@ -117,12 +117,13 @@ double CTool::ParseDecimal(const CString& text) {
 CString CTool::ReplaceAll(const CString& text, const CString& search, const CString& replacement) {
     SetCheckpoint(9213);
     if (search.IsEmpty() || text.IsEmpty()) return text;
-    if (replacement.Find(search.c_str()) >= 0) {
-        // searching from the start again would never end: one pass instead
+    auto onePass = [&] {
         CString once(text);
         once.Replace(search, replacement);
         return once;
-    }
+    };
+    // searching from the start again would never end: one pass instead
+    if (replacement.Find(search.c_str()) >= 0) return onePass();
 
     // Same result as "replace the first occurrence, search again from the
     // start", in one sweep: `out` never holds a complete occurrence, so the
@@ -132,13 +133,15 @@ CString CTool::ReplaceAll(const CString& text, const CString& search, const CStr
     const std::string_view in = text.view(), pat = search.view(), rep = replacement.view();
     const size_t patLen = pat.size();
     const char patLast = pat.back();
+    // A shorter replacement shortens the text each time: that ends after at
+    // most length / (shortening) replacements. Any other needs a limit.
+    const bool shrinks = rep.size() < patLen;
+    const size_t limit = kReplaceAllBudget + 64 * (in.size() + rep.size());
+    size_t replacements = 0;
     std::string out;
     out.reserve(in.size());
     std::string pending;
     size_t i = 0;
-    // One-rule rewriting need not end in general; legitimate uses replace each
-    // occurrence a few times at most, so this bound is never met by them.
-    size_t budget = 64 * (in.size() + rep.size()) + 1000000;
     for (;;) {
         char c;
         if (!pending.empty()) {
@@ -153,12 +156,9 @@ CString CTool::ReplaceAll(const CString& text, const CString& search, const CStr
         if (c == patLast && out.size() >= patLen &&
             std::memcmp(out.data() + out.size() - patLen, pat.data(), patLen) == 0) {
             out.resize(out.size() - patLen);
-            if (budget == 0) {
-                out.append(rep);
-                continue;
-            }
-            --budget;
             pending.append(rep.rbegin(), rep.rend());
+            if (!shrinks && (++replacements > limit || out.size() + pending.size() + (in.size() - i) > limit))
+                return onePass();
         }
     }
     return CString(out);

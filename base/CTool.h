@@ -39,9 +39,23 @@ public:
 
     // Replaces the first occurrence again and again, each time searching from
     // the start, until none is left (so "  " -> " " shrinks any run of blanks).
+    //
+    // The result is exactly that of the repeated search whenever the
+    // replacement is shorter than the search text: every replacement shortens
+    // the text, and the work is linear in its length. A replacement as long as
+    // the search text or longer can need far more replacements than the text
+    // has characters ("ba" -> "ab" sorts the text: "b"x3000 + "a"x3000 takes
+    // nine million) or make the text grow without bound ("ab" -> "bba" doubles
+    // every b that an a passes). Such a text is rewritten exactly while that
+    // takes at most kReplaceAllBudget + 64 x (length of text and replacement)
+    // replacements and the text in the making stays within as many bytes;
+    // beyond that, each occurrence in the original text is replaced once, in
+    // one left-to-right pass, instead.
+    //
     // When the replacement holds the search text (which would never end), one
-    // left-to-right pass is made; an empty search text changes nothing.
+    // left-to-right pass is made as well; an empty search text changes nothing.
     static CString ReplaceAll(const CString& text, const CString& search, const CString& replacement);
+    static constexpr size_t kReplaceAllBudget = 16'000'000;
 
     // Takes the text before the first separator off `source`; without a
     // separator the whole source is taken and source becomes empty.

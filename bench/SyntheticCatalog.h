@@ -187,7 +187,7 @@ inline std::vector<CString> BuildCatalog(CSetCtrl& c, const Options& opt) {
         g->m_pGroup->m_strGroupId = id;
         g->m_pGroup->m_strGroupName = Words(rng, 2);
         if (!parent.IsEmpty()) {
-            g->m_strParentId = parent;
+            g->SetParentId(parent);
             c.MoveNodeToGroup(g, parent);
         }
     };
@@ -221,7 +221,7 @@ inline std::vector<CString> BuildCatalog(CSetCtrl& c, const Options& opt) {
             const CString& group = leaves[size_t(rng.Below(int(leaves.size())))];
             CSet* a = c.FindArticleByPid(pid);
             if (!a) continue;
-            a->m_strParentId = group;
+            a->SetParentId(group);
             c.MoveNodeToGroup(a, group);
         }
     }

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "base/CMyFile.h"
+#include "bench/Measure.h"
 #include "export/CModulCSV.h"
 #include "export/EtimBuilder.h"
 #include "platform/UiServices.h"
@@ -30,19 +31,8 @@
 
 namespace {
 
-long StatusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
+using bench::StatusKb;
 
 // Rows as the ETIM tables and other CSV files have them; every 10th value is
 // quoted, every 50th holds the separator, every 200th a line break.

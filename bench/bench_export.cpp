@@ -20,25 +20,15 @@
 #include <string>
 
 #include "bench/GenBmecat.h"
+#include "bench/Measure.h"
 #include "export/ArticleExport.h"
 #include "model/catalogue.h"
 #include "reader/CBMECatRead.h"
 
 namespace {
 
-long StatusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
+using bench::StatusKb;
 
 void AddRoot(CSetCtrl& c) {
     CSet root;

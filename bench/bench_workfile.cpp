@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
 #include "model/catalogue.h"
 #include "platform/CFile.h"
@@ -31,19 +32,8 @@ extern char** environ;
 
 namespace {
 
-long StatusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(f, line))
-        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::Now;
+using bench::StatusKb;
 
 template <class F>
 double Best(int runs, F&& f) {

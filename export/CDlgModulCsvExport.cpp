@@ -48,6 +48,13 @@ wxBitmap CheckBoxImage(wxWindow* win, int size, bool checked) {
     return bmp;
 }
 
+wxWindow* DialogParent() {
+    wxWindow* active = wxGetActiveWindow();
+    if (active) active = wxGetTopLevelParent(active);
+    if (active && active->IsShown()) return active;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
 }  // namespace
 
 CDlgModulCsvExport::CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& chooser)
@@ -130,13 +137,6 @@ CDlgModulCsvExport::~CDlgModulCsvExport() {
     m_fieldTree->SetStateImageList(nullptr);
     m_typeTree->SetStateImageList(nullptr);
     delete m_states;
-}
-
-wxWindow* CDlgModulCsvExport::DialogParent() {
-    wxWindow* active = wxGetActiveWindow();
-    if (active) active = wxGetTopLevelParent(active);
-    if (active && active->IsShown()) return active;
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
 wxImageList* CDlgModulCsvExport::CreateStateImages(wxWindow* win) {

@@ -27,8 +27,6 @@ public:
     // The check-box state images of the column trees (state 1 an empty box,
     // 2 a ticked one), 16 or 24 pixels after the screen scale; the caller owns it.
     static wxImageList* CreateStateImages(wxWindow* win);
-    // The parent of the engine's dialogs: the active top window, else the main window.
-    static wxWindow* DialogParent();
 
     // Fills both trees from the records and the controls from the options.
     void OnInitDialog();

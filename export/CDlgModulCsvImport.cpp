@@ -13,6 +13,7 @@
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/WxUiServices.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ CDlgModulCsvImport::~CDlgModulCsvImport() {
 
 void CDlgModulCsvImport::Install() {
     CModulCSV::SetImportDialogRunner([](CsvColumnMapper& mapper) {
-        CDlgModulCsvImport dlg(CDlgModulCsvExport::DialogParent(), mapper);
+        CDlgModulCsvImport dlg(pelmora::wx::WxUiServices::DialogParent(), mapper);
         return dlg.ShowModal() == wxID_OK;
     });
 }

@@ -147,6 +147,8 @@ void CsvColumnChooser::RememberProfileFolder(const CString& chosenPath) {
     ini->WriteFile();
 }
 
+const char* CsvColumnChooser::ProfileFilter() { return "Profil Dateien (*.prf)|*.prf|Alle Dateien (*.*)|*.*||"; }
+
 FileDialogResult CsvColumnChooser::ChooseProfileFile(bool save) {
     FileDialogRequest req;
     req.save = save;
@@ -154,9 +156,6 @@ FileDialogResult CsvColumnChooser::ChooseProfileFile(bool save) {
     req.fileName = "*.prf";
     req.filter = ProfileFilter();
     req.overwritePrompt = save;
-    req.mustExist = true;
     req.folder = ProfileFolder();
     return Ui().FileDialog(req);
 }
-
-const char* CsvColumnChooser::ProfileFilter() { return "Profil Dateien (*.prf)|*.prf|Alle Dateien (*.*)|*.*||"; }

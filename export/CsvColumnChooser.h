@@ -59,8 +59,8 @@ public:
     static CString ProfileFolder();
     static void RememberProfileFolder(const CString& chosenPath);
     static const char* ProfileFilter();
-    // The save (save true) or open dialog for a profile file, starting in
-    // ProfileFolder().
+    // The save (with the overwrite question) or open dialog for a profile
+    // file, starting in ProfileFolder.
     static FileDialogResult ChooseProfileFile(bool save);
     // A profile file opened for reading; null after telling the user
     // ("Profildatei kann nicht geöffnet werden: ") when it cannot be read.

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CString piece(reinterpret_cast<const char*>(data), int(size));
         CString attributes, value;
         reader.ReadStartTag(piece, &attributes);
-        CBMECatRead::GetAttribute(attributes.view(), "type", value);
+        reader.GetAttribute(attributes.view(), "type", value);
         CBMECatRead::GetEndTag(piece);
     }
     // the list must still be whole

@@ -28,6 +28,8 @@ CSet::CSet(const CSet& o)
 
 CSet& CSet::operator=(const CSet& o) {
     if (this == &o) return *this;
+    // every keyed field may change
+    if (m_pOwnerList) m_pOwnerList->InvalidateIndexes();
     delete m_pGroup;
     m_pGroup = nullptr;
     m_nLevel = o.m_nLevel;
@@ -43,6 +45,7 @@ CSet& CSet::operator=(const CSet& o) {
 CSet::~CSet() { delete m_pGroup; }
 
 void CSet::Clear() {
+    if (m_pOwnerList) m_pOwnerList->InvalidateIndexes();
     m_nLevel = 0;
     m_nType = 0;
     m_hItem = nullptr;
@@ -51,6 +54,14 @@ void CSet::Clear() {
     m_nCheck = 1;
     m_product.Clear();
     if (m_pGroup) m_pGroup->Clear();
+}
+
+void CSet::SetParentId(const CString& strParentId) {
+    if (m_strParentId == strParentId) return;
+    // A remembered walk that covers the node took its parent id into account
+    // (a node not deeper than the group belongs to the subtree only by it).
+    if (m_pOwnerList) m_pOwnerList->ForgetWalkOf(this);
+    m_strParentId = strParentId;
 }
 
 CString CSet::GetNodeText() const {
@@ -326,7 +337,26 @@ static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CStrin
 
 CSetCtrl::CSetCtrl() = default;
 
-CSetCtrl::~CSetCtrl() { ClearNodes(); }
+CSetCtrl::~CSetCtrl() {
+    // the windows that kept edits for the nodes are gone by now
+    m_fnBeforeCurrentChange = nullptr;
+    ClearNodes();
+}
+
+void CSetCtrl::SetCurrent(CSet* pNode) {
+    if (pNode == m_pCurrent) return;
+    if (m_fnBeforeCurrentChange && !m_bChangingCurrent) {
+        m_bChangingCurrent = true;
+        try {
+            m_fnBeforeCurrentChange();
+        } catch (...) {
+            m_bChangingCurrent = false;
+            throw;
+        }
+        m_bChangingCurrent = false;
+    }
+    m_pCurrent = pNode;
+}
 
 CSet* CSetCtrl::GetNextNode(CSet* pNode) {
     SetCheckpoint(4125);
@@ -453,7 +483,7 @@ BOOL CSetCtrl::RemoveNode(CSet* pNode) {
     SetCheckpoint(4114);
     --m_nCount;
     // the detail view must not keep showing a deleted node
-    if (m_pCurrent == pNode) m_pCurrent = nullptr;
+    if (m_pCurrent == pNode) SetCurrent(nullptr);
     Idx().InvalidateKeys();
     SetCheckpoint(4115);
     delete pNode;
@@ -463,6 +493,8 @@ BOOL CSetCtrl::RemoveNode(CSet* pNode) {
 
 BOOL CSetCtrl::ClearNodes() {
     SetCheckpoint(4108);
+    // an edit still open for the current node is stored while the node exists
+    SetCurrent(nullptr);
     CSet* p = m_pHead;
     while (p) {
         CSet* next = p->m_pNext;
@@ -477,7 +509,6 @@ BOOL CSetCtrl::ClearNodes() {
     SetCheckpoint(4110);
     m_pHead = m_pTail = nullptr;
     m_nCount = 0;
-    m_pCurrent = nullptr;
     m_nExtraCount = 0;
     if (m_pIndexes) {
         m_pIndexes->Changed();
@@ -488,9 +519,9 @@ BOOL CSetCtrl::ClearNodes() {
 
 void CSetCtrl::ClearHeader() {
     SetCheckpoint(4181);
+    SetCurrent(nullptr);
     m_strVersion.Empty();
     m_header.Clear();
-    m_pCurrent = nullptr;
 }
 
 CSet* CSetCtrl::FindArticleByPid(CString strPid) {
@@ -854,6 +885,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     header.Serialize(ar, nVersion);
 
     if (bReplace) ClearNodes();
+    SetCurrent(nullptr);
     if (first) {
         first->m_pPrev = m_pTail;
         if (m_pTail) m_pTail->m_pNext = first;
@@ -865,6 +897,5 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     m_strVersion = strVersion;
     m_strPictureFolder = strFolder;
     m_header = header;
-    m_pCurrent = nullptr;
     InvalidateIndexes();
 }

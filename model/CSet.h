@@ -5,6 +5,7 @@
 // this list and points back into it through CSet::m_hItem.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/HeaderElements.h"
@@ -39,6 +40,12 @@ public:
     // Level 0, type 0, no tree item, empty name and parent id, checked, product
     // cleared, group cleared when there is one.
     void Clear();
+    // GROUP_ID of the group the reader hung the node under. The parent id
+    // decides where MoveNodeToGroup ends its walk over a group's subtree, so it
+    // changes only through SetParentId, which tells the list the node is linked
+    // into (its remembered walks must not outlive the change).
+    const CString& GetParentId() const { return m_strParentId; }
+    void SetParentId(const CString& strParentId);
     // Article: SUPPLIER_PID, blank, DESCRIPTION_SHORT. Group: id, blank, name.
     // Anything else: empty.
     CString GetNodeText() const;
@@ -51,7 +58,11 @@ public:
     CString m_strName;               // item text on insertion ("Katalog" for the root)
     C_BME_Product m_product;         // article data; filled only in article nodes
     C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
-    CString m_strParentId;           // GROUP_ID the reader hung the node under
+
+private:
+    CString m_strParentId;           // see GetParentId
+
+public:
     int32_t m_nCheck = 1;            // 0 unchecked, 1 checked, 2 partly checked
 
 private:
@@ -111,25 +122,33 @@ public:
     // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
     // article numbers, a table of group ids, where the subtree of each group that
     // nodes were hung under ends, the last position asked for). They follow every
-    // change made through this class and pick up the keys of newly appended
-    // nodes when they are next used. Code that relinks nodes itself, changes the
-    // level or parent id of a node already in the list, or changes the
-    // SUPPLIER_PID or group id of a node that a lookup has already seen, calls
-    // this before the next lookup.
+    // change made through this class and through CSet (parent id, assignment,
+    // Clear) and pick up the keys of newly appended nodes when they are next
+    // used. Code that relinks nodes itself, changes the level of a node already
+    // in the list, or changes the SUPPLIER_PID or group id of a node that a
+    // lookup has already seen, calls this before the next lookup.
     void InvalidateIndexes();
+
+    // Makes another node (or none) the node of the detail views. Before it
+    // changes, m_fnBeforeCurrentChange runs: the windows store an edit that is
+    // still open into the node it was typed for. Every change of m_pCurrent,
+    // also the clearing of the list, goes through here.
+    void SetCurrent(CSet* pNode);
+    std::function<void()> m_fnBeforeCurrentChange;
 
     CSet* m_pHead = nullptr;
     CSet* m_pTail = nullptr;
     int32_t m_nCount = 0;
     CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
     int32_t m_nExtraCount = 0;
-    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned
+    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned; changed by SetCurrent
     CString m_strVersion;                   // version attribute of BMECAT
     C_BME_Header m_header;
     C_BME_Class_System m_classSystem;
     CString m_strPictureFolder;             // folder of the source file, with trailing separator
 
 private:
+    friend class CSet;  // a listed node reports changes of its keyed fields
     friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
     Indexes& Idx();
@@ -142,4 +161,5 @@ private:
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
 
     std::unique_ptr<Indexes> m_pIndexes;
+    bool m_bChangingCurrent = false;
 };

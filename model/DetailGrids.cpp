@@ -292,7 +292,15 @@ void ArticleGrid::DoFill() {
     }
 
     CSet* node = m_catalog.m_pCurrent;
-    if (node && node->m_nType == NODE_ARTICLE) FillArticle(node);
+    if (node && node->m_nType == NODE_ARTICLE) {
+        FillArticle(node);
+    } else {
+        // no article: nothing of the one shown before stays to be read or typed into
+        for (int row = m_grid.GetFixedRowCount(); row < m_grid.GetRowCount(); ++row) {
+            m_grid.SetItemText(row, COL_VALUE, CString());
+            m_grid.SetItemState(row, COL_VALUE, GVIS_READONLY);
+        }
+    }
 
     m_tree.TreeRefreshRows();
     m_grid.Refresh();
@@ -541,7 +549,7 @@ BOOL ArticleGrid::OnGridBeginLabelEdit(int nRow) {
     if (a <= 0 || b <= 0) return TRUE;
     CSet* target = m_catalog.FindArticleByPid(value.Left(a));
     if (!target) return TRUE;
-    m_catalog.m_pCurrent = target;
+    m_catalog.SetCurrent(target);
     FillArticleGrid(-1);
     // the edit would open on whatever cell of the other article now sits here
     return FALSE;

@@ -48,8 +48,9 @@ public:
     // The grid settings and the 55 rows outside repeated elements.
     void SetupGrid();
 
-    // Rebuilds the grid for the current node (an article; anything else only
-    // removes the previous article's branches). Asked for while a fill runs
+    // Rebuilds the grid for the current node (an article; anything else
+    // removes the previous article's branches and empties the values, which
+    // then take no edit). Asked for while a fill runs
     // (the reference progress window handles pending events), the refill runs
     // once the running fill has ended.
     void FillArticleGrid(int nMode);

@@ -254,6 +254,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
 
     SetCheckpoint(4156);
     HTREEITEM lastAtLevel[kMaxTreeLevel + 1] = {};
+    bool levelClamped = false;
     const int count = list.m_nCount;
     int index = 0;
     for (CSet* p = list.m_pHead; p && index < count; p = p->m_pNext, ++index) {
@@ -267,7 +268,10 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         }
         if (p->m_nType >= NODE_EXTRA_BASE) continue;
         SetCheckpoint(4157);
-        if (p->m_nLevel > kMaxTreeLevel) p->m_nLevel = kMaxTreeLevel;
+        if (p->m_nLevel > kMaxTreeLevel) {
+            p->m_nLevel = kMaxTreeLevel;
+            levelClamped = true;
+        }
         int level = p->m_nLevel < 0 ? 0 : p->m_nLevel;
         HTREEITEM parent = level > 0 ? lastAtLevel[level - 1] : nullptr;
         // Groups and articles get the text SetTreeTexts gives them right away:
@@ -283,6 +287,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     }
 
     SetCheckpoint(4158);
+    if (levelClamped) list.InvalidateIndexes();  // remembered group walks read the levels
     SetTreeTexts(list, pTree);
     for (CSet* p = list.m_pHead; p; p = p->m_pNext)
         if (p->m_nType < NODE_EXTRA_BASE && p->m_nLevel <= nExpandLevel && p->m_hItem) pTree->Expand(p->m_hItem);

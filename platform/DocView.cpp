@@ -139,6 +139,8 @@ void CDocument::SetPathName(const char* path, BOOL addToMRU) {
 }
 
 BOOL CDocument::SaveModified() {
+    // text still being typed counts as a change the user is asked about
+    CommitPendingEdits();
     if (!IsModified()) return TRUE;
     CString name = !m_strPathName.IsEmpty() ? m_strPathName : !m_strTitle.IsEmpty() ? m_strTitle : CString("Unbenannt");
     CString text;
@@ -156,6 +158,8 @@ BOOL CDocument::DoFileSave() {
 }
 
 BOOL CDocument::DoSave(const char* path, BOOL replace) {
+    // the text of a cell still being typed in belongs to what the user saves
+    CommitPendingEdits();
     CString target = path ? path : "";
     if (target.IsEmpty()) {
         target = m_strPathName;
@@ -178,6 +182,11 @@ void CDocument::UpdateAllViews(CView* sender, long hint, void* obj) {
     std::vector<CView*> views = m_views;
     for (CView* v : views)
         if (v != sender) v->OnUpdate(sender, hint, obj);
+}
+
+void CDocument::CommitPendingEdits() {
+    std::vector<CView*> views = m_views;
+    for (CView* v : views) v->CommitPendingEdit();
 }
 
 // ---- view ----------------------------------------------------------------------

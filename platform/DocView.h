@@ -100,6 +100,9 @@ public:
     void RemoveView(CView* view);
     const std::vector<CView*>& GetViews() const { return m_views; }
     void UpdateAllViews(CView* sender, long hint = 0, void* obj = nullptr);
+    // Every view stores the edit it still has open (a cell being typed in)
+    // into the document, as if the user had ended it.
+    void CommitPendingEdits();
 
     // Where recent files go and how the file dialogs are asked; set by the application.
     std::function<void(const CString& path)> m_addToRecentFiles;
@@ -122,6 +125,8 @@ public:
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     virtual void OnUpdate(CView* sender, long hint, void* obj) {}
     virtual void OnActivateView(BOOL activate) {}
+    // Ends an edit still open in one of the view's controls, storing its text.
+    virtual void CommitPendingEdit() {}
 
 protected:
     CDocument* m_pDocument = nullptr;

@@ -55,8 +55,10 @@ public:
     // progress and cancel step.
     CString ReadStartTag(const CString& piece, CString* pAttributes);
     // Value of the first attribute whose name contains `name` (so "type" also
-    // finds price_type), lower-cased; values may stand in double or single quotes.
-    static BOOL GetAttribute(std::string_view attributes, const CString& name, CString& value);
+    // finds price_type), converted from the file's encoding as element texts
+    // are, references decoded, lower-cased; values may stand in double or
+    // single quotes.
+    BOOL GetAttribute(std::string_view attributes, const CString& name, CString& value);
     // Upper-cased name of the end tag (or self-closing tag) the piece ends with; else "".
     static CString GetEndTag(const CString& piece);
     // Decoded text of the element whose start tag ends the piece; reads on

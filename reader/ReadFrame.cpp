@@ -266,7 +266,11 @@ BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name,
     std::string_view v;
     if (attributes.empty() || name.IsEmpty()) return FALSE;
     if (!FindAttributeValue(attributes, name.view(), false, v)) return FALSE;
-    value = DecodeAttributeValue(v);
+    // the value is in the file's encoding like every element text; the
+    // lower-casing below works on Windows-1252, so convert before it
+    std::string converted;
+    ConvertEncoding(v, converted);
+    value = DecodeAttributeValue(converted);
     value.MakeLower();
     return TRUE;
 }

@@ -294,9 +294,11 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
         } else if (name == "CLASSIFICATION_GROUP_ORDER" || name == "GROUP_ORDER") {
             m_bHandled = ReadTextField(g.m_strGroupOrder, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "CLASSIFICATION_GROUP_PARENT_ID" || name == "PARENT_ID") {
-            m_bHandled = ReadTextField(node->m_strParentId, m_strPiece, name, pCatalog, pMessages, FALSE);
+            CString parent = node->GetParentId();
+            m_bHandled = ReadTextField(parent, m_strPiece, name, pCatalog, pMessages, FALSE);
+            node->SetParentId(parent);
             // a group named as its own parent stays where it is
-            if (node->m_strParentId != g.m_strGroupId) pCatalog->MoveNodeToGroup(node, node->m_strParentId);
+            if (parent != g.m_strGroupId) pCatalog->MoveNodeToGroup(node, parent);
         } else if (name == "MIME_INFO") {
             SkipElement(m_strPiece, name);
             m_bHandled = 1;
@@ -320,7 +322,7 @@ int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMes
             m_bHandled = ReadTextField(groupId, m_strPiece, name, pCatalog, pMessages, FALSE);
             if (!articleId.IsEmpty() && !groupId.IsEmpty()) {
                 if (CSet* node = pCatalog->FindArticleByPid(articleId)) {
-                    node->m_strParentId = groupId;
+                    node->SetParentId(groupId);
                     pCatalog->MoveNodeToGroup(node, groupId);
                 }
             }

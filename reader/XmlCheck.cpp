@@ -33,6 +33,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "platform/ErrnoText.h"
 #include "reader/CBMECatRead.h"
 
 namespace fs = std::filesystem;
@@ -173,7 +174,7 @@ xmlParserInputPtr CheckedLoader(const char* url, const char* id, xmlParserCtxtPt
     }
     int fd = OpenRegular(path);
     if (fd < 0) {
-        const char* why = std::strerror(errno);
+        const std::string why = cp::AnsiToUtf8(GermanErrnoText(errno).view());
         Record(*st, line, 0, file, "Externe Datei \"" + shown + "\" kann nicht geladen werden: " + why);
         return nullptr;
     }
@@ -345,8 +346,8 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
     const std::string canonic = Canonic(path);
     int fd = OpenRegular(path);
     if (fd < 0) {
-        const char* why = std::strerror(errno);
-        std::string reason = cp::AnsiToUtf8("Die Datei kann nicht geöffnet werden: "_ansi) + why;
+        std::string reason = cp::AnsiToUtf8("Die Datei kann nicht geöffnet werden: "_ansi) +
+                             cp::AnsiToUtf8(GermanErrnoText(errno).view());
         Record(st, 0, 0, nullptr, reason);
     } else {
         st.inputs[canonic] = path;

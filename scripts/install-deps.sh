@@ -7,11 +7,12 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libxml2-dev libxml2-utils
   libminizip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev
-  unixodbc-dev libsqliteodbc
+  unixodbc-dev libsqliteodbc sqlite3 odbc-mariadb tdsodbc
+  mariadb-server mariadb-client
   libcurl4-openssl-dev libglib2.0-dev
   libopenjp2-7-dev libmng-dev
   xdg-utils xvfb xauth imagemagick

@@ -15,6 +15,10 @@ bool CDetailGridView::IsShownRightView() const {
     return IsShown();
 }
 
+void CDetailGridView::CommitPendingEdit() {
+    if (m_adapter) m_adapter->CommitEdit();
+}
+
 void CDetailGridView::CreateGrid() {
     if (m_adapter) return;
     m_adapter = std::make_unique<WxGridAdapter>(this, m_nGridId, m_grid, &m_treeColumn);

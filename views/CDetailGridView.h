@@ -24,6 +24,8 @@ public:
 
     // The main frame shows this view on the right (without a frame: the view is shown).
     bool IsShownRightView() const;
+    // An open cell editor stores its text, as Enter would.
+    void CommitPendingEdit() override;
 
 protected:
     // The wx grid over the model, filling the view.

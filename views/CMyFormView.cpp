@@ -1,5 +1,6 @@
 #include "views/CMyFormView.h"
 
+#include <wx/grid.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 
@@ -95,12 +96,21 @@ void CMyFormView::StepItem(bool forward) {
     if (wxWindow* focus = wxWindow::FindFocus()) m_pLastFocus = focus;
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
+    // the step stores a cell edit still open into the article it was typed in
     if (CSet* node = viewrules::StepCurrentNode(doc->m_setCtrl, forward)) {
         CMainFrame* frame = GetMainFrame();
         if (node->m_hItem && frame && frame->GetTreeView()) frame->GetTreeView()->SelectNodeItem(node->m_hItem);
     }
     doc->UpdateAllViews(nullptr);
     if (wxWindow* last = m_pLastFocus.get()) {
+        // A cell editor the step closed hands the focus to its grid, whose
+        // cursor stays on the same field: typing replaces that field's text.
+        if (!last->IsShown())
+            for (wxWindow* w = last->GetParent(); w; w = w->GetParent())
+                if (auto* grid = dynamic_cast<wxGrid*>(w)) {
+                    last = grid->GetGridWindow();
+                    break;
+                }
         last->SetFocus();
         // the same field of the next entry, ready to be typed over
         if (auto* entry = dynamic_cast<wxTextEntry*>(last)) {

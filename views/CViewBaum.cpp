@@ -65,6 +65,18 @@ void CViewBaum::CreateTree() {
     GetSizer()->Add(m_pTree, 1, wxEXPAND);
     Layout();
     m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
+    // The tree opens the context menu for a click on an item only; below the
+    // last item, where a short catalogue leaves most of the pane, it opens too.
+    m_pTree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        int flags = 0;
+        if (m_pTree->HitTest(e.GetPosition(), flags).IsOk()) {
+            e.Skip();
+            return;
+        }
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, m_pTree->GetId(), m_pTree->ClientToScreen(e.GetPosition()));
+        menu.SetEventObject(m_pTree);
+        m_pTree->GetEventHandler()->ProcessEvent(menu);
+    });
 }
 
 bool CViewBaum::s_bRealTimers = true;
@@ -87,6 +99,16 @@ void CViewBaum::OnInitialUpdate() {
     // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
         if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+    // After a load, a new document or a deletion the node the right pane
+    // showed may be gone: the pane shows the view of the node that is current
+    // now, the catalogue header when there is none. (The table toggle keeps
+    // the pane as the user left it.)
+    CMainFrame* frame = GetMainFrame();
+    if (frame && !doc->m_bTableView) {
+        CSet* current = doc->m_setCtrl.m_pCurrent;
+        if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
+            frame->SwitchRightView(view);
+    }
 
     if (m_bStartTimers) {
         SetCheckpoint(3103);
@@ -127,7 +149,7 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
         SetCheckpoint(3108);
         CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
         SetCheckpoint(3109);
-        doc->m_setCtrl.m_pCurrent = node;
+        doc->m_setCtrl.SetCurrent(node);
         if (node && doc->m_setCtrl.m_nCount > 0) {
             SetCheckpoint(3110);
             if (CMainFrame* frame = GetMainFrame()) {

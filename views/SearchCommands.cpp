@@ -61,9 +61,10 @@ void CMyFormView::OnSearchRun() {
     hooks.showNode = [doc, frame](CSet& node) {
         CViewBaum* tree = frame ? frame->GetTreeView() : nullptr;
         wxTreeCtrl* ctrl = tree ? tree->GetTreeCtrl() : nullptr;
+        // current first: an edit still open in the pane goes into its own node
+        doc->m_setCtrl.SetCurrent(&node);
         if (frame)
             if (int view = viewrules::ViewIdForNodeType(node.m_nType)) frame->SwitchRightView(view);
-        doc->m_setCtrl.m_pCurrent = &node;
         if (ctrl && node.m_hItem && ctrl->GetSelection() != WxTreeCtrlAdapter::ToId(node.m_hItem)) {
             // the tree's selection change makes the node current and updates the views
             tree->SelectNodeItem(node.m_hItem);

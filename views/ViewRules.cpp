@@ -18,7 +18,7 @@ CSet* StepCurrentNode(CSetCtrl& list, bool forward) {
     if (!current) return nullptr;
     CSet* next = forward ? current->m_pNext : current->m_pPrev;
     if (!next) return nullptr;
-    list.m_pCurrent = next;
+    list.SetCurrent(next);
     return next;
 }
 
@@ -42,7 +42,7 @@ bool ApplyCheckClick(CSetCtrl& list, CSet* node, int& mixedToggle, ITreeCtrl* tr
     }
     int mark = old == 0 ? 1 : 0;
     node->m_nCheck = mark;
-    list.m_pCurrent = node;
+    list.SetCurrent(node);
     if (node->m_nType == NODE_ROOT || node->m_nType == NODE_GROUP) {
         for (CSet* p = node->m_pNext; p && p->m_nLevel > node->m_nLevel; p = p->m_pNext) {
             p->m_nCheck = mark;

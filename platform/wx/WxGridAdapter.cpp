@@ -271,6 +271,12 @@ void WxGridAdapter::ApplyColumnWidths() {
     m_pGrid->EndBatch();
 }
 
+void WxGridAdapter::CommitEdit() {
+    // an editor that is only about to open (its start is being decided) holds nothing yet
+    if (!m_pGrid || !m_pGrid->IsCellEditControlEnabled() || !m_pGrid->IsCellEditControlShown()) return;
+    m_pGrid->DisableCellEditControl();
+}
+
 void WxGridAdapter::GridChanged() {
     if (!m_pGrid || m_bSyncing) return;
     if (m_nInEvent > 0) {

@@ -63,6 +63,9 @@ public:
 
     // The model's column widths (column 0: the row labels) to the grid.
     void ApplyColumnWidths();
+    // Ends an open cell editor as Enter does: the text goes into the cell and
+    // the view hears of the ended edit at once, for the row it was typed in.
+    void CommitEdit();
 
     // -- IGridDisplay ------------------------------------------------------------------------
     void GridChanged() override;

@@ -5,8 +5,15 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/tokenzr.h>
 #include <wx/toplevel.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
 #include "platform/wx/WxText.h"
 
 namespace pelmora::wx {
@@ -123,12 +130,61 @@ wxString ToWxWildcard(const CString& filter) {
     return wildcard;
 }
 
+namespace {
+
+#ifdef __WXGTK__
+// A file-name pattern that matches in either letter case ("*.xml" ->
+// "*.[xX][mM][lL]"); a pattern with a character class stays as it is.
+wxString CaseBlindPattern(const wxString& pattern) {
+    if (pattern.Contains("[")) return pattern;
+    wxString out;
+    for (wxUniChar c : pattern) {
+        wxString lower = wxString(c).Lower(), upper = wxString(c).Upper();
+        if (lower == upper)
+            out += c;
+        else
+            out += "[" + lower + upper + "]";
+    }
+    return out;
+}
+#endif
+
+// GTK compares a filter's patterns with the file names letter case and all,
+// so "*.xml" hides LIEFERANT.XML. Each filter the dialog was given also gets
+// its patterns in a form that takes either case. wx keeps the patterns as
+// given, for the extension it adds to a typed name.
+void MatchFiltersWithoutCase(wxFileDialog& dlg, const wxString& wildcard) {
+#ifdef __WXGTK__
+    wxArrayString descriptions, filters;
+    if (wildcard.empty() || !wxParseCommonDialogsFilter(wildcard, descriptions, filters)) return;
+    GtkWidget* widget = static_cast<GtkWidget*>(dlg.GetHandle());
+    if (!widget || !GTK_IS_FILE_CHOOSER(widget)) return;
+    GSList* list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(widget));
+    size_t i = 0;
+    for (GSList* node = list; node && i < filters.size(); node = node->next, ++i) {
+        wxStringTokenizer patterns(filters[i], ";");
+        while (patterns.HasMoreTokens()) {
+            wxString pattern = patterns.GetNextToken().Trim(false).Trim(true);
+            wxString blind = CaseBlindPattern(pattern);
+            if (blind != pattern) gtk_file_filter_add_pattern(GTK_FILE_FILTER(node->data), blind.utf8_str());
+        }
+    }
+    g_slist_free(list);
+#else
+    (void)dlg;
+    (void)wildcard;
+#endif
+}
+
+}  // namespace
+
 FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     FileDialogResult result;
     result.folder = r.folder;
 
+    // The question before replacing a file is asked here, once the extension
+    // is on the name: the toolkit's own question looks at the name as typed.
     long style = r.save ? wxFD_SAVE : wxFD_OPEN;
-    if (r.save && r.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
     if (!r.save && r.mustExist) style |= wxFD_FILE_MUST_EXIST;
 
     // a pattern as the proposed name ("*.xml") proposes no name
@@ -144,15 +200,35 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     wxWindow* parent = DialogParent();
     wxString title = r.title.IsEmpty() ? wxString(wxFileSelectorPromptStr) : ToWx(r.title);
     wxString wildcard = r.filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWxWildcard(r.filter);
-    wxFileDialog dlg(parent, title, dir, name, wildcard, style);
-    int answer = dlg.ShowModal();
-    result.folder = PathFromWx(dlg.GetDirectory());
-    result.filterIndex = dlg.GetFilterIndex();
-    if (answer != wxID_OK) return result;
+    int filterIndex = -1;
+    for (;;) {
+        wxFileDialog dlg(parent, title, dir, name, wildcard, style);
+        if (filterIndex > 0) dlg.SetFilterIndex(filterIndex);
+        MatchFiltersWithoutCase(dlg, wildcard);
+        int answer = dlg.ShowModal();
+        result.folder = PathFromWx(dlg.GetDirectory());
+        result.filterIndex = filterIndex = dlg.GetFilterIndex();
+        if (answer != wxID_OK) return result;
 
-    result.path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString());
-    result.ok = !result.path.IsEmpty();
-    return result;
+        CString path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString());
+        if (path.IsEmpty()) return result;
+        if (r.save && r.overwritePrompt && paths::FileExists(path) && !ConfirmReplace(path)) {
+            // the dialog again, on the name the user chose
+            dir = dlg.GetDirectory();
+            name = wxFileName(PathToWx(path)).GetFullName();
+            continue;
+        }
+        result.path = path;
+        result.ok = true;
+        return result;
+    }
+}
+
+bool WxUiServices::ConfirmReplace(const CString& path) {
+    CString name = FromWx(wxFileName(PathToWx(path)).GetFullName());
+    CString text;
+    text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi, name.c_str());
+    return MessageBox(text, "Speichern unter bestätigen"_ansi, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {

@@ -29,6 +29,10 @@ public:
 
     // The parent for dialogs: the active window of the program, else its top window.
     static wxWindow* DialogParent();
+
+private:
+    // Asks before an existing file is replaced; true for Yes.
+    bool ConfirmReplace(const CString& path);
 };
 
 // The MFC filter form "Text (*.txt)|*.txt|Alle (*.*)|*.*||" as a wx wildcard

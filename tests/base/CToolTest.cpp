@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <climits>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "base/CTool.h"
@@ -133,6 +135,64 @@ TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CTool::ReplaceAll(text, "  ", " "), "a b");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The rule taken literally: the first occurrence from the start, again and
+// again; nullopt when it has not ended after `steps` replacements.
+std::optional<std::string> LiteralReplaceAll(std::string text, const std::string& search,
+                                                    const std::string& replacement, int steps) {
+    for (size_t at; (at = text.find(search)) != std::string::npos;) {
+        if (steps-- == 0) return std::nullopt;
+        text.replace(at, search.size(), replacement);
+    }
+    return text;
+}
+
+TEST(CToolText, ReplaceAllGivesTheLiteralResult) {
+    // random rules and texts over two letters, the replacement free of the
+    // search text: the same result as the literal rule wherever that ends
+    std::mt19937 rng(5);
+    auto word = [&](int maxLen) {
+        std::string w(1 + rng() % unsigned(maxLen), 'a');
+        for (char& c : w) c = "ab"[rng() % 2];
+        return w;
+    };
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string search = word(3), replacement = rng() % 5 == 0 ? std::string() : word(4), text = word(24);
+        if (replacement.find(search) != std::string::npos) continue;
+        std::optional<std::string> literal = LiteralReplaceAll(text, search, replacement, 5000);
+        if (!literal || literal->size() > 100000) continue;
+        ASSERT_EQ(Bytes(CTool::ReplaceAll(text.c_str(), search.c_str(), replacement.c_str())), *literal)
+            << text << " / " << search << " -> " << replacement;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10000);
+
+    // nine million replacements ("ba" -> "ab" sorts the text), still exact
+    const std::string b(3000, 'b'), a(3000, 'a');
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Bytes(CTool::ReplaceAll((b + a).c_str(), "ba", "ab")) == a + b);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(CToolText, ReplaceAllBeyondItsLimitReplacesEachOccurrenceOnce) {
+    struct Case {
+        const char* what;
+        std::string text, search, replacement, expected;
+    } cases[] = {
+        // 25 million replacements would be needed
+        {"sorting", std::string(5000, 'b') + std::string(5000, 'a'), "ba", "ab",
+         std::string(4999, 'b') + "ab" + std::string(4999, 'a')},
+        // every a that passes the b's doubles them: 2^40 b's
+        {"growing", std::string(40, 'a') + "b", "ab", "bba", std::string(39, 'a') + "bba"},
+    };
+    for (const Case& k : cases) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Bytes(CTool::ReplaceAll(k.text.c_str(), k.search.c_str(), k.replacement.c_str())) == k.expected)
+            << k.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << k.what;
+    }
 }
 
 TEST(CToolText, SplitToken) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <wx/frame.h>
@@ -14,7 +16,9 @@
 #include "base/CIniEx.h"
 #include "model/CatalogFixture.h"
 #include "platform/CFile.h"
+#include "platform/Ansi.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
@@ -334,12 +338,13 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     d.doc.m_ini->GetValue("dateipfad", "bmecat_laden", remembered);
     EXPECT_EQ(remembered, dir.c_str());
 
-    // a document that has a path keeps it
+    // a document that had another name takes the catalogue's: a save never
+    // writes this catalogue over the work file of the one before
     d.doc.SetPathName("/eigen/name.pmw", FALSE);
     d.doc.SetModifiedFlag(FALSE);
     ui->ChoosePath(xml.c_str());
     d.doc.OnLoadBmecat();
-    EXPECT_EQ(d.doc.GetPathName(), "/eigen/name.pmw");
+    EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
     (void)user;
 }
@@ -386,6 +391,56 @@ TEST(DocBmecat, FrameworkOpenNamesTheWorkFileAndValidates) {
     EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
     // schema messages may come, the ETIM dictionary is not asked for on this road
     for (const auto& call : ui->CallsOf(Kind::MessageList)) EXPECT_EQ(call.text.Find("ETIM.mod"), -1);
+}
+
+// Opening a catalogue checks it against the schema of its BMEcat version from
+// the archive the program ships; the validator's verdict stands in the message list.
+TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
+    if (proc::FindInPath("xmllint").IsEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    ScopedUi<ScriptedUi> ui;
+    FreshUserFolder();  // no registry store: xmllint's folder is the built-in answer
+    // the archive the build put beside the program, in this test's data folder
+    const std::string shipped = paths::Join(paths::DirName(PELMORA_BINARY), "res/xsd.zip").str();
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
+    const std::string archive = paths::Join(paths::DataFolder(), "xsd.zip").str();
+    std::filesystem::copy_file(shipped, archive, std::filesystem::copy_options::overwrite_existing);
+    struct Removed {
+        std::string path;
+        ~Removed() { std::remove(path.c_str()); }
+    } removed{archive};
+
+    const std::string fixtures = std::string(TEST_SOURCE_DIR) + "/reader/fixtures/";
+    std::string v12 = testenv::ReadFile(fixtures + "schema_12.xml");
+    std::string v2005 = testenv::ReadFile(fixtures + "schema_2005.xml");
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool valid;
+    } cases[] = {
+        {"1.2", v12, true},
+        {"2005", v2005, true},
+        {"1.2 with a decimal comma", std::string(v12).replace(v12.find("12.50"), 5, "12,50"), false},
+        {"2005 with a decimal comma", std::string(v2005).replace(v2005.find("12.50"), 5, "12,50"), false},
+    };
+    for (const Case& k : cases) {
+        std::string dir = testenv::MakeTempDir("schema-open");
+        testenv::WriteFile(dir + "/katalog.xml", k.xml);
+        DocWithTree d;
+        CDocManagerEx manager(&d.doc);
+        size_t before = ui->CallsOf(Kind::MessageList).size();
+        ASSERT_TRUE(manager.OpenDocumentFile((dir + "/katalog.xml").c_str())) << k.what;
+        EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 4) << k.what << ": root, two groups, one article";
+        auto lists = ui->CallsOf(Kind::MessageList);
+        ASSERT_EQ(lists.size(), before + 1) << k.what;
+        std::string text = lists.back().text.str();
+        EXPECT_NE(text.find(std::string("Überprüfung auf XML-Schema: "_ansi)), std::string::npos) << k.what << ": " << text;
+        if (k.valid) {
+            EXPECT_NE(text.find("katalog.xml validates\r\nXML data is valid"), std::string::npos) << k.what << ": " << text;
+        } else {
+            EXPECT_NE(text.find("katalog.xml:41: element PRICE_AMOUNT"), std::string::npos) << k.what << ": " << text;
+            EXPECT_EQ(text.find("XML data is valid"), std::string::npos) << k.what << ": " << text;
+        }
+    }
 }
 
 TEST(DocBmecat, OpenBeforeTheTreeExistsGoesInFrontOfTheJobs) {

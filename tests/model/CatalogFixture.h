@@ -16,7 +16,7 @@ struct NodeSpec {
     int type;            // NODE_ROOT, NODE_GROUP, NODE_ARTICLE
     int level;
     const char* key;     // SUPPLIER_PID of an article, GROUP_ID of a group
-    const char* parent;  // m_strParentId
+    const char* parent;  // parent id
     int check;
 };
 
@@ -34,7 +34,7 @@ inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
     p->m_nType = s.type;
     p->m_nLevel = s.level;
     p->m_nCheck = s.check;
-    p->m_strParentId = s.parent;
+    p->SetParentId(s.parent);
     if (s.type == NODE_ROOT) p->m_strName = "Katalog";
     SetKey(p, s.key);
     return p;
@@ -109,7 +109,7 @@ inline BOOL WalkMoveNodeToGroup(CSetCtrl& c, CSet* node, const CString& id) {
             continue;
         }
         if (!anchor) continue;
-        if (p->m_strParentId != id && p->m_nLevel <= groupLevel) break;
+        if (p->GetParentId() != id && p->m_nLevel <= groupLevel) break;
         anchor = p;
     }
     if (!anchor) return FALSE;

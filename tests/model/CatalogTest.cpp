@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "model/catalogue.h"
 #include "CatalogFixture.h"
@@ -115,6 +117,29 @@ TEST(Catalog, ClearNodesKeepsVersionHeaderAndPictureFolder) {
     EXPECT_TRUE(c.m_strVersion.IsEmpty());
     EXPECT_TRUE(c.m_header.m_catalog.m_strCatalogId.IsEmpty());
     EXPECT_EQ(c.m_strPictureFolder, "/data/kat/");
+}
+
+// Whatever makes another node current, the hook runs first, while the node
+// before is still current and still in the list (an edit typed for it is
+// stored there); the same node again runs nothing.
+TEST(Catalog, EveryChangeOfTheCurrentNodeRunsTheHookFirst) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}, {A, 1, "b", "", 1}});
+    std::vector<std::string> seen;
+    c.m_fnBeforeCurrentChange = [&] {
+        seen.push_back(c.m_pCurrent ? c.m_pCurrent->m_product.m_strSupplierPid.c_str() : "-");
+    };
+    c.SetCurrent(c.GetNodeAt(1));
+    c.SetCurrent(c.GetNodeAt(1));
+    c.SetCurrent(c.GetNodeAt(2));
+    c.RemoveNode(c.GetNodeAt(2));
+    EXPECT_EQ(c.m_pCurrent, nullptr);
+    c.SetCurrent(c.GetNodeAt(1));
+    c.ClearHeader();
+    c.SetCurrent(c.GetNodeAt(1));
+    c.ClearNodes();
+    EXPECT_EQ(seen, (std::vector<std::string>{"-", "a", "b", "-", "a", "-", "a"}));
+    EXPECT_EQ(c.m_pCurrent, nullptr);
 }
 
 TEST(Catalog, NodeCopyAndTexts) {
@@ -274,8 +299,8 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                 CSet* b = WalkFindPid(ref, pid);
                 ASSERT_EQ(a ? IndexOf(c, a) : -1, b ? IndexOf(ref, b) : -1) << where;
                 if (a) {
-                    a->m_strParentId = group;
-                    b->m_strParentId = group;
+                    a->SetParentId(group);
+                    b->SetParentId(group);
                     BOOL ra = c.MoveNodeToGroup(a, group);
                     BOOL rb = WalkMoveNodeToGroup(ref, b, group);
                     ASSERT_EQ(ra, rb) << where;
@@ -306,7 +331,7 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                     CSet* p = At(*x, i);
                     if (what == 0) SetKey(p, key);
                     else if (what == 1) p->m_nLevel = level;
-                    else p->m_strParentId = key;
+                    else p->SetParentId(key);
                 }
                 c.InvalidateIndexes();
             }

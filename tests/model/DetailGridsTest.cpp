@@ -191,6 +191,22 @@ TEST_F(ArticleGridTest, PricesMimeAndReferences) {
     (void)r3;
 }
 
+// No article current (a new or newly loaded catalogue, a group): nothing of
+// the article shown before stays, and no value takes an edit.
+TEST_F(ArticleGridTest, WithoutAnArticleTheValuesAreEmptyAndTakeNoEdit) {
+    CSet* a = AddArticle(catalog, "A-1", "Kabel");
+    Show(a);
+    ASSERT_TRUE(grid.IsCellEditable(RowOf("DESCRIPTION_SHORT"), COL_VALUE));
+    Show(nullptr);
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+        EXPECT_EQ(grid.GetItemText(r, COL_VALUE), "") << r;
+        EXPECT_FALSE(grid.IsCellEditable(r, COL_VALUE)) << r;
+    }
+    Show(a);
+    EXPECT_EQ(Value("DESCRIPTION_SHORT"), "Kabel");
+    EXPECT_TRUE(grid.IsCellEditable(RowOf("DESCRIPTION_SHORT"), COL_VALUE));
+}
+
 TEST_F(ArticleGridTest, DecimalsShowEveryStoredDigit) {
     CSet* a = AddArticle(catalog, "A-1", "Kabel");
     C_BME_Product& p = a->m_product;

@@ -200,7 +200,7 @@ struct Checker {
         EXPECT_EQ(p->m_nType, type);
         str(p->m_strName);
         EXPECT_EQ(p->m_nCheck, check);
-        str(p->m_strParentId);
+        str(p->GetParentId());
         product(p->m_product);
         if (type == NODE_GROUP) {
             ASSERT_NE(p->m_pGroup, nullptr);
@@ -437,7 +437,7 @@ TEST(WorkFile, GroupRecordOnlyBehindGroupNodes) {
     EXPECT_TRUE(back.GetNodeAt(1)->m_pGroup->m_strGroupId.IsEmpty());
     EXPECT_EQ(back.GetNodeAt(0)->m_pGroup, nullptr);
     EXPECT_EQ(back.GetNodeAt(2)->m_pGroup, nullptr);
-    EXPECT_EQ(back.GetNodeAt(2)->m_strParentId, "g");
+    EXPECT_EQ(back.GetNodeAt(2)->GetParentId(), "g");
 }
 
 TEST(WorkFile, SaveAndLoadThroughFiles) {

@@ -1,15 +1,21 @@
 // The group maps hang thousands of articles into the same groups; the catalogue
 // remembers where it hung the last one. Random catalogues built the way the
 // reader builds them (groups, articles, then maps, with re-maps, duplicate ids,
-// unknown groups, late articles and removals in between) must come out exactly
-// as the literal walk over the whole list leaves them.
+// unknown groups, late articles and removals in between), and random catalogue
+// files read by the reader, must come out exactly as the literal walk over the
+// whole list leaves them.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/CatalogFixture.h"
+#include "reader/ReaderTestSupport.h"
+#include "support/TestEnv.h"
 
 using namespace fixture;
 
@@ -69,12 +75,157 @@ TEST(GroupMapOrder, RememberedPlacesMatchTheLiteralWalk) {
                 CSet* b = WalkFindPid(ref, pid.c_str());
                 ASSERT_EQ(a ? IndexOf(c, a) : -1, b ? IndexOf(ref, b) : -1) << where;
                 if (a) {
-                    a->m_strParentId = id.c_str();
-                    b->m_strParentId = id.c_str();
+                    a->SetParentId(id.c_str());
+                    b->SetParentId(id.c_str());
                     ASSERT_EQ(c.MoveNodeToGroup(a, id.c_str()), WalkMoveNodeToGroup(ref, b, id.c_str())) << where;
                 }
             }
             ASSERT_EQ(Describe(c), Describe(ref)) << where;
         }
     }
+}
+
+namespace {
+
+// One element of T_NEW_CATALOG: a group (children 'g' GROUP_ID, 'p' PARENT_ID),
+// an article (its SUPPLIER_PID) or a map (children 'a' PROD_ID, 'c' CATALOG_GROUP_ID).
+struct Element {
+    enum Kind { Group, Article, Map } kind;
+    std::vector<std::pair<char, std::string>> children;
+};
+
+std::string Join(const std::string& field, const std::string& v) { return field.empty() ? v : field + "\r\n" + v; }
+
+struct Placement {
+    std::string read, walked, xml;
+    int moves = 0;  // nodes the literal walk hung under a group
+};
+
+// The elements as a file read by the reader, and the same elements applied to
+// a list with the literal walks, in the order in which the reader meets them.
+Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& path) {
+    Placement r;
+    CSetCtrl ref;
+    Append(ref, {NODE_ROOT, 0, "", "", 1});
+    std::string& xml = r.xml;
+    xml = "<BMECAT version=\"2005\"><T_NEW_CATALOG>\n";
+    for (const Element& e : elements) {
+        if (e.kind == Element::Group) {
+            CSet* node = Append(ref, {NODE_GROUP, 1, "", "", 1});
+            std::string id, parent;
+            xml += "<CATALOG_GROUP_SYSTEM><CATALOG_STRUCTURE>";
+            for (const auto& [what, v] : e.children) {
+                if (what == 'g') {
+                    xml += "<GROUP_ID>" + v + "</GROUP_ID>";
+                    SetKey(node, (id = Join(id, v)).c_str());
+                } else {
+                    xml += "<PARENT_ID>" + v + "</PARENT_ID>";
+                    node->SetParentId((parent = Join(parent, v)).c_str());
+                    // a group named as its own parent stays where it is
+                    if (parent != id) r.moves += WalkMoveNodeToGroup(ref, node, parent.c_str());
+                }
+            }
+            xml += "</CATALOG_STRUCTURE></CATALOG_GROUP_SYSTEM>\n";
+        } else if (e.kind == Element::Article) {
+            const std::string& pid = e.children.at(0).second;
+            Append(ref, {NODE_ARTICLE, 1, pid.c_str(), "", 1});
+            xml += "<PRODUCT><SUPPLIER_PID>" + pid + "</SUPPLIER_PID></PRODUCT>\n";
+        } else {
+            std::string article, group;
+            xml += "<PRODUCT_TO_CATALOGGROUP_MAP>";
+            for (const auto& [what, v] : e.children) {
+                if (what == 'a') {
+                    xml += "<PROD_ID>" + v + "</PROD_ID>";
+                    article = Join(article, v);
+                } else {
+                    xml += "<CATALOG_GROUP_ID>" + v + "</CATALOG_GROUP_ID>";
+                    group = Join(group, v);
+                    if (article.empty()) continue;
+                    if (CSet* a = WalkFindPid(ref, article.c_str())) {
+                        a->SetParentId(group.c_str());
+                        r.moves += WalkMoveNodeToGroup(ref, a, group.c_str());
+                    }
+                }
+            }
+            xml += "</PRODUCT_TO_CATALOGGROUP_MAP>\n";
+        }
+    }
+    xml += "</T_NEW_CATALOG></BMECAT>\n";
+    testenv::WriteFile(path, xml);
+    readertest::Outcome o = readertest::ReadPath(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(o.Messages(), "");
+    r.read = Describe(*o.catalog);
+    r.walked = Describe(ref);
+    return r;
+}
+
+}  // namespace
+
+// An article whose map names a group that does not exist keeps its place but
+// takes the new parent id; the next article hung under its old group must stop
+// in front of it, as the literal walk does.
+TEST(GroupMapOrder, ReaderKeepsTheRememberedWalkInStepWithParentIds) {
+    using E = Element;
+    auto map = [](const char* pid, const char* group) { return E{E::Map, {{'a', pid}, {'c', group}}}; };
+    std::vector<Element> elements = {
+        {E::Group, {{'g', "1"}}},
+        {E::Article, {{'a', "a0"}}},
+        {E::Article, {{'a', "a1"}}},
+        {E::Article, {{'a', "a2"}}},
+        {E::Article, {{'a', "a3"}}},
+        map("a0", "1"),
+        {E::Group, {{'g', "2"}, {'p', "1"}}},
+        map("a1", "1"),
+        {E::Group, {{'g', "1"}, {'p', "2"}}},  // the id again, one level deeper
+        map("a2", "1"),
+        map("a1", "4"),  // no group 4: a1 stays, with parent id 4
+        map("a3", "1"),
+    };
+    Placement p = ReadAndWalk(elements, testenv::MakeTempDir("group-map-order") + "/catalog.xml");
+    EXPECT_EQ(p.walked, "root/0/1 1/1/1 a0/2/1 2/2/1 1/3/1 a3/4/1 a1/2/1 a2/4/1");
+    EXPECT_EQ(p.read, p.walked);
+}
+
+// The same through the reader for random catalogues: groups, articles and maps
+// in random element orders (repeated and late ids, the same id at several
+// levels, unknown groups, re-maps).
+TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
+    std::mt19937 rng(19);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const std::string dir = testenv::MakeTempDir("group-map-order");
+    // few ids, so that ids repeat at several levels; "0" and "3" are never groups
+    auto groupId = [&] { return std::to_string(1 + pick(2)); };
+    auto parentId = [&] { return std::to_string(pick(4)); };
+    auto pid = [&] { return "a" + std::to_string(pick(4)); };
+    int moves = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<Element> elements;
+        for (int n = 3 + pick(60); n > 0; --n) {
+            int kind = pick(10);
+            if (kind < 3) {
+                // GROUP_ID and PARENT_ID each about once, in any order, sometimes repeated
+                Element e{Element::Group, {}};
+                for (int c = 1 + pick(3); c > 0; --c)
+                    e.children.emplace_back(pick(2) ? 'g' : 'p', pick(2) ? groupId() : parentId());
+                elements.push_back(e);
+            } else if (kind < 6) {
+                elements.push_back({Element::Article, {{'a', pid()}}});
+            } else {
+                // mostly PROD_ID then CATALOG_GROUP_ID; sometimes another order or count
+                Element e{Element::Map, {}};
+                if (pick(4)) {
+                    e.children = {{'a', pid()}, {'c', pick(4) ? groupId() : parentId()}};
+                } else {
+                    for (int c = 1 + pick(4); c > 0; --c)
+                        e.children.emplace_back(pick(2) ? 'a' : 'c', pick(2) ? pid() : groupId());
+                }
+                elements.push_back(e);
+            }
+        }
+        Placement p = ReadAndWalk(elements, dir + "/catalog" + std::to_string(round) + ".xml");
+        moves += p.moves;
+        ASSERT_EQ(p.read, p.walked) << "round " << round << ":\n" << p.xml;
+    }
+    EXPECT_GT(moves, 20000) << "the generator hangs nodes under groups";
 }

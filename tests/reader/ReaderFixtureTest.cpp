@@ -42,9 +42,9 @@ TEST(ReaderFixture, SameCatalogueIn12And2005GivesTheSameTreeAndValues) {
     const char* tree = "1/1 10/2 11/3 A-200/4 A-100/4 20/2 A-300/1 -/1";
     EXPECT_EQ(v12.Tree(), tree);
     EXPECT_EQ(v2005.Tree(), tree);
-    EXPECT_EQ(v2005.Article("A-100")->m_strParentId, "11");
-    EXPECT_EQ(v2005.Article("A-300")->m_strParentId, "");
-    EXPECT_EQ(v2005.Group("11")->m_strParentId, "10");
+    EXPECT_EQ(v2005.Article("A-100")->GetParentId(), "11");
+    EXPECT_EQ(v2005.Article("A-300")->GetParentId(), "");
+    EXPECT_EQ(v2005.Group("11")->GetParentId(), "10");
 
     v12.catalog->m_strVersion = v2005.catalog->m_strVersion;
     EXPECT_TRUE(Stored(*v12.catalog) == Stored(*v2005.catalog)) << "the two spellings differ in some value";

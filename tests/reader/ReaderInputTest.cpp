@@ -299,3 +299,31 @@ TEST(ReaderInput, MessagesStopAt50000Characters) {
     EXPECT_LT(o.messages.GetLength(), 50000 + one);
     EXPECT_EQ(o.Count(NODE_ARTICLE), 0);
 }
+
+TEST(ReaderInput, AttributeValuesAreConvertedFromTheFileEncodingLikeTexts) {
+    // type="ZUBEHÖR" of a reference: converted to Windows-1252 first, then
+    // lower-cased there, so it arrives as "zubehör" whatever the file's encoding
+    const std::string utf8 = "ZUBEH\xC3\x96R";
+    const std::string ansi = "ZUBEH\xD6R";
+    struct Case {
+        const char* what;
+        std::string declaration, value;
+    } cases[] = {
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8},
+        {"no declaration, valid UTF-8", "", utf8},
+        {"Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", ansi},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", ansi},
+        {"no declaration, Windows-1252 bytes", "", ansi},
+        {"character reference in a UTF-8 file", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "ZUBEH&#214;R"},
+    };
+    for (const Case& k : cases) {
+        std::string xml = k.declaration + "\n<BMECAT version=\"2005\">\n<T_NEW_CATALOG>\n" +
+                          Product("<PRODUCT_REFERENCE type=\"" + k.value +
+                                  "\">\n<PROD_ID_TO>B</PROD_ID_TO>\n</PRODUCT_REFERENCE>\n") +
+                          "</T_NEW_CATALOG>\n</BMECAT>\n";
+        Outcome o = ReadBytes(xml);
+        EXPECT_EQ(o.Messages(), "") << k.what;
+        ASSERT_NE(o.Article("A"), nullptr) << k.what;
+        EXPECT_EQ(o.Article("A")->m_product.m_references.m_strReferenceType, Ansi("zubehör")) << k.what;
+    }
+}

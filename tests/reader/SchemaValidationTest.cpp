@@ -244,3 +244,59 @@ TEST_F(SchemaValidation, ValidatorGetsAnArgumentVectorAndATimeLimit) {
     EXPECT_EQ(messages, "vorher");
     EXPECT_TRUE(SchemaFolderIsEmpty());
 }
+
+// The archive the program ships: each BMEcat version is checked against its
+// own schema, in every namespace spelling files use, through the unpacking
+// and the validator run of the program (imports are found inside the archive:
+// the validator never goes to the network).
+TEST_F(SchemaValidation, ShippedArchiveChecksEachVersionAgainstItsSchema) {
+    if (proc::FindInPath("xmllint").IsEmpty()) GTEST_SKIP() << "xmllint is not installed";
+    fs::remove(registry::StorePath().str());
+    fs::copy_file(PELMORA_SCHEMA_ARCHIVE, Archive());
+    const std::string v12 = testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/reader/fixtures/schema_12.xml");
+    const std::string v2005 = testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/reader/fixtures/schema_2005.xml");
+    const std::string ns12 = "xmlns=\"http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog\"";
+    const std::string ns2005 = "xmlns=\"http://www.bmecat.org/bmecat/2005\"";
+    auto with = [](std::string text, const std::string& from, const std::string& to) {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string xml;
+        const char* error;  // a part of the validator's message; null: valid
+    } cases[] = {
+        {"1.2", v12, nullptr},
+        {"1.2, the schema's own namespace", with(v12, ns12, "xmlns=\"http://www.bmecat.org/XMLSchema/1.2/bmecat_new_catalog\""),
+         nullptr},
+        {"1.2 without a namespace", with(v12, " " + ns12, ""), nullptr},
+        {"2005", v2005, nullptr},
+        {"2005, the schema's own namespace", with(v2005, ns2005, "xmlns=\"http://www.bmecat.org/bmecat/2005fd\""), nullptr},
+        {"1.2 with a decimal comma", with(v12, "12.50", "12,50"), "catalog.xml:41: element PRICE_AMOUNT"},
+        {"1.2 article without its short description",
+         with(v12, "<DESCRIPTION_SHORT>Wechselschalter</DESCRIPTION_SHORT>", ""), "catalog.xml:32: element ARTICLE_DETAILS"},
+        {"2005 product without its number", with(v2005, "<SUPPLIER_PID>A-100</SUPPLIER_PID>", ""),
+         "catalog.xml:32: element PRODUCT_DETAILS"},
+        {"2005 order unit outside the code list", with(v2005, "<ORDER_UNIT>C62<", "<ORDER_UNIT>Stück<"),
+         "catalog.xml:36: element ORDER_UNIT"},
+        {"2005 without a namespace is judged as 1.2", with(v2005, " " + ns2005, ""),
+         "catalog.xml:2: element BMECAT"},
+    };
+    for (const Case& k : cases) {
+        const std::string path = dir + "/catalog.xml";
+        WriteFile(path, k.xml);
+        CString messages;
+        int result = Validate(path, messages);
+        std::string m = messages.str();
+        if (!k.error) {
+            EXPECT_EQ(result, xmlcheck::kSchemaValid) << k.what << ": " << m;
+            EXPECT_NE(m.find("catalog.xml validates\r\nXML data is valid\r\n"), std::string::npos) << k.what << ": " << m;
+        } else {
+            EXPECT_EQ(result, xmlcheck::kSchemaInvalid) << k.what << ": " << m;
+            EXPECT_NE(m.find(k.error), std::string::npos) << k.what << ": " << m;
+            EXPECT_NE(m.find("catalog.xml fails to validate"), std::string::npos) << k.what << ": " << m;
+        }
+        EXPECT_TRUE(SchemaFolderIsEmpty()) << k.what;
+    }
+}

@@ -2,10 +2,14 @@
 // validation only with a DOCTYPE, external files only from the file's folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/Ansi.h"
+#include "platform/CodePage.h"
 #include "reader/XmlCheck.h"
 #include "support/TestEnv.h"
 
@@ -147,17 +151,41 @@ TEST(XmlCheck, ExternalFilesOutsideTheFolderAreNeverRead) {
 
 TEST(XmlCheck, EntitiesAreNotExpanded) {
     std::string dir = testenv::MakeTempDir("ent");
-    // exponential entity expansion stays a reference and the check finishes
-    std::string decl = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e0 \"xxxxxxxxxxxxxxxx\">";
+    // exponential expansion: 16 x 8^11 characters (137 GB) behind one reference
+    std::string bomb = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e0 \"xxxxxxxxxxxxxxxx\">";
     for (int i = 1; i < 12; ++i) {
         std::string prev = "&e" + std::to_string(i - 1) + ";";
-        decl += "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
     }
-    decl += "]>";
-    WriteFile(dir + "/bomb.xml", decl + "<A>&e11;</A>");
-    Checked c = Check(dir + "/bomb.xml");
-    // libxml2 either accepts the reference or stops the amplification; both end quickly
-    EXPECT_TRUE(c.result == 0 || c.result == 1);
+    bomb += "]><A>&e11;</A>";
+    // quadratic expansion: a 100 KB entity referenced 100,000 times (10 GB)
+    std::string wide = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY w \"" + std::string(100000, 'x') + "\">]><A>";
+    for (int i = 0; i < 100000; ++i) wide += "&w;";
+    wide += "</A>";
+    struct Case {
+        const char* what;
+        std::string xml;
+        int result;
+        const char* reason;  // in the message when the result is 0
+    } cases[] = {
+        {"exponential expansion is refused", bomb, 0, "\r\nFehler: Detected an entity reference loop\r\n"},
+        {"quadratic expansion stays a reference", wide, 1, nullptr},
+        {"an ordinary entity is fine", "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e \"Kabel\">]><A>&e;</A>", 1, nullptr},
+    };
+    for (const Case& k : cases) {
+        WriteFile(dir + "/ent.xml", k.xml);
+        auto start = std::chrono::steady_clock::now();
+        Checked c = Check(dir + "/ent.xml");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << k.what;
+        EXPECT_EQ(c.result, k.result) << k.what << ": " << Added(c);
+        if (k.reason) {
+            EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0), 0u)
+                << k.what << ": " << Added(c);
+            EXPECT_NE(Added(c).find(k.reason), std::string::npos) << k.what << ": " << Added(c);
+        } else {
+            EXPECT_EQ(c.messages, "vorher") << k.what;
+        }
+    }
 }
 
 TEST(XmlCheck, MissingFileIsReportedOnLineZero) {
@@ -166,4 +194,27 @@ TEST(XmlCheck, MissingFileIsReportedOnLineZero) {
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile 0 fehlerhaft: "_ansi), 0), 0u)
         << Added(c);
+}
+
+TEST(XmlCheck, SystemErrorsAreGivenInGerman) {
+    std::string dir = testenv::MakeTempDir("xml");
+    fs::create_directories(dir + "/ordner.dtd");
+    WriteFile(dir + "/cat.xml", "<!DOCTYPE A SYSTEM \"ordner.dtd\">\n<A/>\n");
+    struct Case {
+        const char* what;
+        std::string path, reason;
+        int err;
+    } cases[] = {
+        {"missing file", dir + "/fehlt.xml",
+         "\r\nFehler: Die Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden", ENOENT},
+        {"DTD that is a folder", dir + "/cat.xml",
+         "ordner.dtd\" kann nicht geladen werden: Der Pfad ist ein Ordner, keine Datei", EISDIR},
+    };
+    for (const Case& k : cases) {
+        Checked c = Check(k.path);
+        EXPECT_EQ(c.result, 0) << k.what;
+        EXPECT_NE(Added(c).find(cp::Utf8ToAnsi(k.reason).str() + "\r\n"), std::string::npos)
+            << k.what << ": " << Added(c);
+        EXPECT_EQ(Added(c).find(std::strerror(k.err)), std::string::npos) << k.what << ": " << Added(c);
+    }
 }

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gui_tests: display not ready, starting again\n");
             std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
             setenv("PELMORA_GUI_TEST_ATTEMPT", std::to_string(attempt + 1).c_str(), 1);
+            testenv::RemoveTempRoot();  // exec skips the removal at exit
             execv("/proc/self/exe", original.data());
         }
         std::fprintf(stderr, "gui_tests: wx could not be initialised (is DISPLAY set? run under xvfb-run)\n");

@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,41 @@ namespace fs = std::filesystem;
 
 namespace testenv {
 
+namespace {
+
+// The process that made the temporary root; a child forked from it (that ends
+// through exit()) leaves the folder to its parent.
+pid_t g_rootOwner = 0;
+
+void RemoveTempRootAtExit() { RemoveTempRoot(); }
+
+}  // namespace
+
 const std::string& TempRoot() {
-    static std::string root = [] {
+    // never destroyed: the removal at exit still needs the name
+    static const std::string* root = [] {
         std::string tmpl = (fs::temp_directory_path() / "pelmora-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        return tmpl;
+        g_rootOwner = getpid();
+        std::atexit(RemoveTempRootAtExit);
+        return new std::string(tmpl);
     }();
-    return root;
+    return *root;
+}
+
+void RemoveTempRoot() {
+    if (g_rootOwner == 0 || g_rootOwner != getpid()) return;
+    const std::string& root = TempRoot();
+    std::error_code ec;
+    if (fs::remove_all(root, ec) != static_cast<std::uintmax_t>(-1) && !fs::exists(root, ec)) return;
+    // folders that tests made read-only: open them up and try again
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(root, ec);
 }
 
 void IsolateFolders() {

@@ -9,7 +9,11 @@ namespace testenv {
 // Points $PELMORA_USER_DIR, $PELMORA_DOCUMENTS_DIR, $PELMORA_PROGRAM_DIR and
 // $PELMORA_DATA_DIR at fresh folders below one temporary folder.
 void IsolateFolders();
+// The temporary root of this test process; it is removed with everything in it
+// when the process ends through exit() or a return from main.
 const std::string& TempRoot();
+// Removes the temporary root now (before the process replaces itself with exec).
+void RemoveTempRoot();
 
 // A fresh empty folder below the temporary root.
 std::string MakeTempDir(const std::string& hint = "t");

@@ -1,0 +1,77 @@
+#pragma once
+// The database export dialog "Ausgabe: Auswahl der Datenbank": the database
+// type, the connection string, the table name, the columns as a check-box
+// tree of "name -> database name" lines with the field that renames the
+// selected one, the drop and update check boxes, the selection buttons and
+// the profile buttons. It draws an MdbExportChooser and forwards its events.
+
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/treectrl.h>
+
+#include "export/MdbExportChooser.h"
+
+class wxChoice;
+class wxCheckBox;
+class wxTextCtrl;
+class wxImageList;
+
+class CDlgModulMdbExport : public wxDialog {
+public:
+    CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& chooser);
+    ~CDlgModulMdbExport() override;
+
+    // Makes CModulMDB::SettingsDialog show this dialog. Call once at start.
+    static void Install();
+
+    // Fills the type list and both trees from the chooser, the controls from its settings.
+    void OnInitDialog();
+
+    void OnClickFieldTree(wxTreeEvent& event);
+    void OnSelectField(wxTreeEvent& event);
+    void OnClickTypeTree(wxTreeEvent& event);
+    void OnTypeChanged(wxCommandEvent& event);
+    void OnInitChanged(wxCommandEvent& event);
+    void OnNewNameChanged(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnSelectNone(wxCommandEvent& event);
+    void OnInvertSelection(wxCommandEvent& event);
+    void SaveProfile(wxCommandEvent& event);
+    void OnLoadProfile(wxCommandEvent& event);
+    void OnOK(wxCommandEvent& event);
+    // Reads a profile file and shows the result; FALSE (after telling the
+    // user) when the file cannot be read.
+    BOOL LoadProfile(const CString& path);
+
+    // For tests.
+    wxChoice* TypeList() const { return m_type; }
+    wxTextCtrl* InitEdit() const { return m_init; }
+    wxTextCtrl* TableEdit() const { return m_table; }
+    wxTextCtrl* NewNameEdit() const { return m_newName; }
+    wxCheckBox* DropCheck() const { return m_drop; }
+    wxCheckBox* UpdateCheck() const { return m_update; }
+    wxTreeCtrl* FieldTree() const { return m_fieldTree; }
+    wxTreeCtrl* TypeTree() const { return m_typeTree; }
+    const std::vector<wxTreeItemId>& Rows() const { return m_rows; }
+
+private:
+    // Settings between the chooser and the controls: into the controls, or (save) from them.
+    void DoDataExchange(bool save);
+    void ShowRow(int row);
+    void ShowAllRows();
+
+    MdbExportChooser& m_chooser;
+    wxChoice* m_type = nullptr;
+    wxTextCtrl* m_init = nullptr;
+    wxTextCtrl* m_table = nullptr;
+    wxTextCtrl* m_newName = nullptr;
+    wxCheckBox* m_drop = nullptr;
+    wxCheckBox* m_update = nullptr;
+    wxTreeCtrl* m_fieldTree = nullptr;
+    wxTreeCtrl* m_typeTree = nullptr;
+    wxImageList* m_states = nullptr;
+    std::vector<wxTreeItemId> m_rows;    // the column tree's items, in column-table order
+    std::vector<wxTreeItemId> m_groups;  // the type tree's items
+    bool m_bFilling = false;             // controls being filled: their events change nothing
+};

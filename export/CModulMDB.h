@@ -1,0 +1,181 @@
+#pragma once
+// The database engine: writes records as rows of one table of a database that
+// it reaches through an ODBC connection string: an SQLite file (the SQLite
+// ODBC driver creates a missing file) or a database server. It prepares the
+// table (drops it on request, creates it, adds the columns it lacks) and then
+// inserts each record, or updates the row with the same key.
+//
+//   CModulMDB mdb;
+//   mdb.Reset();
+//   mdb.AddColumn("IDX", "AUTOINCREMENT"); ...        // every column first
+//   mdb.m_strKeyColumn = "Artikelnummer";
+//   if (!mdb.SettingsDialog("mdb.ini", section, file, "Artikel")) return;   // cancelled
+//   if (!mdb.OpenDatabase() || !mdb.PrepareTable()) return;                 // reported already
+//   for (...) { mdb.ClearValues(); mdb.SetValue(name, value); ...; if (!mdb.WriteRecord()) break; }
+//   mdb.Close();
+//
+// The SQL adapts to the database by marker words in the connection string
+// (the driver's or provider's name when the string names one): "MySQL" or
+// "MariaDB" (exact case), "Easysoft IB" (exact case), and in any case "SQL
+// SERVER", "SQLOLEDB" or "FREETDS", "MSDAORA", "ORAOLEDB" or "ORACLE", and
+// "SQLITE".
+//
+// Values are catalogue data: they reach the database only as bound parameters
+// (each statement prepared once per export), an empty value as NULL. Table
+// names are written in the database's identifier quoting; column names in the
+// bracket form ([name], ']' doubled) or in the plain form (every character
+// other than A-Z, a-z, 0-9 and '_' replaced by '_'), so no name can change a
+// statement. Rows are written in transactions committed every kCommitEvery
+// rows and by Close, so the rows written before a failure or a cancel stay.
+//
+// Every failure tells the user once (E:610 to E:615) and returns FALSE.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+class DbConnection;
+class DbStatement;
+class MdbExportChooser;
+
+// One column (also used for a column group, of which only name and selected count).
+struct DbColumn {
+    CString m_strName;    // the program's name: key of SetValue and of the profile keys
+    CString m_strDbName;  // the column's name in the database; starts as the name
+    CString m_strType;    // "VARCHAR(255)", "LONGCHAR", "AUTOINCREMENT", "FLOAT", ...
+    int m_bSelected = 1;
+    int m_nPosition = 0;  // kept in profiles; the columns reach the database in table order
+    CString m_strValue;   // the value of the current record
+};
+
+using DbColumnTable = std::vector<std::unique_ptr<DbColumn>>;
+
+class CIniEx;
+
+// The settings an export keeps in "mdb.ini" and in profile files, under the
+// same keys in both. The engine and the dialog each hold a copy.
+struct MdbSettings {
+    int m_nType = 0;              // "Datenbanktyp": index in the dialog's type list
+    CString m_strInit;            // "Initialisierung": the connection string
+    CString m_strTable;           // "Tabellenname"
+    int m_bDropTable = 0;         // "Tabelle löschen": drop an existing table first
+    int m_bUpdate = 0;            // "Tabelle aktualisieren": update rows with the same key
+    CString m_strAutoIncrement;   // "AUTOINCREMENT Ersatz": SQL type put in place of AUTOINCREMENT
+    CString m_strLongChar;        // "LONGCHAR Ersatz": SQL type put in place of LONGCHAR
+    int m_bNoBrackets = 0;        // "Keine eckigen Klammern": column names in the plain form
+    int m_bDecimalPoint = 0;      // "Dezimaltrennzeichen Punkt": '.' in FLOAT values
+    int m_bNoQuotesFloat = 0;     // "Keine Hochkomma bei FLOAT": kept; bound values have no quotes
+
+    // Missing keys read as 0 or empty.
+    void ReadSettings(const CIniEx& ini, const CString& section);
+    void WriteSettings(CIniEx& ini, const CString& section) const;
+    MdbSettings& Settings() { return *this; }
+    const MdbSettings& Settings() const { return *this; }
+};
+
+constexpr int kMaxDbColumns = 10000;
+// Rows written between two commits.
+constexpr int kCommitEvery = 1000;
+
+class CModulMDB : public MdbSettings {
+public:
+    CModulMDB();
+    ~CModulMDB();
+    CModulMDB(const CModulMDB&) = delete;
+    CModulMDB& operator=(const CModulMDB&) = delete;
+
+    // Deletes every column and column group.
+    void Reset();
+    // FALSE, and nothing added, when kMaxDbColumns columns exist already.
+    BOOL AddColumn(const CString& name, const CString& type);
+
+    // Loads the section's settings, runs the settings dialog (FALSE when the
+    // user cancels it; nothing is saved then) and saves the confirmed settings.
+    BOOL SettingsDialog(const CString& iniFile, const CString& section, const CString& databaseFile,
+                        const CString& defaultTable);
+    // The engine's settings in the per-user settings file. LoadProfile is
+    // FALSE (and sets the defaults) when the file cannot be opened.
+    BOOL LoadProfile(const CString& file, const CString& section);
+    BOOL SaveProfile(const CString& file, const CString& section);
+
+    BOOL OpenDatabase();
+    BOOL PrepareTable();
+    void ClearValues();
+    // Sets the value of every column of that name (a FLOAT value gets '.' as
+    // decimal point where the database wants it; a VARCHAR(n) value is cut to
+    // n characters).
+    BOOL SetValue(const CString& name, const CString& value);
+    // Updates the row with the same key (update flag set and such a row
+    // found), else inserts a row.
+    BOOL WriteRecord();
+    BOOL FindRecord();
+    BOOL InsertRecord();
+    BOOL UpdateRecord();
+    BOOL TableExists(const CString& name);
+    // Commits the rows written, closes and deletes the connection.
+    void Close();
+
+    // The database kinds, tested on the connection string each time they are
+    // asked (on the driver's or provider's name when the string names one).
+    bool IsMySql() const;
+    bool IsEasysoftIb() const;
+    bool IsSqlServer() const;
+    bool IsOracle() const;
+    bool IsSqlite() const;
+    // Column names in the plain form (MySQL, Easysoft IB, Oracle, or the no-brackets flag).
+    bool UsesPlainForm() const { return IsMySql() || IsEasysoftIb() || IsOracle() || m_bNoBrackets; }
+
+    // The names as the statements write them.
+    static CString BracketForm(const CString& name);
+    static CString PlainForm(const CString& name);
+    CString ColumnName(const DbColumn& column) const;
+    CString QuotedTable() const;
+    // The column's definition in CREATE TABLE and ALTER TABLE.
+    CString ColumnDefinition(const DbColumn& column) const;
+    // The statements that fill the table, with their placeholders.
+    CString InsertStatement() const;
+    CString UpdateStatement() const;
+    CString FindStatement() const;
+
+    int GetColumnCount() const { return int(m_columns.size()); }
+    DbColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
+
+    // The settings dialog. The GUI installs the function that shows it modally
+    // (true for "EXPORT"); without one the dialog is passed over as if confirmed.
+    using DialogRunner = std::function<bool(MdbExportChooser& chooser)>;
+    static DialogRunner SetDialogRunner(DialogRunner runner);
+    // Where connections come from (tests put a recording one in); without one, ODBC.
+    using ConnectionFactory = std::function<std::unique_ptr<DbConnection>()>;
+    static ConnectionFactory SetConnectionFactory(ConnectionFactory factory);
+
+    DbColumnTable m_columns;
+    DbColumnTable m_groups;     // column groups; the database export defines none
+    CString m_strKeyColumn;     // program name of the column whose value identifies a row
+    CString m_strDatabaseFile;  // the SQLite file as the file system names it; empty for servers
+
+private:
+    struct Prepared;
+    const DbColumn* KeyColumn() const;
+    // The insert/update columns: selected and not AUTOINCREMENT, in table order.
+    std::vector<int> FillColumns() const;
+    bool EnsureOpen();
+    void ShowBox(const CString& text) const;
+    void ShowList(const CString& text) const;
+    CString ErrorText() const;
+    bool BeginRows();
+    bool RowDone();
+    bool CommitRows();
+    void BindFill(DbStatement& stmt, const std::vector<int>& columns) const;
+
+    std::unique_ptr<DbConnection> m_pConnection;
+    std::unique_ptr<Prepared> m_prepared;
+    bool m_bInTransaction = false;
+    int m_nUncommitted = 0;
+    bool m_bLookupFailed = false;
+    std::unordered_map<std::string, std::vector<int>> m_byName;  // columns of a name, in table order
+};

@@ -1,0 +1,133 @@
+#include "export/DatabaseExport.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "base/CIniEx.h"
+#include "base/CProgressWnd.h"
+#include "dialogs/ErrorReport.h"
+#include "export/CModulMDB.h"
+#include "model/CSet.h"
+#include "model/FieldTables.h"
+#include "platform/BusyGuard.h"
+#include "platform/Checkpoint.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+// The columns and the article field each one takes.
+struct ColumnDef {
+    const char* element;  // its caption names the column; nullptr: IDX
+    const char* type;
+};
+constexpr ColumnDef kColumns[] = {
+    {nullptr, "AUTOINCREMENT"},
+    {"SUPPLIER_PID", "VARCHAR(255)"},
+    {"DESCRIPTION_SHORT", "VARCHAR(255)"},
+    {"DESCRIPTION_LONG", "LONGCHAR"},
+    {"EAN", "VARCHAR(255)"},
+};
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash > 0 ? path.Left(slash) : (slash == 0 ? CString("/") : CString());
+}
+
+// The save dialog of a file database; false when cancelled. Its folder is
+// remembered whether the dialog was confirmed or not.
+bool ChooseFile(const DatabaseExportContext& ctx, CString& path) {
+    FileDialogRequest req;
+    req.save = true;
+    req.defaultExt = "sqlite";
+    req.fileName = ctx.fileBaseName + ".sqlite";
+    req.filter = "SQLite-Datenbanken (*.sqlite;*.db)|*.sqlite;*.db|Alle Dateien (*.*)|*.*|";
+    // an existing database is written into, not replaced: no overwrite question
+    req.overwritePrompt = false;
+    if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "db_speichern", req.folder);
+    FileDialogResult chosen = Ui().FileDialog(req);
+    CString folder = chosen.ok ? FolderOf(chosen.path) : chosen.folder;
+    if (ctx.mainSettings && !folder.IsEmpty()) {
+        ctx.mainSettings->SetValue("dateipfad", "db_speichern", folder);
+        ctx.mainSettings->WriteFile();
+    }
+    if (!chosen.ok) return false;
+    path = chosen.path;
+    return true;
+}
+
+DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
+    DatabaseExportOutcome out;
+    CSetCtrl& catalog = *ctx.catalog;
+
+    CModulMDB mdb;
+    mdb.Reset();
+    CString names[std::size(kColumns)];
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        names[i] = kColumns[i].element ? ctx.fields->GetFieldCaption(kColumns[i].element) : CString("IDX");
+        mdb.AddColumn(names[i], kColumns[i].type);
+    }
+    mdb.m_strKeyColumn = names[1];
+
+    if (ctx.fileDatabase && !ChooseFile(ctx, out.file)) return out;
+    if (!mdb.SettingsDialog("mdb.ini", kDatabaseExportSection, out.file, "Artikel")) return out;
+
+    SetCheckpoint(2178);
+    if (!mdb.OpenDatabase() || !mdb.PrepareTable()) {
+        out.result = DatabaseExportResult::Failed;
+        return out;
+    }
+
+    bool failed = false;
+    {
+        CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
+        progress.SetProgressRange(0, 100, 1);
+        progress.SetWindowSize(1, 300);
+        SetCheckpoint(2179);
+
+        CSet* node = catalog.m_pHead;
+        for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
+            if (i % 10 == 0) {
+                progress.SetMessageText("%d Artikel geschrieben", out.written);
+                progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
+                progress.PumpMessages(TRUE);
+                if (progress.m_bCancelled) {
+                    Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
+                    out.cancelledWhileWriting = true;
+                    break;
+                }
+            }
+            mdb.ClearValues();
+            if (node->m_nType != NODE_ARTICLE || node->m_nCheck == 0) continue;
+            const C_BME_Product& p = node->m_product;
+            mdb.SetValue(names[1], p.m_strSupplierPid);
+            mdb.SetValue(names[2], p.m_details.m_strDescriptionShort);
+            mdb.SetValue(names[3], p.m_details.m_strDescriptionLong);
+            mdb.SetValue(names[4], p.m_details.m_strEan);
+            if (!mdb.WriteRecord()) {  // the engine has told the user
+                failed = true;
+                break;
+            }
+            ++out.written;
+        }
+        // commits the rows written, also after a failure or a cancel
+        mdb.Close();
+    }
+    out.result = failed ? DatabaseExportResult::Failed : DatabaseExportResult::Written;
+    return out;
+}
+
+}  // namespace
+
+DatabaseExportOutcome ExportArticlesToDatabase(const DatabaseExportContext& context) {
+    DatabaseExportOutcome out;
+    if (!context.catalog || !context.fields) return out;
+    // the progress window dispatches events: timers must not start other work meanwhile
+    BusyGuard busy;
+    try {
+        return Run(context);
+    } catch (...) {
+        Ui().ShowError(int(ErrorCodes::kExport), ErrorTexts::kDatabaseExport);
+        out.result = DatabaseExportResult::Failed;
+        return out;
+    }
+}

@@ -1,0 +1,156 @@
+#include "export/MdbExportChooser.h"
+
+#include "base/CIniEx.h"
+#include "platform/Ansi.h"
+#include "platform/CFile.h"
+#include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+// Entry 0 is the embedded file database: the SQLite ODBC driver creates a
+// missing file. The server entries name the Debian drivers where there is
+// one (FreeTDS, MariaDB); Oracle and the own string are patterns to complete.
+const char* const g_dbProviderStrings[kDbProviderCount] = {
+    "Driver=SQLite3;Database=",
+    "Driver=FreeTDS;Server=localhost;Port=1433;ClientCharset=UTF-8;UID=sa;PWD=;Database=",
+    "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=",
+    "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;",
+    "Driver=...;Server=...;UID=...;PWD=...;",
+};
+
+namespace {
+
+const char kSection[] = "mdb_out";
+
+int ReadInt(const CIniEx& ini, const CString& key) {
+    int v = 0;
+    ini.GetValueInt(kSection, key, v);  // missing or empty: 0
+    return v;
+}
+
+// A path as the user reads it (the file system's UTF-8 bytes as Windows-1252).
+CString Shown(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path; }
+
+}  // namespace
+
+MdbExportChooser::MdbExportChooser(DbColumnTable& columns, DbColumnTable& groups, const CString& databaseFile)
+    : m_columns(columns), m_groups(groups), m_strFile(databaseFile) {}
+
+std::vector<CString> MdbExportChooser::TypeNames() const {
+    if (HasFile()) return {"SQLite"};
+    return {"SQL Server", "MySQL", "Oracle", "(eigene Initialisierung)"};
+}
+
+CString MdbExportChooser::ProposedInit(int type) const {
+    int count = int(TypeNames().size());
+    if (type < 0 || type >= count) type = 0;
+    if (HasFile()) return CString(g_dbProviderStrings[type]) + Shown(m_strFile);
+    return g_dbProviderStrings[type + kServerProviderOffset];
+}
+
+void MdbExportChooser::InitDialog() {
+    SetCheckpoint(8605);
+    // both variants keep their settings in one section: a type stored by the
+    // other one may lie outside this list
+    if (m_nType < 0 || m_nType >= int(TypeNames().size())) m_nType = 0;
+    SetCheckpoint(8606);
+    if (HasFile())
+        m_strInit = ProposedInit(m_nType);
+    else if (m_strInit.IsEmpty() || m_strInit.Find(g_dbProviderStrings[0]) >= 0)
+        m_strInit = ProposedInit(m_nType);
+    SetCheckpoint(8607);
+    m_nSelected = -1;
+    m_strNewName.Empty();
+    if (!m_columns.empty()) SelectItem(0);
+    SetCheckpoint(8610);
+}
+
+void MdbExportChooser::ChangeType(int type) {
+    m_nType = type;
+    if (m_nType < 0 || m_nType >= int(TypeNames().size())) m_nType = 0;
+    m_strInit = ProposedInit(m_nType);
+}
+
+CString MdbExportChooser::ItemText(int item) const {
+    const DbColumn& c = *m_columns[size_t(item)];
+    return c.m_strName + " -> " + c.m_strDbName;
+}
+
+bool MdbExportChooser::ItemChecked(int item) const { return m_columns[size_t(item)]->m_bSelected != 0; }
+
+void MdbExportChooser::ToggleItem(int item) {
+    SetCheckpoint(8611);
+    if (item < 0 || item >= ItemCount()) return;
+    DbColumn& c = *m_columns[size_t(item)];
+    c.m_bSelected = c.m_bSelected ? 0 : 1;
+}
+
+void MdbExportChooser::SelectItem(int item) {
+    SetCheckpoint(8612);
+    if (item < 0 || item >= ItemCount()) return;
+    m_nSelected = item;
+    m_strNewName = m_columns[size_t(item)]->m_strDbName;
+}
+
+void MdbExportChooser::RenameSelected(const CString& name) {
+    m_strNewName = name;
+    if (m_nSelected < 0 || m_nSelected >= ItemCount()) return;
+    m_columns[size_t(m_nSelected)]->m_strDbName = name;
+}
+
+void MdbExportChooser::SelectAll() {
+    for (auto& c : m_columns) c->m_bSelected = 1;
+}
+
+void MdbExportChooser::SelectNone() {
+    for (auto& c : m_columns) c->m_bSelected = 0;
+}
+
+void MdbExportChooser::InvertSelection() {
+    for (auto& c : m_columns) c->m_bSelected = c->m_bSelected ? 0 : 1;
+}
+
+void MdbExportChooser::ToggleGroup(int group) {
+    SetCheckpoint(8616);
+    if (group < 0 || group >= GroupCount()) return;
+    SetCheckpoint(8617);
+    DbColumn& g = *m_groups[size_t(group)];
+    g.m_bSelected = g.m_bSelected ? 0 : 1;
+}
+
+bool MdbExportChooser::SaveProfile(const CString& path) {
+    std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
+    if (!ini->IsOpen()) return false;
+    WriteSettings(*ini, kSection);
+    for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
+    for (auto& c : m_columns) {
+        ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
+        ini->SetValueInt(kSection, "Sel.: " + c->m_strName, c->m_bSelected);
+        ini->SetValue(kSection, "Tab.: " + c->m_strName, c->m_strDbName);
+    }
+    return ini->WriteFile() != FALSE;
+}
+
+BOOL MdbExportChooser::LoadProfile(const CString& path) {
+    CFile probe;
+    if (!probe.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
+        Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + Shown(path), MB_OK);
+        return FALSE;
+    }
+    probe.Close();
+    std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
+    if (!ini->IsOpen()) return FALSE;
+    ReadSettings(*ini, kSection);
+    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
+    for (auto& c : m_columns) {
+        c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);
+        c->m_bSelected = ReadInt(*ini, "Sel.: " + c->m_strName);
+        // a column the profile does not name keeps its own name in the database
+        CString name;
+        c->m_strDbName = ini->GetValue(kSection, "Tab.: " + c->m_strName, name) ? name : c->m_strName;
+        CString type;
+        if (ini->GetValue(kSection, "Typ : " + c->m_strName, type)) c->m_strType = type;
+    }
+    InitDialog();
+    return TRUE;
+}

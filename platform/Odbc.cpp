@@ -1,0 +1,377 @@
+#include "platform/Odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+// Driver texts are UTF-8; a driver that sends something else gets its bytes
+// read as Latin-1 rather than turned into question marks.
+CString FromDriver(std::string_view text) {
+    return cp::IsValidUtf8(text) ? cp::Utf8ToAnsi(text) : cp::Latin1ToAnsi(text);
+}
+
+std::string ToDriver(const CString& text) { return cp::AnsiToUtf8(text.view()); }
+
+SQLCHAR* Chars(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
+
+// Every diagnostic record of a handle, one message a line.
+CString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string text;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::string message(1024, '\0');
+        SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()),
+                                    &length);
+        if (r == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
+            message.assign(size_t(length) + 1, '\0');
+            r = SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(r)) break;
+        message.resize(std::min(size_t(length), message.size()));
+        if (!text.empty()) text += '\n';
+        text += message;
+    }
+    return FromDriver(text);
+}
+
+// Reads field `column` of the current row as text ("" for NULL).
+bool GetText(SQLHSTMT stmt, SQLUSMALLINT column, CString& out) {
+    std::string value;
+    char buffer[512];
+    for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN r = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+        if (r == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(r)) return false;
+        if (indicator == SQL_NULL_DATA) break;
+        size_t got = (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer)) ? sizeof buffer - 1
+                                                                                         : size_t(indicator);
+        value.append(buffer, got);
+        if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more follows
+    }
+    out = FromDriver(value);
+    return true;
+}
+
+class OdbcConnection;
+
+class OdbcStatement : public DbStatement {
+public:
+    OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters)
+        : m_connection(connection), m_stmt(stmt), m_params(size_t(parameters > 0 ? parameters : 0)) {}
+    ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+
+    void SetText(int n, const CString& value) override {
+        if (n < 0 || n >= int(m_params.size())) return;
+        Param& p = m_params[size_t(n)];
+        p.units.resize(size_t(value.GetLength()) + 1);
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(value.c_str());
+        for (int i = 0; i < value.GetLength(); ++i) p.units[size_t(i)] = SQLWCHAR(cp::AnsiToCodePoint(s[i]));
+        p.units.back() = 0;
+        p.indicator = SQLLEN(value.GetLength()) * SQLLEN(sizeof(SQLWCHAR));
+    }
+    void SetNull(int n) override {
+        if (n < 0 || n >= int(m_params.size())) return;
+        Param& p = m_params[size_t(n)];
+        p.units.assign(1, 0);
+        p.indicator = SQL_NULL_DATA;
+    }
+
+    bool Execute() override;
+    bool HasRow() override;
+
+private:
+    struct Param {
+        std::vector<SQLWCHAR> units{0};
+        SQLLEN indicator = SQL_NULL_DATA;
+    };
+
+    OdbcConnection& m_connection;
+    SQLHSTMT m_stmt;
+    std::vector<Param> m_params;
+};
+
+class OdbcConnection : public DbConnection {
+public:
+    ~OdbcConnection() override {
+        Close();
+        if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    bool Open(const CString& connectionString) override {
+        Close();
+        m_error.Empty();
+        if (!m_env) {
+            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
+                m_env = SQL_NULL_HANDLE;
+                m_error = "ODBC: keine Umgebung";
+                return false;
+            }
+            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        }
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
+            m_dbc = SQL_NULL_HANDLE;
+            m_error = Diagnostics(SQL_HANDLE_ENV, m_env);
+            return false;
+        }
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(15)), 0);
+        std::string text = ToDriver(connectionString);
+        SQLRETURN r = SQLDriverConnect(m_dbc, nullptr, Chars(text), SQLSMALLINT(text.size()), nullptr, 0, nullptr,
+                                       SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(r)) {
+            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+            if (m_error.IsEmpty()) m_error = "ODBC: Verbindung fehlgeschlagen";
+            SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+            m_dbc = SQL_NULL_HANDLE;
+            return false;
+        }
+        m_bOpen = true;
+        m_bAutoCommit = true;
+        m_catalog = CurrentCatalog();
+        return true;
+    }
+
+    bool IsOpen() const override { return m_bOpen; }
+
+    void Close() override {
+        if (m_dbc) {
+            if (m_bOpen) {
+                if (!m_bAutoCommit) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+                SQLDisconnect(m_dbc);
+            }
+            SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        }
+        m_dbc = SQL_NULL_HANDLE;
+        m_bOpen = false;
+        m_bAutoCommit = true;
+        m_catalog.clear();
+    }
+
+    bool Execute(const CString& sql) override {
+        SQLHSTMT stmt = NewStatement();
+        if (!stmt) return false;
+        std::string text = ToDriver(sql);
+        SQLRETURN r = SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size()));
+        // a searched UPDATE or DELETE that meets no row answers SQL_NO_DATA
+        bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return ok;
+    }
+
+    bool QueryFirstColumn(const CString& sql, std::vector<CString>& values) override {
+        values.clear();
+        SQLHSTMT stmt = NewStatement();
+        if (!stmt) return false;
+        std::string text = ToDriver(sql);
+        bool ok = SQL_SUCCEEDED(SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size())));
+        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
+            CString v;
+            if (!GetText(s, 1, v)) return false;
+            values.push_back(v);
+            return true;
+        });
+        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return ok;
+    }
+
+    bool TableNames(std::vector<CString>& names) override {
+        names.clear();
+        SQLHSTMT stmt = NewStatement();
+        if (!stmt) return false;
+        std::string catalog = m_catalog;
+        // without a catalog some drivers list the tables of every database on the server
+        bool ok = SQL_SUCCEEDED(SQLTables(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
+                                          nullptr, 0, nullptr, 0, nullptr, 0));
+        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
+            CString v;
+            if (!GetText(s, 3, v)) return false;
+            names.push_back(v);
+            return true;
+        });
+        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return ok;
+    }
+
+    bool Columns(const CString& table, std::vector<std::pair<CString, CString>>& columns) override {
+        columns.clear();
+        SQLHSTMT stmt = NewStatement();
+        if (!stmt) return false;
+        std::string catalog = m_catalog, name = ToDriver(table);
+        bool ok = SQL_SUCCEEDED(SQLColumns(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
+                                           nullptr, 0, Chars(name), SQLSMALLINT(name.size()), nullptr, 0));
+        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
+            CString t, c;
+            if (!GetText(s, 3, t) || !GetText(s, 4, c)) return false;
+            columns.emplace_back(t, c);
+            return true;
+        });
+        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return ok;
+    }
+
+    std::unique_ptr<DbStatement> Prepare(const CString& sql, int parameters) override {
+        SQLHSTMT stmt = NewStatement();
+        if (!stmt) return nullptr;
+        std::string text = ToDriver(sql);
+        if (!SQL_SUCCEEDED(SQLPrepare(stmt, Chars(text), SQLINTEGER(text.size())))) {
+            m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return nullptr;
+        }
+        return std::make_unique<OdbcStatement>(*this, stmt, parameters);
+    }
+
+    bool SetAutoCommit(bool on) override {
+        if (!m_bOpen) return false;
+        if (on == m_bAutoCommit) return true;
+        SQLRETURN r = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                        SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(r)) {
+            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+            return false;
+        }
+        m_bAutoCommit = on;
+        return true;
+    }
+
+    bool Commit() override {
+        if (!m_bOpen) return false;
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT))) {
+            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+            return false;
+        }
+        return true;
+    }
+
+    CString LastError() const override { return m_error; }
+
+    void SetError(const CString& error) { m_error = error; }
+
+private:
+    SQLHSTMT NewStatement() {
+        if (!m_bOpen) {
+            m_error = "ODBC: keine Verbindung";
+            return SQL_NULL_HANDLE;
+        }
+        SQLHSTMT stmt = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+            return SQL_NULL_HANDLE;
+        }
+        return stmt;
+    }
+
+    template <class F>
+    static bool ReadRows(SQLHSTMT stmt, F row) {
+        for (;;) {
+            SQLRETURN r = SQLFetch(stmt);
+            if (r == SQL_NO_DATA) return true;
+            if (!SQL_SUCCEEDED(r) || !row(stmt)) return false;
+        }
+    }
+
+    // The database the connection works in, when the driver has catalogs.
+    std::string CurrentCatalog() {
+        char supported[8] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_CATALOG_NAME, supported, sizeof supported, &length)) ||
+            supported[0] != 'Y')
+            return std::string();
+        std::string name(512, '\0');
+        SQLINTEGER got = 0;
+        if (!SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, name.data(), SQLINTEGER(name.size()), &got)))
+            return std::string();
+        name.resize(got >= 0 && size_t(got) < name.size() ? size_t(got) : std::strlen(name.c_str()));
+        return name;
+    }
+
+    SQLHENV m_env = SQL_NULL_HANDLE;
+    SQLHDBC m_dbc = SQL_NULL_HANDLE;
+    bool m_bOpen = false;
+    bool m_bAutoCommit = true;
+    std::string m_catalog;  // UTF-8, as the driver gave it
+    CString m_error;
+};
+
+bool OdbcStatement::Execute() {
+    SQLFreeStmt(m_stmt, SQL_CLOSE);  // the rows of the last run, if any
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        Param& p = m_params[i];
+        SQLULEN chars = p.indicator > 0 ? SQLULEN(p.indicator) / sizeof(SQLWCHAR) : 1;
+        // long texts go as long data: some drivers refuse a longer VARCHAR parameter
+        SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        SQLRETURN r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, chars, 0,
+                                       p.units.data(), SQLLEN(p.units.size() * sizeof(SQLWCHAR)), &p.indicator);
+        if (!SQL_SUCCEEDED(r)) {
+            m_connection.SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
+            return false;
+        }
+    }
+    SQLRETURN r = SQLExecute(m_stmt);
+    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return true;
+    m_connection.SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
+    return false;
+}
+
+bool OdbcStatement::HasRow() {
+    SQLRETURN r = SQLFetch(m_stmt);
+    SQLFreeStmt(m_stmt, SQL_CLOSE);
+    return SQL_SUCCEEDED(r);
+}
+
+}  // namespace
+
+std::unique_ptr<DbConnection> MakeOdbcConnection() { return std::make_unique<OdbcConnection>(); }
+
+CString MaskConnectionSecrets(const CString& text) { return ReplaceConnectionSecrets(text, "***"); }
+
+CString ReplaceConnectionSecrets(const CString& text, const CString& replacement) {
+    CString upper = text;
+    upper.MakeUpper();
+    CString out;
+    int at = 0;
+    for (;;) {
+        int pwd = upper.Find("PWD=", at), password = upper.Find("PASSWORD=", at);
+        int key = pwd < 0 ? password : (password < 0 ? pwd : std::min(pwd, password));
+        if (key < 0) break;
+        int value = key + (key == pwd ? 4 : 9);
+        int end = value;
+        if (end < text.GetLength() && text[end] == '{') {
+            // a braced value may hold ';' and ends at a '}' that is not doubled
+            ++end;
+            while (end < text.GetLength()) {
+                if (text[end] == '}') {
+                    if (end + 1 < text.GetLength() && text[end + 1] == '}') {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+        } else {
+            while (end < text.GetLength() && text[end] != ';' && text[end] != '\r' && text[end] != '\n') ++end;
+        }
+        out += text.Mid(at, value - at);
+        out += replacement;
+        at = end;
+    }
+    out += text.Mid(at);
+    return out;
+}

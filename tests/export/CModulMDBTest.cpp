@@ -1,0 +1,412 @@
+// The database engine: database kinds, the names and statements it writes,
+// real SQLite files read back with the sqlite3 client, and its failures.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/CModulMDB.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+#include "support/DbTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+
+std::string NewSqliteFile() { return testenv::MakeTempDir("mdb") + "/db.sqlite"; }
+
+CString SqliteString(const std::string& file) { return ("Driver=SQLite3;Database=" + file).c_str(); }
+
+}  // namespace
+
+TEST(CModulMDB, DatabaseKindsFromTheConnectionString) {
+    struct Case {
+        const char* connection;
+        bool mysql, easysoft, sqlServer, oracle, sqlite;
+    } cases[] = {
+        {"DRIVER={MySQL ODBC 3.51 Driver};SERVER=x;DATABASE=a", true, false, false, false, false},
+        {"DRIVER={mysql odbc 3.51 driver};SERVER=x", false, false, false, false, false},  // the marker's case counts
+        {"DRIVER={MariaDB Unicode};SERVER=localhost;USER=root", true, false, false, false, false},
+        {"DSN=MariaDB-Lager;UID=u", true, false, false, false, false},  // no driver named: the whole string
+        {"Provider=sqloledb;", false, false, true, false, false},       // any case
+        {"Driver={SQL Server};Server=s", false, false, true, false, false},
+        {"Driver=freetds;Server=s", false, false, true, false, false},
+        {"Provider=MSDAORA;", false, false, false, true, false},
+        {"Driver=Oracle;DBQ=x", false, false, false, true, false},
+        {"DRIVER={Easysoft IB6 ODBC};DB=x", false, true, false, false, false},
+        {"Driver=SQLite3;Database=/daten/sqlite.db", false, false, false, false, true},
+        // a file name holding marker words does not change the kind
+        {"Driver=SQLite3;Database=/daten/MySQL Oracle FreeTDS.sqlite", false, false, false, false, true},
+        {" driver = x; Driver=SQLite3;Database=a", false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        CModulMDB m;
+        m.m_strInit = c.connection;
+        EXPECT_EQ(m.IsMySql(), c.mysql) << c.connection;
+        EXPECT_EQ(m.IsEasysoftIb(), c.easysoft) << c.connection;
+        EXPECT_EQ(m.IsSqlServer(), c.sqlServer) << c.connection;
+        EXPECT_EQ(m.IsOracle(), c.oracle) << c.connection;
+        EXPECT_EQ(m.IsSqlite(), c.sqlite) << c.connection;
+        EXPECT_EQ(m.UsesPlainForm(), c.mysql || c.easysoft || c.oracle) << c.connection;
+    }
+}
+
+TEST(CModulMDB, NamesCannotChangeAStatement) {
+    struct Case {
+        const char* name;
+        const char* bracket;
+        const char* plain;
+    } cases[] = {
+        {"Neue Spalte", "[Neue Spalte]", "Neue_Spalte"},
+        {"a+b/c-d(e)f.g:h", "[a+b/c-d(e)f.g:h]", "a_b_c_d_e_f_g_h"},
+        {"x]; DROP TABLE t; --", "[x]]; DROP TABLE t; --]", "x___DROP_TABLE_t____"},
+        {"Art`Nr\"'", "[Art`Nr\"']", "Art_Nr__"},
+        {"Größe_1"_ansi, "[Größe_1]"_ansi, "Gr__e_1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CModulMDB::BracketForm(c.name), c.bracket);
+        EXPECT_EQ(CModulMDB::PlainForm(c.name), c.plain);
+    }
+    struct Table {
+        const char* connection;
+        const char* quoted;
+    } tables[] = {
+        {"DRIVER={MariaDB Unicode}", "`Ar``t]\"`"},
+        {"Driver=SQLite3;Database=a", "[Ar`t]]\"]"},
+        {"Provider=sqloledb;", "[Ar`t]]\"]"},
+        {"Driver=Oracle", "\"Ar`t]\"\"\""},
+        {"Driver={PostgreSQL Unicode}", "\"Ar`t]\"\"\""},
+    };
+    for (const Table& t : tables) {
+        CModulMDB m;
+        m.m_strInit = t.connection;
+        m.m_strTable = "Ar`t]\"";
+        EXPECT_EQ(m.QuotedTable(), t.quoted) << t.connection;
+    }
+}
+
+TEST(CModulMDB, StatementsPerDatabaseKind) {
+    struct Case {
+        const char* connection;
+        int noBrackets;
+        const char* autoIncrement;
+        const char* longChar;
+        std::vector<std::string> definitions;  // CREATE and ALTER, in order
+        const char* insert;
+    } cases[] = {
+        // SQL Server: definitions in the bracket form even with the no-brackets flag
+        {"Provider=sqloledb;", 1, "", "",
+         {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)", "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)",
+          "ALTER TABLE [Artikel] ADD [Langtext] TEXT", "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
+         "INSERT INTO [Artikel] (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
+        {"Driver=FreeTDS;Server=s", 0, "INTEGER", "NTEXT",
+         {"CREATE TABLE [Artikel] ([IDX] INTEGER)", "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)",
+          "ALTER TABLE [Artikel] ADD [Langtext] NTEXT", "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
+         "INSERT INTO [Artikel] ([Neue Spalte] ,[Langtext] ,[Preis] ) VALUES (? ,? ,? )"},
+        {"DRIVER={MariaDB Unicode};SERVER=s", 0, "", "",
+         {"SHOW COLUMNS FROM `Artikel`", "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))",
+          "ALTER TABLE `Artikel` ADD Neue_Spalte VARCHAR(255)", "ALTER TABLE `Artikel` ADD Langtext LONGTEXT",
+          "ALTER TABLE `Artikel` ADD Preis FLOAT"},
+         "INSERT INTO `Artikel` (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
+        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB",
+         {"CREATE TABLE \"Artikel\" (IDX NUMBER)", "ALTER TABLE \"Artikel\" ADD Neue_Spalte VARCHAR(255)",
+          "ALTER TABLE \"Artikel\" ADD Langtext CLOB", "ALTER TABLE \"Artikel\" ADD Preis FLOAT"},
+         "INSERT INTO \"Artikel\" (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
+        // Easysoft IB: definitions as SQL Server has them, filling in the plain form
+        {"DRIVER={Easysoft IB6 ODBC}", 0, "INTEGER", "",
+         {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)", "ALTER TABLE \"Artikel\" ADD [Neue Spalte] VARCHAR(255)",
+          "ALTER TABLE \"Artikel\" ADD [Langtext] TEXT", "ALTER TABLE \"Artikel\" ADD [Preis] FLOAT"},
+         "INSERT INTO \"Artikel\" (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
+        {"Driver=SQLite3;Database=x", 0, "", "",
+         {"CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)",
+          "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)", "ALTER TABLE [Artikel] ADD [Langtext] TEXT",
+          "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
+         "INSERT INTO [Artikel] ([Neue Spalte] ,[Langtext] ,[Preis] ) VALUES (? ,? ,? )"},
+    };
+    for (const Case& c : cases) {
+        ScopedUi<ScriptedUi> ui;
+        auto log = std::make_shared<DbLog>();
+        ScopedDbConnections connections(log, false);
+        CModulMDB m;
+        m.AddColumn("IDX", "AUTOINCREMENT");
+        m.AddColumn("Neue Spalte", "VARCHAR(255)");
+        m.AddColumn("Langtext", "LONGCHAR");
+        m.AddColumn("Preis", "FLOAT");
+        m.m_strTable = "Artikel";
+        m.m_strInit = c.connection;
+        m.m_bNoBrackets = c.noBrackets;
+        m.m_strAutoIncrement = c.autoIncrement;
+        m.m_strLongChar = c.longChar;
+        ASSERT_TRUE(m.OpenDatabase());
+        ASSERT_TRUE(m.PrepareTable());
+        EXPECT_EQ(log->executed, c.definitions) << c.connection;
+        EXPECT_TRUE(WriteRow(m, {{"Neue Spalte", "O'Neil"}, {"Preis", "12,5"}}));
+        EXPECT_EQ(log->executed.back(), c.insert) << c.connection;
+        // values only as parameters: the quote stays single, the empty one is NULL
+        EXPECT_EQ(log->parameters.back(), (std::vector<std::string>{"O'Neil", "NULL", "12.5"})) << c.connection;
+        m.Close();
+        EXPECT_TRUE(ui->Calls().empty());
+    }
+}
+
+TEST(CModulMDB, ValueConversions) {
+    struct Case {
+        const char* connection;
+        int decimalPoint;
+        const char* floatValue;
+    } cases[] = {
+        {"DRIVER={MariaDB Unicode}", 0, "12.5"}, {"Provider=sqloledb;", 0, "12.5"},
+        {"DRIVER={Easysoft IB6 ODBC}", 0, "12.5"}, {"Provider=MSDAORA;", 0, "12.5"},
+        {"Driver=SQLite3;Database=a", 0, "12.5"}, {"Driver={PostgreSQL Unicode}", 0, "12,5"},
+        {"Driver={PostgreSQL Unicode}", 1, "12.5"},
+    };
+    for (const Case& c : cases) {
+        CModulMDB m;
+        m.AddColumn("Preis", "FLOAT");
+        m.AddColumn("Preis", "VARCHAR(255)");  // same name: set too, not converted
+        m.m_strInit = c.connection;
+        m.m_bDecimalPoint = c.decimalPoint;
+        m.SetValue("Preis", "12,5");
+        EXPECT_EQ(m.GetColumn(0)->m_strValue, c.floatValue) << c.connection;
+        EXPECT_EQ(m.GetColumn(1)->m_strValue, "12,5") << c.connection;
+    }
+    CModulMDB m;
+    m.AddColumn("Kurz", "VARCHAR(255)");
+    m.AddColumn("Fuenf", "VARCHAR(5)");
+    m.AddColumn("Lang", "LONGCHAR");
+    std::string long300(300, 'x');
+    m.SetValue("Kurz", long300.c_str());
+    m.SetValue("Fuenf", "O'Neil");
+    m.SetValue("Lang", long300.c_str());
+    m.SetValue("Unbekannt", "nichts");
+    EXPECT_EQ(m.GetColumn(0)->m_strValue.GetLength(), 255);
+    EXPECT_EQ(m.GetColumn(1)->m_strValue, "O'Nei");
+    EXPECT_EQ(m.GetColumn(2)->m_strValue.GetLength(), 300);
+    m.ClearValues();
+    EXPECT_TRUE(m.GetColumn(2)->m_strValue.IsEmpty());
+}
+
+TEST(CModulMDB, RowsInARealSqliteFile) {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.AddColumn("Preis", "FLOAT");
+    m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
+    m.m_strInit = SqliteString(file);
+    m.m_strDatabaseFile = file.c_str();
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    std::string long300 = std::string(290, 'k') + "0123456789";
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
+                          {"EAN", "400"}, {"Preis", "12,5"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Größe € 5\r\nZeile 2"_ansi}}));
+    m.Close();
+    EXPECT_TRUE(ui->Calls().empty());
+
+    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext, length(Langtext), \"Neue Spalte\", Preis, typeof(Preis) "
+                                "FROM Artikel WHERE IDX = 1"),
+              "1|A1|O'Neil|300|400|12.5|real\n");
+    EXPECT_EQ(SqliteQuery(file, "SELECT length(Kurztext), substr(Kurztext, 250), Langtext, \"Neue Spalte\", Preis "
+                                "FROM Artikel WHERE IDX = 2"),
+              "255|kkkkkk|Größe € 5\r\nZeile 2|NULL|NULL\n");
+    EXPECT_NE(SqliteQuery(file, ".schema Artikel").find("[Neue Spalte] VARCHAR(255)"), std::string::npos);
+}
+
+TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    auto log = std::make_shared<DbLog>();
+    ScopedDbConnections connections(log, true);
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strInit = SqliteString(file);
+
+    // drop flag without a table: nothing dropped, no message, the table is created
+    m.m_bDropTable = 1;
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed.size(), 5u);
+    EXPECT_EQ(log->executed[0], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "alt"}}));
+    m.Close();
+
+    // an existing table with every column: no CREATE, no ALTER
+    log->executed.clear();
+    m.m_bDropTable = 0;
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_TRUE(log->executed.empty());
+    // a column the table lacks is added, the others stay
+    m.AddColumn("Preis", "FLOAT");
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed, std::vector<std::string>{"ALTER TABLE [Artikel] ADD [Preis] FLOAT"});
+    m.Close();
+
+    // drop flag with the table: dropped and made anew, the old row is gone
+    log->executed.clear();
+    m.m_bDropTable = 1;
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    ASSERT_GE(log->executed.size(), 2u);
+    EXPECT_EQ(log->executed[0], "DROP TABLE [Artikel]");
+    EXPECT_EQ(log->executed[1], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "neu"}}));
+    m.Close();
+    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer FROM Artikel"), "1|neu\n");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(CModulMDB, UpdateByKeyAndTransactions) {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    auto log = std::make_shared<DbLog>();
+    ScopedDbConnections connections(log, true);
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strInit = SqliteString(file);
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    for (int i = 0; i < 2500; ++i) {
+        std::string nr = "N" + std::to_string(i);
+        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", nr.c_str()}, {"Kurztext", "alt"}}));
+    }
+    m.Close();
+    EXPECT_EQ(log->commits, 3);  // after 1,000 and 2,000 rows and at the end
+    EXPECT_EQ(log->prepared.size(), 1u);  // the INSERT, once
+    EXPECT_EQ(SqliteQuery(file, "SELECT count(*), max(IDX) FROM Artikel"), "2500|2500\n");
+
+    m.m_bUpdate = 1;
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "N7"}, {"Kurztext", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "X1"}, {"Kurztext", "neu"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Kurztext", "ohne Nummer"}}));  // an empty key finds nothing
+    m.Close();
+    ASSERT_EQ(log->prepared.size(), 4u);  // then the look-up, the UPDATE and the INSERT
+    EXPECT_EQ(log->prepared[2], "UPDATE [Artikel] SET [Artikelnummer]=? ,[Kurztext]=? ,[Langtext]=? ,[EAN]=? "
+                                    "WHERE [Artikelnummer]=?");
+    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel WHERE Kurztext <> 'alt' ORDER BY IDX"),
+              "8|N7|neu\n2501|X1|neu\n2502|NULL|ohne Nummer\n");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(CModulMDB, RowsBeforeAFailedRowStay) {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
+                      "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strInit = SqliteString(file);
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    int written = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (!WriteRow(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1500 ? "" : "k"}})) break;
+        ++written;
+    }
+    m.Close();
+    EXPECT_EQ(written, 1500);
+    EXPECT_EQ(SqliteQuery(file, "SELECT count(*) FROM Artikel"), "1500\n");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
+    EXPECT_EQ(ui->Calls()[0].text,
+              "(E:615#6115)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n"
+              "'INSERT INTO [Artikel] ([Artikelnummer] ,[Kurztext] ,[Langtext] ,[EAN] ) VALUES (? ,? ,? ,? )'\n"
+              "OLE DB meldet: [SQLite]NOT NULL constraint failed: Artikel.Kurztext (19)\r\n\r\nDer Export wurde abgebrochen.");
+}
+
+TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file, CModulMDB& m)> setUp;
+        Kind kind;
+        const char* start;    // the message starts so
+        const char* holds;    // and holds this (the statement, the name)
+    } cases[] = {
+        {"E:610 a file in a missing folder",
+         [](const std::string& file, CModulMDB& m) {
+             m.m_strDatabaseFile = (file + ".d/fehlt/neu.sqlite").c_str();
+             m.m_strInit = SqliteString(m.m_strDatabaseFile.str());
+         },
+         Kind::MessageBox, "(E:610#6107)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: ", "connect failed"},
+        {"E:611 no such driver",
+         [](const std::string&, CModulMDB& m) { m.m_strInit = "Driver=NichtDa;Server=x"; }, Kind::MessageBox,
+         "(E:611#6107)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: ", "NichtDa"},
+        {"E:612 a view cannot be dropped as a table",
+         [](const std::string& file, CModulMDB& m) {
+             SqliteQuery(file, "CREATE VIEW Artikel AS SELECT 1 AS Artikelnummer");
+             m.m_bDropTable = 1;
+         },
+         Kind::MessageBox, "(E:612#6109)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: ", "view"},
+        {"E:613 a refused CREATE",
+         [](const std::string&, CModulMDB& m) { m.GetColumn(0)->m_strType = "VARCHAR(255"; },
+         Kind::MessageList, "(E:613#6110)\r\nDie Tabelle (Artikel) konnte nicht neu angelegt werden.\r\nOLE DB meldet: ",
+         "\r\n\r\nCREATE TABLE [Artikel] ([IDX] VARCHAR(255)\r\n\r\nDer Export wurde abgebrochen."},
+        {"E:614 SQLite adds no key column to a table",
+         [](const std::string& file, CModulMDB&) {
+             SqliteQuery(file, "CREATE TABLE Artikel (Artikelnummer TEXT, Kurztext TEXT, Langtext TEXT, EAN TEXT)");
+         },
+         Kind::MessageList, "(E:614#6110)\r\nEine neue Spalte (IDX) konnte nicht angelegt werden.\r\nOLE DB meldet: ",
+         "ALTER TABLE [Artikel] ADD [IDX] INTEGER PRIMARY KEY AUTOINCREMENT"},
+        {"E:615 a refused look-up",
+         [](const std::string&, CModulMDB& m) {
+             m.m_bUpdate = 1;
+             m.GetColumn(1)->m_bSelected = 0;  // the key column never reaches the table
+         },
+         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n"
+                            "'SELECT * FROM [Artikel] WHERE [Artikelnummer]=?'\r\n\r\nOLE DB meldet: ",
+         "no such column"},
+        {"E:615 a refused UPDATE",
+         [](const std::string& file, CModulMDB& m) {
+             SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer TEXT, Kurztext TEXT, "
+                               "Langtext TEXT, EAN TEXT); INSERT INTO Artikel (Artikelnummer) VALUES ('A1'); "
+                               "CREATE TRIGGER nein BEFORE UPDATE ON Artikel BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
+             m.m_bUpdate = 1;
+         },
+         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht geändert werden.\r\n\r\n'UPDATE [Artikel] SET ",
+         "gesperrt"},
+    };
+    for (const Case& c : cases) {
+        ScopedUi<ScriptedUi> ui;
+        std::string file = NewSqliteFile();
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        m.m_strInit = SqliteString(file);
+        m.m_strDatabaseFile = file.c_str();
+        c.setUp(file, m);
+        bool ok = m.OpenDatabase() && m.PrepareTable() && WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "k"}});
+        m.Close();
+        EXPECT_FALSE(ok) << c.name;
+        ASSERT_EQ(ui->Calls().size(), 1u) << c.name;
+        const ScriptedUi::Call& call = ui->Calls()[0];
+        EXPECT_EQ(call.kind, c.kind) << c.name;
+        if (c.kind == Kind::MessageList) {
+            EXPECT_EQ(call.caption, "Folgender Fehler ist aufgetreten:") << c.name;
+        }
+        CString start = cp::Utf8ToAnsi(c.start);
+        EXPECT_EQ(call.text.Left(start.GetLength()), start) << c.name << "\n" << call.text.c_str();
+        EXPECT_NE(call.text.Find(c.holds), -1) << c.name << "\n" << call.text.c_str();
+        EXPECT_EQ(call.text.Right(29), "Der Export wurde abgebrochen.") << c.name;
+    }
+}
+
+TEST(CModulMDB, MessagesNeverShowAPassword) {
+    ScopedUi<ScriptedUi> ui;
+    auto log = std::make_shared<DbLog>();
+    log->failOpen = true;
+    log->errorText = "Anmeldung verweigert (DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x)";
+    ScopedDbConnections connections(log, false);
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strInit = "DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x";
+    EXPECT_FALSE(m.OpenDatabase());
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].text.Find("geheim"), -1);
+    EXPECT_NE(ui->Calls()[0].text.Find("PWD=***;DATABASE=x)"), -1) << ui->Calls()[0].text.c_str();
+}

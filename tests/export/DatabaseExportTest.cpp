@@ -1,0 +1,194 @@
+// The database export over a small catalogue built in memory, into real
+// SQLite files read back with the sqlite3 client.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/CIniEx.h"
+#include "export/CModulMDB.h"
+#include "export/DatabaseExport.h"
+#include "export/MdbExportChooser.h"
+#include "model/CatalogFixture.h"
+#include "model/catalogue.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+#include "support/DbTestSupport.h"
+#include "support/RecordingProgressBackend.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+
+void AddNode(CSetCtrl& cat, int type, int level, int check = 1) { fixture::Append(cat, {type, level, "", "", check}); }
+
+C_BME_Product& AddArticle(CSetCtrl& cat, const char* pid, const char* text, int check = 1) {
+    C_BME_Product& p = fixture::Append(cat, {NODE_ARTICLE, 2, pid, "", check})->m_product;
+    p.m_details.m_strDescriptionShort = text;
+    return p;
+}
+
+struct Fixture {
+    CSetCtrl catalog;
+    CBMECatData fields;
+    std::shared_ptr<CIniEx> mainIni;
+    std::string user, dir;
+    ScopedUi<ScriptedUi> ui;
+
+    Fixture() {
+        // the settings the program starts with: its seed "mdb.ini"
+        user = UseFreshUserFolder(true);
+        mainIni = CIniEx::SharedUserFile("Pelmora.ini");
+        dir = testenv::MakeTempDir("db");
+    }
+
+    DatabaseExportContext Context(bool file = true) {
+        DatabaseExportContext c;
+        c.catalog = &catalog;
+        c.fields = &fields;
+        c.fileDatabase = file;
+        c.fileBaseName = "katalog";
+        c.mainSettings = mainIni.get();
+        return c;
+    }
+
+    DatabaseExportOutcome ExportTo(const std::string& file) {
+        ui->ChoosePath(file.c_str());
+        return ExportArticlesToDatabase(Context());
+    }
+};
+
+}  // namespace
+
+TEST(DatabaseExport, TwiceIntoOneFileAddsOrUpdatesByArticleNumber) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddNode(f.catalog, NODE_GROUP, 1);
+    AddArticle(f.catalog, "K-1", "Kabel");
+    AddArticle(f.catalog, "K-2", "Dose");
+
+    std::string added = f.dir + "/zweimal.sqlite";
+    EXPECT_EQ(f.ExportTo(added).written, 2);
+    EXPECT_EQ(f.ExportTo(added).written, 2);
+    EXPECT_EQ(SqliteQuery(added, "SELECT IDX, Artikelnummer FROM Artikel ORDER BY IDX"), "1|K-1\n2|K-2\n3|K-1\n4|K-2\n");
+
+    std::vector<ScriptedUi::Call> dialogs = f.ui->CallsOf(Kind::SaveFile);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].request.fileName, "katalog.sqlite");
+    EXPECT_EQ(dialogs[0].request.defaultExt, "sqlite");
+    EXPECT_EQ(dialogs[0].request.filter, "SQLite-Datenbanken (*.sqlite;*.db)|*.sqlite;*.db|Alle Dateien (*.*)|*.*|");
+    EXPECT_FALSE(dialogs[0].request.overwritePrompt);
+    EXPECT_EQ(dialogs[1].request.folder, f.dir.c_str());  // remembered as "db_speichern"
+
+    ScopedDialogRunner update([](MdbExportChooser& chooser) {
+        chooser.m_bUpdate = 1;
+        return true;
+    });
+    std::string updated = f.dir + "/aktualisiert.sqlite";
+    f.ExportTo(updated);
+    f.catalog.m_pHead->m_pNext->m_pNext->m_product.m_details.m_strDescriptionShort = "Kabel neu";
+    f.ExportTo(updated);
+    EXPECT_EQ(SqliteQuery(updated, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel ORDER BY IDX"),
+              "1|K-1|Kabel neu\n2|K-2|Dose\n");
+    EXPECT_TRUE(f.ui->CallsOf(Kind::MessageBox).empty());
+    EXPECT_TRUE(f.ui->CallsOf(Kind::MessageList).empty());
+}
+
+TEST(DatabaseExport, OnlyCheckedArticlesArriveAndTheShortTextIsCut) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddNode(f.catalog, NODE_GROUP, 1);
+    std::string text300(300, 's');
+    std::string long400(400, 'l');
+    C_BME_Product& a = AddArticle(f.catalog, "A-1", text300.c_str());
+    a.m_details.m_strDescriptionLong = (long400 + "\r\nÄrger & Öl für 5 €").c_str();
+    a.m_details.m_strDescriptionLong = cp::Utf8ToAnsi(a.m_details.m_strDescriptionLong.view());
+    a.m_details.m_strEan = "4001234567890";
+    AddArticle(f.catalog, "A-2", "nicht markiert", 0);
+    AddNode(f.catalog, NODE_GROUP, 1, 1);
+    AddArticle(f.catalog, "Grüße"_ansi, "");  // an empty short text arrives as NULL
+
+    std::string file = f.dir + "/a.sqlite";
+    DatabaseExportOutcome out = f.ExportTo(file);
+    EXPECT_EQ(out.result, DatabaseExportResult::Written);
+    EXPECT_EQ(out.written, 2);
+    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, length(Kurztext), length(Langtext), substr(Langtext, 401), EAN "
+                                "FROM Artikel WHERE IDX = 1"),
+              "1|A-1|255|420|\r\nÄrger & Öl für 5 €|4001234567890\n");
+    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext, Langtext, EAN FROM Artikel WHERE IDX > 1"),
+              "2|Grüße|NULL|NULL|NULL\n");
+}
+
+TEST(DatabaseExport, CancelInTheProgressWindowKeepsTheRowsWritten) {
+    Fixture f;
+    ScopedRecordingProgress progress;
+    progress->cancelAtPump = 3;  // the node loop pumps at nodes 0, 10, 20, ...
+    AddNode(f.catalog, NODE_ROOT, 0);
+    for (int i = 0; i < 40; ++i) AddArticle(f.catalog, ("P" + std::to_string(i)).c_str(), "x");
+
+    std::string file = f.dir + "/abbruch.sqlite";
+    DatabaseExportOutcome out = f.ExportTo(file);
+    EXPECT_EQ(out.result, DatabaseExportResult::Written);
+    EXPECT_TRUE(out.cancelledWhileWriting);
+    EXPECT_EQ(out.written, 19);
+    EXPECT_EQ(SqliteQuery(file, "SELECT count(*), max(Artikelnummer) FROM Artikel"), "19|P9\n");
+    std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Ausgabe wird abgebrochen!");
+    EXPECT_EQ(progress->titles, std::vector<CString>{"Ausgabedatei wird erzeugt "});
+    EXPECT_EQ(progress->texts.front(), "0 Artikel geschrieben");
+    EXPECT_EQ(progress->destroyed, 1);
+}
+
+TEST(DatabaseExport, CancelledDialogsWriteNothing) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "A", "a");
+    f.mainIni->SetValue("dateipfad", "db_speichern", f.dir.c_str());
+
+    // the file dialog: nothing happens, the folder it showed stays remembered
+    DatabaseExportOutcome out = ExportArticlesToDatabase(f.Context());
+    EXPECT_EQ(out.result, DatabaseExportResult::Cancelled);
+    CString folder;
+    f.mainIni->GetValue("dateipfad", "db_speichern", folder);
+    EXPECT_EQ(folder, f.dir.c_str());
+
+    // the settings dialog: no database file appears
+    ScopedDialogRunner cancel([](MdbExportChooser&) { return false; });
+    std::string file = f.dir + "/nie.sqlite";
+    EXPECT_EQ(f.ExportTo(file).result, DatabaseExportResult::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(f.ui->CallsOf(Kind::MessageBox).empty());
+}
+
+TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "S-1", "Server");
+    std::string file = f.dir + "/eigene.sqlite";
+    // "(eigene Initialisierung)" with a connection string of the user's
+    ScopedDialogRunner own([&](MdbExportChooser& chooser) {
+        EXPECT_FALSE(chooser.HasFile());
+        chooser.ChangeType(3);
+        chooser.m_strInit = ("Driver=SQLite3;Database=" + file).c_str();
+        return true;
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(f.Context(false));
+    EXPECT_EQ(out.written, 1);
+    EXPECT_TRUE(f.ui->CallsOf(Kind::SaveFile).empty());
+    EXPECT_EQ(SqliteQuery(file, "SELECT Artikelnummer FROM Artikel"), "S-1\n");
+
+    // a connection string that opens nothing: one message, the export ends
+    ScopedDialogRunner broken([](MdbExportChooser& chooser) {
+        chooser.m_strInit = "Driver=NichtDa;PWD=geheim";
+        return true;
+    });
+    out = ExportArticlesToDatabase(f.Context(false));
+    EXPECT_EQ(out.result, DatabaseExportResult::Failed);
+    std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.Left(11), "(E:611#6107");
+}

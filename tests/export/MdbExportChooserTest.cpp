@@ -1,0 +1,280 @@
+// The database export dialog's logic without a window, and the engine's
+// settings in "mdb.ini" around it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/CIniEx.h"
+#include "export/CModulMDB.h"
+#include "export/MdbExportChooser.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+#include "support/DbTestSupport.h"
+#include "support/TestEnv.h"
+
+TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
+    const std::string fileDb = "Driver=SQLite3;Database=";
+    struct Case {
+        const char* file;
+        int storedType;
+        const char* storedInit;
+        int type;
+        std::string init;
+    } cases[] = {
+        // with a file: one type; the proposal replaces what was stored
+        {"/d/kat.sqlite", 0, "DSN=alt", 0, fileDb + "/d/kat.sqlite"},
+        {"/d/kat.sqlite", 3, "", 0, fileDb + "/d/kat.sqlite"},  // stored by the server variant
+        {"/d/\xC3\x9C" "bersicht.sqlite", 0, "", 0, fileDb + "/d/\xDC" "bersicht.sqlite"},
+        // without: an empty string or one made for a file becomes the type's proposal
+        {"", 1, "", 1, "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE="},
+        {"", 2, "Driver=SQLite3;Database=/d/kat.sqlite", 2, "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;"},
+        {"", 3, "DSN=lager;UID=u", 3, "DSN=lager;UID=u"},
+        {"", 4, "", 0, "Driver=FreeTDS;Server=localhost;Port=1433;ClientCharset=UTF-8;UID=sa;PWD=;Database="},
+    };
+    for (const Case& c : cases) {
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        MdbExportChooser chooser(m.m_columns, m.m_groups, c.file);
+        chooser.m_nType = c.storedType;
+        chooser.m_strInit = c.storedInit;
+        chooser.InitDialog();
+        EXPECT_EQ(chooser.m_nType, c.type) << c.file << " " << c.storedType;
+        EXPECT_EQ(chooser.m_strInit, c.init.c_str()) << c.file << " " << c.storedType;
+        EXPECT_EQ(chooser.SelectedItem(), 0);
+        EXPECT_EQ(chooser.m_strNewName, "IDX");
+    }
+    CModulMDB m;
+    MdbExportChooser server(m.m_columns, m.m_groups, "");
+    EXPECT_EQ(server.TypeNames(), (std::vector<CString>{"SQL Server", "MySQL", "Oracle", "(eigene Initialisierung)"}));
+    server.ChangeType(3);
+    EXPECT_EQ(server.m_strInit, "Driver=...;Server=...;UID=...;PWD=...;");
+    MdbExportChooser file(m.m_columns, m.m_groups, "/x.db");
+    EXPECT_EQ(file.TypeNames(), std::vector<CString>{"SQLite"});
+}
+
+TEST(MdbExportChooser, LinesSelectionAndRenaming) {
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    chooser.InitDialog();
+    ASSERT_EQ(chooser.ItemCount(), 5);
+    chooser.SelectItem(1);
+    EXPECT_EQ(chooser.m_strNewName, "Artikelnummer");
+    chooser.RenameSelected("Art-Nr");
+    EXPECT_EQ(chooser.ItemText(1), "Artikelnummer -> Art-Nr");
+    EXPECT_EQ(m.GetColumn(1)->m_strDbName, "Art-Nr");
+    EXPECT_EQ(m.GetColumn(1)->m_strName, "Artikelnummer");  // values and profiles keep the program's name
+
+    auto checks = [&] {
+        std::string s;
+        for (int i = 0; i < chooser.ItemCount(); ++i) s += chooser.ItemChecked(i) ? '1' : '0';
+        return s;
+    };
+    chooser.ToggleItem(2);
+    EXPECT_EQ(checks(), "11011");
+    chooser.InvertSelection();
+    EXPECT_EQ(checks(), "00100");
+    chooser.SelectNone();
+    EXPECT_EQ(checks(), "00000");
+    chooser.SelectAll();
+    EXPECT_EQ(checks(), "11111");
+    chooser.ToggleItem(7);  // no such line
+    EXPECT_EQ(checks(), "11111");
+}
+
+TEST(MdbExportChooser, ARenamedColumnReachesTheStatementsAndTheFile) {
+    ScopedUi<ScriptedUi> ui;
+    UseFreshUserFolder();
+    std::string file = testenv::MakeTempDir("mdb") + "/db.sqlite";
+    ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+        chooser.SelectAll();
+        chooser.SelectItem(1);
+        chooser.RenameSelected("Art-Nr");
+        return true;
+    });
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    ASSERT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", file.c_str(), "Artikel"));
+    EXPECT_EQ(m.m_strTable, "Artikel");
+    EXPECT_EQ(m.InsertStatement(), "INSERT INTO [Artikel] ([Art-Nr] ,[Kurztext] ,[Langtext] ,[EAN] ) VALUES (? ,? ,? ,? )");
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    m.ClearValues();
+    m.SetValue("Artikelnummer", "A-1");
+    ASSERT_TRUE(m.WriteRecord());
+    m.Close();
+    EXPECT_EQ(SqliteQuery(file, "SELECT \"Art-Nr\" FROM Artikel"), "A-1\n");
+
+    // the same settings for MySQL write the plain form
+    m.m_strInit = "DRIVER={MariaDB Unicode};SERVER=localhost";
+    EXPECT_EQ(m.FindStatement(), "SELECT * FROM `Artikel` WHERE Art_Nr=?");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(MdbExportChooser, ProfilesInSectionMdbOut) {
+    ScopedUi<ScriptedUi> ui;
+    std::string dir = testenv::MakeTempDir("prf");
+    std::string path = dir + "/db.prf";
+    {
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+        chooser.InitDialog();
+        chooser.ChangeType(1);
+        chooser.m_strInit += "lager";
+        chooser.m_strTable = "Katalog 2024";
+        chooser.m_bDropTable = 1;
+        chooser.m_bUpdate = 1;
+        chooser.m_strAutoIncrement = "INT AUTO_INCREMENT PRIMARY KEY";
+        chooser.m_bNoQuotesFloat = 1;
+        chooser.SelectItem(1);
+        chooser.RenameSelected("Art-Nr");
+        chooser.ToggleItem(0);
+        m.GetColumn(4)->m_nPosition = 7;
+        ASSERT_TRUE(chooser.SaveProfile(path.c_str()));
+    }
+    std::string text = testenv::ReadFile(path);
+    EXPECT_NE(text.find("[mdb_out]\r\n"), std::string::npos);
+    for (const char* line : {"Datenbanktyp=1\r\n", "Tabellenname=Katalog 2024\r\n", "Tabelle l\xF6schen=1\r\n",
+                             "Tabelle aktualisieren=1\r\n", "Keine Hochkomma bei FLOAT=1\r\n", "Sel.: IDX=0\r\n",
+                             "Tab.: Artikelnummer=Art-Nr\r\n", "Pos.: EAN=7\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // loaded for the server variant: everything comes back
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.AddColumn("Preis", "FLOAT");  // a column the profile does not know
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    ASSERT_TRUE(chooser.LoadProfile(path.c_str()));
+    EXPECT_EQ(chooser.m_nType, 1);
+    EXPECT_EQ(chooser.m_strInit, "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=lager");
+    EXPECT_EQ(chooser.m_strTable, "Katalog 2024");
+    EXPECT_EQ(chooser.m_bDropTable, 1);
+    EXPECT_EQ(chooser.m_bUpdate, 1);
+    EXPECT_EQ(chooser.m_strAutoIncrement, "INT AUTO_INCREMENT PRIMARY KEY");
+    EXPECT_EQ(chooser.m_bNoQuotesFloat, 1);
+    EXPECT_EQ(chooser.ItemText(1), "Artikelnummer -> Art-Nr");
+    EXPECT_FALSE(chooser.ItemChecked(0));
+    EXPECT_TRUE(chooser.ItemChecked(1));
+    EXPECT_EQ(m.GetColumn(4)->m_nPosition, 7);
+    EXPECT_FALSE(chooser.ItemChecked(5));  // not named: unselected, its own name
+    EXPECT_EQ(chooser.ItemText(5), "Preis -> Preis");
+
+    // loaded with a database file: the profile's connection string gives way to the file
+    MdbExportChooser withFile(m.m_columns, m.m_groups, "/d/neu.sqlite");
+    ASSERT_TRUE(withFile.LoadProfile(path.c_str()));
+    EXPECT_EQ(withFile.m_nType, 0);
+    EXPECT_EQ(withFile.m_strInit, "Driver=SQLite3;Database=/d/neu.sqlite");
+    EXPECT_TRUE(ui->Calls().empty());
+
+    // a file that cannot be read: a message, nothing changes
+    EXPECT_FALSE(chooser.LoadProfile((dir + "/fehlt.prf").c_str()));
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].text, ("Profildatei kann nicht geöffnet werden: "_ansi + CString((dir + "/fehlt.prf").c_str())));
+    EXPECT_EQ(chooser.m_strTable, "Katalog 2024");
+}
+
+TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
+    ScopedUi<ScriptedUi> ui;
+    std::string user = UseFreshUserFolder();
+    const std::string before = "[Export Artikel]\r\nTabellenname=Alt\r\nSel.: Kurztext=1\r\n";
+    testenv::WriteFile(user + "/mdb.ini", before);
+    {
+        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+            chooser.m_strTable = "Neu";
+            chooser.SelectAll();
+            return false;
+        });
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        EXPECT_FALSE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
+    }
+    EXPECT_EQ(testenv::ReadFile(user + "/mdb.ini"), before);
+
+    // confirmed: the settings are kept where the next export finds them
+    {
+        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+            EXPECT_EQ(chooser.m_strTable, "Alt");
+            chooser.ChangeType(1);
+            chooser.m_strInit += "lager";
+            chooser.m_bUpdate = 1;
+            return true;
+        });
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        EXPECT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
+        EXPECT_TRUE(m.IsMySql());
+    }
+    CModulMDB next;
+    AddArticleDbColumns(next);
+    EXPECT_TRUE(next.LoadProfile("mdb.ini", "Export Artikel"));
+    EXPECT_EQ(next.m_nType, 1);
+    EXPECT_EQ(next.m_strInit, "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=lager");
+    EXPECT_EQ(next.m_bUpdate, 1);
+    EXPECT_EQ(next.m_strTable, "Alt");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(MdbExportChooser, EngineProfileDefaults) {
+    std::string user = UseFreshUserFolder();
+    // two columns share a position; one has no keys at all
+    testenv::WriteFile(user + "/mdb.ini",
+                       "[S]\r\nPos.: IDX=0\r\nSel.: IDX=1\r\nPos.: Artikelnummer=0\r\nSel.: Artikelnummer=1\r\n"
+                       "Tab.: Artikelnummer=Nr\r\nPos.: Kurztext=-1\r\nTyp : Langtext=MEMO\r\n");
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    ASSERT_TRUE(m.LoadProfile("mdb.ini", "S"));
+    std::string got;
+    for (int i = 0; i < m.GetColumnCount(); ++i) {
+        const DbColumn& c = *m.GetColumn(i);
+        got += c.m_strDbName.str() + ":" + std::to_string(c.m_nPosition) + ":" + std::to_string(c.m_bSelected) + ":" +
+               c.m_strType.str() + " ";
+    }
+    // a shared position moves behind the largest; -1 takes the lowest free one and is selected;
+    // a column the file does not name is unselected at its index
+    EXPECT_EQ(got, "IDX:0:1:AUTOINCREMENT Nr:1:1:VARCHAR(255) Kurztext:2:1:VARCHAR(255) Langtext:3:0:MEMO "
+                   "EAN:4:0:VARCHAR(255) ");
+
+    // the program's seed file selects the export's five columns on first use
+    UseFreshUserFolder();
+    std::string data = testenv::MakeTempDir("data");
+    testenv::WriteFile(data + "/mdb.ini", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/mdb.ini"));
+    const char* oldData = std::getenv("PELMORA_DATA_DIR");
+    std::string keep = oldData ? oldData : "";
+    setenv("PELMORA_DATA_DIR", data.c_str(), 1);
+    CModulMDB seeded;
+    AddArticleDbColumns(seeded);
+    EXPECT_TRUE(seeded.LoadProfile("mdb.ini", "Export Artikel"));
+    setenv("PELMORA_DATA_DIR", keep.c_str(), 1);
+    for (int i = 0; i < seeded.GetColumnCount(); ++i) EXPECT_EQ(seeded.GetColumn(i)->m_bSelected, 1) << i;
+}
+
+// Profiles go from user to user and "mdb.ini" lies on disk: a typed password
+// reaches neither; within the run the stored string gets it back.
+TEST(MdbExportChooser, TypedPasswordsAreNeverWritten) {
+    ScopedUi<ScriptedUi> ui;
+    std::string dir = testenv::MakeTempDir("prf");
+    std::string path = dir + "/pw.prf";
+    const char* typed = "DRIVER={MariaDB Unicode};SERVER=db;USER=ich;PWD={ge;heim};DATABASE=lager";
+    {
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+        chooser.InitDialog();
+        chooser.ChangeType(1);
+        chooser.m_strInit = typed;
+        ASSERT_TRUE(chooser.SaveProfile(path.c_str()));
+    }
+    std::string text = testenv::ReadFile(path);
+    EXPECT_EQ(text.find("heim"), std::string::npos) << text;
+    EXPECT_NE(text.find("USER=ich;PWD=;DATABASE=lager"), std::string::npos) << text;
+
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    ASSERT_TRUE(chooser.LoadProfile(path.c_str()));
+    EXPECT_EQ(chooser.m_strInit, typed);
+}

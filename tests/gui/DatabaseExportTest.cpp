@@ -1,0 +1,186 @@
+// The database export on a display: dialog 225 with its controls, and the
+// two commands issued through the main window's command routing (no menu,
+// toolbar button or key carries them).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "app/CDocManagerEx.h"
+#include "app/CMainFrame.h"
+#include "app/CQuirvelApp.h"
+#include "app/CQuirvelDoc.h"
+#include "app/CommandIds.h"
+#include "app/MenuTables.h"
+#include "export/CDlgModulMdbExport.h"
+#include "export/CModulMDB.h"
+#include "export/MdbExportChooser.h"
+#include "platform/UiServices.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "support/DbTestSupport.h"
+#include "support/TestEnv.h"
+#include "views/CViewBaum.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+
+std::string Rows(CDlgModulMdbExport& dlg) {
+    std::string out;
+    for (const wxTreeItemId& id : dlg.Rows()) {
+        if (!out.empty()) out += " | ";
+        out += dlg.FieldTree()->GetItemText(id).utf8_string();
+        if (dlg.FieldTree()->GetItemState(id) != 2) out += " -";
+    }
+    return out;
+}
+
+void Click(wxWindow* dlg, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dlg);
+    dlg->GetEventHandler()->ProcessEvent(e);
+}
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+}  // namespace
+
+TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    chooser.m_nType = 2;
+    chooser.InitDialog();
+    CDlgModulMdbExport dlg(nullptr, chooser);
+    EXPECT_EQ(dlg.GetTitle(), "Ausgabe: Auswahl der Datenbank");
+    ASSERT_EQ(dlg.TypeList()->GetCount(), 4u);
+    EXPECT_EQ(dlg.TypeList()->GetString(3), "(eigene Initialisierung)");
+    EXPECT_EQ(dlg.TypeList()->GetSelection(), 2);
+    EXPECT_EQ(dlg.InitEdit()->GetValue(), "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;");
+    EXPECT_FALSE(dlg.TypeTree()->IsShown());  // the export has no column groups
+    EXPECT_EQ(Rows(dlg), "IDX -> IDX | Artikelnummer -> Artikelnummer | Kurztext -> Kurztext | Langtext -> Langtext | EAN -> EAN");
+    EXPECT_EQ(dlg.NewNameEdit()->GetValue(), "IDX");
+
+    // another type proposes its connection string
+    dlg.TypeList()->SetSelection(1);
+    wxCommandEvent choice(wxEVT_CHOICE, dlg.TypeList()->GetId());
+    choice.SetInt(1);
+    dlg.TypeList()->GetEventHandler()->ProcessEvent(choice);
+    EXPECT_EQ(dlg.InitEdit()->GetValue(), "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=");
+
+    // a line selected and renamed: the line and the column follow
+    dlg.FieldTree()->SelectItem(dlg.Rows()[1]);
+    EXPECT_EQ(dlg.NewNameEdit()->GetValue(), "Artikelnummer");
+    dlg.NewNameEdit()->SetValue("Art-Nr");
+    EXPECT_EQ(dlg.FieldTree()->GetItemText(dlg.Rows()[1]), "Artikelnummer -> Art-Nr");
+    EXPECT_EQ(m.GetColumn(1)->m_strDbName, "Art-Nr");
+
+    // the check box of a line, and the selection buttons
+    wxTreeEvent click(wxEVT_TREE_STATE_IMAGE_CLICK, dlg.FieldTree(), dlg.Rows()[0]);
+    dlg.FieldTree()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(m.GetColumn(0)->m_bSelected, 0);
+    Click(&dlg, 1235);  // "invertieren"
+    EXPECT_EQ(Rows(dlg), "IDX -> IDX | Artikelnummer -> Art-Nr - | Kurztext -> Kurztext - | Langtext -> Langtext - | EAN -> EAN -");
+    Click(&dlg, 1233);  // "alle"
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetColumn(i)->m_bSelected, 1);
+
+    // "EXPORT" takes the controls
+    dlg.InitEdit()->SetValue("DRIVER={MariaDB Unicode};SERVER=db;DATABASE=lager");
+    dlg.TableEdit()->SetValue("Katalog");
+    dlg.DropCheck()->SetValue(true);
+    Click(&dlg, wxID_OK);
+    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(chooser.m_nType, 1);
+    EXPECT_EQ(chooser.m_strInit, "DRIVER={MariaDB Unicode};SERVER=db;DATABASE=lager");
+    EXPECT_EQ(chooser.m_strTable, "Katalog");
+    EXPECT_EQ(chooser.m_bDropTable, 1);
+    EXPECT_EQ(chooser.m_bUpdate, 0);
+
+    // with a database file the list holds SQLite alone
+    MdbExportChooser fileChooser(m.m_columns, m.m_groups, "/tmp/k.sqlite");
+    fileChooser.InitDialog();
+    CDlgModulMdbExport fileDlg(nullptr, fileChooser);
+    ASSERT_EQ(fileDlg.TypeList()->GetCount(), 1u);
+    EXPECT_EQ(fileDlg.TypeList()->GetString(0), "SQLite");
+    EXPECT_EQ(fileDlg.InitEdit()->GetValue(), "Driver=SQLite3;Database=/tmp/k.sqlite");
+}
+
+TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
+    std::string user = UseFreshUserFolder(true);
+    testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n");
+    std::string work = testenv::MakeTempDir("work");
+    std::string xml = work + "/small.xml";
+    testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));
+
+    // no menu entry, toolbar button or key issues the commands
+    for (int id : {int(ID_EXPORT_DATABASE_FILE), int(ID_EXPORT_DATABASE_SERVER)}) {
+        EXPECT_EQ(menus::FindMenuItem(id), nullptr) << id;
+        EXPECT_EQ(menus::ToolImageIndex(id), -1) << id;
+        for (const menus::AccelDef& a : menus::Accelerators()) EXPECT_NE(a.id, id);
+    }
+
+    ScopedUi<ScriptedUi> ui;
+    std::vector<CString> dialogs;
+    std::string own = work + "/server.sqlite";
+    auto previous = CModulMDB::SetDialogRunner([&](MdbExportChooser& chooser) {
+        dialogs.push_back(chooser.m_strInit);
+        if (!chooser.HasFile()) {
+            chooser.ChangeType(3);  // "(eigene Initialisierung)"
+            chooser.m_strInit = ("Driver=SQLite3;Database=" + own).c_str();
+        }
+        return true;
+    });
+    MainWindowParts parts;
+    ASSERT_TRUE(CreateMainWindow({}, parts));
+    CMainFrame* frame = parts.frame;
+    CQuirvelDoc* doc = parts.doc.get();
+    frame->Show();
+    Pump();
+
+    ui->ChoosePath(xml.c_str());
+    ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
+    for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_product.m_strSupplierPid == "S-1")
+            frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(p->m_hItem));
+    ui->Clear();
+
+    std::string file = work + "/small.sqlite";
+    ui->ChoosePath(file.c_str());
+    ASSERT_TRUE(frame->ExecuteCommand(ID_EXPORT_DATABASE_FILE));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_EXPORT_DATABASE_SERVER));
+
+    std::vector<ScriptedUi::Call> saves = ui->CallsOf(Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);  // the server command asks for no file
+    EXPECT_EQ(saves[0].request.fileName, "small.sqlite");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0], ("Driver=SQLite3;Database=" + file).c_str());
+    for (const std::string& db : {file, own})
+        EXPECT_EQ(SqliteQuery(db, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel ORDER BY IDX"),
+                  "1|K-1|Kabel grau\n2|K-2|Kabel schwarz\n")
+            << db;
+    CString folder;
+    doc->m_ini->GetValue("dateipfad", "db_speichern", folder);
+    EXPECT_EQ(folder, work.c_str());
+    EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
+    EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
+
+    frame->Close(true);
+    Pump();
+    parts.docManager.reset();
+    parts.doc.reset();
+    CModulMDB::SetDialogRunner(std::move(previous));
+}

@@ -1,0 +1,652 @@
+// The main window as a user meets it: text typed into a cell ends in the
+// article it was typed in, whatever moves on; a load shows the new catalogue;
+// every menu entry can be reached; the file dialogs show the user's files and
+// ask before a file is replaced.
+// Keys and clicks go through the display's input (the X test extension), menu
+// entries are chosen from the menus as built, file dialogs are GTK's own.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include <wx/app.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "app/CMainFrame.h"
+#include "app/CQuirvelApp.h"
+#include "app/CQuirvelDoc.h"
+#include "app/CommandIds.h"
+#include "app/MenuTables.h"
+#include "app/MenuTables.h"
+#include "dialogs/CDlgSuche.h"
+#include "export/CDlgModulCsvExport.h"
+#include "export/CModulCSV.h"
+#include "export/CsvColumnChooser.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "platform/wx/WxUiServices.h"
+#include "support/TestEnv.h"
+#include "views/CViewArtikel.h"
+#include "views/CViewBaum.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+
+void Pump(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// Lets the program run until cond holds; false when it never did.
+bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        Pump(1);
+        if (cond()) return true;
+        wxMilliSleep(20);
+    }
+    Pump(1);
+    return cond();
+}
+
+std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
+
+// The program's real dialogs (GTK's file chooser) with the questions answered
+// from a queue: No when it is empty.
+class RealDialogsUi : public pelmora::wx::WxUiServices {
+public:
+    int MessageBox(const CString& text, const CString& caption, UINT style) override {
+        questions.push_back(text);
+        if (answers.empty()) return IDNO;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void ShowMessageList(const CString&, const CString&) override {}
+    void ShowError(int code, const CString&) override { ADD_FAILURE() << "error dialog " << code; }
+
+    std::vector<CString> questions;
+    std::deque<int> answers;
+};
+
+// GTK's file dialog on the screen that has not been answered yet, or null.
+GtkWidget* ShownChooser() {
+    GList* tops = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* n = tops; n; n = n->next) {
+        auto* w = GTK_WIDGET(n->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w) && gtk_widget_get_mapped(w) && !g_object_get_data(G_OBJECT(w), "answered"))
+            found = w;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// Answers the file dialogs the program opens, one answer a dialog, in turn. A
+// question of GTK's own (a message box over a file dialog) is refused and counted.
+class ChooserAnswers {
+public:
+    using Answer = std::function<void(GtkFileChooser*)>;
+    ChooserAnswers() {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
+        m_timer.Start(50);
+    }
+    ~ChooserAnswers() { m_timer.Stop(); }
+    void Add(Answer a) { m_answers.push_back(std::move(a)); }
+    size_t Pending() const { return m_answers.size(); }
+
+    int toolkitQuestions = 0;
+
+    static void Accept(GtkFileChooser* c, const std::string& folder, const char* typed) {
+        gchar* shown = gtk_file_chooser_get_current_folder(c);
+        EXPECT_EQ(std::string(shown ? shown : ""), folder);
+        g_free(shown);
+        gtk_file_chooser_set_current_name(c, typed);
+        gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_ACCEPT);
+    }
+    static void Cancel(GtkFileChooser* c) { gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL); }
+
+private:
+    void Poll() {
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* n = tops; n; n = n->next) {
+            auto* w = GTK_WIDGET(n->data);
+            if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_mapped(w) && !g_object_get_data(G_OBJECT(w), "answered")) {
+                g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
+                ++toolkitQuestions;
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+                // the file dialog stays open: the next answer is for it
+                for (GList* m = tops; m; m = m->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(m->data)) g_object_set_data(G_OBJECT(m->data), "answered", nullptr);
+            }
+        }
+        g_list_free(tops);
+        if (m_answers.empty()) return;
+        GtkWidget* w = ShownChooser();
+        if (!w) return;
+        // the dialog reads its folder after it is shown; it answers only then
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+        g_free(folder);
+        if (!folder) return;
+        g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
+        Answer a = std::move(m_answers.front());
+        m_answers.pop_front();
+        a(GTK_FILE_CHOOSER(w));
+    }
+    wxTimer m_timer;
+    std::deque<Answer> m_answers;
+};
+
+class UserWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = testenv::MakeTempDir("user");
+        setenv("PELMORA_USER_DIR", user.c_str(), 1);
+        testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
+        work = testenv::MakeTempDir("work");
+        for (const char* name : {"small.xml", "detail.xml"}) testenv::WriteFile(work + "/" + name, testenv::ReadFile(Fixture(name)));
+    }
+    void TearDown() override {
+        if (frame) {
+            doc->SetModifiedFlag(FALSE);
+            frame->Close(true);
+            Pump();
+        }
+        parts.docManager.reset();
+        parts.doc.reset();
+    }
+    void Start() {
+        ASSERT_TRUE(CreateMainWindow({}, parts));
+        frame = parts.frame;
+        doc = parts.doc.get();
+        frame->SetSize(0, 0, 1100, 800);
+        frame->Show();
+        frame->Raise();
+        ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
+        Pump();
+    }
+    // Chooses a menu entry as a click on it does; the entry must be there and enabled.
+    void Menu(int id) {
+        frame->DoMenuUpdates();
+        wxMenu* menu = nullptr;
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(id), &menu);
+        ASSERT_NE(item, nullptr) << id;
+        ASSERT_TRUE(item->IsEnabled()) << id;
+        menu->SendEvent(item->GetId());
+        Pump();
+    }
+    void LoadCatalogue(ScriptedUi& ui, const char* name) {
+        ui.ChoosePath((work + "/" + name).c_str());
+        Menu(ID_LOAD_BMECAT);
+    }
+    CSet* Article(const char* pid) { return doc->m_setCtrl.FindArticleByPid(pid); }
+    CString ShortText(const char* pid) { return Article(pid)->m_product.m_details.m_strDescriptionShort; }
+    wxTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
+    CViewArtikel* ArticleView() { return dynamic_cast<CViewArtikel*>(frame->GetRightView(VIEW_ARTICLE)); }
+    wxGrid* Grid() { return ArticleView()->GetAdapter()->GetGrid(); }
+    int RowOf(const char* key) {
+        CGridCtrl& m = ArticleView()->GetGridModel();
+        for (int r = 1; r < m.GetRowCount(); ++r)
+            if (m.GetItemText(r, COL_KEY) == key) return r;
+        return -1;
+    }
+    CString CellText(const char* key) { return ArticleView()->GetGridModel().GetItemText(RowOf(key), COL_VALUE); }
+    wxTreeItemId ItemOf(const char* pid) { return WxTreeCtrlAdapter::ToId(Article(pid)->m_hItem); }
+
+    // -- input as a user gives it ---------------------------------------------------------------
+    void ClickAt(wxPoint screen, int button = wxMOUSE_BTN_LEFT, bool twice = false) {
+        sim.MouseMove(screen);
+        Pump(2);
+        if (twice)
+            sim.MouseDblClick(button);
+        else
+            sim.MouseClick(button);
+        Pump();
+    }
+    void ClickTreeItem(const char* pid) {
+        wxTreeItemId id = WxTreeCtrlAdapter::ToId(Article(pid)->m_hItem);
+        Tree()->EnsureVisible(id);
+        Pump();
+        wxRect rc;
+        ASSERT_TRUE(Tree()->GetBoundingRect(id, rc, true));
+        ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    }
+    // The screen point inside the value cell of a row of the article grid.
+    wxPoint ValueCell(const char* key) {
+        int row = RowOf(key) - 1;
+        Grid()->MakeCellVisible(row, 1);
+        Pump();
+        wxRect rc = Grid()->CellToRect(row, 1);
+        wxPoint p = Grid()->CalcScrolledPosition(wxPoint(rc.x + 40, rc.y + rc.height / 2));
+        return Grid()->GetGridWindow()->ClientToScreen(p);
+    }
+    // Double click on a value cell, as a user opens its editor.
+    void OpenEditor(const char* key) {
+        ClickAt(ValueCell(key));
+        ClickAt(ValueCell(key), wxMOUSE_BTN_LEFT, true);
+        ASSERT_TRUE(WaitFor([this] { return Grid()->IsCellEditControlShown(); })) << key;
+    }
+    void Type(const char* text) {
+        sim.Text(text);
+        Pump();
+    }
+    void Key(int key, int modifiers = wxMOD_NONE) {
+        sim.Char(key, modifiers);
+        Pump();
+    }
+
+    wxUIActionSimulator sim;
+    std::string user, work;
+    MainWindowParts parts;
+    CMainFrame* frame = nullptr;
+    CQuirvelDoc* doc = nullptr;
+};
+
+}  // namespace
+
+// PageDown and PageUp while a cell is being typed in: the text goes into the
+// article it was typed in, then the next article is shown, and typing there
+// replaces the same field of that article.
+TEST_F(UserWindow, PageKeysStoreAnOpenEditInItsOwnArticle) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    ASSERT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+    ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+
+    OpenEditor("DESCRIPTION_SHORT");
+    Key('A', wxMOD_CONTROL);
+    Type("Kabel neu");
+    Key(WXK_PAGEDOWN);
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    Pump();
+    EXPECT_EQ(ShortText("K-1"), "Kabel neu");
+    EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
+    EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
+    EXPECT_EQ(CellText("DESCRIPTION_SHORT"), "Kabel schwarz");
+    EXPECT_EQ(Tree()->GetSelection(), WxTreeCtrlAdapter::ToId(Article("K-2")->m_hItem));
+
+    // the grid keeps the focus on the same field: typing replaces it in this article
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus == Grid() || (focus && focus->GetParent() == Grid() && focus->IsShown()));
+    EXPECT_EQ(Grid()->GetGridCursorRow(), RowOf("DESCRIPTION_SHORT") - 1);
+    Type("Z");
+    ASSERT_TRUE(WaitFor([this] { return Grid()->IsCellEditControlShown(); }));
+    Type("weite");
+    Key(WXK_PAGEUP);
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-1"); }));
+    EXPECT_EQ(ShortText("K-2"), "Zweite");
+    EXPECT_EQ(ShortText("K-1"), "Kabel neu");
+    EXPECT_EQ(CellText("DESCRIPTION_SHORT"), "Kabel neu");
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// Shift+F3 runs the search on while a cell is being typed in: the text goes
+// into the article it was typed in before the search shows the next hit.
+TEST_F(UserWindow, SearchKeyStoresAnOpenEditInItsOwnArticle) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    Key(WXK_F3);  // the search dialog
+    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
+    dlg.m_comboSearch->SetValue("Kabel");
+    frame->Raise();
+    OpenEditor("KEYWORD");
+    Type("Stichwort");
+    Key(WXK_F3, wxMOD_SHIFT);  // the first hit: K-1 itself
+    ASSERT_TRUE(WaitFor([&] { return dlg.m_nFound == 1; }));
+    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+    EXPECT_EQ(Article("K-1")->m_product.m_details.m_strKeyword, "Stichwort");
+
+    OpenEditor("REMARKS");
+    Type("Bemerkt");
+    Key(WXK_F3, wxMOD_SHIFT);  // the next hit: K-2
+    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    Pump();
+    EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, "Bemerkt");
+    EXPECT_EQ(Article("K-2")->m_product.m_details.m_strRemarks, "");
+    EXPECT_EQ(Article("K-2")->m_product.m_details.m_strKeyword, "");
+    EXPECT_EQ(CellText("REMARKS"), "");
+    dlg.OnCancel();
+    Pump();
+}
+
+// A click on another article, "BMEcat laden" and Ctrl+S while a cell is being
+// typed in: the text is stored into its own article first (and counts as a
+// change the user is asked about).
+TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    OpenEditor("DESCRIPTION_SHORT");
+    Key('A', wxMOD_CONTROL);
+    Type("Kabel neu");
+    ClickTreeItem("K-2");
+    ASSERT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-2"));
+    Pump();
+    EXPECT_EQ(ShortText("K-1"), "Kabel neu");
+    EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
+    EXPECT_EQ(CellText("DESCRIPTION_SHORT"), "Kabel schwarz");
+
+    // Ctrl+S with the editor open saves the text being typed
+    OpenEditor("DESCRIPTION_SHORT");
+    Key('A', wxMOD_CONTROL);
+    Type("Kabel dunkel");
+    Key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([this] { return paths::FileExists((work + "/small.pmw").c_str()); }));
+    EXPECT_EQ(ShortText("K-2"), "Kabel dunkel");
+    EXPECT_FALSE(doc->IsModified());
+
+    // an edit still open when another catalogue is to be loaded is a change to ask about
+    OpenEditor("DESCRIPTION_SHORT");
+    Key('A', wxMOD_CONTROL);
+    Type("Kabel hell");
+    ui->Clear();
+    ui->Answer(IDNO);
+    LoadCatalogue(*ui, "detail.xml");
+    auto asked = ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.Find("Sie haben die Datei ge"), -1);
+    EXPECT_EQ(ShortText("K-2"), "Kabel hell");
+    EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
+}
+
+// "Speichern unter" asks before it replaces a file, also when the name was
+// typed without its extension; No returns to the dialog.
+TEST_F(UserWindow, SaveAsAsksBeforeReplacingAFileWhateverWasTyped) {
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        LoadCatalogue(*ui, "small.xml");
+    }
+    const std::string target = work + "/arbeit.pmw";
+    testenv::WriteFile(target, "alt");
+    ScopedUi<RealDialogsUi> ui;
+    ChooserAnswers chooser;
+    std::string shownAgain;
+    for (const char* typed : {"arbeit", "arbeit.pmw"}) {
+        SCOPED_TRACE(typed);
+        ui->questions.clear();
+        ui->answers = {IDNO};
+        chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, typed); });
+        chooser.Add([&](GtkFileChooser* c) {
+            gchar* name = gtk_file_chooser_get_current_name(c);
+            shownAgain = name ? name : "";
+            g_free(name);
+            ChooserAnswers::Cancel(c);
+        });
+        Menu(ID_FILE_SAVE_AS);
+        ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
+        Pump();
+        ASSERT_EQ(ui->questions.size(), 1u);
+        EXPECT_EQ(ui->questions[0], "arbeit.pmw ist bereits vorhanden.\nM\xF6" "chten Sie sie ersetzen?");
+        EXPECT_EQ(shownAgain, "arbeit.pmw");  // No: the dialog again, on the name chosen
+        EXPECT_EQ(testenv::ReadFile(target), "alt");
+        EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
+        EXPECT_EQ(chooser.toolkitQuestions, 0);
+    }
+    // Yes replaces it
+    ui->questions.clear();
+    ui->answers = {IDYES};
+    chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, "arbeit"); });
+    Menu(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(WaitFor([&] { return doc->GetPathName() == target.c_str(); }));
+    EXPECT_EQ(ui->questions.size(), 1u);
+    EXPECT_NE(testenv::ReadFile(target), "alt");
+    EXPECT_FALSE(doc->IsModified());
+    // a new name asks nothing
+    ui->questions.clear();
+    chooser.Add([&](GtkFileChooser* c) { ChooserAnswers::Accept(c, work, "neu"); });
+    Menu(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(WaitFor([&] { return doc->GetPathName() == (work + "/neu.pmw").c_str(); }));
+    EXPECT_TRUE(ui->questions.empty());
+}
+
+// "BMEcat laden" of a second catalogue names the document after it: the
+// title, the question at closing and Ctrl+S all name the new work file, and
+// the first catalogue's work file stays as it was.
+TEST_F(UserWindow, SecondCatalogueNamesTheWorkFileAfterItself) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    Key('S', wxMOD_CONTROL);
+    const std::string first = work + "/small.pmw", second = work + "/detail.pmw";
+    ASSERT_TRUE(WaitFor([&] { return paths::FileExists(first.c_str()); }));
+    const std::string firstBytes = testenv::ReadFile(first);
+
+    LoadCatalogue(*ui, "detail.xml");
+    EXPECT_EQ(doc->GetPathName(), second.c_str());
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((second + " - ").c_str()) + doc->m_strTitleText.c_str());
+    EXPECT_EQ(doc->m_strFileBaseName, "detail");
+    ui->Clear();
+    ui->Answer(IDCANCEL);
+    EXPECT_FALSE(frame->Close(false));
+    auto asked = ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, ("\xC4nderungen in " + second + " speichern?").c_str());
+
+    frame->Raise();
+    ClickTreeItem("K-1");
+    Key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return paths::FileExists(second.c_str()); }));
+    EXPECT_EQ(testenv::ReadFile(first), firstBytes);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// After "BMEcat laden" and "Neue Arbeitsdatei" no view shows a node of the
+// catalogue before: the right pane shows the new catalogue's header, and the
+// article grid holds nothing to type into.
+TEST_F(UserWindow, LoadAndNewResetEveryView) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("S-1");
+    ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+    ASSERT_EQ(CellText("SUPPLIER_PID"), "S-1");
+
+    auto expectReset = [&](const char* catalogueName) {
+        EXPECT_EQ(frame->GetCurrentViewId(), VIEW_CATALOG);
+        auto* header = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_CATALOG));
+        ASSERT_NE(header, nullptr);
+        CGridCtrl& h = header->GetGridModel();
+        bool named = false;
+        for (int r = 1; r < h.GetRowCount(); ++r)
+            if (h.GetItemText(r, COL_CAPTION) == "Katalogname") named = h.GetItemText(r, COL_VALUE) == catalogueName;
+        EXPECT_TRUE(named) << catalogueName;
+        // the article grid keeps no value of the article shown before and takes no edit
+        CGridCtrl& m = ArticleView()->GetGridModel();
+        for (int r = 1; r < m.GetRowCount(); ++r) EXPECT_EQ(m.GetItemText(r, COL_VALUE), "") << r;
+        Grid()->SetGridCursor(RowOf("SUPPLIER_PID") - 1, 1);
+        Grid()->EnableCellEditControl();
+        EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
+    };
+    ui->Answer(IDYES);  // the loaded catalogue is a change: replace it
+    LoadCatalogue(*ui, "detail.xml");
+    ASSERT_NE(Article("K-1"), nullptr);
+    expectReset("Detailkatalog");
+
+    ClickTreeItem("K-1");
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+    EXPECT_EQ(CellText("SUPPLIER_PID"), "K-1");
+
+    ui->Answer(IDNO);  // not saved
+    Key('N', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_nCount == 1; }));
+    expectReset("");
+}
+
+// With a catalogue loaded every entry of the menu bar is enabled, the items
+// that open a submenu among them, except the few commands that have nothing to
+// do; the tree's context menu opens on an item and below the last one, with
+// its submenu enabled.
+TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);  // the menu as the user gets it
+    Pump();
+    frame->DoMenuUpdates();  // what opening each menu does to it
+
+    std::vector<std::string> disabled;
+    int submenus = 0, entries = 0;
+    std::function<void(wxMenu*, const std::string&)> walk = [&](wxMenu* menu, const std::string& path) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            std::string name = path + "/" + item->GetItemLabelText().utf8_string();
+            ++entries;
+            if (!item->IsEnabled()) disabled.push_back(name);
+            if (item->IsSubMenu()) {
+                ++submenus;
+                walk(item->GetSubMenu(), name);
+            }
+        }
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        EXPECT_TRUE(bar->IsEnabledTop(i)) << i;
+        walk(bar->GetMenu(i), bar->GetMenuLabelText(i).utf8_string());
+    }
+    EXPECT_EQ(submenus, 1);
+    EXPECT_GT(entries, 25);
+    // no file opened yet, nothing to undo or redo
+    EXPECT_EQ(disabled, (std::vector<std::string>{"Datei/Zuletzt geöffnete Datei", "Bearbeiten/Rückgängig",
+                                                    "Bearbeiten/Wiederherstellen"}));
+
+    // the context menu, on an item and below the last item
+    std::vector<std::string> shown;
+    auto onOpen = [&](wxMenuEvent& e) {
+        e.Skip();
+        wxMenu* menu = e.GetMenu();
+        if (!menu || e.GetMenuId() == 0) return;  // the menu bar's own menus
+        // looked at once the toolkit has shown it, with the states the update gave it
+        wxTheApp->CallAfter([&shown, menu] {
+            for (wxMenuItem* item : menu->GetMenuItems()) {
+                std::string text = item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (grau)");
+                if (item->IsSubMenu())
+                    for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems())
+                        text += "|" + sub->GetItemLabelText().utf8_string() + (sub->IsEnabled() ? "" : " (grau)") +
+                                (sub->IsChecked() ? " *" : "");
+                shown.push_back(text);
+            }
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+        });
+    };
+    frame->Bind(wxEVT_MENU_OPEN, onOpen);
+    // the entry of the tree's depth carries the check mark
+    std::string expected = "Aufklappen bis";
+    const char* levels[] = {"Ebene 1", "Ebene 2", "Ebene 3", "Ebene 4", "Ebene 5", "alle Ebenen"};
+    for (int i = 0; i < 6; ++i)
+        expected += std::string("|") + levels[i] + ((i < 5 ? doc->m_nTreeLevel == i : doc->m_nTreeLevel > 4) ? " *" : "");
+    wxRect rc;
+    ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
+    for (wxPoint at : {wxPoint(rc.x + 5, rc.y + rc.height / 2), wxPoint(20, Tree()->GetClientSize().y - 20)}) {
+        SCOPED_TRACE(at.y);
+        shown.clear();
+        ClickAt(Tree()->ClientToScreen(at), wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 3000));
+        Pump();
+        EXPECT_EQ(shown, std::vector<std::string>{expected});
+    }
+    frame->Unbind(wxEVT_MENU_OPEN, onOpen);
+    ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
+    ASSERT_LT(rc.GetBottom() + 40, Tree()->GetClientSize().y);  // the second click was below every item
+}
+
+// Every file dialog of the program lists the files of its type whatever the
+// letter case of their extension ("*.xml" shows LIEFERANT.XML).
+TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        LoadCatalogue(*ui, "small.xml");
+    }
+    ScopedUi<RealDialogsUi> ui;
+    ChooserAnswers chooser;
+    std::vector<std::string> seen, failed;
+    // Each pattern "*.ext" of each filter must take the extension in lower,
+    // upper and mixed case; then the dialog is cancelled.
+    auto check = [&](GtkFileChooser* c) {
+        GSList* filters = gtk_file_chooser_list_filters(c);
+        std::string dialog;
+        for (GSList* n = filters; n; n = n->next) {
+            GtkFileFilter* f = GTK_FILE_FILTER(n->data);
+            GVariant* v = gtk_file_filter_to_gvariant(f);
+            GVariantIter* rules = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(v, "(&sa(us))", &name, &rules);
+            guint32 kind = 0;
+            const gchar* pattern = nullptr;
+            while (g_variant_iter_next(rules, "(u&s)", &kind, &pattern)) {
+                std::string p = pattern;
+                if (kind != 0 || p.rfind("*.", 0) != 0 || p.find_first_of("*?[", 2) != std::string::npos) continue;
+                std::string ext = p.substr(2), lower = ext, upper = ext, mixed = ext;
+                for (char& ch : lower) ch = char(tolower(ch));
+                for (char& ch : upper) ch = char(toupper(ch));
+                mixed[0] = char(toupper(mixed[0]));
+                for (const std::string& e : {lower, upper, mixed}) {
+                    std::string file = "Datei." + e;
+                    GtkFileFilterInfo info{};
+                    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                    info.display_name = file.c_str();
+                    if (!gtk_file_filter_filter(f, &info)) failed.push_back(std::string(name) + ": " + file);
+                }
+                dialog += p + " ";
+            }
+            g_variant_iter_free(rules);
+            g_variant_unref(v);
+        }
+        g_slist_free(filters);
+        seen.push_back(dialog);
+        ChooserAnswers::Cancel(c);
+    };
+    auto run = [&](const std::function<void()>& open) {
+        chooser.Add(check);
+        open();
+        ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
+        Pump();
+    };
+    run([&] { Menu(ID_FILE_OPEN); });
+    run([&] { Menu(ID_FILE_SAVE_AS); });
+    run([&] { Menu(ID_LOAD_BMECAT); });
+    // the export: its column dialog, whose profile buttons open dialogs too, then the target
+    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser& columns) {
+        CDlgModulCsvExport dlg(frame, columns);
+        for (int button : {1259, 1258}) {  // "laden", "speichern"
+            chooser.Add(check);
+            wxCommandEvent e(wxEVT_BUTTON, button);
+            e.SetEventObject(&dlg);
+            dlg.GetEventHandler()->ProcessEvent(e);
+        }
+        return true;
+    });
+    run([&] { Menu(ID_EXPORT_ARTICLES); });
+    CModulCSV::SetDialogRunner(previous);
+
+    // open, save as, BMEcat, the two profile dialogs, the export target
+    EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ", "*.csv *.txt *.xlsx *.xls "}));
+    EXPECT_EQ(failed, std::vector<std::string>{});
+}

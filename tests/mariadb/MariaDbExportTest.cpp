@@ -1,0 +1,181 @@
+// The engine and the database export against a real MariaDB server (the
+// MySQL kind), read back with the mariadb client.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/CIniEx.h"
+#include "export/CModulMDB.h"
+#include "export/DatabaseExport.h"
+#include "export/MdbExportChooser.h"
+#include "mariadb/TestServer.h"
+#include "model/CatalogFixture.h"
+#include "model/catalogue.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+#include "support/DbTestSupport.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+
+// The export's columns, writing into a database of the test server.
+void ArticleColumns(CModulMDB& m, const std::string& database) {
+    AddArticleDbColumns(m);
+    m.m_strInit = TestServer().ConnectionString(database).c_str();
+}
+
+}  // namespace
+
+TEST(MariaDb, EngineWritesTheMySqlKind) {
+    ScopedUi<ScriptedUi> ui;
+    std::string db = NewDatabase("engine");
+    auto log = std::make_shared<DbLog>();
+    ScopedDbConnections connections(log, true);
+    CModulMDB m;
+    ArticleColumns(m, db);
+    m.AddColumn("Preis", "FLOAT");
+    m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
+    ASSERT_TRUE(m.IsMySql());
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed[1], "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))");
+    std::string long300(300, 'x');
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
+                          {"EAN", "400"}, {"Preis", "12,5"}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()},
+                          {"Langtext", "Grüße aus Köln – 5 € ‰"_ansi}}));
+    m.Close();
+    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), Neue_Spalte, Preis "
+                                     "FROM Artikel ORDER BY IDX"),
+              "1\tA1\tO'Neil\t300\t400\t12.5\n"
+              "2\tA2\t" + std::string(255, 'x') + "\t22\tNULL\tNULL\n");
+    EXPECT_EQ(TestServer().Query(db, "SELECT Langtext FROM Artikel WHERE IDX = 2"), "Grüße aus Köln – 5 € ‰\n");
+
+    // a second run finds every column: it only asks, it adds nothing
+    log->executed.clear();
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed, std::vector<std::string>{"SHOW COLUMNS FROM `Artikel`"});
+    // update by key
+    m.m_bUpdate = 1;
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "neu"}}));
+    m.Close();
+    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Kurztext, Preis FROM Artikel WHERE Artikelnummer = 'A1'"),
+              "1\tneu\tNULL\n");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(MariaDb, TheDropFlagLooksOnlyIntoItsOwnDatabase) {
+    ScopedUi<ScriptedUi> ui;
+    std::string other = NewDatabase("andere");
+    TestServer().Query(other, "CREATE TABLE Artikel (x INT); INSERT INTO Artikel VALUES (7)");
+    std::string db = NewDatabase("eigene");
+    auto log = std::make_shared<DbLog>();
+    ScopedDbConnections connections(log, true);
+    CModulMDB m;
+    ArticleColumns(m, db);
+    m.m_bDropTable = 1;
+    ASSERT_TRUE(m.OpenDatabase());
+    EXPECT_FALSE(m.TableExists("Artikel"));
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed[0].rfind("CREATE TABLE `Artikel`", 0), 0u) << log->executed[0];
+    m.Close();
+    EXPECT_EQ(TestServer().Query(other, "SELECT x FROM Artikel"), "7\n");
+
+    // with its own table it drops that one
+    ASSERT_TRUE(m.OpenDatabase());
+    EXPECT_TRUE(m.TableExists("artikel"));
+    log->executed.clear();
+    ASSERT_TRUE(m.PrepareTable());
+    EXPECT_EQ(log->executed[0], "DROP TABLE `Artikel`");
+    m.Close();
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
+    ScopedUi<ScriptedUi> ui;
+    std::string db = NewDatabase("fehler");
+    TestServer().Query(db, "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
+                           "Kurztext VARCHAR(255) NOT NULL, Langtext LONGTEXT, EAN VARCHAR(255))");
+    CModulMDB m;
+    ArticleColumns(m, db);
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    int written = 0;
+    for (int i = 0; i < 1200; ++i) {
+        if (!WriteRow(m, {{"Artikelnummer", "A"}, {"Kurztext", i == 1100 ? "" : "k"}})) break;
+        ++written;
+    }
+    m.Close();
+    EXPECT_EQ(written, 1100);
+    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "1100\n");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
+    EXPECT_NE(ui->Calls()[0].text.Find("'INSERT INTO `Artikel` (Artikelnummer ,Kurztext ,Langtext ,EAN ) VALUES (? ,? ,? ,? )'"),
+              -1)
+        << ui->Calls()[0].text.c_str();
+
+    ui->Clear();
+    CModulMDB missing;
+    ArticleColumns(missing, "gibt_es_nicht");
+    missing.m_strInit += ";PWD=geheim";
+    EXPECT_FALSE(missing.OpenDatabase());
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageBox);
+    EXPECT_EQ(ui->Calls()[0].text.Left(11), "(E:611#6107");
+    EXPECT_NE(ui->Calls()[0].text.Find("Unknown database"), -1) << ui->Calls()[0].text.c_str();
+}
+
+TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
+    ScopedUi<ScriptedUi> ui;
+    UseFreshUserFolder(true);
+    std::string db = NewDatabase("export");
+
+    CSetCtrl catalog;
+    CBMECatData fields;
+    auto add = [&](int type, int level, int check) { return fixture::Append(catalog, {type, level, "", "", check}); };
+    add(NODE_ROOT, 0, 1);
+    add(NODE_GROUP, 1, 1);
+    C_BME_Product& a = add(NODE_ARTICLE, 2, 1)->m_product;
+    a.m_strSupplierPid = "Ö-1"_ansi;
+    a.m_details.m_strDescriptionShort = "Stecker „Süd“ – grün"_ansi;
+    a.m_details.m_strDescriptionLong = (std::string(300, 'L') + "ß"_ansi).c_str();
+    add(NODE_ARTICLE, 2, 0)->m_product.m_strSupplierPid = "nicht markiert";
+    C_BME_Product& b = add(NODE_ARTICLE, 2, 1)->m_product;
+    b.m_strSupplierPid = "B-2";
+    b.m_details.m_strDescriptionShort = std::string(300, 'k').c_str();
+
+    int update = 0;
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        EXPECT_FALSE(chooser.HasFile());
+        chooser.ChangeType(1);  // "MySQL"
+        chooser.m_strInit = TestServer().ConnectionString(db).c_str();
+        chooser.m_bUpdate = update;
+        return true;
+    });
+    DatabaseExportContext ctx;
+    ctx.catalog = &catalog;
+    ctx.fields = &fields;
+    ctx.fileDatabase = false;
+    EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
+    EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
+    const std::string rows = "1\tÖ-1\tStecker „Süd“ – grün\t301\tNULL\n2\tB-2\t" + std::string(255, 'k') + "\tNULL\tNULL\n";
+    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), EAN FROM Artikel "
+                                     "WHERE IDX <= 2 ORDER BY IDX"),
+              rows);
+    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer FROM Artikel WHERE IDX > 2 ORDER BY IDX"),
+              "3\tÖ-1\n4\tB-2\n");
+
+    // with the update flag the rows of an article number are updated, no row is added
+    update = 1;
+    a.m_details.m_strDescriptionShort = "geändert"_ansi;
+    EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
+    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Kurztext FROM Artikel WHERE Artikelnummer = 'Ö-1' ORDER BY IDX"),
+              "1\tgeändert\n3\tgeändert\n");
+    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "4\n");
+    EXPECT_TRUE(ui->Calls().empty());
+}
