@@ -1,6 +1,5 @@
 #include "app/CQuirvelApp.h"
 
-#include <clocale>
 #include <exception>
 
 #include <wx/image.h>
@@ -61,7 +60,7 @@ bool CQuirvelApp::OnInit() {
     // wx's own command-line parser would refuse the program's job switches
     SetAppName("Pelmora");
     SetAppDisplayName("Pelmora");
-    std::setlocale(LC_NUMERIC, "C");
+    pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
