@@ -12,6 +12,7 @@
 #include "dialogs/DialogUiServices.h"
 #include "export/CDlgModulCsvExport.h"
 #include "export/CDlgModulMdbExport.h"
+#include "export/CDlgModulCsvImport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
@@ -64,6 +65,7 @@ bool CQuirvelApp::OnInit() {
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
     CDlgModulMdbExport::Install();
+    CDlgModulCsvImport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
