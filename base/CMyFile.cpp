@@ -42,6 +42,29 @@ const char* FindSpecial(const char* p, const char* end) {
     return p;
 }
 
+// The first LF in [p, end), or null; NUL bytes before it become blanks on the
+// way (the line's bytes are looked at once, not once for each of the two).
+char* FindLineFeedBlankingNul(char* p, char* end) {
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)))) {
+            p += __builtin_ctz(unsigned(mask));
+            if (*p == '\n') return p;
+            *p++ = ' ';
+            continue;
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') return p;
+        if (*p == '\0') *p = ' ';
+    }
+    return nullptr;
+}
+
 // Copies len bytes into a new text, NUL bytes as blanks.
 CString TakeText(const char* p, int len) {
     CString s;
@@ -358,7 +381,7 @@ std::string_view CMyFile::ReadLineView(bool& complete) {
     SetCheckpoint(9515);
     char* const b = m_buf.get() + m_nStart;
     const int n = m_nFill;
-    const char* lf = static_cast<const char*>(std::memchr(b, '\n', size_t(n)));
+    const char* lf = FindLineFeedBlankingNul(b, b + n);
     int end, consumed;
     if (lf) {
         consumed = int(lf - b) + 1;
@@ -372,7 +395,6 @@ std::string_view CMyFile::ReadLineView(bool& complete) {
         complete = false;
         end = consumed = (n > 1 && b[n - 1] == '\r') ? n - 1 : n;
     }
-    for (char* z = b; (z = static_cast<char*>(std::memchr(z, 0, size_t(b + end - z)))) != nullptr;) *z++ = ' ';
     if (complete) ++m_nLines;
     // the view stays valid: consuming only moves the start of the buffered data
     Consume(consumed, 9513);

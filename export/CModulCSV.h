@@ -215,6 +215,7 @@ private:
     std::string m_carry;             // the unfinished UTF-8 character at the end of a line part
     std::vector<int> m_positionHead; // per file column the first column reading it, -1: none
     std::vector<int> m_positionNext; // the next column reading the same file column
+    std::vector<int> m_positionsMapped;  // the columns' positions the two above were made from
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end

@@ -116,6 +116,56 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
     return false;
 }
 
+// The line in Windows-1252 when it is UTF-8 the encoding guess cannot take for
+// anything else: valid, every character above 127 in U+0080..U+00FF (two
+// bytes, the first 0xC2 or 0xC3) and no byte the guess counts as a letter of
+// the OEM code page. Its ANSI letters (0xC4 and up) are first bytes of other
+// characters, so the guess can say only "UTF-8" or nothing, and a valid UTF-8
+// line is UTF-8 either way. False for any other line (out is then undefined);
+// [0, ascii) is known to be ASCII.
+bool ConvertPlainUtf8(std::string_view line, size_t ascii, CString& out) {
+    // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
+    constexpr uint64_t kOemSecond = 1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
+    const char* p = line.data() + ascii;
+    const char* const end = line.data() + line.size();
+    char* const begin = out.GetBufferSetLength(int(line.size()));
+    std::memcpy(begin, line.data(), ascii);
+    char* o = begin + ascii;
+    while (p < end) {
+        // ASCII runs: the output never runs ahead of the input, so a whole
+        // block fits even where only part of it is ASCII
+#ifdef __SSE2__
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            if (const int mask = _mm_movemask_epi8(v)) {
+                const int n = __builtin_ctz(unsigned(mask));
+                p += n;
+                o += n;
+                break;
+            }
+            p += 16;
+            o += 16;
+        }
+        if (p == end) break;
+#endif
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++p;
+            continue;
+        }
+        if ((c & 0xFE) != 0xC2 || end - p < 2) return false;
+        const unsigned char d = static_cast<unsigned char>(p[1]);
+        if ((d & 0xC0) != 0x80 || (kOemSecond >> (d & 0x3F) & 1)) return false;
+        const unsigned code = (c & 0x1Fu) << 6 | (d & 0x3Fu);
+        *o++ = code >= 0xA0 ? char(code) : cp::CodePointToAnsi(code);  // U+0080..U+009F: '?'
+        p += 2;
+    }
+    out.ReleaseBuffer(int(o - begin));
+    return true;
+}
+
 // UTF-16 text, with or without a byte-order mark, starting with ASCII.
 bool LooksLikeUtf16(const unsigned char* b, unsigned n) {
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return true;
@@ -398,17 +448,23 @@ void CModulCSV::ParseText(std::string_view text, RecordState& st) {
 
 BOOL CModulCSV::ReadRecord() {
     SetCheckpoint(6026);
-    // per file column the columns reading it; a position no record can reach is left out
+    // per file column the columns reading it; a position no record can reach
+    // is left out. Made again only when a position changed since the last record.
     const int count = int(m_columns.size());
-    m_positionHead.resize(size_t(count));
-    m_positionNext.resize(size_t(count));
-    for (int i = 0; i < count; ++i) m_positionHead[size_t(i)] = m_positionNext[size_t(i)] = -1;
-    for (int i = count - 1; i >= 0; --i) {
-        const int p = m_columns[size_t(i)]->m_nPosition;
-        if (p < 0 || p >= kMaxCsvColumns) continue;
-        if (size_t(p) >= m_positionHead.size()) m_positionHead.resize(size_t(p) + 1, -1);
-        m_positionNext[size_t(i)] = m_positionHead[size_t(p)];
-        m_positionHead[size_t(p)] = i;
+    bool same = m_positionsMapped.size() == size_t(count);
+    for (int i = 0; same && i < count; ++i) same = m_columns[size_t(i)]->m_nPosition == m_positionsMapped[size_t(i)];
+    if (!same) {
+        m_positionsMapped.resize(size_t(count));
+        m_positionHead.resize(size_t(count));
+        m_positionNext.resize(size_t(count));
+        for (int i = 0; i < count; ++i) m_positionHead[size_t(i)] = m_positionNext[size_t(i)] = -1;
+        for (int i = count - 1; i >= 0; --i) {
+            const int p = m_positionsMapped[size_t(i)] = m_columns[size_t(i)]->m_nPosition;
+            if (p < 0 || p >= kMaxCsvColumns) continue;
+            if (size_t(p) >= m_positionHead.size()) m_positionHead.resize(size_t(p) + 1, -1);
+            m_positionNext[size_t(i)] = m_positionHead[size_t(p)];
+            m_positionHead[size_t(p)] = i;
+        }
     }
 
     RecordState st;
@@ -435,16 +491,32 @@ BOOL CModulCSV::ReadRecord() {
                     part.remove_prefix(3);
                 }
             }
+            std::string_view text;
             if (!decided) {
                 decided = true;
-                code = CodeOfLine(part, first, recordCode);
+                // a whole line mostly needs one look: ASCII is the same in
+                // every code page, and plain UTF-8 is converted on the way
+                const size_t high = complete && !m_bUtf8File ? FirstHighByte(part) : 0;
+                if (complete && !m_bUtf8File && high == part.size()) {
+                    code = LineCode::Plain;
+                    text = part;
+                } else if (complete && !m_bUtf8File && (static_cast<unsigned char>(part[high]) & 0xFE) == 0xC2 &&
+                           ConvertPlainUtf8(part, high, m_converted)) {
+                    code = LineCode::Utf8;
+                    text = m_converted.view();
+                } else {
+                    code = CodeOfLine(part, first, recordCode);
+                    text = ConvertLine(part, code, complete);
+                }
                 if (first) {
                     recordCode = code;
                     m_bOem = code == LineCode::Oem ? 1 : 0;
                 }
+            } else {
+                text = ConvertLine(part, code, complete);
             }
             SetCheckpoint(6027);
-            ParseText(ConvertLine(part, code, complete), st);
+            ParseText(text, st);
             if (!complete) FlushPending(st);  // the next read goes over the line's buffer
         } while (!complete);
         ++m_nFileLine;

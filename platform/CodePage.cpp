@@ -1,6 +1,8 @@
 #include "platform/CodePage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace cp {
 namespace {
@@ -65,7 +67,7 @@ void appendUtf8(std::string& out, unsigned cp) {
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, 0 when broken.
-size_t decodeUtf8(std::string_view s, size_t i, unsigned& cp) {
+inline size_t decodeUtf8(std::string_view s, size_t i, unsigned& cp) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n;
     unsigned min;
@@ -113,6 +115,17 @@ void Utf8ToAnsi(std::string_view s, CString& out) {
     char* o = out.GetBufferSetLength(int(s.size()));
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
+        // text is mostly ASCII: runs of it are copied eight bytes at a time
+        // (the output never runs ahead of the input, so the room is there)
+        while (s.size() - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            std::memcpy(o + n, &w, 8);
+            i += 8;
+            n += 8;
+        }
+        if (i == s.size()) break;
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             o[n++] = char(c);
@@ -125,7 +138,7 @@ void Utf8ToAnsi(std::string_view s, CString& out) {
             o[n++] = '?';
             ++i;
         } else {
-            o[n++] = CodePointToAnsi(cp);
+            o[n++] = cp >= 0xA0 && cp <= 0xFF ? char(cp) : CodePointToAnsi(cp);
             i += len;
         }
     }
@@ -148,6 +161,14 @@ std::string AnsiToUtf8(std::string_view s) {
 bool IsValidUtf8(std::string_view s) {
     unsigned cp;
     for (size_t i = 0; i < s.size();) {
+        if (s.size() - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         size_t n = decodeUtf8(s, i, cp);
         if (!n) return false;
         i += n;
