@@ -377,7 +377,13 @@ std::string_view CMyFile::ReadLineView(bool& complete) {
         m_bEof = 1;
         return {};
     }
-    Refill(9513);
+    // lines are short: the buffer is mostly full enough, and then no call is made
+    if (m_nFill >= kReadSize) {
+        SetCheckpoint(9513);
+        m_nLastRead = kReadSize;
+    } else {
+        Refill(9513);
+    }
     SetCheckpoint(9515);
     char* const b = m_buf.get() + m_nStart;
     const int n = m_nFill;
@@ -397,7 +403,14 @@ std::string_view CMyFile::ReadLineView(bool& complete) {
     }
     if (complete) ++m_nLines;
     // the view stays valid: consuming only moves the start of the buffered data
-    Consume(consumed, 9513);
+    if (consumed < n) {
+        SetCheckpoint(9516);
+        m_nStart += consumed;
+        m_nFill -= consumed;
+        SetCheckpoint(9519);
+    } else {
+        Consume(consumed, 9513);
+    }
     return {b, size_t(end)};
 }
 

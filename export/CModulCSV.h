@@ -199,7 +199,8 @@ private:
     // import
     enum class LineCode { Plain, Oem, Utf8 };
     struct RecordState;
-    LineCode CodeOfLine(std::string_view line, bool firstOfRecord, LineCode recordCode);
+    // high: where the line's first byte above 127 stands (its size when none)
+    LineCode CodeOfLine(std::string_view line, size_t high, bool firstOfRecord, LineCode recordCode);
     std::string_view ConvertLine(std::string_view part, LineCode code, bool complete);
     void ParseText(std::string_view text, RecordState& st);
     void AppendToField(std::string_view text, RecordState& st);
@@ -211,7 +212,7 @@ private:
     bool m_bUtf8File = false;        // the file began with a UTF-8 byte-order mark
     int m_nFileLine = 0;             // lines read from the file
     std::string m_field;             // the value being read
-    CString m_converted;             // a line converted to Windows-1252
+    std::string m_converted;         // room for a line converted to Windows-1252
     std::string m_carry;             // the unfinished UTF-8 character at the end of a line part
     std::vector<int> m_positionHead; // per file column the first column reading it, -1: none
     std::vector<int> m_positionNext; // the next column reading the same file column

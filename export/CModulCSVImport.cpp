@@ -72,19 +72,29 @@ size_t UnfinishedUtf8Tail(std::string_view s) {
     return 0;
 }
 
-// The first double quote or separator in [p, end), or end.
-const char* FindQuoteOrSeparator(const char* p, const char* end, char sep) {
+// Bit i set where s[base + i] is a double quote or the separator, for the up
+// to 64 bytes from base (s has n bytes). A line's specials are found a block
+// at a time rather than by a search per value.
+uint64_t QuotesAndSeparators(const char* s, size_t n, size_t base, char sep) {
+    const size_t stop = n - base < 64 ? n : base + 64;
+    uint64_t bits = 0;
+    size_t k = base;
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi8('"'), separator = _mm_set1_epi8(sep);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator))))
-            return p + __builtin_ctz(unsigned(mask));
-        p += 16;
+    auto block = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator))));
+    };
+    for (; stop - k >= 16; k += 16) bits |= uint64_t(block(s + k)) << (k - base);
+    if (k < stop && n >= 16) {
+        // the last bytes: the block that ends with them, its bits before them dropped
+        bits |= uint64_t(block(s + stop - 16) >> (16 - (stop - k))) << (k - base);
+        return bits;
     }
 #endif
-    while (p < end && *p != '"' && *p != sep) ++p;
-    return p;
+    for (; k < stop; ++k)
+        if (s[k] == '"' || s[k] == sep) bits |= 1ull << (k - base);
+    return bits;
 }
 
 // A byte that the encoding guess counts for the OEM code page, or 0xC3.
@@ -95,15 +105,18 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
     const __m128i b8e = _mm_set1_epi8(char(0x8E)), b99 = _mm_set1_epi8(char(0x99)), b9a = _mm_set1_epi8(char(0x9A)),
                   be1 = _mm_set1_epi8(char(0xE1)), b84 = _mm_set1_epi8(char(0x84)), b94 = _mm_set1_epi8(char(0x94)),
                   b81 = _mm_set1_epi8(char(0x81)), bc3 = _mm_set1_epi8(char(0xC3));
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto block = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
                          _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
                          _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
-        if (_mm_movemask_epi8(hit)) return true;
-    }
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    for (; end - p >= 16; p += 16)
+        if (block(p)) return true;
+    if (p < end && s.size() >= 16) return block(end - 16);  // the last bytes, with some looked at before
 #endif
     for (; p < end; ++p) {
         switch (static_cast<unsigned char>(*p)) {
@@ -123,12 +136,11 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
 // characters, so the guess can say only "UTF-8" or nothing, and a valid UTF-8
 // line is UTF-8 either way. False for any other line (out is then undefined);
 // [0, ascii) is known to be ASCII.
-bool ConvertPlainUtf8(std::string_view line, size_t ascii, CString& out) {
+bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, size_t& length) {
     // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
     constexpr uint64_t kOemSecond = 1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
     const char* p = line.data() + ascii;
     const char* const end = line.data() + line.size();
-    char* const begin = out.GetBufferSetLength(int(line.size()));
     std::memcpy(begin, line.data(), ascii);
     char* o = begin + ascii;
     while (p < end) {
@@ -162,8 +174,15 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, CString& out) {
         *o++ = code >= 0xA0 ? char(code) : cp::CodePointToAnsi(code);  // U+0080..U+009F: '?'
         p += 2;
     }
-    out.ReleaseBuffer(int(o - begin));
+    length = size_t(o - begin);
     return true;
+}
+
+// The buffer's memory, with room for n bytes; it only ever grows, so lines
+// are converted without an allocation each.
+char* RoomFor(std::string& buffer, size_t n) {
+    if (buffer.size() < n) buffer.resize(n);
+    return buffer.data();
 }
 
 // UTF-16 text, with or without a byte-order mark, starting with ASCII.
@@ -309,17 +328,24 @@ void CModulCSV::ImportMessage(const CString& text) {
     m_strImportMessages += text;
 }
 
-CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, bool firstOfRecord, LineCode recordCode) {
+CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, size_t high, bool firstOfRecord, LineCode recordCode) {
     if (m_bUtf8File) return LineCode::Utf8;
-    const size_t high = FirstHighByte(line);
     if (high == line.size()) return LineCode::Plain;  // the same bytes in every code page
     const std::string_view rest = line.substr(high);  // the part before is ASCII, valid UTF-8 in any case
-    auto validUtf8 = [&] { return cp::IsValidUtf8(rest.substr(0, rest.size() - UnfinishedUtf8Tail(rest))); };
+    auto validUtf8 = [&] {
+        // most text that is no UTF-8 shows it with its first letter above 127
+        // (the end, which may be cut off, is more than three bytes away)
+        const unsigned char c = static_cast<unsigned char>(rest[0]);
+        if (rest.size() > 4 && (c < 0xC2 || c > 0xF4 || (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80)) return false;
+        return cp::IsValidUtf8(rest.substr(0, rest.size() - UnfinishedUtf8Tail(rest)));
+    };
     // Without a letter of the OEM code page and without 0xC3 (the first byte of
     // the UTF-8 umlauts) the counts can say only "ANSI" or nothing, and text
     // that is no UTF-8 stays as it is: most Windows-1252 lines end here.
     const bool continuesOem = !firstOfRecord && recordCode == LineCode::Oem;
-    if (high > 0 && !continuesOem && !HasOemOrUtf8Bytes(rest) && !validUtf8()) return LineCode::Plain;
+    // (the whole line is looked at: its ASCII start holds none of these bytes,
+    // and a longer text is looked at in fewer steps)
+    if (high > 0 && !continuesOem && !HasOemOrUtf8Bytes(line) && !validUtf8()) return LineCode::Plain;
     switch (CTool::GuessEncoding(line)) {
     case CTool::Encoding::Oem: return LineCode::Oem;
     case CTool::Encoding::Utf8: return LineCode::Utf8;
@@ -347,11 +373,11 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
         m_carry.assign(in.substr(in.size() - tail));
         in.remove_suffix(tail);
     }
-    if (code == LineCode::Utf8)
-        cp::Utf8ToAnsi(in, m_converted);
-    else
-        m_converted = cp::OemToAnsi(in);
-    return m_converted.view();
+    char* const out = RoomFor(m_converted, in.size());
+    if (code == LineCode::Utf8) return {out, cp::Utf8ToAnsi(in, out)};
+    const CString ansi = cp::OemToAnsi(in);
+    std::memcpy(out, ansi.c_str(), size_t(ansi.GetLength()));
+    return {out, size_t(ansi.GetLength())};
 }
 
 void CModulCSV::FlushPending(RecordState& st) {
@@ -409,41 +435,42 @@ void CModulCSV::StoreField(RecordState& st) {
 }
 
 void CModulCSV::ParseText(std::string_view text, RecordState& st) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const char sep = char(st.separator);
-    while (p < end) {
-        const char* q;
-        if (st.separator >= 0) {
-            q = FindQuoteOrSeparator(p, end, sep);
-        } else {
-            q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
-            if (!q) q = end;
-        }
-        if (q > p) {
-            AppendToField(std::string_view(p, size_t(q - p)), st);
-            st.prevQuote = false;
-            p = q;
-            if (p == end) break;
-        }
-        if (*p == '"') {
-            if (st.inQuote) {
-                st.inQuote = false;
+    const char* const s = text.data();
+    const size_t n = text.size();
+    // without a separator only quotes are looked for (a quote is handled as a quote first)
+    const char sep = st.separator >= 0 ? char(st.separator) : '"';
+    auto append = [&](size_t from, size_t to) {
+        const std::string_view piece(s + from, to - from);
+        if (m_field.empty() && st.pending.empty() && piece.size() <= size_t(kCsvCutThreshold))
+            st.pending = piece;  // the value is this piece of the line, so far
+        else
+            AppendToField(piece, st);
+        st.prevQuote = false;
+    };
+    size_t from = 0;  // the bytes from here to the next quote or separator belong to the value
+    for (size_t base = 0; base < n; base += 64) {
+        for (uint64_t bits = QuotesAndSeparators(s, n, base, sep); bits; bits &= bits - 1) {
+            const size_t at = base + size_t(__builtin_ctzll(bits));
+            if (at > from) append(from, at);
+            from = at + 1;
+            if (s[at] == '"') {
+                if (st.inQuote) {
+                    st.inQuote = false;
+                } else {
+                    st.inQuote = true;
+                    if (st.prevQuote) AppendToField("\"", st);  // "" inside a value is one quote
+                }
+                st.prevQuote = true;
+            } else if (!st.inQuote) {
+                SetCheckpoint(6028);
+                StoreField(st);
+                st.prevQuote = false;
             } else {
-                st.inQuote = true;
-                if (st.prevQuote) AppendToField("\"", st);  // "" inside a value is one quote
+                append(at, at + 1);
             }
-            st.prevQuote = true;
-        } else if (!st.inQuote) {
-            SetCheckpoint(6028);
-            StoreField(st);
-            st.prevQuote = false;
-        } else {
-            AppendToField(std::string_view(p, 1), st);
-            st.prevQuote = false;
         }
-        ++p;
     }
+    if (n > from) append(from, n);
 }
 
 BOOL CModulCSV::ReadRecord() {
@@ -470,7 +497,7 @@ BOOL CModulCSV::ReadRecord() {
     RecordState st;
     if (m_nSeparator >= 0 && m_nSeparator <= 3)
         st.separator = m_separators[m_nSeparator].IsEmpty() ? ";,\t|"[m_nSeparator]
-                                                            : static_cast<unsigned char>(m_separators[m_nSeparator][0]);
+                                                            : static_cast<unsigned char>(m_separators[m_nSeparator].c_str()[0]);
     else if (m_nSeparator != -1)
         st.separator = ';';  // a stored index outside the table: the first separator
     m_field.clear();
@@ -492,20 +519,21 @@ BOOL CModulCSV::ReadRecord() {
                 }
             }
             std::string_view text;
+            size_t converted = 0;
             if (!decided) {
                 decided = true;
                 // a whole line mostly needs one look: ASCII is the same in
                 // every code page, and plain UTF-8 is converted on the way
-                const size_t high = complete && !m_bUtf8File ? FirstHighByte(part) : 0;
-                if (complete && !m_bUtf8File && high == part.size()) {
+                const size_t high = m_bUtf8File ? 0 : FirstHighByte(part);
+                if (!m_bUtf8File && high == part.size()) {
                     code = LineCode::Plain;
                     text = part;
                 } else if (complete && !m_bUtf8File && (static_cast<unsigned char>(part[high]) & 0xFE) == 0xC2 &&
-                           ConvertPlainUtf8(part, high, m_converted)) {
+                           ConvertPlainUtf8(part, high, RoomFor(m_converted, part.size()), converted)) {
                     code = LineCode::Utf8;
-                    text = m_converted.view();
+                    text = {m_converted.data(), converted};  // the room was made before
                 } else {
-                    code = CodeOfLine(part, first, recordCode);
+                    code = CodeOfLine(part, high, first, recordCode);
                     text = ConvertLine(part, code, complete);
                 }
                 if (first) {
@@ -540,8 +568,16 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
     // a few fields are found faster by looking than by hashing the name
     int first = -1;
     if (m_columns.size() <= 16) {
-        for (size_t i = 0; i < m_columns.size() && first < 0; ++i)
-            if (m_columns[i]->m_strName == name) first = int(i);
+        const char* const key = name.c_str();
+        const int length = name.GetLength();
+        for (size_t i = 0; i < m_columns.size() && first < 0; ++i) {
+            const CString& n = m_columns[i]->m_strName;
+            if (n.GetLength() != length) continue;
+            const char* c = n.c_str();
+            int k = 0;
+            while (k < length && c[k] == key[k]) ++k;  // names are short: no call for comparing them
+            if (k == length) first = int(i);
+        }
     } else {
         first = FindColumn(name);
     }

@@ -111,8 +111,11 @@ void Utf8ToAnsi(std::string_view s, CString& out) {
         out.Empty();
         return;
     }
+    out.ReleaseBuffer(int(Utf8ToAnsi(s, out.GetBufferSetLength(int(s.size())))));
+}
+
+size_t Utf8ToAnsi(std::string_view s, char* o) {
     // one byte out for every character in: never more than came in
-    char* o = out.GetBufferSetLength(int(s.size()));
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
         // text is mostly ASCII: runs of it are copied eight bytes at a time
@@ -142,7 +145,7 @@ void Utf8ToAnsi(std::string_view s, CString& out) {
             i += len;
         }
     }
-    out.ReleaseBuffer(int(n));
+    return n;
 }
 
 std::string AnsiToUtf8(std::string_view s) {

@@ -17,6 +17,9 @@ char CodePointToAnsi(unsigned cp);
 CString Utf8ToAnsi(std::string_view utf8);
 // The same into out, whose memory is reused (for callers converting many lines).
 void Utf8ToAnsi(std::string_view utf8, CString& out);
+// The same into out, which has room for utf8.size() bytes (never more are
+// written); the number of bytes written.
+size_t Utf8ToAnsi(std::string_view utf8, char* out);
 std::string AnsiToUtf8(std::string_view ansi);
 bool IsValidUtf8(std::string_view s);
 
