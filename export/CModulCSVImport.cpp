@@ -380,7 +380,7 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
     return {out, size_t(ansi.GetLength())};
 }
 
-void CModulCSV::FlushPending(RecordState& st) {
+inline void CModulCSV::FlushPending(RecordState& st) {
     if (st.pending.empty()) return;
     m_field.append(st.pending);
     st.pending = {};
@@ -407,34 +407,38 @@ void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
     ImportMessage(msg);
 }
 
-void CModulCSV::StoreField(RecordState& st) {
+inline void CModulCSV::StoreField(RecordState& st) {
     const int k = st.column++;
-    if (k >= kMaxCsvColumns) {
-        if (!st.columnsCut) {
-            st.columnsCut = true;
-            CString msg;
-            msg.Format("(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
-                       g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
-            ImportMessage(msg);
+    const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
+    if (size_t(k) >= m_columns.size()) {
+        if (k >= kMaxCsvColumns) {
+            if (!st.columnsCut) {
+                st.columnsCut = true;
+                CString msg;
+                msg.Format("(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
+                           g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
+                ImportMessage(msg);
+            }
+            m_field.clear();
+            st.pending = {};
+            st.valueCut = false;
+            return;
         }
-    } else {
         if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
             // a file column beyond the fields: an unnamed column at its position
             if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
             m_positionNext.push_back(m_positionHead[size_t(k)]);
             m_positionHead[size_t(k)] = k;
         }
-        const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
-        if (size_t(k) < m_positionHead.size())
-            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)])
-                m_columns[size_t(i)]->m_strValue = value;
     }
+    if (size_t(k) < m_positionHead.size())
+        for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) m_columns[size_t(i)]->m_strValue = value;
     m_field.clear();
     st.pending = {};
     st.valueCut = false;
 }
 
-void CModulCSV::ParseText(std::string_view text, RecordState& st) {
+inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
     const char* const s = text.data();
     const size_t n = text.size();
     // without a separator only quotes are looked for (a quote is handled as a quote first)
@@ -479,7 +483,15 @@ BOOL CModulCSV::ReadRecord() {
     // is left out. Made again only when a position changed since the last record.
     const int count = int(m_columns.size());
     bool same = m_positionsMapped.size() == size_t(count);
-    for (int i = 0; same && i < count; ++i) same = m_columns[size_t(i)]->m_nPosition == m_positionsMapped[size_t(i)];
+    if (same) {
+        const std::unique_ptr<CsvColumn>* const columns = m_columns.data();
+        const int* const mapped = m_positionsMapped.data();
+        for (int i = 0; i < count; ++i)
+            if (columns[i]->m_nPosition != mapped[i]) {
+                same = false;
+                break;
+            }
+    }
     if (!same) {
         m_positionsMapped.resize(size_t(count));
         m_positionHead.resize(size_t(count));
@@ -534,14 +546,14 @@ BOOL CModulCSV::ReadRecord() {
                     text = {m_converted.data(), converted};  // the room was made before
                 } else {
                     code = CodeOfLine(part, high, first, recordCode);
-                    text = ConvertLine(part, code, complete);
+                    text = code == LineCode::Plain ? part : ConvertLine(part, code, complete);
                 }
                 if (first) {
                     recordCode = code;
                     m_bOem = code == LineCode::Oem ? 1 : 0;
                 }
             } else {
-                text = ConvertLine(part, code, complete);
+                text = code == LineCode::Plain ? part : ConvertLine(part, code, complete);
             }
             SetCheckpoint(6027);
             ParseText(text, st);
@@ -561,22 +573,44 @@ BOOL CModulCSV::ReadRecord() {
     return m_file.m_bEof ? FALSE : TRUE;
 }
 
+namespace {
+
+// The column's value with CR LF line breaks into *value; a value that differs
+// from what *value held is logged. Kept apart from GetValue's usual path.
+[[gnu::noinline]] void TakeLogged(const CString& stored, bool lineBreaks, const CString& name, int line,
+                                  const CString& label, CString* value, CString* changeLog) {
+    CString text = stored;
+    if (lineBreaks) text.Replace("\n", "\r\n");
+    if (*value != text) {
+        auto cut = [](const CString& s) { return s.GetLength() > 40 ? s.Left(40) + "..." : s; };
+        changeLog->AppendFormat("\r\nZeile: %d%s, Feld '%s' wurde von '%s' auf '%s' geändert."_ansi, line,
+                                label.c_str(), name.c_str(), cut(*value).c_str(), cut(text).c_str());
+    }
+    *value = std::move(text);
+}
+
+}  // namespace
+
 BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
     SetCheckpoint(6029);
     if (!value) return FALSE;
     BOOL found = FALSE;
     // a few fields are found faster by looking than by hashing the name
     int first = -1;
-    if (m_columns.size() <= 16) {
+    const size_t count = m_columns.size();
+    if (count <= 16) {
         const char* const key = name.c_str();
         const int length = name.GetLength();
-        for (size_t i = 0; i < m_columns.size() && first < 0; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             const CString& n = m_columns[i]->m_strName;
             if (n.GetLength() != length) continue;
             const char* c = n.c_str();
             int k = 0;
             while (k < length && c[k] == key[k]) ++k;  // names are short: no call for comparing them
-            if (k == length) first = int(i);
+            if (k == length) {
+                first = int(i);
+                break;
+            }
         }
     } else {
         first = FindColumn(name);
@@ -587,19 +621,12 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
         SetCheckpoint(6030);
         found = TRUE;
         const bool lineBreaks = std::memchr(c.m_strValue.c_str(), '\n', size_t(c.m_strValue.GetLength())) != nullptr;
-        if (!changeLog) {
-            *value = c.m_strValue;  // keeps the caller's buffer
-            if (lineBreaks) value->Replace("\n", "\r\n");
+        if (changeLog) {
+            TakeLogged(c.m_strValue, lineBreaks, name, m_nLine, label, value, changeLog);
             continue;
         }
-        CString text = c.m_strValue;
-        if (lineBreaks) text.Replace("\n", "\r\n");
-        if (*value != text) {
-            auto cut = [](const CString& s) { return s.GetLength() > 40 ? s.Left(40) + "..." : s; };
-            changeLog->AppendFormat("\r\nZeile: %d%s, Feld '%s' wurde von '%s' auf '%s' geändert."_ansi, m_nLine,
-                                    label.c_str(), name.c_str(), cut(*value).c_str(), cut(text).c_str());
-        }
-        *value = std::move(text);
+        *value = c.m_strValue;  // keeps the caller's buffer
+        if (lineBreaks) value->Replace("\n", "\r\n");
     }
     return found;
 }
