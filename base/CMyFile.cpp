@@ -44,23 +44,28 @@ const char* FindSpecial(const char* p, const char* end) {
 
 // The first LF in [p, end), or null; NUL bytes before it become blanks on the
 // way (the line's bytes are looked at once, not once for each of the two).
+// The buffer has kLineViewSlack bytes behind its data, so the scan takes 64
+// bytes at a time and drops the bits of what lies behind the data.
 char* FindLineFeedBlankingNul(char* p, char* end) {
+    for (; p < end; p += 64) {
+        const size_t left = size_t(end - p);
+        uint64_t m = 0;
 #ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)))) {
-            p += __builtin_ctz(unsigned(mask));
-            if (*p == '\n') return p;
-            *p++ = ' ';
-            continue;
+        const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul))))) << (16 * k);
         }
-        p += 16;
-    }
+        if (left < 64) m &= (1ull << left) - 1;
+#else
+        for (size_t i = 0; i < left && i < 64; ++i)
+            if (p[i] == '\n' || p[i] == '\0') m |= 1ull << i;
 #endif
-    for (; p < end; ++p) {
-        if (*p == '\n') return p;
-        if (*p == '\0') *p = ' ';
+        for (; m; m &= m - 1) {
+            char* const at = p + __builtin_ctzll(m);
+            if (*at == '\n') return at;
+            *at = ' ';
+        }
     }
     return nullptr;
 }
@@ -107,7 +112,7 @@ void CMyFile::AbandonOpenFile() noexcept {
 BOOL CMyFile::OpenRead(const CString& path) {
     SetCheckpoint(9500);
     AbandonOpenFile();
-    if (!m_buf) m_buf = std::make_unique<char[]>(kBufferSize);
+    if (!m_buf) m_buf = std::make_unique<char[]>(kBufferSize + kLineViewSlack);
     CFileException error;
     BOOL ok = m_file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error) ? TRUE : FALSE;
     m_openError = ok ? CFileException() : error;

@@ -60,8 +60,11 @@ public:
     // the line), as a view into the read-ahead buffer that holds until the
     // next read call; NUL bytes come back as blanks. A line longer than the
     // buffered data comes back in parts, `complete` false for all but the
-    // last; a CR LF split between two parts is still one line end.
+    // last; a CR LF split between two parts is still one line end. The
+    // kLineViewSlack bytes behind a view may be read too (their values are
+    // unspecified), so that a scan can take whole blocks.
     std::string_view ReadLineView(bool& complete);
+    static constexpr size_t kLineViewSlack = 64;
     // XML text up to and including the next '>'. Line breaks are counted in
     // m_nLines; one inside a tag becomes a blank, one in text comes back as
     // CR LF. NUL bytes become blanks. Without a '>' in the buffered data the

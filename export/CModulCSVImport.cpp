@@ -26,6 +26,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/CMyFile.h"
 #include "base/CTool.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnMapper.h"
@@ -45,18 +46,46 @@ CModulCSV::ImportDialogRunner& ImportRunner() {
 // The messages of one file stop growing here (the message list cuts there too).
 constexpr int kMaxImportMessages = 50000;
 
+// The texts the scans below look at may be read up to kSlack bytes past their
+// end: they are line views of CMyFile, or m_converted, which keeps as much
+// room behind its text. A scan takes 64 bytes at a time in four blocks and
+// drops the bits of what lies behind the text, so a line costs no branch for
+// its length.
+constexpr size_t kSlack = CMyFile::kLineViewSlack;
+static_assert(kSlack >= 64);
+
+// Bit i set where byte i of the 64 from p is one that `hit` marks; left: the
+// text's bytes from p (bits from there on are dropped).
+#ifdef __SSE2__
+template <class Hit>
+uint64_t Window(const char* p, size_t left, Hit hit) {
+    auto bits = [&](int k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return uint64_t(unsigned(_mm_movemask_epi8(hit(v)))) << (16 * k);
+    };
+    const uint64_t m = bits(0) | bits(1) | bits(2) | bits(3);
+    return left >= 64 ? m : m & ((1ull << left) - 1);
+}
+#endif
+
+template <class Byte>
+uint64_t WindowByBytes(const char* p, size_t left, Byte byte) {
+    uint64_t m = 0;
+    for (size_t i = 0; i < left && i < 64; ++i)
+        if (byte(static_cast<unsigned char>(p[i]))) m |= 1ull << i;
+    return m;
+}
+
 // Where the first byte above 127 stands; the size when there is none.
 size_t FirstHighByte(std::string_view s) {
-    const char* const begin = s.data();
-    const char* p = begin;
-    const char* end = p + s.size();
-    for (; end - p >= 8; p += 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull) break;
+    for (size_t base = 0; base < s.size(); base += 64) {
+#ifdef __SSE2__
+        const uint64_t m = Window(s.data() + base, s.size() - base, [](__m128i v) { return v; });
+#else
+        const uint64_t m = WindowByBytes(s.data() + base, s.size() - base, [](unsigned c) { return c >= 0x80; });
+#endif
+        if (m) return base + size_t(__builtin_ctzll(m));
     }
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) & 0x80) return size_t(p - begin);
     return s.size();
 }
 
@@ -76,55 +105,38 @@ size_t UnfinishedUtf8Tail(std::string_view s) {
 // to 64 bytes from base (s has n bytes). A line's specials are found a block
 // at a time rather than by a search per value.
 uint64_t QuotesAndSeparators(const char* s, size_t n, size_t base, char sep) {
-    const size_t stop = n - base < 64 ? n : base + 64;
-    uint64_t bits = 0;
-    size_t k = base;
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi8('"'), separator = _mm_set1_epi8(sep);
-    auto block = [&](const char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator))));
-    };
-    for (; stop - k >= 16; k += 16) bits |= uint64_t(block(s + k)) << (k - base);
-    if (k < stop && n >= 16) {
-        // the last bytes: the block that ends with them, its bits before them dropped
-        bits |= uint64_t(block(s + stop - 16) >> (16 - (stop - k))) << (k - base);
-        return bits;
-    }
+    return Window(s + base, n - base,
+                  [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator)); });
+#else
+    return WindowByBytes(s + base, n - base, [&](unsigned c) { return c == '"' || c == static_cast<unsigned char>(sep); });
 #endif
-    for (; k < stop; ++k)
-        if (s[k] == '"' || s[k] == sep) bits |= 1ull << (k - base);
-    return bits;
 }
 
 // A byte that the encoding guess counts for the OEM code page, or 0xC3.
 bool HasOemOrUtf8Bytes(std::string_view s) {
-    const char* p = s.data();
-    const char* const end = p + s.size();
 #ifdef __SSE2__
     const __m128i b8e = _mm_set1_epi8(char(0x8E)), b99 = _mm_set1_epi8(char(0x99)), b9a = _mm_set1_epi8(char(0x9A)),
                   be1 = _mm_set1_epi8(char(0xE1)), b84 = _mm_set1_epi8(char(0x84)), b94 = _mm_set1_epi8(char(0x94)),
                   b81 = _mm_set1_epi8(char(0x81)), bc3 = _mm_set1_epi8(char(0xC3));
-    auto block = [&](const char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
-        return _mm_movemask_epi8(hit) != 0;
+    auto hit = [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
+                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
     };
-    for (; end - p >= 16; p += 16)
-        if (block(p)) return true;
-    if (p < end && s.size() >= 16) return block(end - 16);  // the last bytes, with some looked at before
+#else
+    auto hit = [](unsigned c) {
+        return c == 0x8E || c == 0x99 || c == 0x9A || c == 0xE1 || c == 0x84 || c == 0x94 || c == 0x81 || c == 0xC3;
+    };
 #endif
-    for (; p < end; ++p) {
-        switch (static_cast<unsigned char>(*p)) {
-        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81: case 0xC3:
-            return true;
-        default:
-            break;
-        }
+    for (size_t base = 0; base < s.size(); base += 64) {
+#ifdef __SSE2__
+        if (Window(s.data() + base, s.size() - base, hit)) return true;
+#else
+        if (WindowByBytes(s.data() + base, s.size() - base, hit)) return true;
+#endif
     }
     return false;
 }
@@ -178,10 +190,10 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
     return true;
 }
 
-// The buffer's memory, with room for n bytes; it only ever grows, so lines
-// are converted without an allocation each.
+// The buffer's memory, with room for n bytes and kSlack behind them; it only
+// ever grows, so lines are converted without an allocation each.
 char* RoomFor(std::string& buffer, size_t n) {
-    if (buffer.size() < n) buffer.resize(n);
+    if (buffer.size() < n + kSlack) buffer.resize(n + kSlack);  // the scans may read that far behind the text
     return buffer.data();
 }
 
