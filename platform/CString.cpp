@@ -90,8 +90,11 @@ void CString::assign(const char* s, size_t len) {
         return;
     }
     if (m_p && hdr()->cap >= len) {
+        // in place, done here rather than through setLen: readers assign
+        // millions of values into the same strings
         std::memmove(m_p, s, len);
-        setLen(len);
+        hdr()->len = uint32_t(len);
+        m_p[len] = '\0';
         return;
     }
     char* p = alloc(len);
@@ -474,6 +477,11 @@ char* CString::GetBuffer(int minLen) {
 
 char* CString::GetBufferSetLength(int len) {
     if (len < 0) len = 0;
+    if (m_p && size_t(len) <= hdr()->cap) {  // the room is there: only the length changes
+        hdr()->len = uint32_t(len);
+        m_p[len] = '\0';
+        return m_p;
+    }
     GetBuffer(len);
     setLen(size_t(len));
     return m_p;
