@@ -17,7 +17,7 @@
 
 #include "app/AppIcons.h"
 #include "app/CDocManagerEx.h"
-#include "app/HelpMap.h"
+#include "base/HelpMap.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgAbout.h"
 #include "platform/Checkpoint.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "app/UpdateCheck.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "export/ArticleExport.h"
 #include "export/DatabaseExport.h"
 #include "platform/Ansi.h"

@@ -1,5 +1,5 @@
 // The document's own commands: what they do to the catalogue lives in
-// app/DocCommands.h; here they are bound to their ids and reach the tree, the
+// model/DocCommands.h; here they are bound to their ids and reach the tree, the
 // views, the dialogs and the desktop.
 
 #include "app/DocCommandHandlers.h"
@@ -9,12 +9,12 @@
 
 #include <wx/app.h>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/DocCommands.h"
+#include "base/CommandIds.h"
+#include "model/DocCommands.h"
 #include "dialogs/CDlgAutosave.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "export/FeatureExport.h"
 #include "export/ReferenceExport.h"
 #include "platform/Checkpoint.h"

@@ -4,11 +4,11 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CQuirvelDoc.h"
-#include "app/StartupTimers.h"
+#include "model/StartupTimers.h"
 #include "app/UpdateCheck.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"

@@ -11,7 +11,7 @@
 
 #include "app/AppIcons.h"
 #include "app/CMainFrame.h"
-#include "app/MenuTables.h"
+#include "base/MenuTables.h"
 #include "base/CTool.h"
 #include "platform/Ansi.h"
 #include "platform/wx/WxProgressBackend.h"

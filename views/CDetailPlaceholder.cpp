@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/wx/WxText.h"
 

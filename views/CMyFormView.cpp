@@ -6,11 +6,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 CMyFormView::CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),

@@ -1,7 +1,7 @@
 #include "views/CViewArtikel.h"
 
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
 

@@ -4,7 +4,7 @@
 #include <wx/stattext.h>
 
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "base/CTool.h"
 #include "dialogs/CLabel.h"
 #include "platform/wx/WxText.h"

@@ -8,7 +8,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelDoc.h"
-#include "app/SearchRun.h"
+#include "model/SearchRun.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxProgressBackend.h"
@@ -16,7 +16,7 @@
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 void CMyFormView::OnSearchReplace() {
     CQuirvelDoc* doc = GetDoc();

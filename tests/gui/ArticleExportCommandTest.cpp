@@ -12,7 +12,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "export/CModulCSV.h"
 #include "platform/Paths.h"

@@ -20,7 +20,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"

@@ -17,14 +17,14 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "app/DocCommandHandlers.h"
-#include "app/DocCommands.h"
-#include "app/StartupTimers.h"
+#include "model/DocCommands.h"
+#include "model/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CIniEx.h"
 #include "dialogs/CDlgSuche.h"

@@ -1,6 +1,6 @@
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 
 namespace viewrules {
 
