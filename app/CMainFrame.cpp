@@ -16,7 +16,8 @@
 #include <wx/utils.h>
 
 #include "app/AppIcons.h"
-#include "app/CDocManagerEx.h"
+#include "app/UpdateCheck.h"
+#include "model/CDocManagerEx.h"
 #include "base/HelpMap.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgAbout.h"
@@ -97,6 +98,9 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
     MapCommand(ID_DEFAULT_HELP, [this] { OnHelpFinder(); });
     MapCommand(ID_CONTEXT_HELP, [this] { wxContextHelp help(this); });
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    // "Updates jetzt suchen": the update check with its notices; the offer's
+    // owner is found by the dialog itself (the program's main window)
+    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); });
     MapCommand(ID_APP_EXIT, [this] { Close(); });
     MapCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar) {

@@ -19,7 +19,7 @@
 #include <wx/frame.h>
 #include <wx/splitter.h>
 
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/MenuTables.h"
 #include "platform/DocView.h"

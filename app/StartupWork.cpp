@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 
 #include "model/Autosave.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "model/StartupTimers.h"
 #include "app/UpdateCheck.h"
 #include "base/ErrorReport.h"

@@ -14,7 +14,7 @@
 #include "base/MenuTables.h"
 #include "base/CTool.h"
 #include "platform/Ansi.h"
-#include "platform/wx/WxProgressBackend.h"
+#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "views/CMyFormView.h"
 

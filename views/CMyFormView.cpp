@@ -5,7 +5,7 @@
 #include <wx/textentry.h>
 
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"

@@ -1,6 +1,6 @@
 #include "views/CViewArtikel.h"
 
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"

@@ -9,7 +9,7 @@
 #include "app/AppIcons.h"
 #include "model/Autosave.h"
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/HelpMap.h"
 #include "base/MenuTables.h"

@@ -11,7 +11,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 
 class CViewBaum : public CMyFormView {

@@ -7,12 +7,12 @@
 #include <wx/treectrl.h>
 
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "model/SearchRun.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
-#include "platform/wx/WxProgressBackend.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxProgressBackend.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"

@@ -15,12 +15,12 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "export/ExcelReadBack.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 
 namespace {

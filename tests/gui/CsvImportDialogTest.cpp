@@ -18,11 +18,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/MenuTables.h"
 #include "base/CIniEx.h"
-#include "export/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulCsvImport.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Paths.h"

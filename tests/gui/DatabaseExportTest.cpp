@@ -13,18 +13,18 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/MenuTables.h"
-#include "export/CDlgModulMdbExport.h"
+#include "dialogs/CDlgModulMdbExport.h"
 #include "export/CModulMDB.h"
 #include "export/MdbExportChooser.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "support/DbTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"

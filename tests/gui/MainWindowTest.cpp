@@ -14,10 +14,10 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/HelpMap.h"
 #include "base/MenuTables.h"

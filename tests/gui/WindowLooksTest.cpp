@@ -29,7 +29,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/HelpMap.h"
 #include "dialogs/CDlgWelcome.h"
@@ -37,7 +37,7 @@
 #include "model/catalogue.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
-#include "platform/wx/WxGridAdapter.h"
+#include "views/WxGridAdapter.h"
 #include "platform/wx/WxServices.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"

@@ -102,8 +102,6 @@ public:
     // before replacing a modified catalogue, read, well-formedness check, ETIM
     // translation, messages, views refreshed, document modified.
     void OnLoadBmecat();
-    // "Updates jetzt suchen": the update check with its notices.
-    void OnCheckForUpdates();
     // Export commands; the export engine fills them in (they are not bound to
     // their menu entries until then).
     BOOL OnExportArticles();
@@ -115,7 +113,7 @@ public:
     void OnExportDatabase() { ExportArticlesToDatabase(TRUE); }
     void OnExportSqlDatabase() { ExportArticlesToDatabase(FALSE); }
 
-    // The document's own commands (app/DocCommandHandlers.cpp): selection,
+    // The document's own commands (model/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup
     // folder, the status-bar count and the service commands.
     void MapDocumentCommands();
@@ -132,7 +130,7 @@ public:
     void OnShowBackups();
     void OnTestSum();
     // "ETIM Datemodell" (service menu): builds ETIM.mod in the per-user folder
-    // from the five ETIM CSV tables (app/EtimBuilderCommand.cpp).
+    // from the five ETIM CSV tables (model/EtimBuilderCommand.cpp).
     void OnBuildEtimDictionary();
     void OnTestException();
     void OnUpdateSelectionCount(CCmdUI& ui);

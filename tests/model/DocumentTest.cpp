@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include <wx/frame.h>
-#include <wx/treectrl.h>
-
-#include "app/CDocManagerEx.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CDocManagerEx.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CIniEx.h"
 #include "model/CatalogFixture.h"
 #include "platform/CFile.h"
@@ -20,7 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "support/FakeTree.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -47,28 +44,16 @@ std::string CopyFixture(const char* name, const std::string& dir) {
     return path;
 }
 
-// A document with a tree control, as the tree view gives it one.
+// A document with a tree, as the tree view gives it one.
 struct DocWithTree {
-    DocWithTree() : frame(new wxFrame(nullptr, wxID_ANY, "t")) {
-        tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HIDE_ROOT);
-        adapter = std::make_unique<WxTreeCtrlAdapter>(tree);
-        doc.m_treeCatalog = adapter.get();
+    DocWithTree() {
+        doc.m_treeCatalog = &tree;
         doc.RebuildCatalogTree();
     }
-    ~DocWithTree() {
-        doc.m_treeCatalog = nullptr;
-        adapter.reset();
-        frame->Destroy();
-    }
-    int TopLevelItems() {
-        int n = 0;
-        for (HTREEITEM h = adapter->GetRootItem(); h; h = adapter->GetNextSiblingItem(h)) ++n;
-        return n;
-    }
+    ~DocWithTree() { doc.m_treeCatalog = nullptr; }
+    int TopLevelItems() const { return int(tree.top.size()); }
+    FakeTree tree;
     CQuirvelDoc doc;
-    wxFrame* frame;
-    wxTreeCtrl* tree;
-    std::unique_ptr<WxTreeCtrlAdapter> adapter;
 };
 
 std::string Bytes(const std::function<void(CArchive&)>& write) {
@@ -419,8 +404,8 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
     if (proc::FindInPath("xmllint").IsEmpty()) GTEST_SKIP() << "xmllint is not installed";
     ScopedUi<ScriptedUi> ui;
     FreshUserFolder();  // no registry store: xmllint's folder is the built-in answer
-    // the archive the build put beside the program, in this test's data folder
-    const std::string shipped = paths::Join(paths::DirName(PELMORA_BINARY), "res/xsd.zip").str();
+    // the archive the build puts beside the program, in this test's data folder
+    const std::string shipped = PELMORA_SCHEMA_ARCHIVE;
     ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
     const std::string archive = paths::Join(paths::DataFolder(), "xsd.zip").str();
     std::filesystem::copy_file(shipped, archive, std::filesystem::copy_options::overwrite_existing);

@@ -2,18 +2,15 @@
 // model/DocCommands.h; here they are bound to their ids and reach the tree, the
 // views, the dialogs and the desktop.
 
-#include "app/DocCommandHandlers.h"
+#include "model/DocCommandHandlers.h"
 
 #include <cerrno>
 #include <csignal>
 
-#include <wx/app.h>
-
 #include "model/Autosave.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "model/DocCommands.h"
-#include "dialogs/CDlgAutosave.h"
 #include "base/ErrorReport.h"
 #include "export/FeatureExport.h"
 #include "export/ReferenceExport.h"
@@ -25,13 +22,7 @@ namespace doccommands {
 namespace {
 
 IntervalPrompt& Prompt() {
-    static IntervalPrompt prompt = [](int& minutes) {
-        CDlgAutosave dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        dlg.m_nMinutes = minutes;
-        if (dlg.DoModal() != wxID_OK) return false;
-        minutes = dlg.m_nMinutes;
-        return true;
-    };
+    static IntervalPrompt prompt;
     return prompt;
 }
 
@@ -144,7 +135,7 @@ void CQuirvelDoc::OnAutosave() {
         return;
     }
     int minutes = m_nAutosaveInterval;
-    if (doccommands::Prompt()(minutes)) m_nAutosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
+    if (doccommands::Prompt() && doccommands::Prompt()(minutes)) m_nAutosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
     // the timer takes the new interval when it next fires
     m_bAutosave = 1;
 }

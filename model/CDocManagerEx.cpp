@@ -1,6 +1,6 @@
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "platform/Ansi.h"

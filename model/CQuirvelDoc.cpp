@@ -1,4 +1,4 @@
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/CommandIds.h"
-#include "app/UpdateCheck.h"
 #include "base/CRegistryValue.h"
 #include "base/VersionInfo.h"
 #include "base/ErrorReport.h"
@@ -130,7 +129,6 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
     MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
-    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
     MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
     MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
@@ -326,11 +324,6 @@ BOOL CQuirvelDoc::OnSaveDocument(const char* pathArg) {
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
-}
-
-void CQuirvelDoc::OnCheckForUpdates() {
-    // the offer's owner is found by the dialog itself: the program's main window
-    ::OnCheckForUpdates(*m_ini, FALSE, nullptr);
 }
 
 void CQuirvelDoc::Serialize(CArchive& ar) {
