@@ -85,7 +85,7 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
 // ---- construction -----------------------------------------------------------------------------
 
 CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
-    : wxFrame(nullptr, wxID_ANY, ToWx(doc->m_strTitleText), wxDefaultPosition, wxSize(1000, 700)),
+    : wxFrame(nullptr, wxID_ANY, ToWx(doc->GetTitleText()), wxDefaultPosition, wxSize(1000, 700)),
       m_pDoc(doc),
       m_pDocManager(docManager),
       m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
@@ -465,7 +465,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 void CMainFrame::OnAppAbout() {
     SetCheckpoint(2014);
     CDlgAbout dlg(this);
-    dlg.m_strText = m_pDoc->m_strAboutText;
+    dlg.m_strText = m_pDoc->GetTitleText();
     dlg.DoModal();
 }
 

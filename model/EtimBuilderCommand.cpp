@@ -13,7 +13,7 @@ void CQuirvelDoc::OnBuildEtimDictionary() {
     paths::UserFolder(true);
     EtimBuildOptions options;
     options.mainSettings = m_ini.get();
-    if (m_bErrorLogOpen) options.errorLog = [this](const CString& text) { m_errorLog.WriteLine(text); };
+    if (m_batch.Log().IsOpen()) options.errorLog = [this](const CString& text) { m_batch.Log().WriteLine(text); };
     options.target = EtimDictionary::UserDictionaryPath();
     BuildEtimDictionary(m_etim, options);
 }

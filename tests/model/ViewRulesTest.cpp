@@ -113,16 +113,16 @@ TEST(Paging, StepsThroughTheListInTreeOrderAndStopsAtTheEnds) {
 TEST(TableView, TogglesOnToNoViewAndBackToTheCurrentNodesView) {
     CSetCtrl c;
     BuildTree(c);
-    int table = 0;
+    bool table = false;
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "a1")), VIEW_TABLE);
-    EXPECT_EQ(table, 1);
+    EXPECT_TRUE(table);
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "a1")), VIEW_ARTICLE);
-    EXPECT_EQ(table, 0);
-    table = 1;
+    EXPECT_FALSE(table);
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "B")), VIEW_GROUP);
-    table = 1;
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, c.m_pHead), VIEW_CATALOG);
-    table = 1;
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, nullptr), VIEW_CATALOG);
 }
 
