@@ -114,6 +114,10 @@ public:
     const CString& GetTargetPath() const { return m_strTarget; }
     // The target is a device or pipe written in place.
     bool IsInPlace() const { return m_bInPlace; }
+    // The temporary file beside the target (empty for a device or pipe): a
+    // writer that only takes a file name (a library) may fill it by name
+    // before Commit.
+    const CString& GetTempPath() const { return m_strTemp; }
 
 private:
     CString m_strTarget;  // as the caller named it

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/ExcelReadBack.h"
@@ -110,6 +117,60 @@ TEST_P(ExcelWriterKinds, EscapeLikeTextsReadBackAsWritten) {
         EXPECT_NE(sheet.find(">_x005F_x005F_x005F_x0041_<"), std::string::npos);
         EXPECT_NE(sheet.find("Steuer_x0001_Zeichen"), std::string::npos);
     }
+}
+
+// Reads a pipe from before its writer comes until the writer has gone.
+class PipeReader {
+public:
+    explicit PipeReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    std::string Finish() {
+        m_thread.join();
+        ::close(m_fd);
+        return m_data;
+    }
+
+private:
+    void Run() {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+            // no hang-up is reported before a writer has come
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return;
+            ssize_t n = ::read(m_fd, buf.data(), buf.size());
+            if (n > 0)
+                m_data.append(buf.data(), size_t(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                return;
+        }
+    }
+    int m_fd;
+    std::string m_data;
+    std::thread m_thread;
+};
+
+// A pipe named as the target (a script's process substitution) gets the
+// whole workbook once it is complete; nothing is renamed over it.
+TEST_P(ExcelWriterKinds, APipeGetsTheWholeWorkbook) {
+    const Kind k = GetParam();
+    std::string dir = testenv::MakeTempDir("pipe");
+    std::string fifo = dir + "/out" + k.ext, copy = dir + "/copy" + k.ext;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto w = ExcelWriter::Create(k.format);
+    ASSERT_TRUE(w->Open(fifo.c_str(), "Artikel"));
+    w->WriteHeaderCell(0, 0, "Artikelnummer");
+    for (int row = 1; row <= 3000; ++row)
+        w->WriteText(row, 0, ("A-" + std::to_string(row)).c_str(), ExcelCellFormat::Text);
+    PipeReader reader(fifo);
+    w->Commit();
+    testenv::WriteFile(copy, reader.Finish());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    readback::Book b = ReadBack(k, copy);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.sheetName, "Artikel");
+    EXPECT_EQ(b.Text(0, 0), "Artikelnummer");
+    EXPECT_EQ(b.Text(3000, 0), "A-3000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExcelWriterKinds,
