@@ -194,14 +194,14 @@ void CDlgModulCsvExport::OnInitDialog() {
 
 void CDlgModulCsvExport::DoDataExchange(bool save) {
     if (save) {
-        m_chooser.m_bQuote = m_quote->GetValue() ? 1 : 0;
-        m_chooser.m_nSeparator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
-        m_chooser.m_bNoWrap = m_noWrap->GetValue() ? 1 : 0;
+        m_chooser.m_options.quote = m_quote->GetValue();
+        m_chooser.m_options.separator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
+        m_chooser.m_options.noWrap = m_noWrap->GetValue();
     } else {
-        m_quote->SetValue(m_chooser.m_bQuote != 0);
-        int sep = m_chooser.m_nSeparator;
+        m_quote->SetValue(m_chooser.m_options.quote);
+        int sep = m_chooser.m_options.separator;
         m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : 0);
-        m_noWrap->SetValue(m_chooser.m_bNoWrap != 0);
+        m_noWrap->SetValue(m_chooser.m_options.noWrap);
     }
 }
 

@@ -175,11 +175,11 @@ void CDlgModulCsvImport::OnInitDialog() {
 
 void CDlgModulCsvImport::DoDataExchange(bool save) {
     if (save) {
-        m_mapper.m_bQuote = m_quote->GetValue() ? 1 : 0;
-        m_mapper.m_nSeparator = m_separator->GetSelection();  // -1: the file has none of the four
+        m_mapper.m_options.quote = m_quote->GetValue();
+        m_mapper.m_options.separator = m_separator->GetSelection();  // -1: the file has none of the four
     } else {
-        m_quote->SetValue(m_mapper.m_bQuote != 0);
-        const int sep = m_mapper.m_nSeparator;
+        m_quote->SetValue(m_mapper.m_options.quote);
+        const int sep = m_mapper.m_options.separator;
         m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : wxNOT_FOUND);
     }
 }

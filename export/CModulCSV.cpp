@@ -124,9 +124,9 @@ void CModulCSV::Reset() {
     m_byName.clear();
     m_nextSameName.clear();
     m_order.clear();
-    m_bQuote = 1;
-    m_nSeparator = 0;
-    m_bNoWrap = 0;
+    m_options.quote = true;
+    m_options.separator = 0;
+    m_options.noWrap = false;
     m_separators[0] = ";";
     m_separators[1] = ",";
     m_separators[2] = "\t";
@@ -176,9 +176,9 @@ BOOL CModulCSV::ClearValues() {
 // the decimal point, double line breaks and the cut for Excel's cell limit.
 void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const {
     const char sep = m_separators[Separator()].IsEmpty() ? ';' : m_separators[Separator()][0];
-    const bool decimal = m_bDecimalPoint && numeric;
-    const int soft = m_nSoftReturn >= 1 && m_nSoftReturn <= 255 ? m_nSoftReturn : 10;
-    const bool quoting = m_bQuote || quote;
+    const bool decimal = m_options.decimalPoint && numeric;
+    const int soft = m_options.softReturn >= 1 && m_options.softReturn <= 255 ? m_options.softReturn : 10;
+    const bool quoting = m_options.quote || quote;
 
     // nothing to do for the usual plain value
     bool plain = raw.GetLength() <= kCsvCutThreshold;
@@ -187,7 +187,7 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
         if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ','))
             plain = false;
     }
-    if (plain && !(quote && !m_bQuote)) {
+    if (plain && !(quote && !m_options.quote)) {
         out = raw;  // keeps the column's buffer
         return;
     }
@@ -202,13 +202,13 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
     v = CutLongValue(v);
     if (quoting) {
         v.Replace("\"", "\"\"");
-        if (!m_bQuote) v = "\"" + v + "\"";
+        if (!m_options.quote) v = "\"" + v + "\"";
     } else {
         v.Replace(m_separators[Separator()], m_substitutes[Separator()]);
         if (!v.IsEmpty() && v[0] == '"') v = " " + v;
         if (!v.IsEmpty() && v[v.GetLength() - 1] == '"') v += " ";
     }
-    if (m_bNoWrap)
+    if (m_options.noWrap)
         v.Replace('\n', ' ');
     else if (soft != 10)
         v.Replace('\n', char(soft));
@@ -221,7 +221,7 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
 // break the header line.
 CString CModulCSV::ConvertTitle(const CString& title) const {
     CString t = title;
-    if (m_bQuote)
+    if (m_options.quote)
         t.Replace("\"", "\"\"");
     else
         t.Replace(m_separators[Separator()], m_substitutes[Separator()]);
@@ -320,7 +320,7 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
 
 // Ends the line that starts at `start` of the output buffer.
 void CModulCSV::EndLine(size_t start) {
-    if (m_bOem) {
+    if (m_options.oem) {
         std::string oem = cp::AnsiToOem(std::string_view(m_output).substr(start));
         m_output.replace(start, std::string::npos, oem);
     }
@@ -360,12 +360,12 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
 
 BOOL CModulCSV::WriteHeader() {
     if (m_nExcelFormat) {
-        if (!m_excel || m_bNoHeader) return TRUE;
+        if (!m_excel || m_options.noHeader) return TRUE;
         ExcelWriteRow(0, true);
         m_nExcelRow = 2;
         return TRUE;
     }
-    if (m_bNoHeader || !m_bFileOpen) return TRUE;
+    if (m_options.noHeader || !m_bFileOpen) return TRUE;
     std::string_view sep = m_separators[Separator()].view();
     size_t start = m_output.size();
     bool first = true;
@@ -374,9 +374,9 @@ BOOL CModulCSV::WriteHeader() {
         if (!c.m_bSelected) continue;
         if (!first) m_output += sep;
         first = false;
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
         m_output += ConvertTitle(c.m_strTitle).view();
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
     }
     EndLine(start);
     return TRUE;
@@ -428,9 +428,9 @@ BOOL CModulCSV::WriteRecord() {
         if (!c.m_bSelected) continue;
         if (!first) m_output += sep;
         first = false;
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
         m_output += c.m_strValue.view();
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
     }
     EndLine(start);
     return TRUE;
@@ -474,8 +474,8 @@ BOOL CModulCSV::LoadProfile(const CString& settingsFile, const CString& section)
 
 void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& section) {
     SetCheckpoint(6040);
-    m_bQuote = 1;
-    m_nSeparator = 0;
+    m_options.quote = true;
+    m_options.separator = 0;
     for (auto& g : m_groups) g->m_bSelected = 1;
     for (auto& c : m_columns) c->m_nPosition = -1;
 
@@ -487,13 +487,13 @@ void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& sect
         }
         return;
     }
-    m_nSeparator = IniInt(*ini, section, KeySeparator(), 0);
-    m_bQuote = IniInt(*ini, section, KeyQuote(), 1);
-    m_bNoWrap = IniInt(*ini, section, KeyNoWrap(), 0);
-    m_nSoftReturn = IniInt(*ini, section, KeySoftReturn(), 10);
-    m_bOem = IniInt(*ini, section, KeyOem(), 0);
-    m_bDecimalPoint = IniInt(*ini, section, KeyDecimalPoint(), 0);
-    m_bNoHeader = IniInt(*ini, section, KeyNoHeader(), 0);
+    m_options.separator = IniInt(*ini, section, KeySeparator(), 0);
+    m_options.quote = IniInt(*ini, section, KeyQuote(), 1) != 0;
+    m_options.noWrap = IniInt(*ini, section, KeyNoWrap(), 0) != 0;
+    m_options.softReturn = IniInt(*ini, section, KeySoftReturn(), 10);
+    m_options.oem = IniInt(*ini, section, KeyOem(), 0) != 0;
+    m_options.decimalPoint = IniInt(*ini, section, KeyDecimalPoint(), 0) != 0;
+    m_options.noHeader = IniInt(*ini, section, KeyNoHeader(), 0) != 0;
     for (auto& g : m_groups) g->m_bSelected = IniInt(*ini, section, "Typ: " + g->m_strName, 1);
 
     SetCheckpoint(6039);
@@ -524,13 +524,13 @@ void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& sect
 BOOL CModulCSV::SaveProfile(const CString& settingsFile, const CString& section) {
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(settingsFile);
     if (!ini->IsOpen()) return FALSE;
-    ini->SetValueInt(section, KeySeparator(), m_nSeparator);
-    ini->SetValueInt(section, KeyQuote(), m_bQuote);
-    ini->SetValueInt(section, KeyNoWrap(), m_bNoWrap);
-    ini->SetValueInt(section, KeySoftReturn(), m_nSoftReturn);
-    ini->SetValueInt(section, KeyOem(), m_bOem);
-    ini->SetValueInt(section, KeyDecimalPoint(), m_bDecimalPoint);
-    ini->SetValueInt(section, KeyNoHeader(), m_bNoHeader);
+    ini->SetValueInt(section, KeySeparator(), m_options.separator);
+    ini->SetValueInt(section, KeyQuote(), m_options.quote);
+    ini->SetValueInt(section, KeyNoWrap(), m_options.noWrap);
+    ini->SetValueInt(section, KeySoftReturn(), m_options.softReturn);
+    ini->SetValueInt(section, KeyOem(), m_options.oem);
+    ini->SetValueInt(section, KeyDecimalPoint(), m_options.decimalPoint);
+    ini->SetValueInt(section, KeyNoHeader(), m_options.noHeader);
     for (auto& g : m_groups) ini->SetValueInt(section, "Typ: " + g->m_strName, g->m_bSelected);
     SetCheckpoint(6038);
     for (auto& c : m_columns) {
@@ -550,20 +550,10 @@ BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section
     m_strSheetName = sheetName;
     CsvColumnChooser chooser(m_columns, m_groups);
     LoadProfile(settingsFile, section);
-    chooser.m_bQuote = m_bQuote;
-    chooser.m_nSeparator = m_nSeparator;
-    chooser.m_bNoWrap = m_bNoWrap;
-    chooser.m_bOem = m_bOem;
-    chooser.m_bDecimalPoint = m_bDecimalPoint;
-    chooser.m_bNoHeader = m_bNoHeader;
+    chooser.m_options = m_options;
     if (!m_strExportProfile.IsEmpty()) chooser.LoadProfile(m_strExportProfile);
     if (show && Runner() && !Runner()(chooser)) return FALSE;
-    m_bQuote = chooser.m_bQuote;
-    m_nSeparator = chooser.m_nSeparator;
-    m_bNoWrap = chooser.m_bNoWrap;
-    m_bOem = chooser.m_bOem;
-    m_bDecimalPoint = chooser.m_bDecimalPoint;
-    m_bNoHeader = chooser.m_bNoHeader;
+    m_options = chooser.m_options;
     SaveProfile(settingsFile, section);
     return TRUE;
 }

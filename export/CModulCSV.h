@@ -54,6 +54,19 @@ struct CsvColumn {
 
 using CsvColumnTable = std::vector<std::unique_ptr<CsvColumn>>;
 
+// The options of a CSV file, as the engine, its column dialog (CsvColumnChooser)
+// and its import mapping (CsvColumnMapper) share them and settings and profile
+// files keep them.
+struct CsvOptions {
+    bool quote = true;          // values in double quotes
+    int separator = 0;          // ';', ',', TAB or '|' (0 .. 3); reading a file: -1, none of the four
+    bool noWrap = false;        // line breaks inside a value become the soft return
+    int softReturn = 10;        // the character that stands for such a line break (1 .. 255)
+    bool oem = false;           // the OEM code page (cp850) instead of Windows-1252
+    bool decimalPoint = false;  // '.' instead of ',' in numbers
+    bool noHeader = false;      // no heading line
+};
+
 constexpr int kMaxCsvColumns = 10000;
 // Values longer than this are cut (Excel takes 32,767 characters in a cell).
 constexpr int kCsvCutThreshold = 32760;
@@ -158,16 +171,10 @@ public:
     int m_nLine = 0;
     CString m_strPath;
 
-    int m_bQuote = 1;
-    int m_nSeparator = 0;
-    int m_bNoWrap = 0;
-    int m_nSoftReturn = 10;
+    CsvOptions m_options;
     CString m_separators[4];
     CString m_substitutes[4];
     int m_anSeparatorCount[4] = {};
-    int m_bOem = 0;
-    int m_bDecimalPoint = 0;
-    int m_bNoHeader = 0;
     CString m_strImportProfile;
     CString m_strExportProfile;
     CTool m_tool;
@@ -181,7 +188,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
-    int Separator() const { return m_nSeparator >= 0 && m_nSeparator <= 3 ? m_nSeparator : 0; }
+    int Separator() const { return m_options.separator >= 0 && m_options.separator <= 3 ? m_options.separator : 0; }
     void ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const;
     CString ConvertTitle(const CString& title) const;
     void EndLine(size_t start);
