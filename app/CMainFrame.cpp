@@ -26,7 +26,6 @@
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxText.h"
-#include "views/CDetailPlaceholder.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewGruppe.h"
 #include "views/CViewKatalog.h"
@@ -331,7 +330,7 @@ CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
     case VIEW_CATALOG: return new CViewKatalog(parent, m_pDoc);
     case VIEW_GROUP: return new CViewGruppe(parent, m_pDoc);
     case VIEW_ARTICLE: return new CViewArtikel(parent, m_pDoc);
-    default: return new CDetailPlaceholder(parent, m_pDoc, viewId);
+    default: return nullptr;
     }
 }
 

@@ -4,8 +4,7 @@
 // and CSV files, text search with options, splitting and replacing, and the
 // program's folders.
 //
-// Every operation is static and keeps no state, so callers may use a CTool
-// object (`m_tool.ReplaceAll(...)`) or call `CTool::ReplaceAll(...)` directly.
+// Every operation is static and keeps no state: `CTool::ReplaceAll(...)`.
 // Texts are Windows-1252 unless an operation says otherwise.
 
 #include <functional>

@@ -177,7 +177,6 @@ public:
     int m_anSeparatorCount[4] = {};
     CString m_strImportProfile;
     CString m_strExportProfile;
-    CTool m_tool;
 
     int m_nExcelFormat = 0;  // 0 CSV; 56 .xls, 51 .xlsx, 52 .xlsm
     CString m_strSheetName;
