@@ -72,8 +72,7 @@ public:
     // Position of `search` in `text` at or after `start`, or -1. Without
     // matchCase both are compared in lower case (Windows-1252); with wholeWord
     // the hit must be bounded by blanks, line breaks, tabs or . , ! ? " ( ).
-    static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase,
-                               bool wholeWord);
+    static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase, bool wholeWord);
 
     // &amp; first, then &quot; &apos; &lt; &gt; (so "&amp;lt;" becomes '<').
     static CString DecodeXmlEntities(const CString& text);

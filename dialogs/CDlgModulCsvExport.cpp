@@ -42,7 +42,8 @@ wxBitmap CheckBoxImage(wxWindow* win, int size, bool checked) {
     wxMemoryDC dc(bmp);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    wxRendererNative::Get().DrawCheckBox(win, dc, wxRect(1, 1, size - 2, size - 2), checked ? int(wxCONTROL_CHECKED) : 0);
+    wxRendererNative::Get().DrawCheckBox(win, dc, wxRect(1, 1, size - 2, size - 2),
+                                         checked ? int(wxCONTROL_CHECKED) : 0);
     dc.SelectObject(wxNullBitmap);
     bmp.SetMask(new wxMask(bmp, *wxWHITE));
     return bmp;
@@ -215,10 +216,8 @@ int CDlgModulCsvExport::SelectedRow() const {
 }
 
 void CDlgModulCsvExport::SelectRow(int row) {
-    if (row >= 0 && row < int(m_rows.size()))
-        m_fieldTree->SelectItem(m_rows[size_t(row)]);
-    else
-        m_fieldTree->UnselectAll();
+    if (row >= 0 && row < int(m_rows.size())) m_fieldTree->SelectItem(m_rows[size_t(row)]);
+    else m_fieldTree->UnselectAll();
 }
 
 void CDlgModulCsvExport::ShowRow(int row) {
@@ -304,8 +303,6 @@ BOOL CDlgModulCsvExport::LoadProfile(const CString& path) {
 void CDlgModulCsvExport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8217);
     DoDataExchange(true);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
+    else SetReturnCode(wxID_OK);
 }

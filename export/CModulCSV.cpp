@@ -5,7 +5,6 @@
 #include <climits>
 #include <unordered_set>
 
-
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelWriter.h"
@@ -184,8 +183,7 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
     bool plain = raw.GetLength() <= kCsvCutThreshold;
     for (int i = 0; plain && i < raw.GetLength(); ++i) {
         char c = raw[i];
-        if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ','))
-            plain = false;
+        if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ',')) plain = false;
     }
     if (plain && !(quote && !m_options.quote)) {
         out = raw;  // keeps the column's buffer
@@ -208,10 +206,8 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
         if (!v.IsEmpty() && v[0] == '"') v = " " + v;
         if (!v.IsEmpty() && v[v.GetLength() - 1] == '"') v += " ";
     }
-    if (m_options.noWrap)
-        v.Replace('\n', ' ');
-    else if (soft != 10)
-        v.Replace('\n', char(soft));
+    if (m_options.noWrap) v.Replace('\n', ' ');
+    else if (soft != 10) v.Replace('\n', char(soft));
     if (decimal) v.Replace(',', '.');
     v.Replace("\n\n", "\n \n");
     out = std::move(v);
@@ -221,10 +217,8 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
 // break the header line.
 CString CModulCSV::ConvertTitle(const CString& title) const {
     CString t = title;
-    if (m_options.quote)
-        t.Replace("\"", "\"\"");
-    else
-        t.Replace(m_separators[Separator()], m_substitutes[Separator()]);
+    if (m_options.quote) t.Replace("\"", "\"\"");
+    else t.Replace(m_separators[Separator()], m_substitutes[Separator()]);
     return t;
 }
 
@@ -273,8 +267,10 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     m_strPath = path;
     CString tail = path.Right(4);
     tail.MakeUpper();
-    m_nExcelFormat = tail == ".XLS" ? kExcelFormatXls : tail == "XLSX" ? kExcelFormatXlsx
-                                                       : tail == "XLSM" ? kExcelFormatXlsm : 0;
+    m_nExcelFormat = tail == ".XLS"   ? kExcelFormatXls
+                     : tail == "XLSX" ? kExcelFormatXlsx
+                     : tail == "XLSM" ? kExcelFormatXlsm
+                                      : 0;
     m_order = CsvVisitOrder(m_columns);
     m_output.clear();
     m_bExcelFull = false;
@@ -283,10 +279,11 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     if (!m_nExcelFormat) {
         if (!OpenCsvOutput(path, append)) {
             CString msg;
-            msg.Format("(E:600#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
-                       "Kontrollieren Sie bitte ob ein gültiger Dateiname angegeben wurde oder die Datei von "
-                       "einer anderen Anwendung (z.B. Excel) geöffnet ist.\nDer Export wird abgebrochen."_ansi,
-                       g_nCheckpoint.load(), PathForMessage(path).c_str());
+            msg.Format(
+                "(E:600#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
+                "Kontrollieren Sie bitte ob ein gültiger Dateiname angegeben wurde oder die Datei von "
+                "einer anderen Anwendung (z.B. Excel) geöffnet ist.\nDer Export wird abgebrochen."_ansi,
+                g_nCheckpoint.load(), PathForMessage(path).c_str());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
@@ -301,10 +298,11 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
         if (m_columns[size_t(i)]->m_bSelected) needed = std::max(needed, m_columns[size_t(i)]->m_nPosition + 1);
     if (needed > m_excel->MaxColumns()) {
         CString msg;
-        msg.Format("(E:601#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
-                   "Wählen Sie bitte weniger Spalten aus oder exportieren Sie in eine CSV-Datei.\n"
-                   "Der Export wird abgebrochen."_ansi,
-                   g_nCheckpoint.load(), PathForMessage(path).c_str(), m_excel->MaxColumns(), needed);
+        msg.Format(
+            "(E:601#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
+            "Wählen Sie bitte weniger Spalten aus oder exportieren Sie in eine CSV-Datei.\n"
+            "Der Export wird abgebrochen."_ansi,
+            g_nCheckpoint.load(), PathForMessage(path).c_str(), m_excel->MaxColumns(), needed);
         Ui().AfxMessageBox(msg, MB_OK);
         m_excel.reset();
         return FALSE;
@@ -342,8 +340,8 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
     m_outAppend.Abort();
     m_bAppend = append != FALSE;
     if (m_bAppend) {
-        if (!m_outAppend.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                                CFile::shareDenyNone))
+        if (!m_outAppend.Open(path.c_str(),
+                              CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyNone))
             return false;
         try {
             m_outAppend.SeekToEnd();
@@ -397,8 +395,7 @@ void CModulCSV::ExcelWriteRow(int row, bool header) {
         double number;
         if (IsNumericFormat(f) && ParseGermanNumber(c.m_strValue, number))
             m_excel->WriteNumber(row, c.m_nPosition, number, f);
-        else
-            m_excel->WriteText(row, c.m_nPosition, c.m_strValue, f);
+        else m_excel->WriteText(row, c.m_nPosition, c.m_strValue, f);
     }
 }
 
@@ -408,10 +405,11 @@ BOOL CModulCSV::WriteRecord() {
         if (m_nExcelRow > m_excel->MaxRows()) {
             m_bExcelFull = true;
             CString msg;
-            msg.Format("(E:602#%d)\nDie Excel-Datei (%s) kann höchstens %d Zeilen aufnehmen.\n"
-                       "Wählen Sie bitte weniger Artikel aus oder exportieren Sie in eine CSV-Datei.\n"
-                       "Der Export wird abgebrochen."_ansi,
-                       g_nCheckpoint.load(), PathForMessage(m_strPath).c_str(), m_excel->MaxRows());
+            msg.Format(
+                "(E:602#%d)\nDie Excel-Datei (%s) kann höchstens %d Zeilen aufnehmen.\n"
+                "Wählen Sie bitte weniger Artikel aus oder exportieren Sie in eine CSV-Datei.\n"
+                "Der Export wird abgebrochen."_ansi,
+                g_nCheckpoint.load(), PathForMessage(m_strPath).c_str(), m_excel->MaxRows());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
@@ -457,10 +455,8 @@ BOOL CModulCSV::Close() {
     m_bFileOpen = false;
     SetCheckpoint(9501);
     FlushOutput();
-    if (m_bAppend)
-        m_outAppend.Close();
-    else
-        m_outReplace.Commit();
+    if (m_bAppend) m_outAppend.Close();
+    else m_outReplace.Commit();
     return TRUE;
 }
 
@@ -545,8 +541,7 @@ BOOL CModulCSV::SaveProfile(const CString& settingsFile, const CString& section)
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section, BOOL show,
-                             const CString& sheetName) {
+BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section, BOOL show, const CString& sheetName) {
     m_strSheetName = sheetName;
     CsvColumnChooser chooser(m_columns, m_groups);
     LoadProfile(settingsFile, section);

@@ -71,14 +71,10 @@ void CompoundFile::WriteTrailer(BufferedOut& out) const {
     const uint64_t places = uint64_t(m_nFat) * 128;
     for (uint64_t i = 0; i < places; ++i) {
         uint32_t v = kFree;
-        if (i < m_nStream)
-            v = i + 1 < m_nStream ? uint32_t(i + 1) : kEnd;
-        else if (i == m_dir)
-            v = kEnd;
-        else if (i >= m_firstFat && i < m_firstFat + m_nFat)
-            v = kFatSect;
-        else if (i >= m_firstDifat && i < m_firstDifat + m_nDifat)
-            v = kDifSect;
+        if (i < m_nStream) v = i + 1 < m_nStream ? uint32_t(i + 1) : kEnd;
+        else if (i == m_dir) v = kEnd;
+        else if (i >= m_firstFat && i < m_firstFat + m_nFat) v = kFatSect;
+        else if (i >= m_firstDifat && i < m_firstDifat + m_nDifat) v = kDifSect;
         out.U32(v);
     }
     for (uint32_t k = 0; k < m_nDifat; ++k) {

@@ -70,7 +70,9 @@ void CsvColumnMapper::InvertSelection() {
     for (auto& c : m_columns) c->m_bSelected = c->m_bSelected ? 0 : 1;
 }
 
-void CsvColumnMapper::Swap(int a, int b) { std::swap(m_columns[size_t(a)]->m_nPosition, m_columns[size_t(b)]->m_nPosition); }
+void CsvColumnMapper::Swap(int a, int b) {
+    std::swap(m_columns[size_t(a)]->m_nPosition, m_columns[size_t(b)]->m_nPosition);
+}
 
 int CsvColumnMapper::MoveUp(int line) {
     SetCheckpoint(8313);
@@ -130,7 +132,8 @@ BOOL CsvColumnMapper::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CsvColumnChooser::OpenProfileForReading(path);
     if (!ini) return FALSE;
     m_options.separator = ReadInt(*ini, "Trennzeichen");
-    if (m_options.separator < -1 || m_options.separator > 3) m_options.separator = 0;  // -1: the file has none of the four
+    if (m_options.separator < -1 || m_options.separator > 3)
+        m_options.separator = 0;  // -1: the file has none of the four
     m_options.quote = ReadInt(*ini, "Hochkomma") != 0;
     m_options.oem = ReadInt(*ini, "Zeichensatz") != 0;
     m_options.noHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi) != 0;

@@ -49,10 +49,8 @@ void UnicodeChars(Bytes& b, const std::u16string& s) {
     bool wide = !FitsLatin1(s);
     b.U8(wide ? 1 : 0);
     for (char16_t c : s) {
-        if (wide)
-            b.U16(c);
-        else
-            b.U8(c);
+        if (wide) b.U16(c);
+        else b.U8(c);
     }
 }
 
@@ -327,11 +325,11 @@ private:
         }
         Xf(g, 0, 0, true, 2, 0);
         for (int i = 1; i < 15; ++i) Xf(g, i <= 2 ? 1 : (i <= 4 ? 2 : 0), 0, true, 2, 0x3D);
-        Xf(g, 0, 0, false, 2, 0);            // 15 default
-        Xf(g, 5, 0, false, 1, 0x02 | 0x04);  // 16 header: bold, centred vertically
-        Xf(g, 0, 49, false, 2, 0x01);        // 17 "@"
-        Xf(g, 0, 4, false, 2, 0x01);         // 18 "#,##0.00"
-        Xf(g, 0, 1, false, 2, 0x01);         // 19 "0"
+        Xf(g, 0, 0, false, 2, 0);                // 15 default
+        Xf(g, 5, 0, false, 1, 0x02 | 0x04);      // 16 header: bold, centred vertically
+        Xf(g, 0, 49, false, 2, 0x01);            // 17 "@"
+        Xf(g, 0, 4, false, 2, 0x01);             // 18 "#,##0.00"
+        Xf(g, 0, 1, false, 2, 0x01);             // 19 "0"
         Xf(g, 0, kFmtCurrency, false, 2, 0x01);  // 20 currency
         {
             std::vector<unsigned char> d;
@@ -434,10 +432,8 @@ private:
                 }
                 size_t n = std::min(room, s.size() - done);
                 for (size_t k = 0; k < n; ++k) {
-                    if (wide)
-                        r.U16(s[done + k]);
-                    else
-                        r.U8(s[done + k]);
+                    if (wide) r.U16(s[done + k]);
+                    else r.U8(s[done + k]);
                 }
                 done += n;
             }
@@ -463,7 +459,7 @@ private:
     std::vector<std::u16string> m_strings;
     std::unordered_map<std::string, uint32_t> m_index;
     uint32_t m_nRefs = 0;
-    std::FILE* m_cellFile = nullptr;      // the sheet's cell records
+    std::FILE* m_cellFile = nullptr;       // the sheet's cell records
     std::vector<unsigned char> m_cellBuf;  // records not yet in the file
     uint64_t m_nCellBytes = 0;
     std::vector<Cell> m_row;

@@ -2,9 +2,9 @@
 // a second thread.
 
 #include <dlfcn.h>
+#include <unzip.h>
 #include <xlsxwriter.h>
 #include <zip.h>
-#include <unzip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -241,8 +241,8 @@ public:
         m_header = workbook_add_format(m_wb);
         format_set_bold(m_header);
         format_set_align(m_header, LXW_ALIGN_VERTICAL_CENTER);
-        for (ExcelCellFormat f : {ExcelCellFormat::Text, ExcelCellFormat::Decimal, ExcelCellFormat::Integer,
-                                  ExcelCellFormat::Currency}) {
+        for (ExcelCellFormat f :
+             {ExcelCellFormat::Text, ExcelCellFormat::Decimal, ExcelCellFormat::Integer, ExcelCellFormat::Currency}) {
             lxw_format* fmt = workbook_add_format(m_wb);
             format_set_num_format(fmt, ExcelFormatCode(f));
             m_formats[int(f)] = fmt;
@@ -313,8 +313,7 @@ private:
         CheckCell(row, col);
         std::string_view s = text.view();
         if (s.size() > size_t(kExcelMaxCellText)) s = s.substr(0, size_t(kExcelMaxCellText));
-        const bool ascii =
-            std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (HasEscapeLike(s)) {
             m_utf8 = EscapeEscapeLike(ascii ? std::string(s) : cp::AnsiToUtf8(s));
             m_pipe.Add(lxw_row_t(row), lxw_col_t(col), fmt, m_utf8.data(), m_utf8.size());
@@ -490,10 +489,10 @@ std::unique_ptr<ExcelWriter> MakeXlsxWriter(bool macroEnabled) { return std::mak
 // reach minizip through the dynamic linker, this is simply not called.
 extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
                                        const void* extrafield_local, uInt size_extrafield_local,
-                                       const void* extrafield_global, uInt size_extrafield_global,
-                                       const char* comment, int method, int level, int raw, int windowBits,
-                                       int memLevel, int strategy, const char* password, uLong crcForCrypting,
-                                       uLong versionMadeBy, uLong flagBase, int zip64) {
+                                       const void* extrafield_global, uInt size_extrafield_global, const char* comment,
+                                       int method, int level, int raw, int windowBits, int memLevel, int strategy,
+                                       const char* password, uLong crcForCrypting, uLong versionMadeBy, uLong flagBase,
+                                       int zip64) {
     using Fn = int (*)(zipFile, const char*, const zip_fileinfo*, const void*, uInt, const void*, uInt, const char*,
                        int, int, int, int, int, int, const char*, uLong, uLong, uLong, int);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));

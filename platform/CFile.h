@@ -75,7 +75,10 @@ public:
     bool IsOpen() const override { return true; }
 
     const std::vector<unsigned char>& Data() const { return m_data; }
-    std::vector<unsigned char> Detach() { m_pos = 0; return std::move(m_data); }
+    std::vector<unsigned char> Detach() {
+        m_pos = 0;
+        return std::move(m_data);
+    }
 
 private:
     std::vector<unsigned char> m_data;
@@ -120,7 +123,7 @@ public:
     const CString& GetTempPath() const { return m_strTemp; }
 
 private:
-    CString m_strTarget;  // as the caller named it
+    CString m_strTarget;   // as the caller named it
     CString m_strReplace;  // the file the temporary file is renamed over
     CString m_strTemp;
     bool m_bInPlace = false;
