@@ -12,6 +12,7 @@
 #include <wx/treectrl.h>
 
 #include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/CDragDropTreeCtrl.h"
 #include "views/CMyFormView.h"
 
 class CViewBaum : public CMyFormView {
@@ -34,8 +35,8 @@ public:
     // the tree from the catalogue, expanded to the document's depth.
     void OnInitialUpdate() override;
 
-    wxTreeCtrl* GetTreeCtrl() const { return m_pTree; }
-    WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
+    CDragDropTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    WxTreeCtrlAdapter* GetAdapter() const { return m_pTree ? m_pTree->GetAdapter() : nullptr; }
     // Selects a node's item (the selection change shows its detail view).
     void SelectNodeItem(HTREEITEM item);
 
@@ -73,8 +74,7 @@ private:
     void OnTimerLayout();
     void OnTimerWelcome();
 
-    wxTreeCtrl* m_pTree = nullptr;
-    std::unique_ptr<WxTreeCtrlAdapter> m_adapter;
+    CDragDropTreeCtrl* m_pTree = nullptr;  // owns the binding's adapter
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
     std::unique_ptr<wxTimer> m_timers[7];
