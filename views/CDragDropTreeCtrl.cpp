@@ -94,6 +94,7 @@ CDragDropTreeCtrl::CDragDropTreeCtrl(wxWindow* parent, wxWindowID id, const wxPo
     m_adapter->m_fnItemDeleted = [this](HTREEITEM h) {
         m_selection.ForgetItem(h);
         if (m_hover.m_hHoverItem == h) m_hover.m_hHoverItem = nullptr;
+        if (m_pDropTarget->m_hDropItem == h) m_pDropTarget->m_hDropItem = nullptr;
     };
     m_pDropTarget = new CTreeDropTarget(this);
     SetDropTarget(m_pDropTarget);
@@ -335,7 +336,13 @@ void CTreeDropTarget::OnLeave() {
     m_pTargetTree->GetAdapter()->SetDropHighlightItem(nullptr);
 }
 
-bool CTreeDropTarget::OnDrop(wxCoord x, wxCoord y) { return m_nLastEffect != DROPEFFECT_NONE; }
+bool CTreeDropTarget::OnDrop(wxCoord x, wxCoord y) {
+    // GTK takes the highlight away (OnLeave) before the drop: the item under
+    // the cursor is the target
+    int flags = 0;
+    m_hDropItem = WxTreeCtrlAdapter::ToHandle(m_pTargetTree->HitTest(wxPoint(x, y), flags));
+    return m_nLastEffect != DROPEFFECT_NONE && m_hDropItem;
+}
 
 wxDragResult CTreeDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def) {
     if (!GetData()) return wxDragNone;
@@ -356,6 +363,8 @@ int CTreeDropTarget::Drop(int x, int y, ITransferData& data) {
     }
     SetCheckpoint(2961);
     HTREEITEM targetItem = target->GetDropHighlightItem();
+    if (!targetItem) targetItem = m_hDropItem;
+    m_hDropItem = nullptr;
     const int effect = m_nLastEffect;
     const bool sibling = (effect & DROPEFFECT_SIBLING) != 0, before = (effect & DROPEFFECT_BEFORE) != 0;
     DropPlan plan = PlanDrop(effect, RoleOf(m_pSourceTree), sourceItem != nullptr);

@@ -132,6 +132,7 @@ public:
     CQuirvelDoc* m_pDoc = nullptr;
     CSerializeGaebDatanorm m_serializer;
     int m_nLastEffect = 0;  // what the last DragOver answered
+    HTREEITEM m_hDropItem = nullptr;  // the item a drop goes to (OnDrop)
 
 private:
     // The drag's data as this target sees it now.
