@@ -55,7 +55,10 @@ int TreeSelection::SelectSubtree(ITreeCtrl& tree, HTREEITEM hItem, BOOL bStopAtE
     Add(tree, hItem);
     if (bStopAtExpanded && tree.IsExpanded(hItem)) return 1;
     SetCheckpoint(2921);
-    for (HTREEITEM h = tree.GetChildItem(hItem); h; h = tree.GetNextSiblingItem(h)) SelectSubtree(tree, h, bStopAtExpanded);
+    // Below an item that is not expanded nothing is visible, also below an
+    // expanded child: a range walk never reaches those items, so they are all
+    // taken here.
+    for (HTREEITEM h = tree.GetChildItem(hItem); h; h = tree.GetNextSiblingItem(h)) SelectSubtree(tree, h, FALSE);
     return 1;
 }
 
@@ -108,31 +111,36 @@ void TreeSelection::OnButtonDown(ITreeCtrl& tree, HTREEITEM hItem, bool ctrl, bo
         runDefault();
         return;
     }
+    // The control's own handling moves the caret, and a control that shows
+    // its caret as selected takes that mark from the old caret. The old
+    // caret's mark is noted right before and put back right after it: noted
+    // any earlier, a range or a toggle made since would be undone, and the
+    // item would show selected without being in the selection.
+    auto runDefaultKeepingCaretMark = [&](HTREEITEM caret) {
+        const BOOL caretSelected = caret ? tree.GetItemSelected(caret) : FALSE;
+        runDefault();
+        if (caret && caret != hItem) tree.SetItemSelected(caret, caretSelected);
+    };
     if (ctrl) {
         SetCheckpoint(2911);
         const bool wasSelected = tree.GetItemSelected(hItem) != FALSE;
         HTREEITEM caret = tree.GetCaretItem();
-        const BOOL caretSelected = caret ? tree.GetItemSelected(caret) : FALSE;
         if (caret == hItem) tree.SetCaretItem(nullptr);
-        runDefault();
+        runDefaultKeepingCaretMark(caret);
         SetCheckpoint(2912);
         if (wasSelected) DeselectSubtree(tree, hItem);
         else SelectSubtree(tree, hItem, FALSE);
-        // the caret's move must not change what the old caret shows
-        if (caret && caret != hItem) tree.SetItemSelected(caret, caretSelected);
         m_hAnchor = nullptr;
         return;
     }
     if (shift) {
         SetCheckpoint(2913);
         HTREEITEM caret = tree.GetCaretItem();
-        const BOOL caretSelected = caret ? tree.GetItemSelected(caret) : FALSE;
         if (!m_hAnchor) m_hAnchor = caret;
         if (caret == hItem) tree.SetCaretItem(nullptr);
         SelectRange(tree, m_hAnchor, hItem, TRUE);
         SetCheckpoint(2914);
-        runDefault();
-        if (caret && caret != hItem) tree.SetItemSelected(caret, caretSelected);
+        runDefaultKeepingCaretMark(caret);
         return;
     }
     SetCheckpoint(2915);

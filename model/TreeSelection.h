@@ -41,8 +41,9 @@ public:
     void ClearSelection(ITreeCtrl& tree);
     // The item and its subtree get the selected state and join the selection
     // (an item shown selected already only joins it). With bStopAtExpanded the
-    // children of an expanded item are left alone: they are visible, and a
-    // range walk reaches them itself. Returns 0 for a null item, else 1.
+    // children of the item, when it is expanded, are left alone: they are
+    // visible, and a range walk reaches them itself. Returns 0 for a null
+    // item, else 1.
     int SelectSubtree(ITreeCtrl& tree, HTREEITEM hItem, BOOL bStopAtExpanded);
     // The item and its subtree lose the selected state and leave the selection.
     void DeselectSubtree(ITreeCtrl& tree, HTREEITEM hItem);
