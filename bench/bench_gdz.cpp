@@ -26,20 +26,9 @@
 
 namespace {
 
+using bench::Best;
 using bench::Now;
 using bench::StatusKb;
-
-template <class F>
-double Best(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        double t0 = Now();
-        f();
-        double t = Now() - t0;
-        if (t < best) best = t;
-    }
-    return best;
-}
 
 CSetCtrl* CatalogueWithRoot() {
     auto* c = new CSetCtrl;

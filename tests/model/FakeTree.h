@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CatalogFixture.h"
 #include "model/TreeBinding.h"
 
 class FakeTree : public ITreeCtrl {
@@ -149,3 +150,27 @@ private:
         for (HTREEITEM c : it.children) Selected(c, out);
     }
 };
+
+// R
+//   G1
+//     a1
+//     G3
+//       c1
+//       c2
+//     a2
+//   G2
+//     b1
+// with every item expanded.
+inline void MakeSampleCatalogue(CSetCtrl& list, FakeTree& tree) {
+    using fixture::AppendNamed;
+    AppendNamed(list, "R", 0, NODE_ROOT);
+    AppendNamed(list, "G1", 1, NODE_GROUP);
+    AppendNamed(list, "a1", 2, NODE_ARTICLE);
+    AppendNamed(list, "G3", 2, NODE_GROUP);
+    AppendNamed(list, "c1", 3, NODE_ARTICLE);
+    AppendNamed(list, "c2", 3, NODE_ARTICLE);
+    AppendNamed(list, "a2", 2, NODE_ARTICLE);
+    AppendNamed(list, "G2", 1, NODE_GROUP);
+    AppendNamed(list, "b1", 2, NODE_ARTICLE);
+    BuildTreeView(list, &tree, 99);
+}

@@ -12,36 +12,10 @@
 
 namespace {
 
-CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
-    CSet proto;
-    proto.Clear();
-    proto.m_strName = name;
-    proto.m_nLevel = level;
-    proto.m_nType = type;
-    return list.AppendNodeCopy(nullptr, &proto);
-}
-
-// R
-//   G1
-//     a1
-//     G3
-//       c1
-//       c2
-//     a2
-//   G2
-//     b1
+// The sample catalogue of model/FakeTree.h, every item expanded.
 struct Tree {
     explicit Tree(bool caretTakesSelection = true) {
-        Append(list, "R", 0, NODE_ROOT);
-        Append(list, "G1", 1, NODE_GROUP);
-        Append(list, "a1", 2, NODE_ARTICLE);
-        Append(list, "G3", 2, NODE_GROUP);
-        Append(list, "c1", 3, NODE_ARTICLE);
-        Append(list, "c2", 3, NODE_ARTICLE);
-        Append(list, "a2", 2, NODE_ARTICLE);
-        Append(list, "G2", 1, NODE_GROUP);
-        Append(list, "b1", 2, NODE_ARTICLE);
-        BuildTreeView(list, &tree, 99);
+        MakeSampleCatalogue(list, tree);
         tree.caretTakesSelection = caretTakesSelection;
     }
     HTREEITEM operator[](const std::string& name) const { return tree.Find(name.c_str()); }
