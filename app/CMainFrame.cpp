@@ -9,8 +9,10 @@
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include "app/AppIcons.h"
@@ -20,6 +22,7 @@
 #include "dialogs/CDlgAbout.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
+#include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxText.h"
 #include "views/CDetailPlaceholder.h"
@@ -216,6 +219,7 @@ bool CMainFrame::OnCreate() {
         widths.push_back(bar->GetTextExtent(ToWx(p.text)).GetWidth() + 16);
     }
     SetStatusWidths(int(widths.size()), widths.data());
+    m_paneWidths = widths;
     m_paneTexts.assign(panes.size(), wxString());
     SetStatusBarPane(0);
     SetCheckpoint(1101);
@@ -246,6 +250,14 @@ void CMainFrame::TrimMenu(bool keepService) {
     InstallMenu(keepService);
     RefreshRecentMenu();
     m_bMenuTrimmed = true;
+    UpdateMenuStates();
+}
+
+void CMainFrame::UpdateMenuStates() {
+    // The texts that commands set (the autosave entry with its interval) stand
+    // in the menus before they open: GTK sizes a menu when it opens, and a text
+    // changed then would be cut.
+    if (wxMenuBar* bar = GetMenuBar()) bar->UpdateMenus();
 }
 
 bool CMainFrame::OnCreateClient() {
@@ -253,11 +265,19 @@ bool CMainFrame::OnCreateClient() {
     m_ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
     int splitterPos = 200;
     int value = 0;
-    if (m_ini->IsOpen() && m_ini->GetValueInt("window", "SplitterPos", value)) splitterPos = value;
+    if (m_ini->IsOpen() && m_ini->GetValueInt("window", "SplitterPos", value)) {
+        splitterPos = value;
+        m_bTreePaneChosen = true;
+    }
 
     m_wndSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxSP_3D | wxSP_LIVE_UPDATE);
     m_wndSplitter->SetMinimumPaneSize(20);
+    // a width the user dragged is kept as it is
+    m_wndSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
+        m_bTreePaneChosen = true;
+        e.Skip();
+    });
     m_pTreeView = new CViewBaum(m_wndSplitter, m_pDoc);
     SetCheckpoint(1103);
     for (int id : {VIEW_CATALOG, VIEW_GROUP, VIEW_ARTICLE}) {
@@ -269,6 +289,37 @@ bool CMainFrame::OnCreateClient() {
     m_nCurrentView = VIEW_CATALOG;
     m_pActiveView = m_pTreeView;
     return true;
+}
+
+void CMainFrame::FitTreePaneToTexts() {
+    wxTreeCtrl* tree = m_pTreeView ? m_pTreeView->GetTreeCtrl() : nullptr;
+    if (m_bTreePaneChosen || !m_wndSplitter || !m_wndSplitter->IsSplit() || !tree) return;
+    // the right edge of the texts the tree shows (the first thousand are
+    // enough: a deeper look would walk the whole catalogue)
+    tree->InvalidateBestSize();
+    tree->GetBestSize();  // lays the items out
+    int right = 0, seen = 0;
+    std::vector<wxTreeItemId> open{tree->GetRootItem()};
+    while (!open.empty() && seen < 1000) {
+        wxTreeItemId parent = open.back();
+        open.pop_back();
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk() && seen < 1000;
+             item = tree->GetNextChild(parent, cookie), ++seen) {
+            wxRect rect;
+            if (tree->GetBoundingRect(item, rect, true)) {
+                int x = 0, y = 0;
+                tree->CalcUnscrolledPosition(rect.GetRight(), 0, &x, &y);
+                right = std::max(right, x);
+            }
+            if (tree->IsExpanded(item)) open.push_back(item);
+        }
+    }
+    // with room for the scroll bar; at most two fifths of the window, so that
+    // the detail view keeps its room
+    int want = right + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, tree) + 12;
+    want = std::min(want, GetClientSize().GetWidth() * 2 / 5);
+    if (want > m_wndSplitter->GetSashPosition()) m_wndSplitter->SetSashPosition(want);
 }
 
 CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
@@ -322,7 +373,12 @@ CCmdUI CMainFrame::QueryCommand(int id) {
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
-    if (!ExecuteCommand(menus::FromToolkitId(event.GetId()))) event.Skip();
+    if (!ExecuteCommand(menus::FromToolkitId(event.GetId()))) {
+        event.Skip();
+        return;
+    }
+    // the command may have changed a menu text
+    if (!IsBeingDeleted()) UpdateMenuStates();
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
@@ -377,6 +433,12 @@ void CMainFrame::UpdateStatusPanes() {
         }
         if (text != m_paneTexts[i]) {
             m_paneTexts[i] = text;
+            // a pane grows with its text ("20000 von 20000 selektiert"), never shrinks
+            int need = bar->GetTextExtent(text).GetWidth() + 16;
+            if (i < m_paneWidths.size() && m_paneWidths[i] > 0 && need > m_paneWidths[i]) {
+                m_paneWidths[i] = need;
+                SetStatusWidths(int(m_paneWidths.size()), m_paneWidths.data());
+            }
             bar->SetStatusText(text, int(i));
         }
     }
@@ -529,7 +591,7 @@ void CMainFrame::RefreshRecentMenu() {
 // ---- placement ------------------------------------------------------------------------------------
 
 void CMainFrame::RememberNormalRect() {
-    if (!IsMaximized() && !IsIconized() && IsShown()) m_rcNormal = GetRect();
+    if (!IsMaximized() && !IsIconized() && IsShown()) m_rcNormal = OuterFrameRect(this);
 }
 
 WindowPlacement CMainFrame::GetPlacement() const {
@@ -538,7 +600,10 @@ WindowPlacement CMainFrame::GetPlacement() const {
     wp.flags = 0;
     wp.showCmd = IsMaximized() ? SW_SHOWMAXIMIZED : IsIconized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     wp.minPosX = wp.minPosY = wp.maxPosX = wp.maxPosY = -1;
-    wxRect rc = m_rcNormal.IsEmpty() ? GetRect() : m_rcNormal;
+    // the frame as it stands; a maximised or minimised window keeps the place it
+    // had before (the size events lag behind the window manager's last move)
+    bool normal = !IsMaximized() && !IsIconized() && IsShown();
+    wxRect rc = normal || m_rcNormal.IsEmpty() ? OuterFrameRect(this) : m_rcNormal;
     wp.normLeft = rc.GetLeft();
     wp.normTop = rc.GetTop();
     wp.normRight = rc.GetLeft() + rc.GetWidth();
@@ -553,7 +618,7 @@ bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
         Centre();
         return false;
     }
-    SetSize(rc);
+    SetOuterFrameRect(this, rc);
     m_rcNormal = rc;
     if (wp.showCmd == SW_SHOWMAXIMIZED) Maximize(true);
     return true;

@@ -96,6 +96,11 @@ public:
     bool ApplyPlacement(const WindowPlacement& placement);
     // The menu without the print entries and, unless keepService, the service commands.
     void TrimMenu(bool keepService);
+    // Every menu item's state and text as the commands give them now.
+    void UpdateMenuStates();
+    // Widens the tree pane to the texts the tree shows, until the user has
+    // chosen a width (stored from an earlier run, or dragged now).
+    void FitTreePaneToTexts();
 
     std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
 
@@ -129,6 +134,8 @@ private:
     int m_nTrackingId = 0;
     wxRect m_rcNormal;
     std::vector<wxString> m_paneTexts;
+    std::vector<int> m_paneWidths;
+    bool m_bTreePaneChosen = false;
     bool m_bMenuTrimmed = false;
     bool m_bKeepService = false;
 };

@@ -1,6 +1,5 @@
 #include "app/CQuirvelApp.h"
 
-#include <clocale>
 #include <exception>
 
 #include <wx/image.h>
@@ -13,6 +12,7 @@
 #include "dialogs/DialogUiServices.h"
 #include "export/CDlgModulCsvExport.h"
 #include "export/CDlgModulMdbExport.h"
+#include "export/CDlgModulCsvImport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
@@ -60,11 +60,12 @@ bool CQuirvelApp::OnInit() {
     // wx's own command-line parser would refuse the program's job switches
     SetAppName("Pelmora");
     SetAppDisplayName("Pelmora");
-    std::setlocale(LC_NUMERIC, "C");
+    pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
     CDlgModulCsvExport::Install();
     CDlgModulMdbExport::Install();
+    CDlgModulCsvImport::Install();
     InstallDialogServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

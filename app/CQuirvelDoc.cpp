@@ -134,6 +134,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
     MapCommand(ID_GDZ_WRITE, [this] { OnWriteGdz(); });
     MapCommand(ID_GDZ_READ, [this] { OnReadGdz(); });
+    MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
     };

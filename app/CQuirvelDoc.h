@@ -140,6 +140,9 @@ public:
     void OnAutosave();
     void OnShowBackups();
     void OnTestSum();
+    // "ETIM Datemodell" (service menu): builds ETIM.mod in the per-user folder
+    // from the five ETIM CSV tables (app/EtimBuilderCommand.cpp).
+    void OnBuildEtimDictionary();
     void OnTestException();
     void OnUpdateSelectionCount(CCmdUI& ui);
     void OnUpdateAutosave(CCmdUI& ui);

@@ -4,6 +4,7 @@
 
 #include "app/DocCommandHandlers.h"
 
+#include <cerrno>
 #include <csignal>
 
 #include <wx/app.h>
@@ -17,8 +18,7 @@
 #include "export/FeatureExport.h"
 #include "export/ReferenceExport.h"
 #include "platform/Checkpoint.h"
-#include "platform/Paths.h"
-#include "platform/PictureFile.h"
+#include "platform/Process.h"
 #include "platform/UiServices.h"
 
 namespace doccommands {
@@ -36,8 +36,16 @@ IntervalPrompt& Prompt() {
 }
 
 FolderOpener& Opener() {
-    // the program's own folder, handed to the file manager as one argument
-    static FolderOpener opener = [](const CString& folder) { return picture::LaunchWithXdgOpen(folder, false); };
+    // The program's own folder, handed to xdg-open as one argument. xdg-open
+    // passes the folder on and ends at once, or fails at once; a file manager
+    // it runs itself may go on, and is left to run after a short wait.
+    static FolderOpener opener = [](const CString& folder) {
+        proc::StartResult r;
+        r.error = ENOENT;
+        CString program = proc::FindInPath("xdg-open");
+        if (!program.IsEmpty()) r = proc::StartWatched(program, {folder}, 1500);
+        return XdgOpenFailure(r);
+    };
     return opener;
 }
 
@@ -147,9 +155,8 @@ void CQuirvelDoc::OnUpdateAutosave(CCmdUI& ui) {
 }
 
 void CQuirvelDoc::OnShowBackups() {
-    CString folder = autosave::BackupFolder();
-    if (!paths::DirectoryExists(folder) || !doccommands::Opener()(folder))
-        Ui().AfxMessageBox(doccommands::kNoBackupsText, MB_OK);
+    CString message = doccommands::ShowBackupFolder(autosave::BackupFolder(), doccommands::Opener());
+    if (!message.IsEmpty()) Ui().AfxMessageBox(message, MB_OK);
 }
 
 void CQuirvelDoc::OnUpdateSelectionCount(CCmdUI& ui) {

@@ -14,8 +14,9 @@ namespace doccommands {
 using IntervalPrompt = std::function<bool(int& minutes)>;
 IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt);
 
-// Shows a folder in the desktop's file manager; false when that failed.
-using FolderOpener = std::function<bool(const CString& folder)>;
+// Shows a folder in the desktop's file manager; returns what failed, in the
+// user's words (empty when nothing did).
+using FolderOpener = std::function<CString(const CString& folder)>;
 FolderOpener SetFolderOpener(FolderOpener opener);
 
 }  // namespace doccommands

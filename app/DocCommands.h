@@ -4,9 +4,14 @@
 // deleting the checked entries, the selection count of the status bar, the
 // autosave menu entry and interval.
 
+#include <functional>
+
 #include "platform/CString.h"
 
 class CSetCtrl;
+namespace proc {
+struct StartResult;
+}
 
 namespace doccommands {
 
@@ -40,5 +45,15 @@ int TreeLevelForExpandCommand(int id);
 
 // What "Sicherungen anzeigen" says when there is no backup folder yet.
 extern const char* const kNoBackupsText;
+
+// What kept xdg-open from showing a folder, in the user's words; empty when
+// it showed it (or was still at it when the caller stopped waiting).
+CString XdgOpenFailure(const proc::StartResult& result);
+
+// "Sicherungen anzeigen": open shows the folder and returns what failed
+// (empty: nothing). The result is the message for the user, empty when the
+// folder is shown: that no backup exists yet only when the folder is missing,
+// otherwise the folder and what failed.
+CString ShowBackupFolder(const CString& folder, const std::function<CString(const CString& folder)>& open);
 
 }  // namespace doccommands

@@ -225,6 +225,7 @@ void CSearchState::ResetSearch() {
     m_hits.clear();
     m_pHitsNode = nullptr;
     m_hitsSignature.Empty();
+    m_nInvertedNode = -1;
 }
 
 // ---- hits ---------------------------------------------------------------------------------------
@@ -375,11 +376,12 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
             s.m_shownHit = s.m_hits[size_t(j)];
 
             if (s.m_nAction == ACTION_SELECT || s.m_nAction == ACTION_DESELECT ||
-                (s.m_nAction == ACTION_INVERT && j == 0)) {
+                (s.m_nAction == ACTION_INVERT && s.m_nInvertedNode != i)) {
                 int check = s.m_nAction == ACTION_SELECT     ? 1
                             : s.m_nAction == ACTION_DESELECT ? 0
                             : node->m_nCheck == 0            ? 1
                                                              : 0;
+                if (s.m_nAction == ACTION_INVERT) s.m_nInvertedNode = i;
                 node->m_nCheck = check;
                 if (hooks.checkChanged) hooks.checkChanged(*node);
             }

@@ -78,6 +78,10 @@ public:
     std::vector<SearchHit> m_hits;
     const CSet* m_pHitsNode = nullptr;
     CString m_hitsSignature;  // search text and options the hits were numbered with
+    // The node "Selektion invertieren" turned last: an article is turned once
+    // as the search passes it, however often its first hit comes up again
+    // (a replacement numbers the remaining hits anew from 0).
+    int m_nInvertedNode = -1;
     bool m_bRunning = false;
 };
 

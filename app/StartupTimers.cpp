@@ -97,7 +97,10 @@ StartupCheckResult RunStartupChecks(const StartupCheckInput& in, const StartupCh
         if (act.showCrashNotice) act.showCrashNotice();
     }
 
-    if (in.autoUpdate && act.runUpdateCheck && IsUpdateCheckDue(in.updateInterval, in.lastUpdateSearch, in.today)) {
+    // An unattended run never waits on a dialog, and the check offers a newer
+    // version in one: the check is left to the next start with a user.
+    if (in.autoUpdate && !in.unattended && act.runUpdateCheck &&
+        IsUpdateCheckDue(in.updateInterval, in.lastUpdateSearch, in.today)) {
         act.runUpdateCheck();
         r.updateChecked = true;
         r.lastUpdateSearch = in.today;

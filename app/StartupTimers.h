@@ -40,7 +40,7 @@ bool IsUpdateCheckDue(int intervalDays, const CString& lastSearch, const CString
 struct StartupCheckInput {
     bool anotherInstanceRunning = false;  // the single-instance check found one
     bool lastRunEndedNormally = true;     // "normal_beendet"
-    bool unattended = false;              // "/auto": nobody to answer the restore offer
+    bool unattended = false;              // "/auto": nobody to answer the restore or update offer
     int autosaveCount = 0;                // "autosave_cnt"
     bool autoUpdate = false;              // "aktiviert" of section "update"
     CString lastUpdateSearch;             // "letzte suche"

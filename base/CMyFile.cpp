@@ -249,6 +249,37 @@ CString CMyFile::ReadLineAny() {
     return line;
 }
 
+std::string_view CMyFile::ReadLineView(bool& complete) {
+    complete = true;
+    if (!m_bOpenResult || !m_buf) {
+        m_bEof = 1;
+        return {};
+    }
+    Refill(9513);
+    SetCheckpoint(9515);
+    char* const b = m_buf.get() + m_nStart;
+    const int n = m_nFill;
+    const char* lf = static_cast<const char*>(std::memchr(b, '\n', size_t(n)));
+    int end, consumed;
+    if (lf) {
+        consumed = int(lf - b) + 1;
+        end = consumed - 1;
+        if (end > 0 && b[end - 1] == '\r') --end;
+    } else if (m_nLastRead < kReadSize) {
+        // the file has nothing more: the rest is the last line
+        end = consumed = n;
+    } else {
+        // more follows; a CR at the end may be the first half of a CR LF
+        complete = false;
+        end = consumed = (n > 1 && b[n - 1] == '\r') ? n - 1 : n;
+    }
+    for (char* z = b; (z = static_cast<char*>(std::memchr(z, 0, size_t(b + end - z)))) != nullptr;) *z++ = ' ';
+    if (complete) ++m_nLines;
+    // the view stays valid: consuming only moves the start of the buffered data
+    Consume(consumed, 9513);
+    return {b, size_t(end)};
+}
+
 // The scan goes over the buffered bytes b[0, n) once:
 //  1. A CR LF is taken out and counted; the byte after it then goes on with 2.
 //  2. When the byte after the current one is an LF, that LF is counted. After

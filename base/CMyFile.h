@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/CFile.h"
 #include "platform/CString.h"
@@ -46,6 +47,12 @@ public:
     CString ReadLine();
     // Line ended by CR LF, LF or CR.
     CString ReadLineAny();
+    // The CSV import's line: ended by CR LF or a lone LF (a lone CR stays in
+    // the line), as a view into the read-ahead buffer that holds until the
+    // next read call; NUL bytes come back as blanks. A line longer than the
+    // buffered data comes back in parts, `complete` false for all but the
+    // last; a CR LF split between two parts is still one line end.
+    std::string_view ReadLineView(bool& complete);
     // XML text up to and including the next '>'. Line breaks are counted in
     // m_nLines; one inside a tag becomes a blank, one in text comes back as
     // CR LF. NUL bytes become blanks. Without a '>' in the buffered data the

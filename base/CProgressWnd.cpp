@@ -38,8 +38,10 @@ int ClampToRange(int pos, int lower, int upper) {
 
 ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText,
                                      const ProgressMetrics& metrics,
-                                     const std::function<ProgressSize(const CString&)>& measure) {
+                                     const std::function<ProgressSize(const CString&)>& measure,
+                                     int captionWidth) {
     if (metrics.dpi > 96) width = int(int64_t(width) * metrics.dpi / 96);
+    width = std::max(width, captionWidth - 20);
 
     // the text area is as high as `lines` lines of "M" in the window font
     int textHeight = 0;
@@ -168,9 +170,11 @@ void CProgressWnd::SetWindowSize(int nNumTextLines, int nWindowWidth) {
     m_nNumTextLines = nNumTextLines;
     if (!m_pBackend) return;
     IProgressBackend* backend = m_pBackend.get();
+    // room for the caption with the widest percentage
+    int captionWidth = backend->CaptionWidth(m_strTitle + " [100%]");
     ProgressLayout layout =
         ComputeProgressLayout(nNumTextLines, nWindowWidth, m_strCancelLabel, backend->Metrics(),
-                              [backend](const CString& text) { return backend->MeasureText(text); });
+                              [backend](const CString& text) { return backend->MeasureText(text); }, captionWidth);
     backend->ApplyLayout(layout);
 }
 

@@ -56,10 +56,13 @@ struct ProgressMetrics {
 // as `lines` lines of "M"; the button sits 10 pixels below the text at its right
 // edge, sized from its text plus two blanks plus edges; the bar runs from the
 // left edge to 10 pixels before the button, one edge inside the button's height.
-// `measure` gives the extent of a (multi-line) text in the window font.
+// `measure` gives the extent of a (multi-line) text in the window font. A
+// window whose title bar needs captionWidth pixels for its caption is made that
+// wide, so that the caption is never cut.
 ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText,
                                      const ProgressMetrics& metrics,
-                                     const std::function<ProgressSize(const CString&)>& measure);
+                                     const std::function<ProgressSize(const CString&)>& measure,
+                                     int captionWidth = 0);
 
 // A saved position is used only when it lies on the screen; otherwise the window is centred.
 bool IsSavedPositionUsable(int x, int y, const ProgressSize& screen);
@@ -89,6 +92,9 @@ public:
 
     virtual ProgressMetrics Metrics() = 0;
     virtual ProgressSize MeasureText(const CString& text) = 0;
+    // The window width the title bar needs to show the caption whole (its
+    // icon and buttons included); 0 when the platform cannot tell.
+    virtual int CaptionWidth(const CString& caption) { return 0; }
     virtual void ApplyLayout(const ProgressLayout& layout) = 0;
 
     virtual ProgressPoint GetPosition() = 0;

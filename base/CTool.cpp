@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <locale.h>
 #include <string>
@@ -254,43 +255,81 @@ CString CTool::Utf8ToAnsi(const CString& utf8) {
     return cp::Utf8ToAnsi(utf8.view());
 }
 
-bool CTool::DetectEncoding(const CString& text, CString* result) {
+namespace {
+
+// The byte counts of the encoding guess, four in one word so that a byte is
+// counted without a branch: umlauts and sharp s of Windows-1252 (ü not among
+// them) in bits 0-7, of the OEM code page 850 in bits 8-15, blanks in bits
+// 24-31; the second bytes of the UTF-8 umlauts apart, they count only behind 0xC3.
+struct EncodingBytes {
+    uint32_t packed[256] = {};
+    uint8_t utf8Second[256] = {};
+    EncodingBytes() {
+        for (unsigned c : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6}) packed[c] += 1u;
+        for (unsigned c : {0x8E, 0x99, 0x9A, 0xE1, 0x84, 0x94, 0x81}) packed[c] += 1u << 8;
+        packed[0x20] += 1u << 24;
+        for (unsigned c : {0x84, 0x96, 0x9C, 0xA4, 0xB6, 0xBC}) utf8Second[c] = 1;
+    }
+};
+const EncodingBytes kEncodingBytes;
+
+}  // namespace
+
+CTool::Encoding CTool::GuessEncoding(std::string_view text) {
     SetCheckpoint(9223);
-    const int len = text.GetLength();
-    if (len < 3 || !result) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(text.c_str());
+    const size_t len = text.size();
+    if (len < 3) return Encoding::None;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     int ansi = 0, oem = 0, utf8 = 0, blanks = 0;
-    for (int i = 0; i < len; ++i) {
-        switch (b[i]) {
-        case 0xC4: case 0xD6: case 0xDC: case 0xDF: case 0xE4: case 0xF6:
-            ++ansi;
-            break;
-        default:
-            break;
-        }
-        switch (b[i]) {
-        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81:
-            ++oem;
-            break;
-        default:
-            break;
-        }
-        if (i > 0 && b[i - 1] == 0xC3) {
-            switch (b[i]) {
-            case 0x84: case 0x96: case 0x9C: case 0xA4: case 0xB6: case 0xBC:
-                ++utf8;
-                break;
-            default:
-                break;
+    // the blanks matter only to the UTF-16 rule; without its two first bytes
+    // a run of bytes below 128 counts for nothing and is passed in steps of 8
+    const bool utf16Start = b[0] == 0xFF && b[1] == 0xFE;
+    uint32_t counts = 0;
+    size_t inCounts = 0;  // bytes added to `counts` since it was emptied (each field holds 255)
+    auto flush = [&] {
+        ansi += int(counts & 0xFF);
+        oem += int((counts >> 8) & 0xFF);
+        blanks += int(counts >> 24);
+        counts = 0;
+        inCounts = 0;
+    };
+    size_t i = 0;
+    while (i < len) {
+        if (!utf16Start && len - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if (!(w & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
             }
         }
-        if (b[i] == 0x20) ++blanks;
+        counts += kEncodingBytes.packed[b[i]];
+        utf8 += kEncodingBytes.utf8Second[b[i]] & int(i > 0 && b[i - 1] == 0xC3);
+        ++i;
+        if (++inCounts == 255) flush();
     }
-    if (ansi > oem + 1 && ansi > utf8 + 1) *result = "ANSI";
-    if (oem > ansi + 1 && oem > utf8 + 1) *result = "OEM";
-    if (utf8 > ansi + 1 && utf8 > oem + 1) *result = "UTF-8";
-    if (blanks > ansi && b[0] == 0xFF && b[1] == 0xFE) *result = "UTF-16";
-    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) *result = "UTF-8";
+    flush();
+    Encoding e = Encoding::None;
+    if (ansi > oem + 1 && ansi > utf8 + 1) e = Encoding::Ansi;
+    if (oem > ansi + 1 && oem > utf8 + 1) e = Encoding::Oem;
+    if (utf8 > ansi + 1 && utf8 > oem + 1) e = Encoding::Utf8;
+    if (blanks > ansi && b[0] == 0xFF && b[1] == 0xFE) e = Encoding::Utf16;
+    if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) e = Encoding::Utf8;
+    return e;
+}
+
+bool CTool::DetectEncoding(const CString& text, CString* result) {
+    if (text.GetLength() < 3 || !result) {
+        SetCheckpoint(9223);
+        return false;
+    }
+    switch (GuessEncoding(text.view())) {
+    case Encoding::Ansi: *result = "ANSI"; break;
+    case Encoding::Oem: *result = "OEM"; break;
+    case Encoding::Utf8: *result = "UTF-8"; break;
+    case Encoding::Utf16: *result = "UTF-16"; break;
+    case Encoding::None: break;
+    }
     return true;
 }
 

@@ -77,6 +77,10 @@ public:
     // "UTF-8" or "UTF-16" when a rule applies. False (result untouched) for a
     // text shorter than 3 bytes or without result.
     static bool DetectEncoding(const CString& text, CString* result);
+    // The same rules as a value, for callers that look at many lines: None
+    // when no rule applies or the text is shorter than 3 bytes.
+    enum class Encoding { None, Ansi, Oem, Utf8, Utf16 };
+    static Encoding GuessEncoding(std::string_view text);
 
     // Rewrites a date between masks of "TT", "MM", "JJJJ"/"JJ" and literal
     // characters: "2011-03-07", "JJJJ-MM-TT", "TT.MM.JJJJ" gives "07.03.2011".

@@ -14,6 +14,7 @@
 #include "app/MenuTables.h"
 #include "base/CTool.h"
 #include "platform/Ansi.h"
+#include "platform/wx/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "views/CMyFormView.h"
 
@@ -135,6 +136,9 @@ BOOL CDlgSuche::CreateModeless() {
     for (const menus::AccelDef& a : menus::Accelerators()) accels.push_back(ToWxAccel(a));
     dlg->SetAcceleratorTable(wxAcceleratorTable(int(accels.size()), accels.data()));
     dlg->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        // the dialog stays usable under the progress window of a view fill;
+        // a command must not change the catalogue in the middle of it
+        if (pelmora::wx::ProgressWindowShown()) return;
         CMainFrame* frame = m_pOwner ? m_pOwner->GetMainFrame() : nullptr;
         if (frame) frame->ExecuteCommand(menus::FromToolkitId(e.GetId()));
     });

@@ -50,7 +50,9 @@ bool CDlgWelcome::CreateDialog() {
     outer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizer(outer);
     OnInitDialog();
-    Fit();
+    // the texts' size is the least the dialog keeps: a window manager's
+    // decorations are added around it, never taken from it
+    outer->SetSizeHints(this);
     CentreOnScreen();
     return true;
 }

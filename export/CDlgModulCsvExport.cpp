@@ -62,13 +62,7 @@ CDlgModulCsvExport::CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& choos
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_chooser(chooser) {
     SetCheckpoint(8200);
-    const int size = CTool::GetDpiScale() > 1 ? 24 : 16;
-    m_states = new wxImageList(size, size, true, 4);
-    wxBitmap empty = CheckBoxImage(this, size, false), ticked = CheckBoxImage(this, size, true);
-    m_states->Add(empty);
-    m_states->Add(empty);
-    m_states->Add(ticked);
-    m_states->Add(empty);
+    m_states = CreateStateImages(this);
 
     const long treeStyle = wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS | wxBORDER_SUNKEN;
     m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, wxSize(320, 380), treeStyle);
@@ -143,6 +137,17 @@ CDlgModulCsvExport::~CDlgModulCsvExport() {
     m_fieldTree->SetStateImageList(nullptr);
     m_typeTree->SetStateImageList(nullptr);
     delete m_states;
+}
+
+wxImageList* CDlgModulCsvExport::CreateStateImages(wxWindow* win) {
+    const int size = CTool::GetDpiScale() > 1 ? 24 : 16;
+    wxImageList* states = new wxImageList(size, size, true, 4);
+    wxBitmap empty = CheckBoxImage(win, size, false), ticked = CheckBoxImage(win, size, true);
+    states->Add(empty);
+    states->Add(empty);
+    states->Add(ticked);
+    states->Add(empty);
+    return states;
 }
 
 void CDlgModulCsvExport::Install() {

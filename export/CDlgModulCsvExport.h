@@ -24,6 +24,9 @@ public:
 
     // Makes CModulCSV::ExportDialog show this dialog. Call once at start.
     static void Install();
+    // The check-box state images of the column trees (state 1 an empty box,
+    // 2 a ticked one), 16 or 24 pixels after the screen scale; the caller owns it.
+    static wxImageList* CreateStateImages(wxWindow* win);
 
     // Fills both trees from the records and the controls from the options.
     void OnInitDialog();

@@ -53,16 +53,15 @@ bool IsNumericFormat(ExcelCellFormat f) {
 
 CString CutNote() { return "\n \n...(wegen Excel-Begrenzung abgeschnitten)"; }
 
-// Paths are native bytes (UTF-8 as a rule); messages are Windows-1252.
-CString PathForMessage(const CString& path) {
-    return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path;
-}
-
 CString CutLongValue(const CString& v) {
     return v.GetLength() > kCsvCutThreshold ? v.Left(kCsvCutLength) + CutNote() : v;
 }
 
 }  // namespace
+
+CString CModulCSV::PathForMessage(const CString& path) {
+    return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path;
+}
 
 // ---- column order -------------------------------------------------------------------------
 
@@ -490,6 +489,12 @@ BOOL CModulCSV::Close() {
         excel->Commit();
         return TRUE;
     }
+    if (m_bReading) {
+        // the file of an import
+        m_bReading = false;
+        m_file.Close();
+        if (!m_bFileOpen) return TRUE;
+    }
     if (!m_bFileOpen) return FALSE;
     m_bFileOpen = false;
     SetCheckpoint(9501);
@@ -504,6 +509,12 @@ BOOL CModulCSV::Close() {
 // ---- profiles ---------------------------------------------------------------------------------
 
 BOOL CModulCSV::LoadProfile(const CString& settingsFile, const CString& section) {
+    LoadProfileKeys(settingsFile, section);
+    RenumberCsvColumns(m_columns);
+    return TRUE;
+}
+
+void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& section) {
     SetCheckpoint(6040);
     m_bQuote = 1;
     m_nSeparator = 0;
@@ -516,7 +527,7 @@ BOOL CModulCSV::LoadProfile(const CString& settingsFile, const CString& section)
             m_columns[i]->m_nPosition = int(i);
             m_columns[i]->m_bSelected = 1;
         }
-        return TRUE;
+        return;
     }
     m_nSeparator = IniInt(*ini, section, KeySeparator(), 0);
     m_bQuote = IniInt(*ini, section, KeyQuote(), 1);
@@ -550,8 +561,6 @@ BOOL CModulCSV::LoadProfile(const CString& settingsFile, const CString& section)
         c->m_nPosition = next;
         held.insert(next);
     }
-    RenumberCsvColumns(m_columns);
-    return TRUE;
 }
 
 BOOL CModulCSV::SaveProfile(const CString& settingsFile, const CString& section) {

@@ -39,6 +39,7 @@
 
 class ExcelWriter;
 class CsvColumnChooser;
+class CsvColumnMapper;
 
 // One column (also used for a column group, of which only name and selected count).
 struct CsvColumn {
@@ -111,6 +112,44 @@ public:
     using DialogRunner = std::function<bool(CsvColumnChooser& chooser)>;
     static DialogRunner SetDialogRunner(DialogRunner runner);
 
+    // ---- reading a CSV file (export/CModulCSVImport.cpp) ----------------------------------
+    // Each column is a field to read; its position is the file column assigned
+    // to it. Calling order: AddColumn per field, OpenImport, OpenCsvFile,
+    // ImportDialog (end when FALSE), then ClearValues, more = ReadRecord,
+    // GetValue per field, until more is FALSE (that last record counts too);
+    // Close. Lines end at CR LF or LF; each line is converted to Windows-1252
+    // from the OEM code page or from UTF-8 when it is written so.
+    //
+    // Guesses the separator from the first line (-1: none of the four) and
+    // sets the identity assignment; the file is closed again. FALSE (after
+    // telling the user) when the file cannot be read.
+    BOOL OpenImport(const CString& path);
+    // Opens the file for reading from its start; FALSE after telling the user
+    // when it cannot be opened or is a UTF-16 file.
+    BOOL OpenCsvFile(const CString& path);
+    // Reads the heading line, loads the section's assignment, runs the mapping
+    // dialog when show is set (FALSE when the user cancels it) and saves the
+    // assignment back.
+    BOOL ImportDialog(const CString& settingsFile, const CString& section, BOOL show);
+    // The next record into the columns; FALSE with the file's last record.
+    BOOL ReadRecord();
+    // The value of the selected field `name` (line breaks as CR LF); FALSE when
+    // no selected column has the name or value is null. With a change log, a
+    // differing value already in *value is logged against the new one.
+    BOOL GetValue(const CString& name, CString* value, CString* changeLog, const CString& label);
+
+    // A path as messages show it: paths are native bytes (UTF-8 as a rule),
+    // messages Windows-1252.
+    static CString PathForMessage(const CString& path);
+
+    // The mapping dialog, installed by the GUI like the column dialog.
+    using ImportDialogRunner = std::function<bool(CsvColumnMapper& mapper)>;
+    static ImportDialogRunner SetImportDialogRunner(ImportDialogRunner runner);
+
+    // Lines about records the import had to cut (too many columns, a value
+    // too long), each beginning with "\r\n"; emptied by OpenCsvFile.
+    CString m_strImportMessages;
+
     int GetColumnCount() const { return int(m_columns.size()); }
     CsvColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
     int GetExcelFormat() const { return m_nExcelFormat; }
@@ -153,6 +192,29 @@ private:
     void FlushOutput();
     bool OpenCsvOutput(const CString& path, BOOL append);
     void ExcelWriteRow(int row, bool header);
+    // LoadProfile without the final renumbering (the import checks the
+    // stored positions against the file's columns instead).
+    void LoadProfileKeys(const CString& settingsFile, const CString& section);
+
+    // import
+    enum class LineCode { Plain, Oem, Utf8 };
+    struct RecordState;
+    LineCode CodeOfLine(std::string_view line, bool firstOfRecord, LineCode recordCode);
+    std::string_view ConvertLine(std::string_view part, LineCode code, bool complete);
+    void ParseText(std::string_view text, RecordState& st);
+    void AppendToField(std::string_view text, RecordState& st);
+    void FlushPending(RecordState& st);
+    void StoreField(RecordState& st);
+    void ImportMessage(const CString& text);
+    bool m_bReading = false;         // m_file is open for the import
+    bool m_bFileStart = false;       // the next line read is the file's first
+    bool m_bUtf8File = false;        // the file began with a UTF-8 byte-order mark
+    int m_nFileLine = 0;             // lines read from the file
+    std::string m_field;             // the value being read
+    CString m_converted;             // a line converted to Windows-1252
+    std::string m_carry;             // the unfinished UTF-8 character at the end of a line part
+    std::vector<int> m_positionHead; // per file column the first column reading it, -1: none
+    std::vector<int> m_positionNext; // the next column reading the same file column
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end

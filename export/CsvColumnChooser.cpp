@@ -94,16 +94,21 @@ bool CsvColumnChooser::SaveProfile(const CString& path) {
     return ini->WriteFile() != FALSE;
 }
 
-BOOL CsvColumnChooser::LoadProfile(const CString& path) {
+std::shared_ptr<CIniEx> CsvColumnChooser::OpenProfileForReading(const CString& path) {
     CFile probe;
     if (!probe.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
         CString shown = cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path;
         Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + shown, MB_OK);
-        return FALSE;
+        return nullptr;
     }
     probe.Close();
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
-    if (!ini->IsOpen()) return FALSE;
+    return ini->IsOpen() ? ini : nullptr;
+}
+
+BOOL CsvColumnChooser::LoadProfile(const CString& path) {
+    std::shared_ptr<CIniEx> ini = OpenProfileForReading(path);
+    if (!ini) return FALSE;
     m_nSeparator = ReadInt(*ini, "Trennzeichen");
     if (m_nSeparator < 0 || m_nSeparator > 3) m_nSeparator = 0;
     m_bQuote = ReadInt(*ini, "Hochkomma");

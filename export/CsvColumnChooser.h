@@ -6,8 +6,10 @@
 // its events; tests drive it directly. Every change goes straight into the
 // engine's column records.
 
+#include <memory>
 #include <vector>
 
+#include "base/CIniEx.h"
 #include "export/CModulCSV.h"
 #include "platform/CString.h"
 #include "platform/UiServices.h"
@@ -60,6 +62,9 @@ public:
     // The save (with the overwrite question) or open dialog for a profile
     // file, starting in ProfileFolder.
     static FileDialogResult ChooseProfileFile(bool save);
+    // A profile file opened for reading; null after telling the user
+    // ("Profildatei kann nicht geöffnet werden: ") when it cannot be read.
+    static std::shared_ptr<CIniEx> OpenProfileForReading(const CString& path);
 
 private:
     CsvColumnTable& m_columns;

@@ -100,28 +100,36 @@ char CodePointToAnsi(unsigned cp) {
 
 CString Utf8ToAnsi(std::string_view s) {
     CString out;
-    out.Preallocate(int(s.size()));
-    size_t i = 0;
-    while (i < s.size()) {
-        // ASCII runs are copied in one go
-        size_t j = i;
-        while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-        if (j > i) {
-            out.Append(s.data() + i, int(j - i));
-            i = j;
+    Utf8ToAnsi(s, out);
+    return out;
+}
+
+void Utf8ToAnsi(std::string_view s, CString& out) {
+    if (s.empty()) {
+        out.Empty();
+        return;
+    }
+    // one byte out for every character in: never more than came in
+    char* o = out.GetBufferSetLength(int(s.size()));
+    size_t n = 0;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            o[n++] = char(c);
+            ++i;
             continue;
         }
         unsigned cp;
-        size_t n = decodeUtf8(s, i, cp);
-        if (n == 0) {
-            out += '?';
+        const size_t len = decodeUtf8(s, i, cp);
+        if (len == 0) {
+            o[n++] = '?';
             ++i;
         } else {
-            out += CodePointToAnsi(cp);
-            i += n;
+            o[n++] = CodePointToAnsi(cp);
+            i += len;
         }
     }
-    return out;
+    out.ReleaseBuffer(int(n));
 }
 
 std::string AnsiToUtf8(std::string_view s) {

@@ -15,6 +15,8 @@ char CodePointToAnsi(unsigned cp);
 
 // UTF-8 <-> Windows-1252. Broken UTF-8 sequences give '?' per bad byte.
 CString Utf8ToAnsi(std::string_view utf8);
+// The same into out, whose memory is reused (for callers converting many lines).
+void Utf8ToAnsi(std::string_view utf8, CString& out);
 std::string AnsiToUtf8(std::string_view ansi);
 bool IsValidUtf8(std::string_view s);
 

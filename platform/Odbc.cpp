@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -67,9 +68,16 @@ class OdbcConnection;
 
 class OdbcStatement : public DbStatement {
 public:
-    OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters)
-        : m_connection(connection), m_stmt(stmt), m_params(size_t(parameters > 0 ? parameters : 0)) {}
-    ~OdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+    OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters);
+    ~OdbcStatement() override;
+
+    // Closing the connection frees its statements' handles with it: the
+    // statement forgets both and fails from then on.
+    void Detach() {
+        if (m_stmt) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        m_stmt = SQL_NULL_HANDLE;
+        m_pConnection = nullptr;
+    }
 
     void SetText(int n, const CString& value) override {
         if (n < 0 || n >= int(m_params.size())) return;
@@ -96,7 +104,7 @@ private:
         SQLLEN indicator = SQL_NULL_DATA;
     };
 
-    OdbcConnection& m_connection;
+    OdbcConnection* m_pConnection;
     SQLHSTMT m_stmt;
     std::vector<Param> m_params;
 };
@@ -144,6 +152,8 @@ public:
     bool IsOpen() const override { return m_bOpen; }
 
     void Close() override {
+        for (OdbcStatement* statement : m_statements) statement->Detach();
+        m_statements.clear();
         if (m_dbc) {
             if (m_bOpen) {
                 if (!m_bAutoCommit) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
@@ -261,6 +271,8 @@ public:
     CString LastError() const override { return m_error; }
 
     void SetError(const CString& error) { m_error = error; }
+    void Register(OdbcStatement* statement) { m_statements.push_back(statement); }
+    void Unregister(OdbcStatement* statement) { std::erase(m_statements, statement); }
 
 private:
     SQLHSTMT NewStatement() {
@@ -306,9 +318,21 @@ private:
     bool m_bAutoCommit = true;
     std::string m_catalog;  // UTF-8, as the driver gave it
     CString m_error;
+    std::vector<OdbcStatement*> m_statements;  // prepared and still alive
 };
 
+OdbcStatement::OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters)
+    : m_pConnection(&connection), m_stmt(stmt), m_params(size_t(parameters > 0 ? parameters : 0)) {
+    connection.Register(this);
+}
+
+OdbcStatement::~OdbcStatement() {
+    if (m_pConnection) m_pConnection->Unregister(this);
+    Detach();
+}
+
 bool OdbcStatement::Execute() {
+    if (!m_stmt) return false;
     SQLFreeStmt(m_stmt, SQL_CLOSE);  // the rows of the last run, if any
     for (size_t i = 0; i < m_params.size(); ++i) {
         Param& p = m_params[i];
@@ -318,17 +342,18 @@ bool OdbcStatement::Execute() {
         SQLRETURN r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, chars, 0,
                                        p.units.data(), SQLLEN(p.units.size() * sizeof(SQLWCHAR)), &p.indicator);
         if (!SQL_SUCCEEDED(r)) {
-            m_connection.SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
+            m_pConnection->SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
             return false;
         }
     }
     SQLRETURN r = SQLExecute(m_stmt);
     if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return true;
-    m_connection.SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
+    m_pConnection->SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
     return false;
 }
 
 bool OdbcStatement::HasRow() {
+    if (!m_stmt) return false;
     SQLRETURN r = SQLFetch(m_stmt);
     SQLFreeStmt(m_stmt, SQL_CLOSE);
     return SQL_SUCCEEDED(r);

@@ -193,17 +193,35 @@ RunResult Run(const CString& program, const std::vector<CString>& args, const Ru
 }
 
 bool StartDetached(const CString& program, const std::vector<CString>& args) {
-    int error = 0;
-    CString path = Resolve(program, error);
-    if (path.IsEmpty()) return false;
+    return StartWatched(program, args, 0).started;
+}
+
+StartResult StartWatched(const CString& program, const std::vector<CString>& args, int waitMs) {
+    StartResult result;
+    CString path = Resolve(program, result.error);
+    if (path.IsEmpty()) return result;
     pid_t pid = -1;
-    SpawnSetup setup;
-    if (!setup.Prepare(true, -1) || setup.Spawn(&pid, path, args) != 0) return false;
+    {
+        SpawnSetup setup;
+        int rc = setup.Prepare(true, -1) ? setup.Spawn(&pid, path, args) : ENOMEM;
+        if (rc != 0) {
+            result.error = rc;
+            return result;
+        }
+    }
+    result.started = true;
+    int status = 0;
+    if (waitMs > 0 && WaitFor(pid, waitMs, status)) {
+        result.ended = true;
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        return result;
+    }
     // nobody waits for the viewer; a small thread collects its exit status so
     // that it does not stay behind as a zombie
     auto reap = [pid] {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        int st;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
         }
     };
     try {
@@ -211,7 +229,7 @@ bool StartDetached(const CString& program, const std::vector<CString>& args) {
     } catch (const std::system_error&) {
         // no thread to spare: the viewer still runs, it only stays a zombie once it ends
     }
-    return true;
+    return result;
 }
 
 }  // namespace proc

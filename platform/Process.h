@@ -40,6 +40,19 @@ RunResult Run(const CString& program, const std::vector<CString>& args, const Ru
 // viewer). The child is reaped in the background. False when it cannot be started.
 bool StartDetached(const CString& program, const std::vector<CString>& args);
 
+struct StartResult {
+    bool started = false;  // the program was found and executed
+    bool ended = false;    // it ended within the wait
+    int exitCode = -1;     // exit status when it ended normally, else -1
+    int signal = 0;        // the signal that ended it, 0 when it exited
+    int error = 0;         // errno when it could not be started
+};
+
+// As StartDetached, but waits up to waitMs milliseconds to see how a program
+// that ends quickly (a helper that hands a file to a viewer) ended; one still
+// running then is left to run and reaped in the background.
+StartResult StartWatched(const CString& program, const std::vector<CString>& args, int waitMs);
+
 // The full path of an executable file called name in one of PATH's folders, or
 // "" when there is none. A name holding '/' is returned as it is when it names
 // an executable file. Relative PATH entries (and empty ones, which mean the

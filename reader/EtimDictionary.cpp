@@ -1,5 +1,6 @@
 #include "reader/EtimDictionary.h"
 
+#include <climits>
 #include <cstring>
 
 #include "base/CProgressWnd.h"
@@ -13,13 +14,14 @@ namespace {
 
 // The number behind a code's prefix as the C library's atoi reads it: leading
 // white space, an optional sign, then digits up to the first other character;
-// 0 when no digit follows. The parts are at most six characters, so no overflow.
+// 0 when no digit follows. A longer number than an int holds stays at the
+// int's limit (the builder reads ids of any length).
 int CodeNumber(const char* s) {
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     int n = 0;
-    while (*s >= '0' && *s <= '9') n = n * 10 + (*s++ - '0');
+    for (; *s >= '0' && *s <= '9'; ++s) n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (*s - '0');
     return negative ? -n : n;
 }
 
@@ -32,6 +34,8 @@ void ReadTable(CArchive& ar, int32_t count, CString* table, int capacity) {
 }
 
 }  // namespace
+
+int EtimDictionary::CodeNumber(const char* text) { return ::CodeNumber(text); }
 
 CString EtimDictionary::UserDictionaryPath() { return paths::Join(paths::UserFolder(), kFileName); }
 

@@ -37,6 +37,9 @@ public:
     static CString DictionaryPath();
     // Where the dictionary builder writes: the per-user folder's ETIM.mod.
     static CString UserDictionaryPath();
+    // The number behind a code's prefix: leading white space and a sign
+    // accepted, digits up to the first other character, 0 without a digit.
+    static int CodeNumber(const char* text);
 
     // Reads DictionaryPath(). FALSE when the file cannot be opened (the tables
     // stay as they were); TRUE after a complete read. A broken or short file

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  libwxgtk3.2-dev libgtk-3-dev
+  libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n
   libxml2-dev libxml2-utils
   libminizip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev
@@ -15,7 +15,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   libcurl4-openssl-dev libglib2.0-dev
   libopenjp2-7-dev libmng-dev
-  xdg-utils xvfb xauth imagemagick
+  xdg-utils xvfb xauth imagemagick openbox
 )
 
 missing=()

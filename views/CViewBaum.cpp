@@ -110,6 +110,7 @@ void CViewBaum::OnInitialUpdate() {
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
     }
+    if (CMainFrame* frame = GetMainFrame()) frame->FitTreePaneToTexts();
 
     if (m_bStartTimers) {
         SetCheckpoint(3103);

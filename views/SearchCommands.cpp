@@ -11,6 +11,7 @@
 #include "app/SearchRun.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
+#include "platform/wx/WxProgressBackend.h"
 #include "platform/wx/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
@@ -78,6 +79,9 @@ void CMyFormView::OnSearchRun() {
     hooks.markModified = [doc] { doc->SetModifiedFlag(TRUE); };
     hooks.syncTreeSelection = [doc] { doc->SyncTreeSelection(); };
     hooks.postNextSearch = [this] { CallAfter([this] { OnSearchRun(); }); };
+    // each hit's view fill may show a progress window; the dialog stays
+    // usable under it, so that "Suche abbrechen" stops the run
+    pelmora::wx::ProgressKeepsWindowUsable keep(dlg->GetWindow());
     RunSearch(doc->m_setCtrl, *dlg, hooks);
 }
 

@@ -268,7 +268,41 @@ void WxGridAdapter::ApplyColumnWidths() {
     if (m_model.GetFixedColumnCount() > 0) m_pGrid->SetRowLabelSize(m_model.GetColumnWidth(0));
     for (int c = m_model.GetFixedColumnCount(); c < m_model.GetColumnCount(); ++c)
         m_pGrid->SetColSize(c - m_model.GetFixedColumnCount(), m_model.GetColumnWidth(c));
+    FitRowHeights();
     m_pGrid->EndBatch();
+}
+
+int WxGridAdapter::FittedRowHeight(wxDC& dc, int r, int normal) {
+    int best = normal, lineHeight = 0;
+    for (int c = 0; c < m_pGrid->GetNumberCols(); ++c) {
+        // only the values that wrap their words; the other columns keep one line
+        const CGridCell* cell = m_pTable->Cell(r, c);
+        if (!cell || cell->IsPicture() || cell->m_strText.IsEmpty() || !(cell->m_nFormat & DT_WORDBREAK)) continue;
+        wxFont font = m_pGrid->GetCellFont(r, c);
+        dc.SetFont(font);
+        lineHeight = std::max(lineHeight, dc.GetCharHeight());
+        const int width = m_pGrid->GetColSize(c);
+        wxString text = ToWxLines(cell->m_strText);
+        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= width - 4) continue;  // one line
+        // as the value renderer wraps it
+        wxGridCellAttrPtr attr(new wxGridCellAttr);
+        attr->SetFont(font);
+        ValueRenderer renderer;
+        best = std::max(best, renderer.GetBestHeight(*m_pGrid, *attr, dc, r, c, width));
+    }
+    return std::min(best, std::max(normal, kMaxFittedLines * lineHeight + lineHeight / 2));
+}
+
+void WxGridAdapter::FitRowHeights() {
+    wxClientDC dc(m_pGrid->GetGridWindow());
+    const int fixedRows = m_model.GetFixedRowCount();
+    const int normal = m_pGrid->GetDefaultRowSize();
+    for (int r = 0; r < m_pGrid->GetNumberRows(); ++r) {
+        const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
+        if (!row || row->hidden || row->height > 0) continue;
+        int h = FittedRowHeight(dc, r, normal);
+        if (m_pGrid->GetRowSize(r) != h) m_pGrid->SetRowSize(r, h);
+    }
 }
 
 void WxGridAdapter::CommitEdit() {
@@ -316,9 +350,10 @@ void WxGridAdapter::GridChanged() {
         m_pGrid->ProcessTableMessage(msg);
     }
     const int normal = m_pGrid->GetDefaultRowSize();
+    wxClientDC dc(m_pGrid->GetGridWindow());
     for (int r = 0; r < want; ++r) {
         const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
-        int h = row->hidden ? 0 : (row->height > 0 ? row->height : normal);
+        int h = row->hidden ? 0 : (row->height > 0 ? row->height : FittedRowHeight(dc, r, normal));
         if (m_pGrid->GetRowSize(r) == h) continue;
         if (h == 0) m_pGrid->HideRow(r);
         else m_pGrid->SetRowSize(r, h);

@@ -61,11 +61,18 @@ public:
     void SetNotify(IGridNotify* notify) { m_pNotify = notify; }
     void SetPictureHandler(IPictureCellHandler* handler) { m_pPictures = handler; }
 
-    // The model's column widths (column 0: the row labels) to the grid.
+    // The model's column widths (column 0: the row labels) to the grid; the
+    // rows whose texts wrap follow the new widths.
     void ApplyColumnWidths();
     // Ends an open cell editor as Enter does: the text goes into the cell and
     // the view hears of the ended edit at once, for the row it was typed in.
     void CommitEdit();
+
+    // A row of the model's default height is as high as the text of its
+    // values needs (line breaks, long texts wrapped at the column's width),
+    // between the grid's default height and kMaxFittedLines lines; the cell
+    // editor shows a longer text whole.
+    static constexpr int kMaxFittedLines = 10;
 
     // -- IGridDisplay ------------------------------------------------------------------------
     void GridChanged() override;
@@ -96,6 +103,8 @@ private:
     void OnSelectCell(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
+    void FitRowHeights();
+    int FittedRowHeight(wxDC& dc, int row, int normal);
 
     CGridCtrl& m_model;
     CTreeColumn* m_pTree;

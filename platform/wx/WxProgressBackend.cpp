@@ -42,7 +42,18 @@ long NowMs() {
 // and starts its own progress window must not pump again underneath.
 bool g_pumping = false;
 
+wxWeakRef<wxWindow>& KeptUsable() {
+    static wxWeakRef<wxWindow> window;
+    return window;
+}
+
 }  // namespace
+
+ProgressKeepsWindowUsable::ProgressKeepsWindowUsable(wxWindow* window) : m_previous(KeptUsable().get()) {
+    KeptUsable() = window;
+}
+
+ProgressKeepsWindowUsable::~ProgressKeepsWindowUsable() { KeptUsable() = m_previous.get(); }
 
 // The window itself. It only forwards the button, Escape and the close box to
 // its backend; the backend may already be gone when a late event arrives.
@@ -168,12 +179,15 @@ void WxProgressBackend::Show() {
     // Take the focus only from our own program: its other windows are disabled
     // from now on and could not take Escape anyway. When the user works in
     // another program, that program keeps the focus.
-    bool ownProgramActive = wxGetActiveWindow() != nullptr;
+    // The window kept usable keeps the focus it has.
+    wxWindow* kept = KeptUsable().get();
+    wxWindow* active = wxGetActiveWindow();
+    bool ownProgramActive = active != nullptr && (!kept || wxGetTopLevelParent(active) != kept);
     if (ownProgramActive)
         frame->Show();
     else
         frame->ShowWithoutActivating();
-    m_disabler = std::make_unique<wxWindowDisabler>(frame);
+    m_disabler = std::make_unique<wxWindowDisabler>(frame, kept);
     frame->Refresh();
 }
 
@@ -183,6 +197,12 @@ void WxProgressBackend::Hide() {
 }
 
 bool WxProgressBackend::IsVisible() const { return m_frame && m_frame->IsShown(); }
+
+bool ProgressWindowShown() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<ProgressFrame*>(w) && w->IsShown() && !w->IsBeingDeleted()) return true;
+    return false;
+}
 
 ProgressMetrics WxProgressBackend::Metrics() {
     ProgressMetrics m;
@@ -222,6 +242,17 @@ ProgressSize WxProgressBackend::MeasureText(const CString& text) {
         start = end + 1;
     }
     return size;
+}
+
+int WxProgressBackend::CaptionWidth(const CString& caption) {
+    if (!m_frame) return 0;
+    // The window manager draws the title with a font of its own: the bold GUI
+    // font a tenth larger stands for it, and the icon and the buttons beside
+    // the title take about six line heights.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+    int w = 0, h = 0;
+    m_frame->GetTextExtent(ToWx(caption), &w, &h, nullptr, nullptr, &font);
+    return w * 11 / 10 + 6 * h;
 }
 
 void WxProgressBackend::ApplyLayout(const ProgressLayout& l) {

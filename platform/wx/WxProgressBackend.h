@@ -4,7 +4,8 @@
 // and the cancel button.
 //
 // While it is visible it is the only window of the program that takes input
-// (every other top-level window is disabled). Pump processes pending events at
+// (every other top-level window is disabled), apart from one window a long
+// operation may keep usable (ProgressKeepsWindowUsable). Pump processes pending events at
 // most every 50 ms however often the caller asks, and never inside another
 // pump; Escape pressed in the window (or aimed at a window it disabled) cancels
 // at the next pump when the caller asked for that. When the program itself is
@@ -30,6 +31,25 @@ namespace pelmora::wx {
 
 class ProgressFrame;
 
+// While it lives, progress windows leave the given window enabled and take
+// no focus from it: the modeless search dialog, whose "Suche abbrechen" must
+// work while its run fills the views, and each fill shows a progress window.
+// One window at a time; the previous one is back when this ends.
+class ProgressKeepsWindowUsable {
+public:
+    explicit ProgressKeepsWindowUsable(wxWindow* window);
+    ~ProgressKeepsWindowUsable();
+    ProgressKeepsWindowUsable(const ProgressKeepsWindowUsable&) = delete;
+    ProgressKeepsWindowUsable& operator=(const ProgressKeepsWindowUsable&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_previous;
+};
+
+// A progress window is on the screen (and so inside a long operation that
+// must not be disturbed by other commands).
+bool ProgressWindowShown();
+
 class WxProgressBackend : public IProgressBackend, private wxEventFilter {
 public:
     WxProgressBackend();
@@ -46,6 +66,7 @@ public:
     bool IsVisible() const override;
     ProgressMetrics Metrics() override;
     ProgressSize MeasureText(const CString& text) override;
+    int CaptionWidth(const CString& caption) override;
     void ApplyLayout(const ProgressLayout& layout) override;
     ProgressPoint GetPosition() override;
     void Move(int x, int y) override;

@@ -7,4 +7,14 @@ namespace pelmora::wx {
 
 void InstallWxServices();
 
+// The texts wx and GTK bring along (file dialog buttons, the help window,
+// stock labels) in German, as every text of the program is. Works without a
+// German system locale: GTK's catalogue is chosen through LANGUAGE, wx's own
+// through wxTranslations. Numbers keep the C rules (LC_NUMERIC "C").
+// PrepareGermanTexts sets the environment and belongs at the very start of
+// main, before any thread runs; UseGermanTexts calls it again and sets the
+// rest, once wx is initialised.
+void PrepareGermanTexts();
+void UseGermanTexts();
+
 }  // namespace pelmora::wx

@@ -198,7 +198,10 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     }
 
     wxWindow* parent = DialogParent();
-    wxString title = r.title.IsEmpty() ? wxString(wxFileSelectorPromptStr) : ToWx(r.title);
+    // without a title of its own a dialog is titled as the system's German dialogs are
+    wxString title = !r.title.IsEmpty() ? ToWx(r.title)
+                     : r.save           ? wxString("Speichern unter")
+                                        : wxString::FromUTF8("Öffnen");
     wxString wildcard = r.filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWxWildcard(r.filter);
     int filterIndex = -1;
     for (;;) {
@@ -233,7 +236,7 @@ bool WxUiServices::ConfirmReplace(const CString& path) {
 
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
     wxWindow* parent = DialogParent();
-    wxDirDialog dlg(parent, title.IsEmpty() ? wxString(wxDirSelectorPromptStr) : ToWx(title), PathToWx(startFolder),
+    wxDirDialog dlg(parent, title.IsEmpty() ? wxString::FromUTF8("Ordner auswählen") : ToWx(title), PathToWx(startFolder),
                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return CString();
     return TakeChosenPath(dlg.GetPath(), CString());

@@ -277,6 +277,35 @@ TEST(SearchRun, ActionsAndScope) {
     EXPECT_EQ(a->m_nCheck, 1);
 }
 
+TEST(SearchRun, InvertingTurnsEachArticleOnceAPass) {
+    // replacing numbers an article's hits anew after each replacement, so its
+    // first hit comes up again: the article must not be inverted again
+    for (int mode : {REPLACE_ALL, REPLACE_NEXT, SEARCH_ALL, SEARCH_NEXT}) {
+        ScopedUi<ScriptedUi> ui;
+        Runner r;
+        Add(r.c, NODE_ROOT, 0);
+        CSet* two = Article(r.c, "A", "rot rot", 1);
+        CSet* three = Article(r.c, "B", "rot rot rot", 0);
+        CSet* one = Article(r.c, "C", "rot", 1);
+        r.s.m_strSearch = "rot";
+        r.s.m_strReplace = "blau";
+        r.s.m_nAction = ACTION_INVERT;
+        // button presses until the end of the catalogue
+        for (int i = 0; i < 20 && LastBox(*ui).empty(); ++i) r.Press(mode);
+        ASSERT_EQ(LastBox(*ui).substr(0, 33), "Ende des Katalogs wurde erreicht.") << mode;
+        EXPECT_EQ(two->m_nCheck, 0) << mode;
+        EXPECT_EQ(three->m_nCheck, 1) << mode;
+        EXPECT_EQ(one->m_nCheck, 0) << mode;
+        // the next pass inverts again
+        bool replaced = mode == REPLACE_ALL || mode == REPLACE_NEXT;
+        r.s.m_strSearch = r.s.m_strReplace = replaced ? "blau" : "rot";
+        ui->Clear();
+        r.Press(REPLACE_ALL);
+        EXPECT_EQ(two->m_nCheck, 1) << mode;
+        EXPECT_EQ(three->m_nCheck, 0) << mode;
+    }
+}
+
 TEST(SearchRun, StopKeepsThePositionAndAChangedCatalogueEndsTheRun) {
     ScopedUi<ScriptedUi> ui;
     Runner r;

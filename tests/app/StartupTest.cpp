@@ -245,4 +245,17 @@ TEST(StartupTimers, CrashNoticeAndUpdateCheckInEveryInstance) {
     }
 }
 
+TEST(StartupTimers, UnattendedRunLeavesTheUpdateCheckToTheNextStart) {
+    // "/auto": the check may offer an update in a dialog that nobody answers
+    CheckCalls calls;
+    startup::StartupCheckInput in;
+    in.unattended = true;
+    in.autoUpdate = true;
+    in.lastUpdateSearch = "01.03.2024";
+    in.today = "16.03.2024";
+    startup::StartupCheckResult r = startup::RunStartupChecks(in, calls.Actions());
+    EXPECT_EQ(calls.updates, 0);
+    EXPECT_EQ(r.lastUpdateSearch, "01.03.2024");  // still due at the next start
+}
+
 }  // namespace

@@ -463,3 +463,31 @@ TEST(CMyFileRead, MatchesTheBufferRulesOnRandomFiles) {
 }
 
 }  // namespace
+
+TEST(CMyFileRead, CsvLinesEndAtCrLfOrLf) {
+    // lines, each as its parts joined, and whether every part but the last was incomplete
+    auto lines = [](const std::string& bytes) {
+        CMyFile f;
+        EXPECT_TRUE(f.OpenRead(NewFile(bytes).c_str()));
+        std::vector<std::string> out;
+        while (!f.m_bEof && out.size() < 100) {
+            std::string line;
+            bool complete = false;
+            do line += std::string(f.ReadLineView(complete));
+            while (!complete);
+            out.push_back(line);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(lines("a\r\nb\nc"), (V{"a", "b", "c"}));
+    EXPECT_EQ(lines("a\rb\n\nc\r\n"), (V{"a\rb", "", "c"}));  // a lone CR stays
+    EXPECT_EQ(lines(std::string("x\0y\n", 4)), (V{"x y"}));
+    EXPECT_EQ(lines(""), (V{""}));
+    // a CR LF split between two reads is one line end; a line longer than the
+    // buffer comes back whole from its parts
+    std::string first(32767, 'a');
+    EXPECT_EQ(lines(first + "\r\nb"), (V{first, "b"}));
+    std::string longLine(200000, 'z');
+    EXPECT_EQ(lines(longLine + "\nb\n"), (V{longLine, "b"}));
+}

@@ -162,6 +162,25 @@ TEST(CProgressWnd, LayoutRules) {
     ProgressLayout big = ComputeProgressLayout(1, 300, button, m, measure);
     EXPECT_EQ(big.button, (ProgressRect{310 - 120, 36, 120, 34}));
     EXPECT_EQ(big.bar, (ProgressRect{10, 38, 190 - 20, 30}));
+
+    // a caption wider than the window widens the window, the button stays at the right edge
+    m.minButton = {};
+    ProgressLayout wide = ComputeProgressLayout(1, 300, button, m, measure, 500);
+    EXPECT_EQ(wide.client.cx, 500);
+    EXPECT_EQ(wide.text.cx, 480);
+    EXPECT_EQ(wide.button.Right(), wide.text.Right());
+    EXPECT_EQ(wide.bar.Right(), wide.button.x - 10);
+    EXPECT_EQ(ComputeProgressLayout(1, 300, button, m, measure, 200), one);  // a short caption changes nothing
+}
+
+TEST(CProgressWnd, CaptionWithTheWidestPercentageFitsTheTitleBar) {
+    ScopedRecordingProgress rec;
+    rec->captionCharWidth = 10;
+    CProgressWnd wnd(nullptr, "BMEcat Daten werden eingelesen ");
+    wnd.SetWindowSize(1, 300);
+    // "BMEcat Daten werden eingelesen  [100%]": 38 characters
+    ASSERT_FALSE(rec->layouts.empty());
+    EXPECT_EQ(rec->layouts.back().client.cx, 380);
 }
 
 TEST(CProgressWnd, WindowIsLaidOutAtCreationAndBySetWindowSize) {

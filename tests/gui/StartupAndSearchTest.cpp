@@ -13,6 +13,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/eventfilter.h>
+#include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
 #include "app/Autosave.h"
@@ -21,6 +23,7 @@
 #include "app/CQuirvelDoc.h"
 #include "app/CommandIds.h"
 #include "app/DocCommandHandlers.h"
+#include "app/DocCommands.h"
 #include "app/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CIniEx.h"
@@ -30,6 +33,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/wx/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
@@ -315,17 +319,28 @@ TEST_F(StartupAndSearch, DocumentCommands) {
 
     // the backup folder: a message until there is one
     std::vector<CString> opened;
+    CString failure;
     auto previousOpener = doccommands::SetFolderOpener([&](const CString& f) {
         opened.push_back(f);
-        return true;
+        return failure;
     });
     ui->Clear();
     frame->ExecuteCommand(ID_SHOW_BACKUPS);
-    EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox)[0].text, doccommands::kNoBackupsText);
     EXPECT_TRUE(opened.empty());
     paths::CreateDirectory(autosave::BackupFolder());
     frame->ExecuteCommand(ID_SHOW_BACKUPS);
     EXPECT_EQ(opened, std::vector<CString>{autosave::BackupFolder()});
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    // the file manager cannot be started: the message says so, never that there are no backups
+    failure = "Es ist kein Programm zum Anzeigen von Ordnern eingerichtet (xdg-open: Fehler 3).";
+    frame->ExecuteCommand(ID_SHOW_BACKUPS);
+    ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 2u);
+    CString told = ui->CallsOf(Kind::MessageBox)[1].text;
+    EXPECT_NE(told, doccommands::kNoBackupsText);
+    EXPECT_GE(told.Find(autosave::BackupFolder()), 0) << told.c_str();
+    EXPECT_GE(told.Find(failure), 0) << told.c_str();
     doccommands::SetFolderOpener(previousOpener);
 
     // Ctrl+Alt+1: only the root's direct entries are open
@@ -411,6 +426,69 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     press(CDlgSuche::IDC_STOP);
     EXPECT_EQ(dlg.GetWindow(), nullptr);
     EXPECT_EQ(doc->m_pDlgSuche, &dlg);
+    ui->Answer(IDNO);
+}
+
+TEST_F(StartupAndSearch, StopWorksWhileEachHitsFillShowsAProgressWindow) {
+    // every article has a reference, so showing each hit fills the article
+    // view under a progress window of its own
+    std::string products, maps;
+    for (int i = 1; i <= 6; ++i) {
+        std::string pid = "K-" + std::to_string(i);
+        products += "<PRODUCT mode=\"new\"><SUPPLIER_PID>" + pid + "</SUPPLIER_PID><PRODUCT_DETAILS>"
+                    "<DESCRIPTION_SHORT>Kabel " + pid + "</DESCRIPTION_SHORT></PRODUCT_DETAILS>"
+                    "<PRODUCT_REFERENCE type=\"accessories\"><PROD_ID_TO>K-1</PROD_ID_TO></PRODUCT_REFERENCE>"
+                    "</PRODUCT>";
+    }
+    testenv::WriteFile(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"2005\"><HEADER><CATALOG>"
+                            "<LANGUAGE>deu</LANGUAGE><CATALOG_ID>V</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION>"
+                            "</CATALOG></HEADER><T_NEW_CATALOG>" + products + "</T_NEW_CATALOG></BMECAT>\n");
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    Load(*ui);
+    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    ASSERT_TRUE(frame->ExecuteCommand(ID_SEARCH_REPLACE));
+    Pump();
+    ASSERT_NE(dlg.GetWindow(), nullptr);
+    dlg.m_comboSearch->SetValue("Kabel");
+
+    // the user presses "Suche abbrechen" while the first fill's progress window is up
+    struct DuringProgress : wxEventFilter {
+        CDlgSuche* dlg = nullptr;
+        bool seen = false, dialogUsable = false;
+        int FilterEvent(wxEvent& event) override {
+            if (seen || !pelmora::wx::ProgressWindowShown() || !dlg->GetWindow()) return Event_Skip;
+            // not while the progress window is still coming up: only once its
+            // pump hands out events of the other windows
+            auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+            wxWindow* top = target ? wxGetTopLevelParent(target) : nullptr;
+            auto* tlw = dynamic_cast<wxTopLevelWindow*>(top);
+            if (!tlw || tlw->GetTitle().StartsWith("Artikelverweise")) return Event_Skip;
+            seen = true;
+            wxWindow* stop = dlg->GetWindow()->FindWindow(CDlgSuche::IDC_STOP);
+            dialogUsable = dlg->GetWindow()->IsEnabled() && stop && stop->IsEnabled();
+            if (dialogUsable) {
+                wxCommandEvent press(wxEVT_BUTTON, CDlgSuche::IDC_STOP);
+                press.SetEventObject(stop);
+                dlg->GetWindow()->GetEventHandler()->AddPendingEvent(press);
+            }
+            return Event_Skip;
+        }
+    } filter;
+    filter.dlg = &dlg;
+    wxEvtHandler::AddFilter(&filter);
+    wxCommandEvent all(wxEVT_BUTTON, CDlgSuche::IDC_SEARCH_ALL);
+    all.SetEventObject(dlg.GetWindow()->FindWindow(CDlgSuche::IDC_SEARCH_ALL));
+    dlg.GetWindow()->GetEventHandler()->ProcessEvent(all);
+    Pump();
+    wxEvtHandler::RemoveFilter(&filter);
+
+    ASSERT_TRUE(filter.seen);
+    EXPECT_TRUE(filter.dialogUsable);
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Suche wurde vom Anwender abgebrochen.");
+    EXPECT_LT(dlg.m_nFound, 6);
     ui->Answer(IDNO);
 }
 

@@ -98,3 +98,27 @@ TEST(Odbc, PasswordsAreMasked) {
     };
     for (const Case& c : cases) EXPECT_EQ(MaskConnectionSecrets(c.text), c.masked) << c.text;
 }
+
+// A statement may outlive the connection's Close and the connection itself:
+// it then fails instead of touching handles the driver has already freed.
+TEST(Odbc, StatementsOutlivingTheirConnectionFailCleanly) {
+    std::string file = testenv::MakeTempDir("odbc") + "/s.sqlite";
+    std::unique_ptr<DbStatement> insert;
+    {
+        auto db = MakeOdbcConnection();
+        ASSERT_TRUE(db->Open(SqliteString(file)));
+        ASSERT_TRUE(db->Execute("CREATE TABLE t (a TEXT)"));
+        insert = db->Prepare("INSERT INTO t VALUES (?)", 1);
+        ASSERT_TRUE(insert);
+        insert->SetText(0, "vorher");
+        ASSERT_TRUE(insert->Execute());
+        db->Close();
+        EXPECT_FALSE(insert->Execute());
+        ASSERT_TRUE(db->Open(SqliteString(file)));
+        auto second = db->Prepare("INSERT INTO t VALUES (?)", 1);
+        ASSERT_TRUE(second);
+    }
+    EXPECT_FALSE(insert->Execute());
+    insert.reset();
+    EXPECT_EQ(SqliteQuery(file, "SELECT a FROM t"), "vorher\n");
+}

@@ -171,3 +171,27 @@ TEST(Process, DetachedStartDoesNotWait) {
     EXPECT_TRUE(fs::exists(dir + "/done"));
     EXPECT_FALSE(proc::StartDetached("pelmora-no-such-program", {}));
 }
+
+TEST(Process, WatchedStartTellsHowAQuickProgramEndedAndLeavesASlowOneRunning) {
+    proc::StartResult failed = proc::StartWatched("sh", {"-c", "exit 4"}, 5000);
+    EXPECT_TRUE(failed.started);
+    EXPECT_TRUE(failed.ended);
+    EXPECT_EQ(failed.exitCode, 4);
+    proc::StartResult killed = proc::StartWatched("sh", {"-c", "kill -TERM $$"}, 5000);
+    EXPECT_TRUE(killed.ended);
+    EXPECT_EQ(killed.signal, SIGTERM);
+
+    std::string dir = testenv::MakeTempDir("proc");
+    auto start = std::chrono::steady_clock::now();
+    proc::StartResult slow = proc::StartWatched("sh", {"-c", ("sleep 0.5; touch " + dir + "/done").c_str()}, 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    EXPECT_TRUE(slow.started);
+    EXPECT_FALSE(slow.ended);
+    for (int i = 0; i < 500 && !fs::exists(dir + "/done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(dir + "/done"));  // left to run
+
+    proc::StartResult missing = proc::StartWatched("pelmora-no-such-program", {}, 100);
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.error, ENOENT);
+}

@@ -33,6 +33,7 @@ struct ProgressRecord {
     // what the fake platform reports and does
     ProgressMetrics metrics;  // dpi 96, edges 2, screen 1024 x 768
     int charWidth = 8, lineHeight = 16;  // MeasureText: longest line x lines
+    int captionCharWidth = 0;  // CaptionWidth: characters x this (0: the platform cannot tell)
     bool failCreate = false;  // the window cannot be created
     int cancelAtPump = 0;     // the n-th Pump (1-based) presses the cancel button
     int escapeAtPump = 0;     // the n-th Pump (1-based) sees Escape
@@ -74,6 +75,7 @@ public:
         }
         return {longest * r->charWidth, lines * r->lineHeight};
     }
+    int CaptionWidth(const CString& caption) override { return caption.GetLength() * r->captionCharWidth; }
     void ApplyLayout(const ProgressLayout& layout) override { r->layouts.push_back(layout); }
     ProgressPoint GetPosition() override { return r->position; }
     void Move(int x, int y) override {

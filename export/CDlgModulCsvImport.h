@@ -1,0 +1,78 @@
+#pragma once
+// The CSV import's mapping dialog "Auswahl und Zuordnung der Daten:": one
+// check-box line per field, "[field] <-- [heading of the file column]", in
+// the order of the fields; "hoch"/"runter", dragging a line onto another and
+// "automatisch zuordnen" swap headings between lines; the check boxes choose
+// the fields read; profiles keep the assignment. It draws a CsvColumnMapper
+// and forwards its events there; every change goes straight into the
+// engine's column records.
+
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/treectrl.h>
+
+#include "export/CsvColumnMapper.h"
+
+class wxChoice;
+class wxCheckBox;
+class wxStaticText;
+class wxImageList;
+
+class CDlgModulCsvImport : public wxDialog {
+public:
+    CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper);
+    ~CDlgModulCsvImport() override;
+
+    // Makes CModulCSV::ImportDialog show this dialog. Call once at start.
+    static void Install();
+
+    // Fills both trees from the records (positions outside the columns first
+    // fall back to the identity) and the controls from the options.
+    void OnInitDialog();
+
+    void OnClickFieldTree(wxTreeEvent& event);
+    void OnClickTypeTree(wxTreeEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnSelectNone(wxCommandEvent& event);
+    void OnInvertSelection(wxCommandEvent& event);
+    void OnMoveUp(wxCommandEvent& event);
+    void OnMoveDown(wxCommandEvent& event);
+    void AutoAssignColumns(wxCommandEvent& event);
+    // Dragging a line onto another with the tree's own drag feedback.
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnEndDrag(wxTreeEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+    void SaveProfile(wxCommandEvent& event);
+    void OnLoadProfile(wxCommandEvent& event);
+    void OnOK(wxCommandEvent& event);
+    // Reads a profile file into the records and shows the result; FALSE
+    // (after telling the user) when the file cannot be read.
+    BOOL LoadProfile(const CString& path);
+
+    // For tests: the controls, the lines and the selected line (-1: none).
+    wxTreeCtrl* FieldTree() const { return m_fieldTree; }
+    wxTreeCtrl* TypeTree() const { return m_typeTree; }
+    wxStaticText* TypeLabel() const { return m_typeLabel; }
+    wxChoice* SeparatorList() const { return m_separator; }
+    wxCheckBox* QuoteCheck() const { return m_quote; }
+    const std::vector<wxTreeItemId>& Rows() const { return m_rows; }
+    int SelectedRow() const;
+    void SelectRow(int row);
+
+private:
+    void DoDataExchange(bool save);
+    void ShowRow(int row);
+    int RowOf(const wxTreeItemId& item) const;
+
+    CsvColumnMapper& m_mapper;
+    wxTreeCtrl* m_fieldTree = nullptr;
+    wxTreeCtrl* m_typeTree = nullptr;
+    wxStaticText* m_typeLabel = nullptr;
+    wxChoice* m_separator = nullptr;
+    wxCheckBox* m_quote = nullptr;
+    wxImageList* m_states = nullptr;
+    std::vector<wxTreeItemId> m_rows;    // the mapping tree's lines, one per column in table order
+    std::vector<wxTreeItemId> m_groups;  // the type tree's items
+    int m_nDragged = -1;                 // the line being dragged
+};

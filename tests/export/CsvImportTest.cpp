@@ -1,0 +1,425 @@
+// The CSV import: separator guess, the reading rules, code pages, the bounds,
+// the mapping step with its settings section, and GetValue.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/CIniEx.h"
+#include "export/CModulCSV.h"
+#include "export/CsvColumnMapper.h"
+#include "platform/Ansi.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Kind = ScriptedUi::Kind;
+using Records = std::vector<std::vector<std::string>>;
+
+std::string WriteCsv(const std::string& bytes, const char* name = "in.csv") {
+    std::string path = testenv::MakeTempDir("csvin") + "/" + name;
+    testenv::WriteFile(path, bytes);
+    return path;
+}
+
+// A fresh section of the settings file for every reading, so no test sees
+// what another saved.
+CString FreshSection() {
+    static int n = 0;
+    return CString("Test ") + CString(std::to_string(++n));
+}
+
+struct Import {
+    CModulCSV csv;
+    CString section = FreshSection();
+    explicit Import(std::initializer_list<const char*> fields) {
+        csv.Reset();
+        for (const char* f : fields) csv.AddColumn(f, "", 1);
+    }
+    // Opens and runs the mapping step without a dialog.
+    bool Open(const std::string& path) {
+        if (!csv.OpenImport(path.c_str()) || !csv.OpenCsvFile(path.c_str())) return false;
+        return csv.ImportDialog("csv_import_test.ini", section, FALSE) != FALSE;
+    }
+    // Every record, as the values of the given fields, the last one included.
+    Records ReadAll(std::initializer_list<const char*> fields) {
+        Records out;
+        for (int guard = 0; guard < 1000; ++guard) {
+            csv.ClearValues();
+            BOOL more = csv.ReadRecord();
+            std::vector<std::string> r;
+            for (const char* f : fields) {
+                CString v;
+                csv.GetValue(f, &v, nullptr, "");
+                r.push_back(v.str());
+            }
+            out.push_back(r);
+            if (!more) break;
+        }
+        csv.Close();
+        return out;
+    }
+};
+
+// ---- separator guess --------------------------------------------------------------------
+
+TEST(CsvImport, SeparatorIsTheMostFrequentOfTheFirstLine) {
+    struct Case {
+        std::string firstLine;
+        int separator;
+    } cases[] = {
+        {"a;b,c;d\r\nx,x,x,x,x\r\n", 0},   // two against one; later lines do not count
+        {"a;b,c\r\n", 0},                   // a tie keeps the lower index
+        {"a,b,c;d\n", 1},
+        {"a\tb\tc|d\r\n", 2},
+        {"a|b|c\r\n", 3},
+        {"\"a;b\",c\r\n", 0},               // quoted parts count too
+        {"abc\r\n", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        CModulCSV csv;
+        csv.Reset();
+        csv.AddColumn("ID", "", 1);
+        csv.AddColumn("TEXT", "", 1);
+        csv.GetColumn(0)->m_nPosition = 1;
+        csv.GetColumn(1)->m_nPosition = 0;
+        csv.GetColumn(1)->m_bSelected = 0;
+        ASSERT_TRUE(csv.OpenImport(WriteCsv(c.firstLine).c_str()));
+        EXPECT_EQ(csv.m_nSeparator, c.separator) << c.firstLine;
+        // the assignment starts as the identity, every field read
+        EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 0);
+        EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 1);
+        EXPECT_EQ(csv.GetColumn(1)->m_bSelected, 1);
+    }
+}
+
+// ---- reading rules ----------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string body;  // behind the heading line "ID;TEXT\r\n"
+    Records records;   // ID and TEXT of each record, the last one included
+};
+
+class CsvImportReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(CsvImportReading, Records) {
+    const ReadCase& c = GetParam();
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n" + c.body)));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), c.records);
+    EXPECT_EQ(im.csv.GetColumnCount(), 2);  // no surplus column appeared
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvImportReading,
+    ::testing::Values(
+        ReadCase{"CrLf", "1;a\r\n2;b\r\n", {{"1", "a"}, {"2", "b"}}},
+        ReadCase{"Lf", "1;a\n2;b\n", {{"1", "a"}, {"2", "b"}}},
+        ReadCase{"LastLineWithoutBreak", "1;a\r\n2;b", {{"1", "a"}, {"2", "b"}}},
+        ReadCase{"LoneCrStaysInTheValue", "1;a\rb\n", {{"1", "a\rb"}}},
+        ReadCase{"Quoted", "\"1\";\"a\"\r\n", {{"1", "a"}}},
+        ReadCase{"DoubledQuotes", "1;\"sagt \"\"ja\"\"\"\r\n", {{"1", "sagt \"ja\""}}},
+        ReadCase{"EmptyQuotedValue", "\"\";x\r\n", {{"", "x"}}},
+        ReadCase{"SeparatorInQuotes", "1;\"a;b\"\r\n", {{"1", "a;b"}}},
+        ReadCase{"CrLfInQuotes", "1;\"a\r\nb\"\r\n2;c\r\n", {{"1", "a\r\nb"}, {"2", "c"}}},
+        ReadCase{"LfInQuotes", "1;\"a\nb\"\n2;c\n", {{"1", "a\r\nb"}, {"2", "c"}}},
+        ReadCase{"EmptyLineInQuotes", "1;\"a\r\n\r\nb\"\r\n", {{"1", "a\r\n\r\nb"}}},
+        ReadCase{"QuoteInsideUnquotedValue", "1;ab\"c;d\"e\r\n2;f\r\n", {{"1", "abc;de"}, {"2", "f"}}},
+        ReadCase{"SeparatorAndQuoteEndTheLine", "1;\"\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
+        ReadCase{"EmptyLastValue", "1;\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
+        ReadCase{"QuoteOpenAtTheEnd", "1;\"abc\r\ndef", {{"1", "abc\r\ndef"}}},
+        ReadCase{"EmptyLineIsAnEmptyRecord", "1;a\r\n\r\n2;b", {{"1", "a"}, {"", ""}, {"2", "b"}}},
+        ReadCase{"HeadingOnly", "", {{"", ""}}}),
+    [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+TEST(CsvImport, ReadRecordSaysFalseWithTheLastRecord) {
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n1;a\r\n2;b\r\n")));
+    im.csv.ClearValues();
+    EXPECT_TRUE(im.csv.ReadRecord());
+    im.csv.ClearValues();
+    EXPECT_FALSE(im.csv.ReadRecord());  // the record read last ...
+    CString v;
+    EXPECT_TRUE(im.csv.GetValue("TEXT", &v, nullptr, ""));
+    EXPECT_EQ(v, "b");                  // ... still carries its values
+}
+
+TEST(CsvImport, FileWithoutALineGivesNoRecord) {
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("")));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"", ""}}));
+}
+
+TEST(CsvImport, LinesWithoutSeparatorAreOneValue) {
+    Import im({"ID"});
+    ASSERT_TRUE(im.Open(WriteCsv("Kopf\r\nerste Zeile\r\nzweite\r\n")));
+    EXPECT_EQ(im.csv.m_nSeparator, -1);
+    EXPECT_EQ(im.ReadAll({"ID"}), (Records{{"erste Zeile"}, {"zweite"}}));
+}
+
+TEST(CsvImport, SurplusHeadingsBecomeUnnamedColumns) {
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("A;B;C;D;E\r\n1;2;3;4;5\r\n")));
+    ASSERT_EQ(im.csv.GetColumnCount(), 5);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_TRUE(im.csv.GetColumn(i)->m_strName.IsEmpty());
+        EXPECT_EQ(im.csv.GetColumn(i)->m_nPosition, i);
+    }
+    EXPECT_EQ(im.csv.GetColumn(4)->m_strValue, "E");  // the heading of the last column
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"1", "2"}}));
+}
+
+TEST(CsvImport, NoHeadingLineReadsTheFirstLineAsARecord) {
+    CString section = FreshSection();
+    {
+        auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
+        ini->SetValueInt(section, "Keine Überschriftszeile"_ansi, 1);
+        ini->WriteFile();
+    }
+    Import im({"ID", "TEXT"});
+    im.section = section;
+    ASSERT_TRUE(im.Open(WriteCsv("1;a\r\n2;b")));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"1", "a"}, {"2", "b"}}));
+}
+
+// ---- code pages -------------------------------------------------------------------------
+
+TEST(CsvImport, EachLineArrivesInWindows1252) {
+    const std::string groesse = "Gr\xF6\xDF" "e L\xE4nge";  // "Größe Länge" in Windows-1252
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;  // TEXT of the one record
+        int oem;           // m_bOem after the record
+    } cases[] = {
+        {"Windows-1252", "ID;TEXT\r\n1;" + groesse + "\r\n", groesse, 0},
+        {"OEM", "ID;TEXT\r\n1;Gr\x94\xE1" "e L\x84nge\r\n", groesse, 1},
+        {"UTF-8", "ID;TEXT\r\n1;Gr\xC3\xB6\xC3\x9F" "e L\xC3\xA4nge\r\n", groesse, 0},
+        {"UTF-8 with one umlaut", "ID;TEXT\r\n1;gr\xC3\xBCn\r\n", "gr\xFCn", 0},
+        {"UTF-8 outside Windows-1252", "ID;TEXT\r\n1;\xE2\x82\xAC \xE2\x88\x9E\r\n", "\x80 ?", 0},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBFID;TEXT\r\n1;gr\xC3\xBCn \xC3\xA4\r\n", "gr\xFCn \xE4", 0},
+        {"OEM value over two lines", "ID;TEXT\r\n1;\"Gr\x94\xE1" "e L\x84nge\r\n\x81\"\r\n", groesse + "\r\n\xFC", 1},
+        {"ASCII line", "ID;TEXT\r\n1;Kabel\r\n", "Kabel", 0},
+    };
+    for (const Case& c : cases) {
+        Import im({"ID", "TEXT"});
+        ASSERT_TRUE(im.Open(WriteCsv(c.file))) << c.name;
+        // the byte-order mark is not part of the first heading
+        EXPECT_EQ(im.csv.GetColumn(0)->m_strValue, "ID") << c.name;
+        im.csv.ClearValues();
+        im.csv.ReadRecord();
+        CString text;
+        im.csv.GetValue("TEXT", &text, nullptr, "");
+        EXPECT_EQ(text.str(), c.text) << c.name;
+        EXPECT_EQ(im.csv.m_bOem, c.oem) << c.name;
+        im.csv.Close();
+    }
+}
+
+TEST(CsvImport, Utf16FilesAreRefusedWithAMessage) {
+    ScopedUi<ScriptedUi> ui;
+    const std::string files[] = {
+        std::string("\xFF\xFEI\0D\0;\0", 8),  // little-endian with byte-order mark
+        std::string("\xFE\xFF\0I\0D\0;", 8),  // big-endian with byte-order mark
+        std::string("I\0D\0;\0T\0", 8),       // little-endian without one
+    };
+    for (const std::string& f : files) {
+        CModulCSV csv;
+        csv.Reset();
+        csv.AddColumn("ID", "", 1);
+        EXPECT_FALSE(csv.OpenImport(WriteCsv(f).c_str()));
+        EXPECT_FALSE(csv.OpenCsvFile(WriteCsv(f).c_str()));
+    }
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(boxes[0].text.Left(7), "(E:603#");
+    EXPECT_NE(boxes[0].text.Find("UTF-16"), -1);
+}
+
+TEST(CsvImport, MissingFileIsReported) {
+    ScopedUi<ScriptedUi> ui;
+    CModulCSV csv;
+    csv.Reset();
+    csv.AddColumn("ID", "", 1);
+    EXPECT_FALSE(csv.OpenImport("/nonexistent/ETIM UNIT.csv"));
+    auto boxes = ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.Left(7), "(E:601#");
+    EXPECT_NE(boxes[0].text.Find("/nonexistent/ETIM UNIT.csv"), -1);
+}
+
+// ---- bounds -----------------------------------------------------------------------------
+
+TEST(CsvImport, TooLongValuesAndTooManyColumnsAreCutWithAMessage) {
+    // a value of 40,000 characters, also when it runs through several buffer fills
+    {
+        Import im({"ID", "TEXT"});
+        ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n1;\"" + std::string(40000, 'x') + "\"\r\n2;b\r\n")));
+        Records r = im.ReadAll({"ID", "TEXT"});
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0][1], std::string(kCsvCutThreshold, 'x'));
+        EXPECT_EQ(r[1], (std::vector<std::string>{"2", "b"}));
+        EXPECT_EQ(im.csv.m_strImportMessages.Left(9), "\r\n(E:605#");
+        EXPECT_NE(im.csv.m_strImportMessages.Find("Zeile 2, Spalte 2"), -1);
+    }
+    // a line of more file columns than the column table holds
+    {
+        Import im({"ID", "TEXT"});
+        std::string wide;
+        for (int i = 0; i < kMaxCsvColumns + 50; ++i) wide += "v;";
+        ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n" + wide + "\r\n3;c\r\n")));
+        Records r = im.ReadAll({"ID", "TEXT"});
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0], (std::vector<std::string>{"v", "v"}));
+        EXPECT_EQ(r[1], (std::vector<std::string>{"3", "c"}));
+        EXPECT_EQ(im.csv.GetColumnCount(), kMaxCsvColumns);
+        EXPECT_EQ(im.csv.m_strImportMessages.Left(9), "\r\n(E:604#");
+        EXPECT_EQ(im.csv.m_strImportMessages.Find("(E:604#", 3), -1);  // one line for the record
+    }
+}
+
+TEST(CsvImport, ALongLineSplitByTheBufferKeepsItsCharacters) {
+    // a UTF-8 text far longer than the read-ahead buffer, with a character
+    // across every possible cut, and a CR LF that may fall between two reads
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "\xC3\xA4";  // "ä" in UTF-8
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n1;" + text + "\r\n2;b")));
+    Records r = im.ReadAll({"ID", "TEXT"});
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0][1], std::string(30000, '\xE4'));
+    EXPECT_EQ(r[1][1], "b");
+}
+
+// ---- the mapping step and its section ------------------------------------------------------
+
+TEST(CsvImport, SectionAssignmentIsUsedAndOutOfRangeFallsBackToTheIdentity) {
+    struct Case {
+        int posId, posText;
+        Records records;
+    } cases[] = {
+        {1, 0, {{"b", "a"}}},  // swapped by the section
+        {7, 0, {{"a", "b"}}},  // a position beyond the file's columns: identity
+        {-3, 1, {{"a", "b"}}},
+    };
+    for (const Case& c : cases) {
+        CString section = FreshSection();
+        {
+            auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
+            ini->SetValueInt(section, "Pos.: ID", c.posId);
+            ini->SetValueInt(section, "Pos.: TEXT", c.posText);
+            ini->WriteFile();
+        }
+        Import im({"ID", "TEXT"});
+        im.section = section;
+        ASSERT_TRUE(im.Open(WriteCsv("X;Y\r\na;b\r\n")));
+        EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), c.records) << c.posId;
+    }
+}
+
+TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity) {
+    std::string prf = testenv::MakeTempDir("prf") + "/zuordnung.prf";
+    testenv::WriteFile(prf, "[csv_in]\r\nPos.: ID=5\r\nSel.: ID=1\r\nPos.: TEXT=0\r\nSel.: TEXT=1\r\n");
+    Import im({"ID", "TEXT"});
+    im.csv.m_strImportProfile = prf.c_str();
+    ASSERT_TRUE(im.Open(WriteCsv("X;Y\r\na;b\r\n")));
+    EXPECT_EQ(im.csv.GetColumn(0)->m_nPosition, 0);
+    EXPECT_EQ(im.csv.GetColumn(1)->m_nPosition, 1);
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"a", "b"}}));
+}
+
+TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {
+    CString section = FreshSection();
+    {
+        auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
+        ini->SetValueInt(section, "Pos.: ID", 1);
+        ini->SetValueInt(section, "Sel.: ID", 1);
+        ini->SetValueInt(section, "Pos.: TEXT", 0);
+        ini->SetValueInt(section, "Sel.: TEXT", 0);
+        ini->WriteFile();
+    }
+    bool shown = false;
+    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper&) { return shown = true; });
+    Import im({"ID", "TEXT"});
+    im.section = section;
+    ASSERT_TRUE(im.Open(WriteCsv("X;Y;Z\r\na;b;c\r\n")));
+    CModulCSV::SetImportDialogRunner(old);
+    EXPECT_FALSE(shown);
+    auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
+    int v = -1;
+    EXPECT_TRUE(ini->GetValueInt(section, "Pos.: ID", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(ini->GetValueInt(section, "Pos.: TEXT", v));
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(ini->GetValueInt(section, "Sel.: TEXT", v));
+    EXPECT_EQ(v, 0);
+    // the unnamed column of the surplus heading is not saved
+    CString text;
+    EXPECT_FALSE(ini->GetValue(section, "Pos.: ", text));
+}
+
+TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
+    auto old = CModulCSV::SetImportDialogRunner([](CsvColumnMapper& m) {
+        m.ToggleLine(1);  // "TEXT" unselected
+        return true;
+    });
+    {
+        Import im({"ID", "TEXT"});
+        im.csv.OpenImport(WriteCsv("ID;TEXT\r\n1;a\r\n").c_str());
+        im.csv.OpenCsvFile(im.csv.m_strPath);
+        ASSERT_TRUE(im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE));
+        im.csv.ClearValues();
+        im.csv.ReadRecord();
+        CString v = "vorher";
+        EXPECT_FALSE(im.csv.GetValue("TEXT", &v, nullptr, ""));
+        EXPECT_EQ(v, "vorher");
+        EXPECT_TRUE(im.csv.GetValue("ID", &v, nullptr, ""));
+        EXPECT_EQ(v, "1");
+    }
+    CModulCSV::SetImportDialogRunner([](CsvColumnMapper&) { return false; });
+    {
+        Import im({"ID", "TEXT"});
+        im.csv.OpenImport(WriteCsv("ID;TEXT\r\n1;a\r\n").c_str());
+        im.csv.OpenCsvFile(im.csv.m_strPath);
+        EXPECT_FALSE(im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE));
+        CString text;
+        EXPECT_FALSE(CIniEx::SharedUserFile("csv_import_test.ini")->GetValue(im.section, "Pos.: ID", text));
+    }
+    CModulCSV::SetImportDialogRunner(old);
+}
+
+// ---- GetValue -----------------------------------------------------------------------------
+
+TEST(CsvImport, GetValueWithAndWithoutChangeLog) {
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n1;neu\r\n2;\"" + std::string(45, 'n') + "\"\r\n")));
+    im.csv.ClearValues();
+    im.csv.ReadRecord();
+    CString value = "alt", log;
+    EXPECT_TRUE(im.csv.GetValue("TEXT", &value, &log, " (Artikel 4711)"));
+    EXPECT_EQ(value, "neu");
+    EXPECT_EQ(log, "\r\nZeile: 2 (Artikel 4711), Feld 'TEXT' wurde von 'alt' auf 'neu' ge\xE4ndert.");
+    // the same value again: nothing logged
+    EXPECT_TRUE(im.csv.GetValue("TEXT", &value, &log, ""));
+    EXPECT_EQ(log.Find("Zeile", 3), -1);
+
+    im.csv.ClearValues();
+    im.csv.ReadRecord();
+    log.Empty();
+    value = CString(std::string(41, 'a'));
+    EXPECT_TRUE(im.csv.GetValue("TEXT", &value, &log, ""));
+    EXPECT_EQ(log, "\r\nZeile: 3, Feld 'TEXT' wurde von '" + CString(std::string(40, 'a')) + "...' auf '" +
+                       CString(std::string(40, 'n')) + "...' ge\xE4ndert.");
+
+    EXPECT_FALSE(im.csv.GetValue("TEXT", nullptr, nullptr, ""));
+    CString other = "bleibt";
+    EXPECT_FALSE(im.csv.GetValue("Preis", &other, nullptr, ""));
+    EXPECT_EQ(other, "bleibt");
+}
+
+}  // namespace

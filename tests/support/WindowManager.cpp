@@ -1,0 +1,64 @@
+#include "support/WindowManager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+Display* Dpy(void* d) { return static_cast<Display*>(d); }
+}  // namespace
+
+WindowManagerOnDisplay::WindowManagerOnDisplay() {
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) {
+        m_why = "no display";
+        return;
+    }
+    if (ManagerRunning()) {
+        m_running = true;
+        return;
+    }
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    if (posix_spawnp(&m_pid, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        m_pid = -1;
+        m_why = "openbox cannot be started";
+        return;
+    }
+    for (int i = 0; i < 100 && !m_running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_running = ManagerRunning();
+    }
+    if (!m_running) m_why = "openbox did not take the display";
+}
+
+WindowManagerOnDisplay::~WindowManagerOnDisplay() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    if (m_display) XCloseDisplay(Dpy(m_display));
+}
+
+// An EWMH window manager names its check window on the root window.
+bool WindowManagerOnDisplay::ManagerRunning() {
+    Display* d = Dpy(m_display);
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                    &rest, &data) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}

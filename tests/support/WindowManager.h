@@ -1,0 +1,33 @@
+#pragma once
+// A window manager on the test display for the length of one test: windows
+// get title bars and borders as on a user's desktop, so that sizes and
+// positions that depend on them can be checked.
+//
+//   WindowManagerOnDisplay wm;
+//   ASSERT_TRUE(wm.Running()) << wm.Why();
+//
+// openbox (scripts/install-deps.sh installs it) is started only when no window
+// manager runs on the display yet; one started here is ended again.
+
+#include <sys/types.h>
+
+#include <string>
+
+class WindowManagerOnDisplay {
+public:
+    WindowManagerOnDisplay();
+    ~WindowManagerOnDisplay();
+    WindowManagerOnDisplay(const WindowManagerOnDisplay&) = delete;
+    WindowManagerOnDisplay& operator=(const WindowManagerOnDisplay&) = delete;
+
+    bool Running() const { return m_running; }
+    const std::string& Why() const { return m_why; }
+
+private:
+    bool ManagerRunning();
+
+    void* m_display = nullptr;  // the X display (Xlib stays out of the tests' headers)
+    pid_t m_pid = -1;
+    bool m_running = false;
+    std::string m_why;
+};
