@@ -199,6 +199,13 @@ void CDragDropTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
         serializer.CacheTransferData(&blocks, m_selection, m_adapter.get(), first);
         serializer.CacheSenderProcess(&blocks);
     }
+    // the record limit's message may have been answered with the button let go:
+    // then there is nothing to drag any more (a drag begun now would wait for a
+    // release that has already happened)
+    if (!wxGetMouseState().LeftIsDown()) {
+        m_adapter->SetDropHighlightItem(nullptr);
+        return;
+    }
     s_pDragSourceTree = this;
     s_pActiveDragData = data.get();
     SetCheckpoint(2904);
