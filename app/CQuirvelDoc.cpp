@@ -24,6 +24,9 @@
 namespace {
 
 const char kLoadHeading[] = "Beim Einlesen der Datei wurden folgende Fehler / Unterschiede festgestellt:";
+// The reader's own words for a file without a BMECAT element, for one that
+// ended before the reader gave up looking.
+const char* const kNoCatalogue = "\r\nFEHLER: Keine gültige BMEcat-Datei (Startzeichen fehlt)!"_ansi;
 
 bool EndsWithNoCase(const CString& s, const char* tail) {
     CString t(tail);
@@ -302,9 +305,12 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     SetCheckpoint(2028);
     {
         CBMECatRead reader;
-        m_bBmecatOpenFailed = reader.ReadCatalog(path, &m_setCtrl, &messages) == 0;
+        const int read = reader.ReadCatalog(path, &m_setCtrl, &messages);
+        if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
         if (!messages.IsEmpty()) messages += "\r\n\r\n";
-        if (reader.CheckXmlSyntax(path, &messages) == 1) reader.ValidateXmlSchema(path, &messages);
+        bool wellFormed = false;
+        if (reader.CheckXmlSyntax(path, &messages, &wellFormed) == 1) reader.ValidateXmlSchema(path, &messages);
+        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !wellFormed;
     }
     SetCheckpoint(2031);
     SyncTreeSelection();
@@ -336,8 +342,15 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
             StoreWorkFile(ar, m_setCtrl);
             return;
         }
-        // LoadWorkFile replaces the catalogue only when the whole stream was good
-        if (LoadWorkFile(ar, m_setCtrl) != WorkFileResult::ok) {
+        // LoadWorkFile replaces the catalogue only when the whole stream was
+        // good; a damaged or cut-off file is a file of the wrong format, like
+        // one of an unknown version
+        WorkFileResult result = WorkFileResult::badVersion;
+        try {
+            result = LoadWorkFile(ar, m_setCtrl);
+        } catch (const CArchiveException&) {
+        }
+        if (result != WorkFileResult::ok) {
             Ui().AfxMessageBox(CString("(E:201)\nDie Datei hat nicht das korrekte Format einer ") +
                                docrules::kProductName + "-Datei oder nicht die richtige Version! ");
             throw CUserException();
@@ -347,6 +360,10 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
         SetCheckpoint(2012);
         SyncTreeSelection();
     } catch (const CUserException&) {
+        throw;
+    } catch (const CFileException&) {
+        // the file could not be read or written (a full disk): the open or
+        // save reports it with its reason, it is no fault of the program
         throw;
     } catch (const std::exception&) {
         Ui().ShowError(ErrorCodes::kWorkFile, ErrorTexts::kWorkFile);
@@ -472,11 +489,15 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
         SetCheckpoint(2028);
         {
             CBMECatRead reader;
-            // a file that cannot be opened or holds no catalogue loads nothing:
-            // the load goes on as usual but reports failure to a job
+            // A file that cannot be read, holds no catalogue or is no
+            // well-formed XML (cut short, a syntax error) loads what it can:
+            // the load goes on as usual but reports failure to a job.
             read = reader.ReadCatalog(path, &m_setCtrl, &messages);
+            if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
             if (!messages.IsEmpty()) messages += "\r\n\r\n";
-            reader.CheckXmlSyntax(path, &messages);
+            bool wellFormed = false;
+            reader.CheckXmlSyntax(path, &messages, &wellFormed);
+            if (!reader.FoundBmecat() || !wellFormed) read = 0;
         }
         SetCheckpoint(2031);
         if (m_etim.LoadEtimDictionary())

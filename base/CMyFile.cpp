@@ -13,7 +13,6 @@
 #endif
 
 #include "platform/Checkpoint.h"
-#include "platform/OutputTarget.h"
 
 namespace {
 
@@ -88,13 +87,29 @@ BOOL CMyFile::OpenRead(const CString& path) {
     if (!m_buf) m_buf = std::make_unique<char[]>(kBufferSize);
     CFileException error;
     BOOL ok = m_file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error) ? TRUE : FALSE;
+    m_openError = ok ? CFileException() : error;
+    m_nUtf16 = 0;
+    m_utf16Carry.clear();
+    if (ok) {
+        unsigned char bom[2] = {0, 0};
+        try {
+            if (m_file.Read(bom, 2) == 2 && ((bom[0] == 0xFF && bom[1] == 0xFE) || (bom[0] == 0xFE && bom[1] == 0xFF)))
+                m_nUtf16 = bom[0] == 0xFF ? 1 : 2;
+            else
+                m_file.SeekToBegin();
+        } catch (const CFileException& e) {
+            m_openError = e;
+            m_file.Abort();
+            ok = FALSE;
+        }
+    }
     m_bOpenResult = ok;
     m_bOpen = 1;
     m_bEof = ok ? 0 : 1;
     m_nStart = m_nFill = 0;
     m_nLastRead = kReadSize;
     m_bInTag = false;
-    m_nFilePos = 0;
+    m_nFilePos = m_nUtf16 ? 2 : 0;
     return ok;
 }
 
@@ -118,18 +133,13 @@ BOOL CMyFile::OpenWrite(const CString& path, int append) {
             }
         }
     } else {
-        const OutputTarget target = ResolveOutputTarget(path);
-        if (!target.allowed) {
-            ok = false;
-        } else if (target.inPlace) {
-            // a device or pipe (/dev/stderr as error log) is written, not replaced
-            ok = m_file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &error);
-        } else {
-            ok = m_replace.OpenFor(target.path, &error);
-            m_bReplace = ok;
-            m_nUncaught = std::uncaught_exceptions();
-        }
+        // the output rule: a refused target fails, a device or pipe
+        // (/dev/stderr as error log) is written in place, a file replaced
+        ok = m_replace.OpenFor(path, &error);
+        m_bReplace = ok;
+        m_nUncaught = std::uncaught_exceptions();
     }
+    m_openError = ok ? CFileException() : error;
     m_bOpenResult = ok ? TRUE : FALSE;
     m_bOpen = 1;
     m_bEof = 0;
@@ -158,8 +168,10 @@ int CMyFile::GetLength() {
     SetCheckpoint(9502);
     CFile& f = m_bReplace ? static_cast<CFile&>(m_replace) : m_file;
     m_nLength = int64_t(f.SeekToEnd());
-    f.SeekToBegin();
-    m_nFilePos = 0;
+    // a UTF-16 file goes on behind its byte-order mark
+    m_nFilePos = m_nUtf16 ? 2 : 0;
+    f.Seek(m_nFilePos, CFile::begin);
+    m_utf16Carry.clear();
     return m_nLength > INT_MAX ? INT_MAX : int(m_nLength);
 }
 
@@ -182,10 +194,97 @@ void CMyFile::Refill(int stepBase) {
         std::memmove(m_buf.get(), m_buf.get() + m_nStart, size_t(m_nFill));
         m_nStart = 0;
     }
+    if (m_nUtf16) {
+        m_nFill += ReadUtf16(m_buf.get() + m_nFill);
+        return;
+    }
     unsigned got = m_file.Read(m_buf.get() + m_nFill, kReadSize);
     m_nFill += int(got);
     m_nLastRead = int(got);
     m_nFilePos += got;
+}
+
+namespace {
+
+int PutUtf8(unsigned cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | (cp >> 6));
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = char(0xE0 | (cp >> 12));
+        out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = char(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (cp >> 18));
+    out[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = char(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Raw bytes per block: their UTF-8 form (at most 3 bytes for 2) stays below
+// the read size, so a full block still reads as "not at the end".
+constexpr unsigned kUtf16Block = 21840;
+
+}  // namespace
+
+int CMyFile::ReadUtf16(char* out) {
+    const size_t carry = m_utf16Carry.size();
+    m_utf16Raw.resize(carry + kUtf16Block);
+    char* raw = m_utf16Raw.data();
+    if (carry) std::memcpy(raw, m_utf16Carry.data(), carry);
+    const unsigned got = m_file.Read(raw + carry, kUtf16Block);
+    m_nFilePos += got;
+    const bool end = got < kUtf16Block;
+    const size_t n = carry + got;
+    const bool little = m_nUtf16 == 1;
+    auto unit = [&](size_t k) -> unsigned {
+        const unsigned a = static_cast<unsigned char>(raw[k]), b = static_cast<unsigned char>(raw[k + 1]);
+        return little ? (a | b << 8) : (a << 8 | b);
+    };
+    constexpr unsigned kReplacement = 0xFFFD;
+    size_t i = 0;
+    int o = 0;
+    while (i + 1 < n) {
+        const unsigned u = unit(i);
+        unsigned cp = u;
+        size_t step = 2;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 < n) {
+                const unsigned v = unit(i + 2);
+                if (v >= 0xDC00 && v <= 0xDFFF) {
+                    cp = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                    step = 4;
+                } else {
+                    cp = kReplacement;
+                }
+            } else if (!end) {
+                break;  // the pair goes on in the next block
+            } else {
+                cp = kReplacement;
+            }
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            cp = kReplacement;
+        }
+        o += PutUtf8(cp, out + o);
+        i += step;
+    }
+    if (end) {
+        if (i < n) o += PutUtf8(kReplacement, out + o);  // an odd byte at the end
+        m_utf16Carry.clear();
+        m_nLastRead = o;
+    } else {
+        m_utf16Carry.assign(raw + i, n - i);
+        m_nLastRead = kReadSize;
+    }
+    return o;
 }
 
 void CMyFile::Consume(int count, int stepBase) {

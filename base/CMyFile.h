@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CFile.h"
 #include "platform/CString.h"
@@ -30,8 +32,15 @@ public:
     CMyFile(const CMyFile&) = delete;
     CMyFile& operator=(const CMyFile&) = delete;
 
-    // False when the file cannot be opened; m_bEof is then set at once.
+    // False when the file cannot be opened, or is no regular file (a pipe or
+    // device could block or never end); m_bEof is then set at once. A file
+    // that starts with a UTF-16 byte-order mark is read as UTF-8: its text is
+    // converted while it is read, the mark dropped.
     BOOL OpenRead(const CString& path);
+    // The last open read UTF-16 (see OpenRead).
+    bool IsUtf16() const { return m_nUtf16 != 0; }
+    // The last open failed because the path names no regular file.
+    bool OpenFailedForNoFile() const { return m_openError.m_cause == CFileException::invalidFile; }
     // append == 1: write at the end of the file (created when missing);
     // otherwise the file is replaced on Close.
     BOOL OpenWrite(const CString& path, int append);
@@ -77,6 +86,8 @@ private:
     static constexpr int kReadSize = 32768;
 
     void Refill(int stepBase);
+    // Reads the next block of a UTF-16 file into out as UTF-8; returns the bytes written.
+    int ReadUtf16(char* out);
     void Consume(int count, int stepBase);
     void AbandonOpenFile() noexcept;
     CFile& Writer() { return m_bReplace ? static_cast<CFile&>(m_replace) : m_file; }
@@ -94,6 +105,11 @@ private:
     int m_nFill = 0;
     int m_nLastRead = kReadSize;
     bool m_bInTag = false;  // the piece scan stopped between a '<' and its '>'
+
+    int m_nUtf16 = 0;           // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian
+    std::string m_utf16Carry;   // bytes of a character that the last block cut
+    std::vector<char> m_utf16Raw;
+    CFileException m_openError;  // of the last failed open
 
     int64_t m_nFilePos = 0;  // file position, kept here so that progress needs no system call
     int64_t m_nWritten = 0;

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <string>
 
+#include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -112,6 +113,11 @@ double CTool::ParseDecimal(const CString& text) {
         s.SetAt(s.ReverseFind(','), '.');
     }
     return strtod_l(s.c_str(), nullptr, CLocale());
+}
+
+CString CTool::CutForDisplay(const CString& text) {
+    if (text.GetLength() <= kMaxDisplayLength) return text;
+    return text.Left(kMaxDisplayLength - 1) + "…"_ansi;
 }
 
 CString CTool::ReplaceAll(const CString& text, const CString& search, const CString& replacement) {

@@ -57,6 +57,15 @@ public:
     static CString ReplaceAll(const CString& text, const CString& search, const CString& replacement);
     static constexpr size_t kReplaceAllBudget = 16'000'000;
 
+    // Longest text a control shows on a line or in a grid cell. A catalogue
+    // can hold descriptions of megabytes; a tree item or a cell measures and
+    // lays out its whole text on every repaint.
+    static constexpr int kMaxDisplayLength = 1000;
+    // The text as such a control shows it: at most kMaxDisplayLength
+    // characters, a cut text ending in "…" (the whole text stays where it is
+    // kept and is shown where the user asks for it, such as in the editor).
+    static CString CutForDisplay(const CString& text);
+
     // Takes the text before the first separator off `source`; without a
     // separator the whole source is taken and source becomes empty.
     static CString SplitToken(CString& source, char separator);

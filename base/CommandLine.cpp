@@ -1,6 +1,7 @@
 #include "base/CommandLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "platform/ErrnoText.h"
+#include "platform/OutputTarget.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -48,14 +51,17 @@ CString ForMessage(const CString& native) {
     return cp::IsValidUtf8(native.view()) ? cp::Utf8ToAnsi(native.view()) : native;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+// 0 when everything was written, else the errno of the failed write.
+int WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         done += size_t(n);
     }
+    return 0;
 }
 
 std::string AsLine(const CString& text) {
@@ -73,10 +79,36 @@ BatchErrorLog::~BatchErrorLog() { Close(); }
 
 bool BatchErrorLog::Open(const CString& path) {
     Close();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    m_strOpenError.Empty();
+    // The output rule, with one difference: the log is written line by line
+    // as the run goes, so an existing log is emptied, not replaced. Emptying
+    // goes only to the file named itself: through a symbolic link another
+    // file would lose its contents. A device or pipe (/dev/stderr) is
+    // written in place, without waiting for a pipe's reader.
+    const OutputTarget target = ResolveOutputTarget(path);
+    int fd = -1;
+    if (!target.allowed) {
+        errno = target.error;
+    } else if (target.inPlace) {
+        fd = OpenInPlaceTarget(path);
+    } else {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            int fl = ::fcntl(fd, F_GETFL);
+            if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        }
+    }
+    if (fd < 0) {
+        struct stat st;
+        if (errno == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            m_strOpenError = "Es ist eine symbolische Verknüpfung auf eine Datei, die nicht geleert wird"_ansi;
+        else
+            m_strOpenError = GermanErrnoText(errno);
+        return false;
+    }
     m_fd = fd;
     m_strPath = path;
+    m_bWriteFailed = false;
     return true;
 }
 
@@ -85,11 +117,26 @@ void BatchErrorLog::Close() {
     m_fd = -1;
 }
 
-void BatchErrorLog::WriteLine(const CString& text) { WriteAll(IsOpen() ? m_fd : 2, AsLine(text)); }
+bool BatchErrorLog::ToLog(const std::string& line) {
+    if (!IsOpen() || m_bWriteFailed) return false;
+    int e = WriteAll(m_fd, line);
+    if (e == 0) return true;
+    // a full disk must not swallow the messages of the run: from here on
+    // they go to standard error, after a line that says why
+    m_bWriteFailed = true;
+    WriteAll(2, AsLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(m_strPath) +
+                       "' kann nicht geschrieben werden: "_ansi + GermanErrnoText(e) + "."));
+    return false;
+}
+
+void BatchErrorLog::WriteLine(const CString& text) {
+    std::string line = AsLine(text);
+    if (!ToLog(line)) WriteAll(2, line);
+}
 
 void BatchErrorLog::WriteLineAndStderr(const CString& text) {
     std::string line = AsLine(text);
-    if (IsOpen()) WriteAll(m_fd, line);
+    ToLog(line);
     WriteAll(2, line);
 }
 
@@ -124,7 +171,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
             cl.errorLogPath = CString(a.substr(std::char_traits<char>::length(kErrorLogSwitch)));
             if (!cl.errorLogPath.IsEmpty() && !log.Open(cl.errorLogPath))
                 log.WriteLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
-                              "' kann nicht angelegt werden."_ansi);
+                              "' kann nicht angelegt werden: "_ansi + log.OpenErrorText() + ".");
             continue;
         }
         int order = -1;
@@ -164,18 +211,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
 
 BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& target, BatchErrorLog& log) {
     BatchRunResult result;
+    // The load job whose failure left the document without a whole
+    // catalogue; null once a later load succeeded. While it is set, no job
+    // writes a file: an empty or half-read catalogue would replace the
+    // user's work file or export.
+    const BatchJob* failedLoad = nullptr;
     for (const BatchJob& job : jobs) {
+        const bool load = job.type == JOB_OPEN_DOCUMENT || job.type == JOB_LOAD_BMECAT;
+        const bool writes = job.type == JOB_SAVE_DOCUMENT || job.type == JOB_EXPORT_ARTICLES ||
+                            job.type == JOB_EXPORT_FEATURES || job.type == JOB_EXPORT_REFERENCES;
+        if (!load && !writes) continue;  // kept in the table, nothing to do
+        ++result.run;
+        if (writes && failedLoad) {
+            ++result.failed;
+            log.WriteLine("FEHLER: Der Auftrag '"_ansi + ForMessage(job.argument) +
+                          "' wird nicht ausgeführt, weil der Auftrag '"_ansi + ForMessage(failedLoad->argument) +
+                          "' fehlgeschlagen ist; keine Datei wurde geschrieben."_ansi);
+            continue;
+        }
         bool ok = true;
         switch (job.type) {
         case JOB_OPEN_DOCUMENT: ok = target.OpenDocument(job.path); break;
         case JOB_LOAD_BMECAT: ok = target.LoadBmecat(job.path); break;
         case JOB_SAVE_DOCUMENT: ok = target.SaveDocument(job.path); break;
-        case JOB_EXPORT_ARTICLES:
-        case JOB_EXPORT_FEATURES:
-        case JOB_EXPORT_REFERENCES: ok = target.RunExport(job.type, job.path); break;
-        default: continue;  // kept in the table, nothing to do
+        default: ok = target.RunExport(job.type, job.path); break;
         }
-        ++result.run;
+        if (load) failedLoad = ok ? nullptr : &job;
         if (!ok) {
             ++result.failed;
             log.WriteLine("FEHLER: Der Auftrag '"_ansi + ForMessage(job.argument) + "' ist fehlgeschlagen."_ansi);

@@ -45,6 +45,8 @@ struct BatchJob {
 // The log that "/out:error:" names. While it is open, batch messages go there;
 // without it they go to standard error. Lines are written at once (nothing is
 // lost when the program ends abnormally), UTF-8, each ended by a line feed.
+// When a line cannot be written to the log (a full disk), it and every later
+// one go to standard error, after a line that names the reason.
 class BatchErrorLog {
 public:
     BatchErrorLog() = default;
@@ -52,8 +54,13 @@ public:
     BatchErrorLog(const BatchErrorLog&) = delete;
     BatchErrorLog& operator=(const BatchErrorLog&) = delete;
 
-    // Creates the file, or empties an existing one; false when that fails.
+    // Creates the file, or empties an existing one; false when that fails
+    // (OpenError then tells why). A target the output rule refuses, and a
+    // symbolic link to a file, are not opened; a device or pipe is written in
+    // place (a pipe without a reader fails at once).
     bool Open(const CString& path);
+    // Why the last Open failed (German, Windows-1252, no full stop).
+    const CString& OpenErrorText() const { return m_strOpenError; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const CString& GetPath() const { return m_strPath; }
@@ -68,8 +75,13 @@ public:
     std::function<void(const CString&)> Sink();
 
 private:
+    // Writes a line to the open log; false when there is none or it failed.
+    bool ToLog(const std::string& line);
+
     int m_fd = -1;
     CString m_strPath;
+    CString m_strOpenError;
+    bool m_bWriteFailed = false;  // the log could not take a line; stderr takes them
 };
 
 struct CommandLine {
@@ -103,7 +115,10 @@ struct BatchRunResult {
 };
 
 // Runs the jobs one after the other (a failed job does not stop the others)
-// and reports each failure to the log (or standard error).
+// and reports each failure to the log (or standard error). After a load or
+// open job that failed, the jobs that write a file (save, exports) are not
+// run and count as failed, until a later load succeeds: they would write an
+// empty or partly read catalogue over the user's files.
 BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& target, BatchErrorLog& log);
 
 class UiServices;

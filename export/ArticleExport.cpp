@@ -378,9 +378,19 @@ ArticleExportOutcome ExportArticles(const ArticleExportContext& context) {
     try {
         return Run(context);
     } catch (...) {
-        Ui().ShowError(221, ExceptionText());
+        ReportExportException(221, ExceptionText());
         out.result = ArticleExportResult::Failed;
         return out;
+    }
+}
+
+void ReportExportException(int code, const CString& programErrorText) {
+    try {
+        throw;
+    } catch (const CFileException& e) {
+        Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        Ui().ShowError(code, programErrorText);
     }
 }
 

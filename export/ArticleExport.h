@@ -62,6 +62,11 @@ struct ArticleExportOutcome {
 
 ArticleExportOutcome ExportArticles(const ArticleExportContext& context);
 
+// For an export's catch-all handler: a file that could not be written (a full
+// disk, a refused target) is told with its reason; anything else is a fault of
+// the program and goes to the error report with code and text.
+void ReportExportException(int code, const CString& programErrorText);
+
 class CModulCSV;
 // The target of an export: the job's path in a batch run, else the save dialog
 // (which remembers its folder); then opens it. False when the user cancelled or

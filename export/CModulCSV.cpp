@@ -9,7 +9,6 @@
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelWriter.h"
-#include "platform/OutputTarget.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
@@ -391,13 +390,9 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
         }
         return true;
     }
-    OutputTarget target = ResolveOutputTarget(path);
-    if (!target.allowed) return false;
-    if (target.inPlace) {
-        m_bAppend = true;  // a device or pipe takes the lines as they come
-        return m_outAppend.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyNone);
-    }
-    return m_outReplace.OpenFor(target.path.c_str());
+    // the output rule decides: refused, a device or pipe written in place, or
+    // a file replaced through a temporary file
+    return m_outReplace.OpenFor(path.c_str());
 }
 
 BOOL CModulCSV::WriteHeader() {

@@ -94,6 +94,7 @@ void RenameOver(CString& temp, const CString& target) {
         throw CFileException(CFileException::CauseFromErrno(e), e, target);
     }
     temp.Empty();
+    SyncFolderOf(target);
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -390,12 +391,18 @@ public:
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;
         lxw_error err;
+        int closeErrno = 0;
         {
             FastZipScope fast;
+            errno = 0;
             err = workbook_close(wb);
+            closeErrno = errno;
         }
         if (err != LXW_NO_ERROR) {
             RemoveQuietly(m_strTemp);
+            // a full disk is the disk's fault, not the workbook's
+            if (closeErrno == ENOSPC || closeErrno == EDQUOT)
+                throw CFileException(CFileException::diskFull, closeErrno, m_strTarget);
             throw CExcelException("FEHLER: Die Exceldatei konnte nicht geschrieben werden ("_ansi + LxwError(err) +
                                   ").");
         }

@@ -7,7 +7,6 @@
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "platform/ErrnoText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
@@ -62,6 +61,10 @@ int WriteGdzCommand(const GdzCommandContext& c) {
             text.Format(kGdzWrittenMessage, written);
             Ui().AfxMessageBox(text, MB_OK);
         }
+    } catch (const CFileException& e) {
+        // the file system's reason (a full disk, a refused target) is no program error
+        Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+        written = -1;
     } catch (const std::exception&) {
         Ui().ShowError(ErrorCodes::kGdzWrite, ErrorTexts::kGdzWrite);
         written = -1;
@@ -82,8 +85,7 @@ int ReadGdzCommand(const GdzCommandContext& c) {
             CFile file;
             CFileException error;
             if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
-                Ui().AfxMessageBox(CString(kGdzNotReadableMessage) + ": " + GermanErrnoText(error.m_lOsError) + ".",
-                                   MB_OK);
+                Ui().AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONERROR);
                 return 0;
             }
             // everything is read before anything is imported: a damaged file changes nothing
@@ -97,6 +99,9 @@ int ReadGdzCommand(const GdzCommandContext& c) {
         }
         // the caller's refresh builds the new nodes' items
         return ImportGdzRecords(*c.catalog, nullptr, root, records);
+    } catch (const CFileException& e) {
+        Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+        return 0;
     } catch (const std::exception&) {
         Ui().ShowError(ErrorCodes::kGdzRead, ErrorTexts::kGdzRead);
         return 0;

@@ -51,7 +51,6 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
 // The messages.
 inline constexpr const char* kGdzWrittenMessage = "Es wurden %d Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi;
 inline constexpr const char* kGdzNotWritableMessage = "Die Datei konnte nicht zum Schreiben geöffnet werden."_ansi;
-inline constexpr const char* kGdzNotReadableMessage = "Die Datei konnte nicht zum Lesen geöffnet werden"_ansi;
 inline constexpr const char* kGdzDamagedMessage =
     "Die Datei ist beschädigt oder keine Gaeb/Datanorm Zwischendatei.\nEs wurde nichts eingelesen."_ansi;
 inline constexpr const char* kDroppedRecordsDamagedMessage =

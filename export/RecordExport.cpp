@@ -107,7 +107,7 @@ ArticleExportOutcome RunRecordExport(const RecordExportDef& def, const ArticleEx
     try {
         return Run(def, context);
     } catch (...) {
-        Ui().ShowError(int(ErrorCodes::kExport), def.errorText);
+        ReportExportException(int(ErrorCodes::kExport), def.errorText);
         out.result = ArticleExportResult::Failed;
         return out;
     }

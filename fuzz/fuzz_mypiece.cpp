@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 300000) return 0;
     std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    // the file readers: every byte comes back, only line breaks change
+    // the file readers: every byte comes back, only line breaks change (and
+    // UTF-16 becomes UTF-8)
     FILE* f = fopen(TempPath().c_str(), "wb");
     if (!f) return 0;
     fwrite(bytes.data(), 1, bytes.size(), f);
@@ -46,16 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMyFile file;
         if (!file.OpenRead(TempPath().c_str())) abort();
         file.GetLength();
+        // a file with a UTF-16 byte-order mark comes back as UTF-8: at most
+        // three bytes for every two, and a replacement for an odd last byte
+        const size_t text = file.IsUtf16() ? (size - 2) / 2 * 3 + 3 : size;
         size_t total = 0;
-        int calls = 0;
+        size_t calls = 0;
         while (!file.m_bEof) {
             CString s = method == 0 ? file.ReadPiece("UTF-8") : method == 1 ? file.ReadLineAny() : file.ReadLine();
             total += size_t(s.GetLength());
             if (file.GetPercent() < 0 || file.GetPercent() > 100) abort();
-            if (++calls > int(size) + 2) abort();  // every call takes at least one byte
+            if (++calls > text + 2) abort();  // every call takes at least one byte
         }
-        if (method == 0 && total > 2 * size) abort();
-        if (method > 0 && total > size) abort();
+        if (method == 0 && total > 2 * text) abort();
+        if (method > 0 && total > text) abort();
         file.Close();
     }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <new>
 
+#include "base/CTool.h"
 #include "model/TreeSelection.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
@@ -463,7 +464,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         CSet* node = list.AppendNodeCopy(after, &proto);
         if (withItems) {
             const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
-            HTREEITEM h = pTree->InsertItem(node->GetNodeText(), GetImageIndex(node->m_nType),
+            HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
                                             GetSelectedImageIndex(node->m_nType), parent,
                                             depth == 0 ? topAfter : TVI_LAST);
             if (!h) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/CProgressWnd.h"
+#include "base/CTool.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
@@ -79,7 +80,7 @@ void LinkBefore(CSetCtrl& list, CSet* pBefore, CSet* pNode) {
 }
 
 HTREEITEM InsertItemFor(ITreeCtrl* pTree, CSet* pNode, const Placement& place) {
-    HTREEITEM h = pTree->InsertItem(pNode->m_strName, GetImageIndex(pNode->m_nType),
+    HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(pNode->m_strName), GetImageIndex(pNode->m_nType),
                                     GetSelectedImageIndex(pNode->m_nType), place.parent, place.after);
     if (h) {
         pTree->SetItemData(h, pNode);
@@ -257,7 +258,7 @@ void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree) {
     for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
         if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0 && p->m_hItem) {
             SetCheckpoint(4164);
-            pTree->SetItemText(p->m_hItem, p->GetNodeText());
+            pTree->SetItemText(p->m_hItem, CTool::CutForDisplay(p->GetNodeText()));
         }
     }
 }
@@ -306,7 +307,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         // Groups and articles get the text SetTreeTexts gives them right away:
         // setting an item's text again costs a text measurement in the control.
         const bool ownText = (p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && level > 0;
-        HTREEITEM h = pTree->InsertItem(ownText ? p->GetNodeText() : p->m_strName, GetImageIndex(p->m_nType),
+        HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(ownText ? p->GetNodeText() : p->m_strName), GetImageIndex(p->m_nType),
                                         GetSelectedImageIndex(p->m_nType), parent, TVI_LAST);
         if (!h) continue;
         pTree->SetItemData(h, p);

@@ -110,6 +110,8 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
                  BOOL bAsSibling, BOOL bBefore);
 
 // Every group and article below the root that has an item shows GetNodeText.
+// Item texts are cut for display (CTool::CutForDisplay): the node keeps the
+// whole text.
 void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree);
 
 // Rebuilds the whole tree from the list with a progress window that can be

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/OutputTarget.h"
+#include "platform/Paths.h"
 
 // ---- CFile -------------------------------------------------------------------
 
@@ -32,29 +38,41 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
     }
+    // A pipe without a writer (reading) or without a reader (writing) would
+    // block the open for ever: open without waiting, then read and write as
+    // usual. Writing into such a pipe then fails at once (ENXIO).
+    oflags |= O_NONBLOCK | O_NOCTTY;
     int fd;
     do {
         fd = ::open(m_strPath.c_str(), oflags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        int e = errno;
+    auto fail = [&](int cause, int e) {
         if (error) {
-            error->m_cause = CFileException::CauseFromErrno(e);
+            error->m_cause = cause;
             error->m_lOsError = e;
             error->m_strFileName = m_strPath;
         }
         return false;
+    };
+    if (fd < 0) {
+        int e = errno;
+        return fail(CFileException::CauseFromErrno(e), e);
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error) {
-            error->m_cause = CFileException::accessDenied;
-            error->m_lOsError = EISDIR;
-            error->m_strFileName = m_strPath;
+    if (fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return fail(CFileException::accessDenied, EISDIR);
         }
-        return false;
+        // what is read must be a file: a pipe may never end, a device such
+        // as /dev/zero never does
+        if ((flags & 3) == modeRead && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return fail(CFileException::invalidFile, EINVAL);
+        }
     }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     m_fd = fd;
     return true;
 }
@@ -152,22 +170,60 @@ uint64_t CMemFile::Seek(int64_t off, SeekPosition from) {
 
 // ---- CSafeFile -----------------------------------------------------------------
 
+namespace {
+
+constexpr char kTempPrefix[] = ".pelmora-";
+constexpr time_t kStaleTempAge = 24 * 60 * 60;
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    if (slash == 0) return "/";
+    if (slash > 0) return path.Left(slash);
+    return ".";
+}
+
+bool IsOwnTempName(const char* name) {
+    const size_t prefix = sizeof(kTempPrefix) - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
+    for (const char* p = name + prefix; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+// Temporary files of this program that a killed save left in the folder: the
+// user's own, regular, untouched for a day (a save still running keeps its
+// file fresh).
+void RemoveStaleTemps(const CString& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    const time_t cutoff = ::time(nullptr) - kStaleTempAge;
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsOwnTempName(e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < cutoff) ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 CSafeFile::~CSafeFile() { Discard(); }
 
 int CreateTempBeside(const CString& targetPath, CString& tempPath) {
-    CString dir = ".";
-    int slash = targetPath.ReverseFind('/');
-    if (slash == 0)
-        dir = "/";
-    else if (slash > 0)
-        dir = targetPath.Left(slash);
-    CString tmpl = dir + "/.pelmora-XXXXXX";
+    const CString dir = FolderOf(targetPath);
+    RemoveStaleTemps(dir);
+    CString tmpl = (dir == "/" ? CString() : dir) + "/" + kTempPrefix + "XXXXXX";
     char* buf = tmpl.GetBuffer(tmpl.GetLength());
-    int fd = mkstemp(buf);
+    int fd = mkostemp(buf, O_CLOEXEC);
     tmpl.ReleaseBuffer();
     if (fd < 0) return -1;
     struct stat st;
-    if (::stat(targetPath.c_str(), &st) == 0) {
+    if (paths::IsInUserFolder(dir)) {
+        // settings, backups and logs of one user: nobody else reads them
+        fchmod(fd, 0600);
+    } else if (::stat(targetPath.c_str(), &st) == 0) {
         fchmod(fd, st.st_mode & 07777);
     } else {
         mode_t mask = umask(0);
@@ -178,29 +234,48 @@ int CreateTempBeside(const CString& targetPath, CString& tempPath) {
     return fd;
 }
 
+void SyncFolderOf(const CString& path) noexcept {
+    int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool CSafeFile::OpenFor(const char* targetPath, CFileException* error) {
     Discard();
     m_strTarget = targetPath ? targetPath : "";
-    CString temp;
-    int fd = CreateTempBeside(m_strTarget, temp);
-    if (fd < 0) {
-        int e = errno;
+    m_strPath = m_strTarget;
+    auto fail = [&](int e) {
         if (error) {
             error->m_cause = CFileException::CauseFromErrno(e);
             error->m_lOsError = e;
             error->m_strFileName = m_strTarget;
         }
         return false;
+    };
+    const OutputTarget target = ResolveOutputTarget(m_strTarget);
+    if (!target.allowed) return fail(target.error);
+    if (target.inPlace) {
+        int fd = OpenInPlaceTarget(m_strTarget);
+        if (fd < 0) return fail(errno);
+        m_fd = fd;
+        m_bInPlace = true;
+        return true;
     }
+    CString temp;
+    int fd = CreateTempBeside(target.path, temp);
+    if (fd < 0) return fail(errno);
     m_fd = fd;
     m_strTemp = temp;
-    m_strPath = m_strTarget;
+    m_strReplace = target.path;
     return true;
 }
 
 void CSafeFile::Commit() {
-    if (m_fd < 0 || m_strTemp.IsEmpty()) throw CFileException(CFileException::genericException, EBADF, m_strTarget);
-    if (::fsync(m_fd) != 0 && errno != EINVAL) {
+    if (m_fd < 0 || (m_strTemp.IsEmpty() && !m_bInPlace))
+        throw CFileException(CFileException::genericException, EBADF, m_strTarget);
+    // a pipe or terminal cannot be synced (EINVAL); written is written
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         int e = errno;
         Discard();
         throw CFileException(CFileException::CauseFromErrno(e), e, m_strTarget);
@@ -209,21 +284,28 @@ void CSafeFile::Commit() {
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) {
         int e = errno;
-        ::unlink(m_strTemp.c_str());
+        if (!m_strTemp.IsEmpty()) ::unlink(m_strTemp.c_str());
         m_strTemp.Empty();
+        m_bInPlace = false;
         throw CFileException(CFileException::CauseFromErrno(e), e, m_strTarget);
     }
-    if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+    if (m_bInPlace) {
+        m_bInPlace = false;
+        return;
+    }
+    if (::rename(m_strTemp.c_str(), m_strReplace.c_str()) != 0) {
         int e = errno;
         ::unlink(m_strTemp.c_str());
         m_strTemp.Empty();
         throw CFileException(CFileException::CauseFromErrno(e), e, m_strTarget);
     }
     m_strTemp.Empty();
+    SyncFolderOf(m_strReplace);
 }
 
 void CSafeFile::Discard() noexcept {
     Abort();
     if (!m_strTemp.IsEmpty()) ::unlink(m_strTemp.c_str());
     m_strTemp.Empty();
+    m_bInPlace = false;
 }

@@ -84,25 +84,40 @@ private:
 
 // Creates a new empty file in the folder of targetPath (".pelmora-XXXXXX"),
 // with the permissions of the file it will replace, else the usual 0666 less
-// the umask, so the renamed result looks like a file the user saved. Returns
-// its open descriptor and path, or -1 with errno set.
+// the umask, so the renamed result looks like a file the user saved; in the
+// per-user folder always 0600. Temporary files of this kind that an earlier
+// run left behind in that folder (killed during a save) are removed first
+// once they are older than a day. Returns the open descriptor and path, or -1
+// with errno set.
 int CreateTempBeside(const CString& targetPath, CString& tempPath);
+
+// Flushes the folder entry of path to disk, so that a file just renamed into
+// place survives a power cut.
+void SyncFolderOf(const CString& path) noexcept;
 
 // Replaces a user's file safely: writes a temporary file in the target's folder
 // and renames it over the target on Commit(). Without Commit() (an error, an
 // exception) the temporary file is removed and the target stays as it was.
+// The target goes through the program's output rule (platform/OutputTarget.h):
+// a target that may not be written is refused, a device or pipe is written in
+// place, a symbolic link keeps pointing at the file that is replaced.
 class CSafeFile : public CFile {
 public:
     CSafeFile() = default;
     ~CSafeFile() override;
-    // Opens the temporary file for writing; false (and error) when it cannot be created.
+    // Opens the temporary file (or the device) for writing; false (and error)
+    // when the target is refused or the file cannot be created.
     bool OpenFor(const char* targetPath, CFileException* error = nullptr);
     // Flushes to disk and renames over the target; throws CFileException on failure.
     void Commit();
     void Discard() noexcept;
     const CString& GetTargetPath() const { return m_strTarget; }
+    // The target is a device or pipe written in place.
+    bool IsInPlace() const { return m_bInPlace; }
 
 private:
-    CString m_strTarget;
+    CString m_strTarget;  // as the caller named it
+    CString m_strReplace;  // the file the temporary file is renamed over
     CString m_strTemp;
+    bool m_bInPlace = false;
 };

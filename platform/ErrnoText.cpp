@@ -22,6 +22,18 @@ CString GermanErrnoText(int err) {
         case EBUSY: return CString("Gerät oder Ressource ist belegt"_ansi);
         case ETXTBSY: return CString("Die Programmdatei ist belegt"_ansi);
         case EFBIG: return CString("Die Datei ist zu groß"_ansi);
+        case ENFILE: return CString("Zu viele geöffnete Dateien im System"_ansi);
+        case EXDEV: return CString("Verschieben zwischen Datenträgern ist nicht möglich"_ansi);
+        case ENXIO: return CString("Kein Empfänger am anderen Ende (Gerät oder Pipe ohne Leser)"_ansi);
+        case ENODEV: return CString("Gerät nicht vorhanden"_ansi);
+        case EPIPE: return CString("Der Empfänger hat die Verbindung geschlossen"_ansi);
+        case EAGAIN: return CString("Vorübergehend nicht verfügbar"_ansi);
+        case EINTR: return CString("Unterbrochen"_ansi);
+        case EINVAL: return CString("Ungültiges Argument"_ansi);
+        case ESPIPE: return CString("Positionieren ist nicht möglich"_ansi);
+        case ENOMEM: return CString("Nicht genügend Arbeitsspeicher"_ansi);
+        case ENOTEMPTY: return CString("Der Ordner ist nicht leer"_ansi);
+        case ESTALE: return CString("Veraltete Dateizugriffsnummer (Netzlaufwerk)"_ansi);
         default: {
             CString s;
             s.Format("Systemfehler %d", err);

@@ -87,6 +87,22 @@ bool Exists(const CString& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Settings, backups and logs of one user are nobody else's business: a folder
+// of the user's that others may enter is closed to them.
+void MakePrivateFolder(const CString& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+        ::chmod(path.c_str(), st.st_mode & 0700);
+}
+
+CString RealPath(const CString& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return CString();
+    CString r(real);
+    std::free(real);
+    return r;
+}
+
 }  // namespace
 
 CString UserFolder(bool create) {
@@ -97,7 +113,10 @@ CString UserFolder(bool create) {
         folder = Join(config, "Pelmora");
     }
     // settings, crash files and backups of one user: nobody else reads them
-    if (create) CreateDirectories(folder, 0700);
+    if (create) {
+        CreateDirectories(folder, 0700);
+        MakePrivateFolder(folder);
+    }
     return folder;
 }
 
@@ -170,8 +189,20 @@ bool DirectoryExists(const CString& path) {
 
 bool CreateDirectory(const CString& path) {
     if (path.IsEmpty()) return false;
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    return DirectoryExists(path);
+    const bool priv = IsInUserFolder(DirName(path).IsEmpty() ? CString(".") : DirName(path));
+    if (::mkdir(path.c_str(), priv ? 0700 : 0777) == 0) return true;
+    if (!DirectoryExists(path)) return false;
+    if (priv) MakePrivateFolder(path);
+    return true;
+}
+
+bool IsInUserFolder(const CString& path) {
+    CString user = RealPath(UserFolder());
+    CString real = RealPath(path);
+    if (user.IsEmpty() || real.IsEmpty()) return false;
+    if (real == user) return true;
+    return real.GetLength() > user.GetLength() && real.Left(user.GetLength()) == user &&
+           (user == "/" || real[user.GetLength()] == '/');
 }
 
 CString ResolveCatalogPath(const CString& base, const CString& catalogPath) {

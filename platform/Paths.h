@@ -15,6 +15,8 @@
 
 namespace paths {
 
+// create: make the folder (private, 0700) when it is missing, and close an
+// existing one of the user's to others.
 CString UserFolder(bool create = false);
 CString DocumentsFolder(bool create = false);
 CString ProgramFolder();
@@ -30,7 +32,11 @@ CString Join(const CString& dir, const CString& name);
 
 bool FileExists(const CString& path);       // a regular file
 bool DirectoryExists(const CString& path);
-bool CreateDirectory(const CString& path);  // one level; true when it exists afterwards
+// One level; true when it exists afterwards. A folder inside the per-user
+// folder is private (0700), also one that an earlier version left open.
+bool CreateDirectory(const CString& path);
+// The path is the per-user folder or lies inside it (links resolved).
+bool IsInUserFolder(const CString& path);
 
 // A path as written in a catalogue ("Bilder\\Foto.JPG", relative to base):
 // backslashes become '/', and each component is matched case-insensitively

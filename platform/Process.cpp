@@ -146,11 +146,15 @@ RunResult Run(const CString& program, const std::vector<CString>& args, const Ru
 
     int outFd = -1;
     if (!options.outputFile.IsEmpty()) {
-        outFd = ::open(options.outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // what a program says may repeat the user's data (the validator
+        // quotes the catalogue): only the user reads it
+        outFd = ::open(options.outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (outFd < 0) {
             result.error = errno;
             return result;
         }
+        struct stat st;
+        if (::fstat(outFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::fchmod(outFd, 0600);
         if (outFd < 3) {  // our own standard descriptors were closed; keep clear of 0..2
             int moved = ::fcntl(outFd, F_DUPFD_CLOEXEC, 3);
             ::close(outFd);

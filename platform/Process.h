@@ -11,7 +11,8 @@ namespace proc {
 
 struct RunOptions {
     // When not empty, the child's standard output and standard error both go into
-    // this file, which is created anew (an existing file is emptied).
+    // this file, which is created anew (an existing file is emptied), private to
+    // the user (0600); a symbolic link there is not followed.
     CString outputFile;
     // Time limit in milliseconds; below 0 the call waits as long as the child runs.
     int timeoutMs = -1;

@@ -41,10 +41,12 @@ public:
     // when the file ended inside an element or the user cancelled (what was
     // read stays in the catalogue).
     int ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMessages);
+    // The last ReadCatalog met a BMECAT element.
+    bool FoundBmecat() const { return m_bFoundBmecat; }
 
     // Well-formedness check and schema validation, run by the document after
     // the read.
-    int CheckXmlSyntax(CString strPath, CString* pMessages);
+    int CheckXmlSyntax(CString strPath, CString* pMessages, bool* pWellFormed = nullptr);
     int ValidateXmlSchema(CString strPath, CString* pMessages);
     static CString ReadVersionElement(CString strPath);
 
@@ -127,6 +129,8 @@ public:
     void AppendMessage(CString* pMessages);
 
     // Encoding named in the XML declaration: 0 none, 1 UTF-8, 2 UTF-16, 3 ISO-8859-1.
+    // A file with a UTF-16 byte-order mark is converted to UTF-8 as it is read
+    // and counts as 1 whatever its declaration says.
     int GetEncoding() const { return m_nEncoding; }
 
     // -- state (in this order) ----------------------------------------------------------
@@ -203,7 +207,8 @@ private:
     size_t m_nDepth = 0;
     CString m_strTextPiece;     // pieces read while collecting an element text
     CString m_strMore;          // a further piece joined to an incomplete one
-    bool m_bDeclaredOther = false;  // the declaration names an encoding other than UTF-8
+    bool m_bDeclaredOther = false;
+    bool m_bFoundBmecat = false;  // the declaration names an encoding other than UTF-8
     std::string m_raw;          // collected raw element text (reused)
     std::string m_decoded;      // decoding work buffer (reused)
     std::string m_converted;    // encoding work buffer (reused)

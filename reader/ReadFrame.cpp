@@ -120,11 +120,17 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     SetCheckpoint(5500);
     m_strPiece.Empty();
     m_cur = PieceInfo();
+    m_bFoundBmecat = false;
     if (!m_file.OpenRead(strPath)) {
         // the path holds the file system's bytes, the message Windows-1252
         CString shown = cp::IsValidUtf8(strPath.view()) ? cp::Utf8ToAnsi(strPath.view()) : strPath;
         m_strMessage.Format("\r\nFEHLER beim Öffnen der BMEcat-Datei: %s!"_ansi, shown.c_str());
         AppendMessage(pMessages);
+        if (m_file.OpenFailedForNoFile()) {
+            // a pipe or device is not read: it could block or never end
+            m_strMessage.Format("\r\nFEHLER: %s ist keine reguläre Datei und wird nicht gelesen!"_ansi, shown.c_str());
+            AppendMessage(pMessages);
+        }
         return 0;
     }
     // While the read runs, the progress window's pump may dispatch timers and
@@ -162,7 +168,14 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
         SetCheckpoint(5502);
         ReadPieceInto(m_strPiece, m_cur);
         ++nPieces;
-        if (!bSeenDeclaration) bSeenDeclaration = DetectEncoding(m_strPiece.view());
+        if (!bSeenDeclaration) {
+            bSeenDeclaration = DetectEncoding(m_strPiece.view());
+            // a UTF-16 file arrives converted: its texts are UTF-8 now
+            if (m_file.IsUtf16()) {
+                m_nEncoding = 1;
+                m_bDeclaredOther = false;
+            }
+        }
 
         SetCheckpoint(5503);
         CurrentName(name);
@@ -172,6 +185,7 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
             if (GetAttribute(Current().attributes, "version", version)) pCatalog->m_strVersion = version;
             ParseBmecat(pCatalog, pMessages);
             bBmecatRead = true;
+            m_bFoundBmecat = true;
         }
         // Only the search for the start tag is limited: whatever follows a
         // BMECAT element (comments, a second element) is read in full.

@@ -103,6 +103,8 @@ bool UnpackedSchema::MakeFolders(const fs::path& dir) {
     if (fs::is_directory(dir, ec)) return true;
     if (dir.has_parent_path() && dir.parent_path() != dir && !MakeFolders(dir.parent_path())) return false;
     if (!fs::create_directory(dir, ec) || ec) return fs::is_directory(dir, ec);
+    // the unpacked schema lies in the per-user folder: private like the rest
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     m_folders.push_back(dir);
     return true;
 }

@@ -61,6 +61,15 @@ struct CheckState {
     FirstError error;
     // libxml2's names of the inputs opened so far -> their paths on disk
     std::map<std::string, std::string> inputs;
+    // An error that breaks well-formedness (not a mere DTD validity error).
+    bool notWellFormed = false;
+    // The DTD the DOCTYPE names could not be loaded: why, and on which line.
+    bool dtdUnavailable = false;
+    int dtdLine = 0;
+    std::string dtdReason;  // UTF-8
+    // Checking without the DTD: a reference to an entity the DTD would have
+    // declared is no error then.
+    bool withoutDtd = false;
 };
 
 thread_local CheckState* t_state = nullptr;
@@ -78,6 +87,8 @@ void Record(CheckState& st, int line, int column, const char* file, std::string 
 void OnStructuredError(void* userData, xmlErrorPtr err) {
     auto* st = static_cast<CheckState*>(userData);
     if (!st || !err || err->level < XML_ERR_ERROR) return;  // warnings do not fail the check
+    if (st->withoutDtd && err->code == XML_WAR_UNDECLARED_ENTITY) return;
+    if (err->domain != XML_FROM_VALID && err->domain != XML_FROM_DTD) st->notWellFormed = true;
     Record(*st, err->line, err->int2, err->file, err->message ? err->message : "");
 }
 
@@ -103,14 +114,18 @@ int FdClose(void* ctx) {
     return 0;
 }
 
-// Opens a regular file for reading; -1 with errno set otherwise.
+// errno of OpenRegular for something that is neither a file nor a folder.
+constexpr int kNotRegular = -1;
+
+// Opens a regular file for reading; -1 with errno set otherwise (EISDIR for
+// a folder, kNotRegular for a pipe or device).
 int OpenRegular(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat sb {};
     if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
         ::close(fd);
-        errno = EISDIR;
+        errno = S_ISDIR(sb.st_mode) ? EISDIR : kNotRegular;
         return -1;
     }
     // O_NONBLOCK only kept a FIFO from blocking the open; reads go normally.
@@ -158,26 +173,39 @@ bool InFolder(const std::string& path, const fs::path& folder) {
     return real.parent_path() == folder;
 }
 
+// Why a file could not be opened, in German (UTF-8).
+std::string OpenFailure(int err) {
+    return cp::AnsiToUtf8(err == kNotRegular ? CString("Es ist keine reguläre Datei"_ansi).view()
+                                             : GermanErrnoText(err).view());
+}
+
 xmlParserInputPtr CheckedLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
     CheckState* st = t_state;
     if (!st) return g_previousLoader ? g_previousLoader(url, id, ctxt) : nullptr;
 
     int line = (ctxt && ctxt->input) ? ctxt->input->line : 0;
     const char* file = (ctxt && ctxt->input) ? ctxt->input->filename : nullptr;
+    // the external subset that the catalogue's own DOCTYPE names
+    const bool dtd = ctxt && ctxt->inSubset == 2 && ctxt->inputNr <= 1;
+    auto refuse = [&](const std::string& reason) -> xmlParserInputPtr {
+        if (dtd) {
+            // the file is then checked without it: its own faults still show
+            st->dtdUnavailable = true;
+            st->dtdLine = line;
+            st->dtdReason = reason;
+        } else {
+            Record(*st, line, 0, file, reason);
+        }
+        return nullptr;
+    };
     std::string shown = url ? url : (id ? id : "");
     std::string path = url ? PathOfUrl(url, st->folder) : std::string();
-    if (path.empty() || !InFolder(path, st->folder)) {
-        Record(*st, line, 0, file,
-               cp::AnsiToUtf8("Externe Datei \""_ansi) + shown +
-                   cp::AnsiToUtf8("\" liegt nicht im Ordner der Datei und wird nicht geladen."_ansi));
-        return nullptr;
-    }
+    if (path.empty() || !InFolder(path, st->folder))
+        return refuse(cp::AnsiToUtf8("Externe Datei \""_ansi) + shown +
+                      cp::AnsiToUtf8("\" liegt nicht im Ordner der Datei und wird nicht geladen."_ansi));
     int fd = OpenRegular(path);
-    if (fd < 0) {
-        const std::string why = cp::AnsiToUtf8(GermanErrnoText(errno).view());
-        Record(*st, line, 0, file, "Externe Datei \"" + shown + "\" kann nicht geladen werden: " + why);
-        return nullptr;
-    }
+    if (fd < 0)
+        return refuse("Externe Datei \"" + shown + "\" kann nicht geladen werden: " + OpenFailure(errno) + ".");
     auto* in = new FdInput{fd};
     xmlParserInputBufferPtr buf = xmlParserInputBufferCreateIO(FdRead, FdClose, in, XML_CHAR_ENCODING_NONE);
     if (!buf) {
@@ -289,6 +317,15 @@ std::string SourceLine(const std::string& path, int line, int column) {
     return text;
 }
 
+// The one line that says the DTD was left out.
+CString DtdMessage(const CheckState& st) {
+    CString msg;
+    msg.Format("%s%d: ", "Überprüfung auf XML-Syntax in Zeile "_ansi, st.dtdLine);
+    msg += ToAnsi(st.dtdReason);
+    msg += " Die Datei wird ohne die DTD auf XML-Syntax geprüft.\r\n"_ansi;
+    return msg;
+}
+
 CString BuildMessage(const CheckState& st, const std::string& mainPath) {
     std::string reason = st.error.reason;
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
@@ -315,8 +352,44 @@ CString BuildMessage(const CheckState& st, const std::string& mainPath) {
 
 }  // namespace
 
-int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
+namespace {
+
+// One parse of the whole file with the options given; the findings go to st.
+// False when the parser cannot be set up.
+bool Parse(CheckState& st, const std::string& path, int options) {
+    const std::string canonic = Canonic(path);
+    int fd = OpenRegular(path);
+    if (fd < 0) {
+        std::string reason = cp::AnsiToUtf8("Die Datei kann nicht geöffnet werden: "_ansi) + OpenFailure(errno);
+        Record(st, 0, 0, nullptr, reason);
+        st.notWellFormed = true;
+        return true;
+    }
+    st.inputs[canonic] = path;
+    auto* in = new FdInput{fd};
+    // the reader takes the input over and closes it in every case
+    xmlTextReaderPtr reader = xmlReaderForIO(FdRead, FdClose, in, path.c_str(), nullptr, options);
+    if (!reader) return false;
+    xmlTextReaderSetStructuredErrorHandler(reader, OnStructuredError, &st);
+    // A DTD validity error is reported, but the reading goes on to learn
+    // whether the file is well-formed; a syntax error ends it.
+    int ret;
+    while ((ret = xmlTextReaderRead(reader)) == 1)
+        if (st.notWellFormed || st.dtdUnavailable) break;
+    if (ret < 0 && !st.error.found && !st.dtdUnavailable) {
+        Record(st, xmlTextReaderGetParserLineNumber(reader), 0, nullptr,
+               cp::AnsiToUtf8("Die Datei konnte nicht vollständig gelesen werden."_ansi));
+        st.notWellFormed = true;
+    }
+    xmlFreeTextReader(reader);
+    return true;
+}
+
+}  // namespace
+
+int CheckXmlSyntax(const CString& strPath, CString* pMessages, bool* pWellFormed) {
     InstallLoader();
+    if (pWellFormed) *pWellFormed = false;
 
     std::error_code ec;
     fs::path abs = fs::absolute(fs::path(strPath.str()), ec);
@@ -328,8 +401,8 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
     st.folder = fs::weakly_canonical(abs.parent_path(), ec);
     if (ec) st.folder = abs.parent_path();
 
-    int options = XML_PARSE_NONET;
-    if (HasDoctype(path)) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    const int options = XML_PARSE_NONET;
+    const bool doctype = HasDoctype(path);
 
     t_state = &st;
     struct Reset {
@@ -343,35 +416,45 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages) {
     // errors raised while the reader is still being set up
     xmlSetStructuredErrorFunc(&st, OnStructuredError);
 
-    const std::string canonic = Canonic(path);
-    int fd = OpenRegular(path);
-    if (fd < 0) {
-        std::string reason = cp::AnsiToUtf8("Die Datei kann nicht geöffnet werden: "_ansi) +
-                             cp::AnsiToUtf8(GermanErrnoText(errno).view());
-        Record(st, 0, 0, nullptr, reason);
-    } else {
-        st.inputs[canonic] = path;
-        auto* in = new FdInput{fd};
-        // the reader takes the input over and closes it in every case
-        xmlTextReaderPtr reader = xmlReaderForIO(FdRead, FdClose, in, path.c_str(), nullptr, options);
-        if (!reader) return 0;  // the parser cannot be set up: no message
-        xmlTextReaderSetStructuredErrorHandler(reader, OnStructuredError, &st);
-        int ret;
-        while ((ret = xmlTextReaderRead(reader)) == 1)
-            if (st.error.found) break;
-        if (ret < 0 && !st.error.found)
-            Record(st, xmlTextReaderGetParserLineNumber(reader), 0, nullptr,
-                   cp::AnsiToUtf8("Die Datei konnte nicht vollständig gelesen werden."_ansi));
-        xmlFreeTextReader(reader);
+    // a parser that cannot be set up gives 0 without a message; nothing is
+    // known against the file then
+    if (!Parse(st, path, doctype ? options | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID : options)) {
+        if (pWellFormed) *pWellFormed = true;
+        return 0;
+    }
+    CString dtdLine;
+    if (st.dtdUnavailable) {
+        // A DTD that is not beside the file must not hide the file's own
+        // faults: say so in one line, then check the whole file without it.
+        dtdLine = DtdMessage(st);
+        CheckState plain;
+        plain.folder = st.folder;
+        plain.withoutDtd = true;
+        t_state = &plain;
+        xmlSetStructuredErrorFunc(&plain, OnStructuredError);
+        const bool parsed = Parse(plain, path, options);
+        t_state = &st;
+        if (!parsed) {
+            if (pMessages) *pMessages += dtdLine;
+            if (pWellFormed) *pWellFormed = true;
+            return 0;
+        }
+        st.error = plain.error;
+        st.inputs = plain.inputs;
+        st.notWellFormed = plain.notWellFormed;
     }
 
-    if (!st.error.found) return 1;
-    if (pMessages) *pMessages += BuildMessage(st, path);
+    if (pWellFormed) *pWellFormed = !st.notWellFormed;
+    if (!st.error.found && !st.dtdUnavailable) return 1;
+    if (pMessages) {
+        *pMessages += dtdLine;
+        if (st.error.found) *pMessages += BuildMessage(st, path);
+    }
     return 0;
 }
 
 }  // namespace xmlcheck
 
-int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages) {
-    return xmlcheck::CheckXmlSyntax(strPath, pMessages);
+int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages, bool* pWellFormed) {
+    return xmlcheck::CheckXmlSyntax(strPath, pMessages, pWellFormed);
 }

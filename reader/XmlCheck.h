@@ -24,7 +24,14 @@ namespace xmlcheck {
 // 0 without a message when the parser itself cannot be set up.
 // The network is never used; external entities (the DTD) are loaded only from
 // the file's own folder; entities are never expanded into the document.
-int CheckXmlSyntax(const CString& strPath, CString* pMessages);
+// A DTD that the DOCTYPE names but that cannot be loaded (missing, or not in
+// the file's folder) gives 0 and one line
+//   "Überprüfung auf XML-Syntax in Zeile N: REASON Die Datei wird ohne die DTD auf XML-Syntax geprüft.\r\n"
+// and the whole file is then checked without the DTD (its first error
+// follows as above).
+// *pWellFormed (when not null): the file could be read and is well-formed
+// XML; a DTD validity error or a DTD that could not be loaded leaves it true.
+int CheckXmlSyntax(const CString& strPath, CString* pMessages, bool* pWellFormed = nullptr);
 
 // Result codes of ValidateXmlSchema.
 enum SchemaResult {

@@ -1,6 +1,7 @@
 #include "views/CViewBaum.h"
 
-#include <fstream>
+#include <algorithm>
+#include <sstream>
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -18,6 +19,7 @@
 #include "dialogs/CDlgSuche.h"
 #include "dialogs/CDlgWelcome.h"
 #include "platform/BusyGuard.h"
+#include "platform/CFile.h"
 #include "platform/Checkpoint.h"
 #include "views/ViewRules.h"
 
@@ -198,9 +200,19 @@ void CViewBaum::OnDumpNodeChain() {
     SetCheckpoint(3116);
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
-    std::ofstream out("VERKETTUNG.TXT", std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    viewrules::WriteNodeChainDump(out, doc->m_setCtrl);
+    std::ostringstream text;
+    viewrules::WriteNodeChainDump(text, doc->m_setCtrl);
+    const std::string bytes = text.str();
+    // through the program's output rule, as every file it writes
+    try {
+        CSafeFile out;
+        if (!out.OpenFor("VERKETTUNG.TXT")) return;
+        for (size_t done = 0; done < bytes.size(); done += 1u << 30)
+            out.Write(bytes.data() + done, unsigned(std::min<size_t>(bytes.size() - done, 1u << 30)));
+        out.Commit();
+    } catch (const CFileException&) {
+        // a diagnostic dump: nothing to report it to
+    }
 }
 
 bool CViewBaum::OnCommandHelp(unsigned data) {

@@ -77,5 +77,5 @@ void CViewGruppe::OnChangeGroupField() {
     if (!fields.StoreIntoCurrent(doc->m_setCtrl)) return;
     // the group now differs from the file it came from, and the tree shows its id and name
     doc->SetModifiedFlag(TRUE);
-    if (doc->m_treeCatalog && node->m_hItem) doc->m_treeCatalog->SetItemText(node->m_hItem, node->GetNodeText());
+    if (doc->m_treeCatalog && node->m_hItem) doc->m_treeCatalog->SetItemText(node->m_hItem, CTool::CutForDisplay(node->GetNodeText()));
 }

@@ -104,11 +104,47 @@ public:
 
 namespace {
 
+// The lines of a text as a width takes them: its own line breaks, and a word
+// that would make a line wider goes to the next one.
+wxArrayString WrapToWidth(wxDC& dc, const wxString& text, int width) {
+    wxArrayString lines;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+        wxString line;
+        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            wxString longer = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && dc.GetTextExtent(longer).x > width) {
+                lines.Add(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.Add(line);
+    }
+    return lines;
+}
+
 // Values: one line centred vertically; longer texts wrapped from the top.
 class ValueRenderer : public wxGridCellAutoWrapStringRenderer {
 public:
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override {
+        // A cell shows a line or two; a text of megabytes would be measured
+        // and laid out whole on every repaint. Its beginning is drawn; the
+        // editor still gets the whole text.
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
+        if (cell && cell->m_strText.GetLength() > CTool::kMaxDisplayLength) {
+            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+            SetTextColoursAndFont(grid, attr, dc, isSelected);
+            int hAlign, vAlign;
+            attr.GetAlignment(&hAlign, &vAlign);
+            const wxRect inner = rect.Deflate(2, 0);
+            wxDCClipper clip(dc, rect);
+            grid.DrawTextRectangle(dc, WrapToWidth(dc, ToWxLines(CTool::CutForDisplay(cell->m_strText)), inner.width),
+                                   inner, hAlign, wxALIGN_TOP);
+            return;
+        }
         wxString text = grid.GetCellValue(row, col);
         SetTextColoursAndFont(grid, attr, dc, isSelected);
         if (!text.Contains('\n') && dc.GetTextExtent(text).x <= rect.width - 4) {

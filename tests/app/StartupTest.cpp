@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +93,38 @@ TEST(Autosave, BackupWritesTheNextFileOfTheRingAndRecordsIt) {
         EXPECT_EQ(autosave::WriteBackup(r), autosave::BackupResult::Skipped);
     EXPECT_EQ(f.count, 1);
     EXPECT_FALSE(paths::FileExists(autosave::BackupPath(2)));
+}
+
+// The per-user folder holds copies of the user's catalogues: the folders are
+// the user's alone (0700) and so are the files (0600), also where an earlier
+// version left them open to everyone.
+TEST(Autosave, BackupsAndSettingsArePrivate) {
+    const mode_t oldMask = umask(022);
+    BackupFixture f;
+    auto mode = [](const CString& path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const CString user = paths::UserFolder();
+    fs::create_directories(autosave::BackupFolder().c_str());
+    chmod(user.c_str(), 0755);
+    chmod(autosave::BackupFolder().c_str(), 0755);
+    testenv::WriteFile(autosave::BackupPath(1).str(), "alt");
+    chmod(autosave::BackupPath(1).c_str(), 0644);
+
+    ASSERT_EQ(autosave::WriteBackup(f.Request()), autosave::BackupResult::Written);
+    EXPECT_EQ(mode(user), 0700u);
+    EXPECT_EQ(mode(autosave::BackupFolder()), 0700u);
+    EXPECT_EQ(mode(autosave::BackupPath(1)), 0600u);
+    EXPECT_EQ(mode(f.ini->GetPath()), 0600u);
+
+    // a new backup folder is made private from the start
+    fs::remove_all(autosave::BackupFolder().c_str());
+    ASSERT_EQ(autosave::WriteBackup(f.Request()), autosave::BackupResult::Written);
+    EXPECT_EQ(mode(autosave::BackupFolder()), 0700u);
+    EXPECT_EQ(mode(autosave::BackupPath(2)), 0600u);
+    umask(oldMask);
 }
 
 TEST(Autosave, FailedBackupKeepsCountAndSettings) {

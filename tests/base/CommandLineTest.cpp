@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,9 +110,11 @@ TEST(CommandLine, ThirtyOneJobsAtMostTheRestIsReported) {
 class RecordingTarget : public BatchJobTarget {
 public:
     std::vector<std::string> calls;
-    std::string failOn;  // a path whose job fails
+    std::string failOn;        // a path whose job fails
+    std::string failOnPrefix;  // paths beginning so fail as well
     bool Do(const char* what, const CString& path) {
         calls.push_back(std::string(what) + " " + path.str());
+        if (!failOnPrefix.empty() && path.str().rfind(failOnPrefix, 0) == 0) return false;
         return path.str() != failOn;
     }
     bool OpenDocument(const CString& p) override { return Do("open", p); }
@@ -121,25 +128,67 @@ TEST(CommandLine, RunnerHandsJobsOnAndReportsFailuresInTheLog) {
     std::string logPath = dir + "/fehler.log";
     testenv::WriteFile(logPath, "from the last run\n");
     BatchErrorLog log;
-    CommandLine cl = ParseCommandLine({"/in:bmecat:missing.xml", "/out:csv:tab:a.csv", "/out:csv:merk:m.csv",
+    CommandLine cl = ParseCommandLine({"/in:bmecat:k.xml", "/out:csv:tab:a.csv", "/out:csv:merk:m.csv",
                                        "/out:word:w.doc", "/out:error:" + logPath, "/auto"},
                                       log);
     ASSERT_TRUE(log.IsOpen());
     EXPECT_EQ(testenv::ReadFile(logPath), "");  // the log starts empty
 
     RecordingTarget target;
-    target.failOn = "missing.xml";
+    target.failOn = "a.csv";
     BatchRunResult r = RunBatchJobs(cl.jobs, target, log);
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"load missing.xml", "16 a.csv", "18 m.csv"}));
+    // a failed export does not stop the jobs after it
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"load k.xml", "16 a.csv", "18 m.csv"}));
     EXPECT_EQ(r.run, 3);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(r.ExitCode(), 1);
     std::string text = testenv::ReadFile(logPath);
-    EXPECT_NE(text.find("/in:bmecat:missing.xml"), std::string::npos);
+    EXPECT_NE(text.find("/out:csv:tab:a.csv"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 
     target.failOn.clear();
     EXPECT_EQ(RunBatchJobs(cl.jobs, target, log).ExitCode(), 0);
+}
+
+// A load that failed leaves no whole catalogue: no job may write it over the
+// user's files. The jobs that write are skipped and count as failed, until a
+// later load succeeds.
+TEST(CommandLine, NothingIsWrittenAfterAFailedLoad) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> calls;
+        int failed;
+        bool writesSkipped;
+    } cases[] = {
+        {"failed load",
+         {"/in:bmecat:bad.xml", "/out:pmw:w.pmw", "/out:csv:tab:a.csv", "/out:csv:verw:r.csv"},
+         {"load bad.xml"}, 4, true},
+        {"failed open", {"/in:pmw:bad.pmw", "/out:csv:merk:m.csv"}, {"open bad.pmw"}, 2, true},
+        {"a later load succeeds", {"/in:pmw:bad.pmw", "/in:bmecat:k.xml", "/out:pmw:w.pmw"},
+         {"open bad.pmw", "load k.xml", "save w.pmw"}, 1, false},
+        {"an earlier load succeeded", {"/in:pmw:k.pmw", "/in:bmecat:bad.xml", "/out:pmw:w.pmw"},
+         {"open k.pmw", "load bad.xml"}, 2, true},
+    };
+    for (const Case& c : cases) {
+        std::string logPath = testenv::MakeTempDir("skip") + "/fehler.log";
+        BatchErrorLog log;
+        std::vector<std::string> args = c.args;
+        args.push_back("/out:error:" + logPath);
+        CommandLine cl = ParseCommandLine(args, log);
+        RecordingTarget target;
+        target.failOnPrefix = "bad";
+        BatchRunResult r = RunBatchJobs(cl.jobs, target, log);
+        EXPECT_EQ(target.calls, c.calls) << c.name;
+        EXPECT_EQ(r.failed, c.failed) << c.name;
+        EXPECT_EQ(r.ExitCode(), 1) << c.name;
+        std::string text = testenv::ReadFile(logPath);
+        for (const std::string& a : c.args) {
+            if (a.rfind("/out:", 0) != 0) continue;
+            size_t at = text.find("FEHLER: Der Auftrag '" + a + "' wird nicht ausgef\xC3\xBChrt, weil der Auftrag '/in:");
+            EXPECT_EQ(at != std::string::npos, c.writesSkipped) << c.name << ": " << text;
+        }
+    }
 }
 
 TEST(CommandLine, ALogThatCannotBeCreatedLeavesMessagesOnStandardError) {
@@ -156,6 +205,56 @@ TEST(CommandLine, ALogThatCannotBeCreatedLeavesMessagesOnStandardError) {
     EXPECT_NE(err.find("Fehlerprotokoll"), std::string::npos);
     // messages reach standard error as UTF-8 lines
     EXPECT_NE(err.find("(E:610#3) Zeile 7: \xC3\xBC" "berfl\xC3\xBC" "ssig\n"), std::string::npos);
+}
+
+// The log is emptied when it is opened: never through a symbolic link (the
+// file it points to would lose its contents), never a file the user made
+// read-only, and a pipe without a reader does not hold up the run.
+TEST(CommandLine, TheErrorLogNeverEmptiesAnotherFile) {
+    std::string dir = testenv::MakeTempDir("logs");
+    std::string precious = dir + "/wichtig.txt";
+    testenv::WriteFile(precious, "Inhalt");
+    std::filesystem::create_symlink(precious, dir + "/link.log");
+    std::string readOnly = dir + "/nur-lesen.log";
+    testenv::WriteFile(readOnly, "Inhalt");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    std::string fifo = dir + "/pipe.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    for (const std::string& path : {dir + "/link.log", readOnly, fifo}) {
+        BatchErrorLog log;
+        testing::internal::CaptureStderr();
+        auto start = std::chrono::steady_clock::now();
+        ParseCommandLine({"/out:error:" + path}, log);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LT(seconds, 5.0) << path;
+        EXPECT_FALSE(log.IsOpen()) << path;
+        EXPECT_NE(err.find("kann nicht angelegt werden: "), std::string::npos) << path << ": " << err;
+    }
+    EXPECT_EQ(testenv::ReadFile(precious), "Inhalt");
+    EXPECT_EQ(testenv::ReadFile(readOnly), "Inhalt");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.log"));
+
+    // a device is written in place
+    BatchErrorLog devNull;
+    EXPECT_TRUE(devNull.Open("/dev/null"));
+}
+
+// With the log on a full disk the messages of the run reach standard error,
+// after a line that says why.
+TEST(CommandLine, AFullDiskSendsTheLogToStandardError) {
+    BatchErrorLog log;
+    ASSERT_TRUE(log.Open("/dev/full"));
+    testing::internal::CaptureStderr();
+    log.WriteLine("\r\nFEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.");
+    log.WriteLine("zweite Zeile");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Das Fehlerprotokoll '/dev/full' kann nicht geschrieben werden: Nicht gen\xC3\xBCgend Speicherplatz"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("FEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("zweite Zeile\n"), std::string::npos) << err;
 }
 
 }  // namespace

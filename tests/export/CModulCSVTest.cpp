@@ -473,7 +473,6 @@ TEST(CModulCSV, XlsLimitsAreCheckedBeforeWriting) {
 namespace {
 
 TEST(CModulCSV, AReadOnlyTargetIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     ScopedUi<ScriptedUi> ui;
     for (const char* name : {"ro.csv", "ro.xlsx", "ro.xls"}) {
         std::string path = testenv::MakeTempDir("ro") + "/" + name;

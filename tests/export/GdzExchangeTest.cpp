@@ -142,7 +142,7 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
     f.ui->Clear();
     EXPECT_EQ(f.Read(f.dir + "/gibtsnicht.gdz"), 0);
     ASSERT_EQ(f.Messages().size(), 1u);
-    EXPECT_EQ(f.Messages()[0].Left(int(strlen(kGdzNotReadableMessage))), kGdzNotReadableMessage);
+    EXPECT_NE(f.Messages()[0].Find("wurde nicht gefunden"), -1) << f.Messages()[0].c_str();
 
     // a file without records is no change
     std::string none = f.dir + "/leer.gdz";

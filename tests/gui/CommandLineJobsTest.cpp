@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +133,28 @@ TEST(CommandLineJobs, ExitStatusCountsFailedAndDroppedJobs) {
     std::vector<std::string> many(32, "/out:csv:data:" + dir + "/x.csv");
     EXPECT_EQ(CQuirvelDoc(many).BatchExitCode(), 1);
 
+    // A load counts as failed when its file is no well-formed XML, holds no
+    // BMECAT element or cannot be read; a catalogue without articles and one
+    // whose DOCTYPE names a DTD that is not beside it load fine.
+    const std::string small = testenv::ReadFile(xml);
+    auto file = [&](const char* name, const std::string& bytes) {
+        testenv::WriteFile(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    };
+    const std::string nothing = file("leer.xml", "");
+    const std::string notCatalogue = file("nc.xml", "<notacatalogue/>\n");
+    const std::string truncated = file("cut.xml", small.substr(0, small.size() / 2));
+    const std::string syntax = file("syntax.xml", small.substr(0, small.find("</HEADER>")) + "<X></Y>" +
+                                                      small.substr(small.find("</HEADER>")));
+    const std::string noArticles = file("ohne.xml", "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\"><HEADER/>"
+                                                    "<T_NEW_CATALOG/></BMECAT>\n");
+    const std::string missingDtd =
+        file("dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n"
+                        "<BMECAT version=\"1.2\"><HEADER/><T_NEW_CATALOG><ARTICLE><SUPPLIER_AID>A</SUPPLIER_AID>"
+                        "</ARTICLE></T_NEW_CATALOG></BMECAT>\n");
+    const std::string fifo = dir + "/pipe.xml", fifoPmw = dir + "/pipe.pmw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(fifoPmw.c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -139,6 +165,18 @@ TEST(CommandLineJobs, ExitStatusCountsFailedAndDroppedJobs) {
         {{"/in:pmw:" + dir + "/fehlt.xml"}, 1},
         {{"/in:bmecat:" + dir + "/fehlt.xml"}, 1},
         {{"/in:pmw:" + dir + "/fehlt.pmw"}, 1},
+        {{"/in:bmecat:" + nothing}, 1},
+        {{"/in:bmecat:" + notCatalogue}, 1},
+        {{"/in:pmw:" + notCatalogue}, 1},
+        {{"/in:bmecat:" + truncated}, 1},
+        {{"/in:pmw:" + truncated}, 1},
+        {{"/in:bmecat:" + syntax}, 1},
+        {{"/in:bmecat:" + fifo}, 1},
+        {{"/in:pmw:" + fifo}, 1},
+        {{"/in:pmw:" + fifoPmw}, 1},
+        {{"/in:bmecat:" + noArticles}, 0},
+        {{"/in:bmecat:" + missingDtd}, 0},
+        {{"/in:pmw:" + missingDtd}, 0},
     };
     for (const Case& c : cases) {
         wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "t");
@@ -156,4 +194,129 @@ TEST(CommandLineJobs, ExitStatusCountsFailedAndDroppedJobs) {
         }
         frame->Destroy();
     }
+}
+
+// A load that fails leaves the user's files alone: the jobs that would write
+// them are not run, the run ends with status 1 and the log says why.
+TEST(CommandLineJobs, FailedLoadWritesNothing) {
+    std::string dir = testenv::MakeTempDir("keep");
+    testenv::WriteFile(dir + "/nc.xml", "<notacatalogue/>\n");
+    testenv::WriteFile(dir + "/cut.xml", testenv::ReadFile(Fixture("small.xml")).substr(0, 900));
+    for (const char* input : {"fehlt.xml", "nc.xml", "cut.xml"}) {
+        SCOPED_TRACE(input);
+        for (const char* name : {"keep.pmw", "keep.csv", "merk.csv"}) testenv::WriteFile(dir + "/" + name, "Inhalt");
+        std::string log = dir + "/fehler.log";
+        ProgramRun run = RunProgram(dir, {"PELMORA_USER_DIR=" + dir + "/user"},
+                                    {"/in:bmecat:" + dir + "/" + input, "/out:pmw:" + dir + "/keep.pmw",
+                                     "/out:csv:tab:" + dir + "/keep.csv", "/out:csv:merk:" + dir + "/merk.csv",
+                                     "/out:error:" + log, "/auto"});
+        ASSERT_TRUE(run.result.started);
+        EXPECT_FALSE(run.result.timedOut);
+        EXPECT_EQ(run.result.exitCode, 1) << run.output;
+        for (const char* name : {"keep.pmw", "keep.csv", "merk.csv"})
+            EXPECT_EQ(testenv::ReadFile(dir + "/" + name), "Inhalt") << name;
+        std::string text = testenv::ReadFile(log);
+        EXPECT_NE(text.find("FEHLER: Der Auftrag '/out:pmw:" + dir + "/keep.pmw' wird nicht ausgef\xC3\xBChrt, weil "
+                            "der Auftrag '/in:bmecat:" + dir + "/" + input + "' fehlgeschlagen ist"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// Hostile targets and inputs by hand: the run never hangs, never replaces a
+// link, a pipe or a read-only file, and says that it failed.
+TEST(CommandLineJobs, HostileTargetsAndInputs) {
+    namespace fs = std::filesystem;
+    std::string dir = testenv::MakeTempDir("hostile");
+    std::string xml = dir + "/small.xml";
+    testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
+    std::vector<std::string> env = {"PELMORA_USER_DIR=" + dir + "/user"};
+    testenv::WriteFile(dir + "/echt.pmw", "alt");
+    fs::create_symlink(dir + "/echt.pmw", dir + "/verweis.pmw");
+    testenv::WriteFile(dir + "/nur-lesen.csv", "alt");
+    fs::permissions(dir + "/nur-lesen.csv", fs::perms::owner_read);
+    testenv::WriteFile(dir + "/wichtig.txt", "alt");
+    fs::create_symlink(dir + "/wichtig.txt", dir + "/log-verweis.txt");
+    ASSERT_EQ(mkfifo((dir + "/pipe.csv").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.xml").c_str(), 0644), 0);
+
+    // a link is written through, it stays a link
+    ProgramRun run = RunProgram(dir, env, {"/in:bmecat:" + xml, "/out:pmw:" + dir + "/verweis.pmw", "/auto"});
+    EXPECT_EQ(run.result.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::is_symlink(dir + "/verweis.pmw"));
+    EXPECT_NE(testenv::ReadFile(dir + "/echt.pmw"), "alt");
+
+    // a read-only target and a pipe nobody reads: refused, at once
+    run = RunProgram(dir, env, {"/in:bmecat:" + xml, "/out:csv:tab:" + dir + "/nur-lesen.csv",
+                                "/out:csv:tab:" + dir + "/pipe.csv", "/auto"});
+    EXPECT_FALSE(run.result.timedOut);
+    EXPECT_EQ(run.result.exitCode, 1) << run.output;
+    EXPECT_EQ(testenv::ReadFile(dir + "/nur-lesen.csv"), "alt");
+    EXPECT_TRUE(fs::is_fifo(dir + "/pipe.csv"));
+    EXPECT_NE(run.output.find("'/out:csv:tab:" + dir + "/pipe.csv' ist fehlgeschlagen"), std::string::npos) << run.output;
+
+    // a pipe as catalogue, a link as error log
+    run = RunProgram(dir, env, {"/in:bmecat:" + dir + "/pipe.xml", "/out:error:" + dir + "/log-verweis.txt", "/auto"});
+    EXPECT_FALSE(run.result.timedOut);
+    EXPECT_EQ(run.result.exitCode, 1) << run.output;
+    EXPECT_EQ(testenv::ReadFile(dir + "/wichtig.txt"), "alt");
+    EXPECT_NE(run.output.find("ist keine regul\xC3\xA4re Datei"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Fehlerprotokoll '" + dir + "/log-verweis.txt' kann nicht angelegt werden"),
+              std::string::npos)
+        << run.output;
+    EXPECT_LT(run.seconds, 30.0);
+}
+
+// A full disk, made in a mount namespace of its own (a small filled tmpfs): the
+// save and the export say that the space ran out instead of reporting a
+// program fault, nothing half-written stays behind, and the messages that the
+// error log on that disk cannot take reach standard error.
+TEST(CommandLineJobs, FullDiskSaysSoAndTheLogFallsBackToStandardError) {
+    std::string dir = testenv::MakeTempDir("full");
+    std::string mountPoint = dir + "/voll";
+    std::filesystem::create_directory(mountPoint);
+    // a catalogue whose work file is larger than the archive's buffer, so the
+    // disk runs full while the catalogue is written, not when it is closed
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"2005\"><HEADER/><T_NEW_CATALOG>\n";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<PRODUCT><SUPPLIER_PID>A-" + std::to_string(i) +
+               "</SUPPLIER_PID><PRODUCT_DETAILS><DESCRIPTION_SHORT>Artikel mit einer Beschreibung " +
+               std::to_string(i) + "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT>\n";
+    xml += "</T_NEW_CATALOG></BMECAT>\n";
+    testenv::WriteFile(dir + "/gross.xml", xml);
+
+    const std::string script =
+        "mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77\n"
+        "head -c 1048576 /dev/zero > \"$1/fuellung\" 2>/dev/null\n"
+        "PELMORA_USER_DIR=\"$2/user\" \"$3\" \"/in:bmecat:$2/gross.xml\" \"/out:pmw:$1/a.pmw\" "
+        "\"/out:csv:tab:$1/a.csv\" \"/out:error:$1/fehler.log\" /auto\n"
+        "rc=$?\necho \"Inhalt: $(ls -A \"$1\" | tr '\\n' ' ')\"\nexit $rc\n";
+    std::vector<CString> argv = {geteuid() == 0 ? "-m" : "-rm", "sh", "-c", script.c_str(), "sh",
+                                 mountPoint.c_str(), dir.c_str(), PELMORA_BINARY};
+    proc::RunOptions options;
+    options.outputFile = (dir + "/output.txt").c_str();
+    options.timeoutMs = 60000;
+    proc::RunResult result = proc::Run("unshare", argv, options);
+    std::string output = testenv::ReadFile(dir + "/output.txt");
+    if (!result.started || result.exitCode == 77 || output.find("unshare:") != std::string::npos)
+        GTEST_SKIP() << "no mount namespace here: " << output;
+
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << output;
+    const std::string noSpace = "Nicht gen\xC3\xBCgend Speicherplatz auf dem Datentr\xC3\xA4ger";
+    EXPECT_NE(output.find(noSpace + ": " + mountPoint + "/a.pmw kann nicht geschrieben werden."), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(noSpace + ": " + mountPoint + "/a.csv kann nicht geschrieben werden."), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Ausnahmefehler"), std::string::npos) << output;
+    // the log could not take the messages; standard error has them
+    EXPECT_NE(output.find("Das Fehlerprotokoll '" + mountPoint + "/fehler.log' kann nicht geschrieben werden: " +
+                          noSpace + "."),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("FEHLER: Der Auftrag '/out:pmw:" + mountPoint + "/a.pmw' ist fehlgeschlagen."),
+              std::string::npos)
+        << output;
+    // no half-written file and no temporary file on the full disk
+    EXPECT_NE(output.find("Inhalt: fehler.log fuellung \n"), std::string::npos) << output;
 }

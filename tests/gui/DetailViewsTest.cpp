@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -235,6 +236,28 @@ TEST_F(DetailViews, EditsStoreKeptFieldsAndRefuseTheOthers) {
     TypeAndEnd(row, "Zeile eins\nZeile drei");
     EXPECT_EQ(k1->m_product.m_details.m_strDescriptionLong, "Zeile eins\r\nZeile drei");
     ExpectGridShowsModel(article);
+}
+
+// A text of megabytes in a value cell: the cell draws its beginning at once
+// (laying out the whole text took seconds on every repaint); what the editor
+// takes from the grid is the whole text.
+TEST_F(DetailViews, HugeTextsAreDrawnCutAndKeptWhole) {
+    Select("K-1");
+    CGridCtrl& m = Model();
+    int row = RowOf(m, "DESCRIPTION_SHORT");
+    ASSERT_GT(row, 0);
+    std::string huge;
+    while (huge.size() < 5 * 1024 * 1024) huge += "Beschreibung ";
+    m.SetItemText(row, COL_VALUE, CString(huge));
+    auto start = std::chrono::steady_clock::now();
+    wxImage drawn = DrawCell(row, COL_VALUE, 400, Grid()->GetRowSize(row - 1));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    int dark = 0;
+    for (int x = 0; x < drawn.GetWidth(); ++x)
+        for (int y = 0; y < drawn.GetHeight(); ++y) dark += drawn.GetRed(x, y) < 128;
+    EXPECT_GT(dark, 50) << "the beginning of the text is drawn";
+    EXPECT_EQ(Grid()->GetCellValue(row - 1, COL_VALUE - 1).length(), huge.size());
 }
 
 TEST_F(DetailViews, StartingAnEditOnAReferenceJumpsToItsArticle) {

@@ -274,29 +274,49 @@ TEST(DocWorkFile, VersionWordDecidesWhetherTheFileIsRead) {
     }
 }
 
-TEST(DocWorkFile, BrokenStreamReportsErrorAndKeepsEverything) {
-    ScopedUi<ScriptedUi> ui;
+// A damaged or cut-off work file is a file of the wrong format, as one of an
+// unknown version is: the (E:201) message, not the error report of a program
+// fault; the catalogue, the path and the modified flag stay.
+TEST(DocWorkFile, DamagedFileIsAWrongFormatAndKeepsEverything) {
     FreshUserFolder();
     std::string dir = testenv::MakeTempDir("broken");
     CSetCtrl full;
-    fixture::Build(full, {{NODE_ROOT, 0, "", "", 1}, {NODE_ARTICLE, 1, "x", "", 1}});
+    fixture::Build(full, {{NODE_ROOT, 0, "", "", 1}, {NODE_ARTICLE, 1, "x", "", 1}, {NODE_GROUP, 1, "g", "", 0}});
     std::string bytes = Bytes([&](CArchive& ar) { StoreWorkFile(ar, full); });
+    std::vector<std::string> damaged;
+    for (size_t cut = 4; cut < bytes.size(); cut += 7) damaged.push_back(bytes.substr(0, cut));
+    const size_t cuts = damaged.size();
+    for (size_t at = 4; at < bytes.size(); at += 5) {
+        std::string b = bytes;
+        b[at] = char(0xFF);
+        damaged.push_back(b);
+    }
     std::string path = dir + "/cut.pmw";
-    testenv::WriteFile(path, bytes.substr(0, bytes.size() / 2));
 
-    DocWithTree d;
-    fixture::Append(d.doc.m_setCtrl, {NODE_ARTICLE, 1, "kept", "", 1});
-    d.doc.SetPathName("/old/k.pmw", FALSE);
-    d.doc.SetModifiedFlag();
-    EXPECT_FALSE(d.doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 2);
-    EXPECT_TRUE(d.doc.IsModified());
-    EXPECT_EQ(d.doc.GetPathName(), "/old/k.pmw");
-    EXPECT_EQ(d.TopLevelItems(), 1);  // the tree still shows the kept catalogue
-    auto errors = ui->CallsOf(Kind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 202);
-    EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());  // reported once
+    int refused = 0;
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        ScopedUi<ScriptedUi> ui;
+        testenv::WriteFile(path, damaged[i]);
+        DocWithTree d;
+        fixture::Append(d.doc.m_setCtrl, {NODE_ARTICLE, 1, "kept", "", 1});
+        d.doc.SetPathName("/old/k.pmw", FALSE);
+        d.doc.SetModifiedFlag();
+        if (d.doc.OnOpenDocument(path.c_str())) {
+            // a changed byte inside a text can still make a good file
+            EXPECT_GE(i, cuts) << "a cut-off file was taken";
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 2) << i;
+        EXPECT_TRUE(d.doc.IsModified());
+        EXPECT_EQ(d.doc.GetPathName(), "/old/k.pmw");
+        EXPECT_EQ(d.TopLevelItems(), 1);  // the tree still shows the kept catalogue
+        EXPECT_TRUE(ui->CallsOf(Kind::Error).empty()) << "damaged file " << i << " reported as a program fault";
+        auto boxes = ui->CallsOf(Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u) << i;  // reported once
+        EXPECT_EQ(boxes[0].text.Left(8), "(E:201)\n") << i;
+    }
+    EXPECT_GE(refused, int(cuts));
 }
 
 // ---- BMEcat files ------------------------------------------------------------------------------

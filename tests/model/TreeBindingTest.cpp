@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CTool.h"
 #include "model/FakeTree.h"
 #include "model/TreeBinding.h"
 #include "platform/Ansi.h"
@@ -188,4 +189,41 @@ TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
         else EXPECT_EQ(p->m_hItem, nullptr) << index;
     }
     EXPECT_EQ(tree.redrawOff, 0);
+}
+
+// A description of megabytes is no label: the control would measure and draw
+// all of it on every repaint. Build, text refresh and a single insert show at
+// most 1,000 characters; the node keeps the whole text.
+TEST(TreeBinding, LongTextsAreCutToALabel) {
+    CSetCtrl list;
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    CSet* article = AppendNamed(list, "", 1, NODE_ARTICLE);
+    article->m_product.m_strSupplierPid = "4711";
+    const CString huge(std::string(5 * 1024 * 1024, 'x'));
+    article->m_product.m_details.m_strDescriptionShort = huge;
+    CSet* exact = AppendNamed(list, "", 1, NODE_ARTICLE);
+    exact->m_product.m_strSupplierPid = "1";
+    exact->m_product.m_details.m_strDescriptionShort = CString(std::string(CTool::kMaxDisplayLength - 2, 'y'));
+
+    FakeTree tree;
+    BuildTreeView(list, &tree, 1);
+    const CString& label = tree.Get(article->m_hItem).text;
+    EXPECT_EQ(label.GetLength(), CTool::kMaxDisplayLength);
+    EXPECT_EQ(label.Left(7), "4711 xx");
+    EXPECT_EQ(label.Right(1), "…"_ansi);
+    EXPECT_EQ(tree.Get(exact->m_hItem).text.GetLength(), CTool::kMaxDisplayLength) << "a text that fits stays whole";
+    EXPECT_EQ(tree.Get(exact->m_hItem).text.Right(1), "y");
+
+    tree.Get(article->m_hItem).text.Empty();
+    SetTreeTexts(list, &tree);
+    EXPECT_EQ(tree.Get(article->m_hItem).text, label);
+
+    CSet proto;
+    proto.Clear();
+    proto.m_nType = NODE_ARTICLE;
+    proto.m_strName = huge;
+    HTREEITEM h = InsertNodeIntoTree(list, &tree, list.m_pHead->m_hItem, &proto, FALSE, FALSE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(tree.Get(h).text.GetLength(), CTool::kMaxDisplayLength);
+    EXPECT_EQ(article->m_product.m_details.m_strDescriptionShort.GetLength(), huge.GetLength());
 }

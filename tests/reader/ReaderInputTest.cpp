@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <regex>
 #include <string>
 
 #include "reader/ReaderTestSupport.h"
+#include "reader/XmlCheck.h"
 
 using namespace readertest;
 
@@ -218,6 +222,68 @@ TEST(ReaderInput, EncodingsAndReferences) {
         {"white space on the text's own line stays", "", "  a b  ", "  a b  "},
     };
     for (const Case& k : cases) EXPECT_EQ(ShortText(k.declaration, k.text), CString(k.expected)) << k.what;
+}
+
+// A catalogue stored as UTF-16 with a byte-order mark is valid XML: it is
+// read as the same file in UTF-8 would be, in both byte orders, also where a
+// character's two halves fall into two blocks of the read; the XML check
+// reads it as well.
+TEST(ReaderInput, Utf16WithByteOrderMark) {
+    auto utf16 = [](const std::u32string& text, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        auto unit = [&](unsigned u) {
+            char a = char(u & 0xFF), b = char(u >> 8);
+            out += little ? std::string{a, b} : std::string{b, a};
+        };
+        for (char32_t c : text) {
+            if (c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(unsigned(c));
+            }
+        }
+        return out;
+    };
+    const std::u32string clef(20000, U'\U0001D11E');  // four bytes each, far beyond one read block
+    for (bool little : {true, false}) {
+        for (const std::u32string pad : {U"", U"x"}) {  // the blocks cut a pair at one of the two
+            SCOPED_TRACE(std::string(little ? "LE" : "BE") + (pad.empty() ? "" : " +1"));
+            std::u32string xml = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<BMECAT version=\"2005\">"
+                                 U"<T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A-\u00D6</SUPPLIER_PID><PRODUCT_DETAILS>"
+                                 U"<DESCRIPTION_SHORT>Gr\u00F6\u00DFe \u20AC</DESCRIPTION_SHORT><DESCRIPTION_LONG>" +
+                                 pad + clef + U"</DESCRIPTION_LONG></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\r\n";
+            std::string dir = testenv::MakeTempDir("utf16");
+            std::string path = dir + "/catalog.xml";
+            testenv::WriteFile(path, utf16(xml, little));
+            Outcome o = ReadPath(path);
+            EXPECT_EQ(o.result, 1);
+            EXPECT_EQ(o.Messages(), "");
+            EXPECT_EQ(o.catalog->m_strVersion, "2005");
+            CSet* a = o.Article("A-\xD6");
+            ASSERT_NE(a, nullptr) << o.Tree();
+            EXPECT_EQ(a->m_product.m_details.m_strDescriptionShort, Ansi("Größe €"));
+            // a character Windows-1252 cannot hold becomes '?', each one once
+            std::string expectedLong = std::string(pad.size(), 'x') + std::string(clef.size(), '?');
+            EXPECT_EQ(a->m_product.m_details.m_strDescriptionLong.str(), expectedLong);
+            EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(path), nullptr), 1);
+        }
+    }
+}
+
+// A pipe or device named as the catalogue is not read: it could block the
+// load for ever or never end.
+TEST(ReaderInput, OnlyRegularFilesAreRead) {
+    std::string fifo = testenv::MakeTempDir("fifo") + "/katalog.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        auto start = std::chrono::steady_clock::now();
+        Outcome o = ReadPath(path);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(o.Messages(), "\r\nFEHLER beim Öffnen der BMEcat-Datei: " + path + "!\r\nFEHLER: " + path +
+                                    " ist keine reguläre Datei und wird nicht gelesen!");
+    }
 }
 
 TEST(ReaderInput, TextsLongerThanTheReadBuffer) {

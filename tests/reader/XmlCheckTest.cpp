@@ -110,14 +110,74 @@ TEST(XmlCheck, DoctypeValidatesAgainstTheDtdBesideTheFile) {
     EXPECT_EQ(Check(spaced + "/valid.xml").result, 1) << Added(Check(spaced + "/valid.xml"));
 }
 
-TEST(XmlCheck, DoctypeWithMissingDtdFails) {
+// A DTD that cannot be loaded no longer ends the check at the DOCTYPE: one
+// line says so, and the whole file is checked without it, so a fault further
+// down is still found.
+TEST(XmlCheck, MissingDtdIsOneLineAndTheRestIsStillChecked) {
     std::string dir = testenv::MakeTempDir("dtd");
-    WriteFile(dir + "/cat.xml",
-              "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n<BMECAT/>\n");
-    Checked c = Check(dir + "/cat.xml");
-    EXPECT_EQ(c.result, 0);
-    EXPECT_NE(Added(c).find("bmecat_new_catalog_1_2.dtd"), std::string::npos) << Added(c);
-    EXPECT_NE(Added(c).find("Zeile 2 "), std::string::npos) << Added(c);
+    const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool wellFormed;
+        const char* error;  // the first error's line, "" for none
+    } cases[] = {
+        {"well-formed", "<BMECAT><A>x</A></BMECAT>\n", true, ""},
+        // entities the DTD would declare are no fault without it
+        {"entity of the DTD", "<BMECAT><A>&auml;</A></BMECAT>\n", true, ""},
+        {"syntax error further down", "<BMECAT>\n<A>x</A>\n<B>y</A>\n</BMECAT>\n", false, "Zeile 5 fehlerhaft"},
+        {"cut short", "<BMECAT>\n<A>x</A>\n<B>", false, "fehlerhaft"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir + "/cat.xml", head + c.body);
+        CString messages;
+        bool wellFormed = !c.wellFormed;
+        EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/cat.xml"), &messages, &wellFormed), 0) << c.name;
+        EXPECT_EQ(wellFormed, c.wellFormed) << c.name;
+        std::string m = messages.str();
+        std::string first = m.substr(0, m.find("\r\n") + 2);
+        EXPECT_EQ(first.rfind(std::string("Überprüfung auf XML-Syntax in Zeile 2: Externe Datei \""_ansi), 0), 0u)
+            << c.name << ": " << m;
+        EXPECT_NE(first.find("/bmecat_new_catalog_1_2.dtd\" kann nicht geladen werden: Datei oder Ordner nicht gefunden."),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(first.find(" Die Datei wird ohne die DTD auf XML-Syntax gepr"), std::string::npos) << m;
+        if (*c.error) {
+            EXPECT_NE(m.find(c.error, first.size()), std::string::npos) << c.name << ": " << m;
+        } else {
+            EXPECT_EQ(m, first) << c.name;
+        }
+    }
+}
+
+// Whether the file is well-formed XML, apart from the check's result: a DTD
+// validity fault is no syntax error, a file that cannot be read is not XML.
+TEST(XmlCheck, WellFormedAnswersForTheLoad) {
+    std::string dir = testenv::MakeTempDir("wf");
+    WriteFile(dir + "/a.dtd", kDtd);
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        bool wellFormed;
+    } cases[] = {
+        {"good", "<A><B>x</B></A>", 1, true},
+        {"invalid against its DTD", "<!DOCTYPE A SYSTEM \"a.dtd\">\n<A><C/></A>\n", 0, true},
+        {"invalid, then broken", "<!DOCTYPE A SYSTEM \"a.dtd\">\n<A><C/>\n<B></A>\n", 0, false},
+        {"empty", "", 0, false},
+        {"no catalogue but XML", "<notacatalogue/>", 1, true},
+        {"truncated", "<A><B>x</B><B>y", 0, false},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir + "/f.xml", c.text);
+        bool wellFormed = !c.wellFormed;
+        CString messages;
+        EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/f.xml"), &messages, &wellFormed), c.result) << c.name;
+        EXPECT_EQ(wellFormed, c.wellFormed) << c.name << ": " << messages.str();
+    }
+    bool wellFormed = true;
+    EXPECT_EQ(xmlcheck::CheckXmlSyntax(CString(dir + "/fehlt.xml"), nullptr, &wellFormed), 0);
+    EXPECT_FALSE(wellFormed);
 }
 
 TEST(XmlCheck, ExternalFilesOutsideTheFolderAreNeverRead) {
@@ -207,8 +267,11 @@ TEST(XmlCheck, SystemErrorsAreGivenInGerman) {
     } cases[] = {
         {"missing file", dir + "/fehlt.xml",
          "\r\nFehler: Die Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden", ENOENT},
+        // the DTD's one line; the file is then checked without it
         {"DTD that is a folder", dir + "/cat.xml",
-         "ordner.dtd\" kann nicht geladen werden: Der Pfad ist ein Ordner, keine Datei", EISDIR},
+         "ordner.dtd\" kann nicht geladen werden: Der Pfad ist ein Ordner, keine Datei. Die Datei wird ohne die DTD "
+         "auf XML-Syntax geprüft.",
+         EISDIR},
     };
     for (const Case& k : cases) {
         Checked c = Check(k.path);

@@ -1,0 +1,211 @@
+// What the program does with the files it is pointed at: every file it writes
+// goes through one target rule (refused, written in place, or replaced through
+// a temporary file), a killed save's leftovers are cleaned up, and what it
+// reads must be a regular file. Hostile targets are built here: read-only
+// files, symbolic links, pipes, folders, another user's file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/CMyFile.h"
+#include "model/WorkFile.h"
+#include "platform/CFile.h"
+#include "platform/DocView.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Doc : public CDocument {
+public:
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) ar << value;
+    }
+    CString value = "neu";
+};
+
+// The writers of the program, each writing "neu"-ish bytes to a path; true
+// when it reports success.
+struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path)> write;
+};
+
+const Writer kWriters[] = {
+    {"work file", [](const std::string& path) { return Doc().OnSaveDocument(path.c_str()) != FALSE; }},
+    {"backup", [](const std::string& path) {
+         try {
+             CSetCtrl catalog;
+             SaveWorkFileAs(path.c_str(), catalog);
+             return true;
+         } catch (const CFileException&) {
+             return false;
+         }
+     }},
+    {"text file", [](const std::string& path) {
+         CMyFile f;
+         if (!f.OpenWrite(CString(path), 0)) return false;
+         f.WriteLine("neu");
+         f.Close();
+         return true;
+     }},
+};
+
+double SecondsOf(const std::function<void()>& fn) {
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SetAge(const std::string& path, int seconds) {
+    struct timeval tv[2];
+    gettimeofday(&tv[0], nullptr);
+    tv[0].tv_sec -= seconds;
+    tv[1] = tv[0];
+    lutimes(path.c_str(), tv);
+}
+
+}  // namespace
+
+// A read-only file, a folder and a link that points nowhere are refused and
+// stay as they were; a link keeps pointing at the file that gets the new
+// contents; a pipe without a reader fails at once instead of hanging.
+TEST(OutputTarget, EveryWriterFollowsTheOneRule) {
+    ScopedUi<ScriptedUi> ui;
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        std::string dir = testenv::MakeTempDir("target");
+
+        std::string readOnly = dir + "/nur-lesen.pmw";
+        testenv::WriteFile(readOnly, "alt");
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_FALSE(w.write(readOnly));
+        EXPECT_EQ(testenv::ReadFile(readOnly), "alt");
+
+        std::string folder = dir + "/ordner.pmw";
+        fs::create_directory(folder);
+        EXPECT_FALSE(w.write(folder));
+        EXPECT_TRUE(fs::is_directory(folder));
+
+        std::string dangling = dir + "/ins-leere.pmw";
+        fs::create_symlink(dir + "/gibt-es-nicht/x.pmw", dangling);
+        EXPECT_FALSE(w.write(dangling));
+        EXPECT_TRUE(fs::is_symlink(dangling));
+
+        std::string real = dir + "/echt.pmw", link = dir + "/verweis.pmw";
+        testenv::WriteFile(real, "alt");
+        fs::create_symlink(real, link);
+        EXPECT_TRUE(w.write(link));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_NE(testenv::ReadFile(real), "alt");
+
+        std::string fifo = dir + "/pipe.pmw";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        bool written = true;
+        EXPECT_LT(SecondsOf([&] { written = w.write(fifo); }), 5.0);
+        EXPECT_FALSE(written) << "nobody reads the pipe";
+        // with a reader the pipe is written, never replaced by a file
+        int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_TRUE(w.write(fifo));
+        char buf[64];
+        EXPECT_GT(::read(reader, buf, sizeof buf), 0);
+        ::close(reader);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+
+        // nothing else was left in the folder
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            EXPECT_NE(e.path().filename().string().rfind(".pelmora-", 0), 0u) << e.path();
+            ++entries;
+        }
+        EXPECT_EQ(entries, 6);
+    }
+}
+
+// A file that belongs to someone else and that the user may not write is not
+// replaced, although the folder would let the user rename over it.
+TEST(OutputTarget, AnotherUsersFileIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    char tmpl[] = "/tmp/pelmora-other-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    chmod(dir.c_str(), 0777);  // a folder everyone may write in, without the sticky bit
+    std::string path = dir + "/root.pmw";
+    testenv::WriteFile(path, "alt");
+    chmod(path.c_str(), 0644);
+    for (const Writer& w : kWriters) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            SetUi(std::make_unique<BatchUi>([](const CString&) {}));
+            _exit(w.write(path) ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << w.name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << w.name << ": the other user's file was replaced";
+        EXPECT_EQ(testenv::ReadFile(path), "alt") << w.name;
+    }
+    fs::remove_all(dir);
+}
+
+// A save killed half-way leaves its temporary file; the next save in that
+// folder removes such files once they are a day old, and only the program's
+// own: regular, the user's, named as the program names them.
+TEST(CSafeFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    std::string dir = testenv::MakeTempDir("stale");
+    const std::string stale = dir + "/.pelmora-Ab12Cd", fresh = dir + "/.pelmora-Zz99Yy",
+                      other = dir + "/.pelmora-kurz", outside = dir + "/../draussen",
+                      link = dir + "/.pelmora-Li1nk0";
+    for (const std::string& p : {stale, fresh, other, outside}) testenv::WriteFile(p, "x");
+    fs::create_symlink(outside, link);
+    for (const std::string& p : {stale, other, outside, link}) SetAge(p, 2 * 24 * 3600);
+    SetAge(fresh, 3600);
+
+    CSafeFile f;
+    ASSERT_TRUE(f.OpenFor((dir + "/k.pmw").c_str()));
+    f.Write("neu", 3);
+    f.Commit();
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(testenv::ReadFile(dir + "/k.pmw"), "neu");
+}
+
+// What is read must be a file: a pipe without a writer would block the open,
+// a device such as /dev/zero never ends.
+TEST(CFile, InputsMustBeRegularFiles) {
+    std::string dir = testenv::MakeTempDir("input");
+    std::string fifo = dir + "/pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir}) {
+        SCOPED_TRACE(path);
+        CFile file;
+        CFileException error;
+        bool opened = true;
+        EXPECT_LT(SecondsOf([&] { opened = file.Open(path.c_str(), CFile::modeRead, &error); }), 5.0);
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.GetErrorMessage().Find(path == dir ? "verweigert" : "keine regul"), -1)
+            << error.GetErrorMessage().str();
+        CMyFile text;
+        EXPECT_FALSE(text.OpenRead(CString(path)));
+        EXPECT_TRUE(text.m_bEof);
+    }
+}
