@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     std::string dir = folder + "/bench_gdz." + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string gdz = dir + "/katalog.gdz", pmw = dir + "/katalog.pmw";
-    const int runs = 3;
+    const int runs = 5;
 
     auto* catalog = new CSetCtrl;  // the synthetic catalogue brings its root
     synth::Options opt;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         CFile file(gdz.c_str(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
         std::vector<GdzRecord> records = ReadGdzRecords(ar);
-        imported = ImportGdzRecords(*read.back(), nullptr, read.back()->m_pHead, records);
+        imported = ImportGdzRecords(*read.back(), nullptr, read.back()->m_pHead, std::move(records));
     });
     Check(imported == nodes - 1, ".gdz: wrong number of nodes imported");
     Check(read.back()->FindArticleByPid(catalog->m_pTail->m_product.m_strSupplierPid) != nullptr,

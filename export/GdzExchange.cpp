@@ -98,7 +98,7 @@ int ReadGdzCommand(const GdzCommandContext& c) {
             }
         }
         // the caller's refresh builds the new nodes' items
-        return ImportGdzRecords(*c.catalog, nullptr, root, records);
+        return ImportGdzRecords(*c.catalog, nullptr, root, std::move(records));
     } catch (const CFileException& e) {
         Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
         return 0;
@@ -119,5 +119,5 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
         Ui().AfxMessageBox(kDroppedRecordsDamagedMessage, MB_OK);
         return 0;
     }
-    return ImportGdzRecords(catalog, tree, target, records);
+    return ImportGdzRecords(catalog, tree, target, std::move(records));
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "base/CTool.h"
 #include "model/TreeSelection.h"
@@ -122,15 +123,24 @@ constexpr GroupRow<CString> kGroupTexts[] = {
 
 constexpr int kPricesPerRecord = 4;
 
-// Node to record (toRecord) or back, for every row of a table.
+enum class Direction { ToRecord, ToNode, MoveToNode };
+
+// Node to record or back, for every row of a table.
 template <class Row, class Node>
-void MapRows(const Row& rows, Node& node, GdzRecord& record, bool toRecord) {
+void MapRows(const Row& rows, Node& node, GdzRecord& record, Direction dir) {
     for (const auto& row : rows) {
         auto& n = row.node(node);
         auto& r = record.*row.record;
-        if (toRecord) r = n;
-        else n = r;
+        if (dir == Direction::ToRecord) r = n;
+        else if (dir == Direction::ToNode) n = r;
+        else n = std::move(r);
     }
+}
+
+template <class T>
+void Take(T& to, T& from, bool move) {
+    if (move) to = std::move(from);
+    else to = from;
 }
 
 }  // namespace
@@ -190,13 +200,13 @@ void GdzRecord::FillFrom(CSet& node) {
     switch (node.m_nType) {
     case NODE_ROOT: m_strNumber = node.m_strName; break;
     case NODE_GROUP:
-        if (node.m_pGroup) MapRows(kGroupTexts, *node.m_pGroup, *this, true);
+        if (node.m_pGroup) MapRows(kGroupTexts, *node.m_pGroup, *this, Direction::ToRecord);
         break;
     case NODE_ARTICLE: {
         C_BME_Product& p = node.m_product;
-        MapRows(kArticleTexts, p, *this, true);
-        MapRows(kArticleInts, p, *this, true);
-        MapRows(kArticleDoubles, p, *this, true);
+        MapRows(kArticleTexts, p, *this, Direction::ToRecord);
+        MapRows(kArticleInts, p, *this, Direction::ToRecord);
+        MapRows(kArticleDoubles, p, *this, Direction::ToRecord);
         if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
             m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
             for (int i = 0; i < kPricesPerRecord; ++i) {
@@ -214,25 +224,29 @@ void GdzRecord::FillFrom(CSet& node) {
     }
 }
 
-void GdzRecord::FillNode(CSet& node) const {
+void GdzRecord::FillNode(CSet& node) const { const_cast<GdzRecord*>(this)->ApplyTo(node, false); }
+
+void GdzRecord::MoveToNode(CSet& node) { ApplyTo(node, true); }
+
+void GdzRecord::ApplyTo(CSet& node, bool move) {
+    const Direction dir = move ? Direction::MoveToNode : Direction::ToNode;
     node.m_nType = m_nType;
     // only groups and the root are partly checked; whatever else a file says
     // is checked or not
     node.m_nCheck = m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1);
     node.SetParentId(m_strParentId);
     switch (m_nType) {
-    case NODE_ROOT: node.m_strName = m_strNumber; break;
+    case NODE_ROOT: Take(node.m_strName, m_strNumber, move); break;
     case NODE_GROUP:
         if (!node.m_pGroup) node.m_pGroup = new C_BME_Class_Group;
         node.m_pGroup->Clear();
-        MapRows(kGroupTexts, *node.m_pGroup, const_cast<GdzRecord&>(*this), false);
+        MapRows(kGroupTexts, *node.m_pGroup, *this, dir);
         break;
     case NODE_ARTICLE: {
         C_BME_Product& p = node.m_product;
-        GdzRecord& self = const_cast<GdzRecord&>(*this);  // the rows read it only in this direction
-        MapRows(kArticleTexts, p, self, false);
-        MapRows(kArticleInts, p, self, false);
-        MapRows(kArticleDoubles, p, self, false);
+        MapRows(kArticleTexts, p, *this, dir);
+        MapRows(kArticleInts, p, *this, dir);
+        MapRows(kArticleDoubles, p, *this, dir);
         bool anyPrice = false;
         for (int i = 0; i < kPricesPerRecord; ++i) anyPrice = anyPrice || m_nHasPrice[i];
         if (anyPrice || m_nDailyPrice) {
@@ -242,8 +256,8 @@ void GdzRecord::FillNode(CSet& node) const {
                 if (!m_nHasPrice[i]) continue;
                 C_BME_Product_Price* price = block->m_priceList.AppendBlank();
                 price->m_dPriceAmount = m_dPrice[i];
-                price->m_strPriceType = m_strPriceType[i];
-                price->m_strPriceCurrency = m_strPriceCurrency[i];
+                Take(price->m_strPriceType, m_strPriceType[i], move);
+                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], move);
             }
         }
         break;
@@ -432,7 +446,7 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
     return ReadGdzRecords(ar);
 }
 
-int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records) {
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records) {
     if (!pTarget) return 0;
     // an article holds no nodes of its own: what is dropped on it goes beside it
     const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->m_nLevel > 0;
@@ -449,7 +463,8 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
 
     int firstLevel = 0, prevDepth = -1, inserted = 0;
     CSet proto;
-    for (const GdzRecord& r : records) {
+    proto.Clear();
+    for (GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
         if (prevDepth < 0) firstLevel = r.m_nLevel;
         int64_t depth = int64_t(r.m_nLevel) - firstLevel;
@@ -458,10 +473,13 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         // no deeper than the tree shows, unless the target itself sits there
         if (baseLevel + depth > kMaxTreeLevel) depth = baseLevel < kMaxTreeLevel ? kMaxTreeLevel - baseLevel : 0;
 
-        proto.Clear();
-        r.FillNode(proto);
+        // the new node is filled where it stands: a node just appended has not
+        // been seen by a lookup yet, and copying a filled node would cost as
+        // much again
+        proto.m_nType = r.m_nType;
         proto.m_nLevel = baseLevel + int(depth);
         CSet* node = list.AppendNodeCopy(after, &proto);
+        r.MoveToNode(*node);
         if (withItems) {
             const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
             HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),

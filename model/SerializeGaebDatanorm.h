@@ -82,6 +82,11 @@ struct GdzRecord {
     // article node of type 0) and leaves its level to the caller.
     void FillFrom(CSet& node);
     void FillNode(CSet& node) const;
+    // FillNode that moves the record's texts into the node.
+    void MoveToNode(CSet& node);
+
+private:
+    void ApplyTo(CSet& node, bool move);
 };
 
 // The clipboard formats of a drag, by the numbers the blocks are known by; on
@@ -173,8 +178,9 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 // The record levels keep the records' own tree shape, counted from the first
 // record; no record ends up deeper than one below the record before it. With
 // a tree, every new node gets its item at once; without one the caller
-// rebuilds the tree. Returns the number of nodes inserted.
-int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records);
+// rebuilds the tree. The records' texts move into the nodes. Returns the
+// number of nodes inserted.
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records);
 
 // The id the sender block carries for this process.
 int32_t CurrentProcessId();
