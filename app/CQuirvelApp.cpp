@@ -4,19 +4,20 @@
 
 #include <wx/image.h>
 
-#include "app/CDocManagerEx.h"
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
+#include "dialogs/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulMdbExport.h"
 #include "dialogs/DialogUiServices.h"
-#include "export/CDlgModulCsvExport.h"
-#include "export/CDlgModulMdbExport.h"
-#include "export/CDlgModulCsvImport.h"
+#include "model/CDocManagerEx.h"
+#include "model/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
 #include "views/CViewBaum.h"
+#include "views/WxProgressBackend.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool CQuirvelApp::OnInit() {
     pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
+    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     CDlgModulCsvExport::Install();
     CDlgModulMdbExport::Install();
     CDlgModulCsvImport::Install();
@@ -92,12 +94,15 @@ BOOL CQuirvelApp::InitInstance() {
     std::vector<std::string> args;
     // GTK takes its own options out of wx's arguments; only when it took none
     // do the kept bytes line up with them
-    if (ShellArguments().size() == size_t(argc > 0 ? argc - 1 : 0))
-        args = ShellArguments();
+    if (ShellArguments().size() == size_t(argc > 0 ? argc - 1 : 0)) args = ShellArguments();
     else
         for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
     if (!CreateMainWindow(args, m_parts)) return FALSE;
     SetTopWindow(m_parts.frame);
+    // A first start has no stored placement yet: the frame stands in the middle
+    // of the screen rather than where a window manager finds room beside the
+    // progress window of the first load (seen half off the screen).
+    m_parts.frame->Centre();
     m_parts.frame->Show();
     return TRUE;
 }

@@ -23,15 +23,15 @@
 #include "platform/CString.h"
 
 enum BatchJobType : int {
-    JOB_OPEN_DOCUMENT = 1,         // "/in:pmw:", "/in:qvw:", a plain file argument
-    JOB_LOAD_BMECAT = 2,           // "/in:bmecat:"
-    JOB_SAVE_DOCUMENT = 11,        // "/out:pmw:", "/out:qvw:"
-    JOB_EXPORT_ARTICLES = 16,      // "/out:csv:tab:"
-    JOB_EXPORT_DATA = 17,          // "/out:csv:data:"  (does nothing)
-    JOB_EXPORT_FEATURES = 18,      // "/out:csv:merk:"
-    JOB_EXPORT_REFERENCES = 19,    // "/out:csv:verw:"
-    JOB_WORD = 24,                 // "/out:word:"      (does nothing)
-    JOB_PDF = 26,                  // "/out:pdf:"       (does nothing)
+    JOB_OPEN_DOCUMENT = 1,       // "/in:pmw:", "/in:qvw:", a plain file argument
+    JOB_LOAD_BMECAT = 2,         // "/in:bmecat:"
+    JOB_SAVE_DOCUMENT = 11,      // "/out:pmw:", "/out:qvw:"
+    JOB_EXPORT_ARTICLES = 16,    // "/out:csv:tab:"
+    JOB_EXPORT_DATA = 17,        // "/out:csv:data:"  (does nothing)
+    JOB_EXPORT_FEATURES = 18,    // "/out:csv:merk:"
+    JOB_EXPORT_REFERENCES = 19,  // "/out:csv:verw:"
+    JOB_WORD = 24,               // "/out:word:"      (does nothing)
+    JOB_PDF = 26,                // "/out:pdf:"       (does nothing)
 };
 
 constexpr int kMaxBatchJobs = 31;
@@ -85,10 +85,10 @@ private:
 };
 
 struct CommandLine {
-    std::vector<BatchJob> jobs;  // in the order they run, at most kMaxBatchJobs
-    bool batch = false;          // a switch or a file argument was given
-    bool autoMode = false;       // "/auto": close the program after the jobs
-    CString errorLogPath;        // the path of "/out:error:", as given
+    std::vector<BatchJob> jobs;    // in the order they run, at most kMaxBatchJobs
+    bool batch = false;            // a switch or a file argument was given
+    bool autoMode = false;         // "/auto": close the program after the jobs
+    CString errorLogPath;          // the path of "/out:error:", as given
     std::vector<CString> dropped;  // arguments beyond the job limit
 };
 
@@ -102,10 +102,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
 class BatchJobTarget {
 public:
     virtual ~BatchJobTarget() = default;
-    virtual bool OpenDocument(const CString& path) = 0;             // JOB_OPEN_DOCUMENT
-    virtual bool LoadBmecat(const CString& path) = 0;               // JOB_LOAD_BMECAT
-    virtual bool SaveDocument(const CString& path) = 0;             // JOB_SAVE_DOCUMENT
-    virtual bool RunExport(int jobType, const CString& path) = 0;   // 16, 18, 19
+    virtual bool OpenDocument(const CString& path) = 0;            // JOB_OPEN_DOCUMENT
+    virtual bool LoadBmecat(const CString& path) = 0;              // JOB_LOAD_BMECAT
+    virtual bool SaveDocument(const CString& path) = 0;            // JOB_SAVE_DOCUMENT
+    virtual bool RunExport(int jobType, const CString& path) = 0;  // 16, 18, 19
 };
 
 struct BatchRunResult {
@@ -132,10 +132,10 @@ class UiServices;
 //   if (session.CloseAfterJobs()) start the close timer (3 s), then close
 //   the program with session.ExitCode()
 //
-// With "/auto" nothing may wait for a user: from the start of the jobs until
-// the session ends, the unattended user-interface services answer every
-// message box with its default button and write its text to the error log
-// (standard error without one), and file dialogs are cancelled.
+// With "/auto" nothing may wait for a user: from the parse until the session
+// ends, the unattended user-interface services answer every message box with
+// its default button and write its text to the error log (standard error
+// without one), and file dialogs are cancelled.
 class BatchSession {
 public:
     BatchSession();
@@ -149,6 +149,13 @@ public:
     bool HasJobs() const { return !m_line.jobs.empty(); }
     bool CloseAfterJobs() const { return m_line.autoMode; }
 
+    // Puts an open job in front of the jobs (the table keeps its limit: the
+    // last job is dropped and reported).
+    void QueueOpenJob(const CString& path);
+    // Removes the first plain file argument from the jobs and returns it ("" when
+    // there is none): the framework opens that file itself at start.
+    CString TakeShellFile();
+
     BatchRunResult Run(BatchJobTarget& target);
     // 1 when a job failed or was dropped for the job limit, else 0.
     int ExitCode() const;
@@ -157,6 +164,8 @@ private:
     CommandLine m_line;
     BatchErrorLog m_log;
     BatchRunResult m_result;
+    // "/auto": the unattended services this session installed and the ones
+    // they replaced, put back when the session ends
+    UiServices* m_pBatchUi = nullptr;
     std::unique_ptr<UiServices> m_previousUi;
-    bool m_bUiInstalled = false;
 };

@@ -80,12 +80,7 @@ int CsvColumnChooser::MoveDown(int item) {
 bool CsvColumnChooser::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
-    ini->SetValueInt(kSection, "Trennzeichen", m_nSeparator);
-    ini->SetValueInt(kSection, "Hochkomma", m_bQuote);
-    ini->SetValueInt(kSection, "Zeichensatz", m_bOem);
-    ini->SetValueInt(kSection, "Keine Überschriftszeile"_ansi, m_bNoHeader);
-    ini->SetValueInt(kSection, "OpenOffice", m_bNoWrap);
-    ini->SetValueInt(kSection, "Nachkommazeichen", m_bDecimalPoint);
+    WriteCsvProfileOptions(*ini, kSection, m_options, true);
     for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
     for (auto& c : m_columns) {
         ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
@@ -109,13 +104,8 @@ std::shared_ptr<CIniEx> CsvColumnChooser::OpenProfileForReading(const CString& p
 BOOL CsvColumnChooser::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = OpenProfileForReading(path);
     if (!ini) return FALSE;
-    m_nSeparator = ReadInt(*ini, "Trennzeichen");
-    if (m_nSeparator < 0 || m_nSeparator > 3) m_nSeparator = 0;
-    m_bQuote = ReadInt(*ini, "Hochkomma");
-    m_bOem = ReadInt(*ini, "Zeichensatz");
-    m_bNoHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi);
-    m_bNoWrap = ReadInt(*ini, "OpenOffice");
-    m_bDecimalPoint = ReadInt(*ini, "Nachkommazeichen");
+    ReadCsvProfileOptions(*ini, kSection, m_options, true);
+    if (m_options.separator < 0 || m_options.separator > 3) m_options.separator = 0;
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

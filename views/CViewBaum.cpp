@@ -7,13 +7,13 @@
 #include <wx/sizer.h>
 
 #include "app/AppIcons.h"
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/HelpMap.h"
-#include "app/MenuTables.h"
-#include "app/StartupTimers.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/HelpMap.h"
+#include "base/MenuTables.h"
+#include "model/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgSuche.h"
@@ -21,7 +21,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, 0) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -48,17 +48,17 @@ CViewBaum::~CViewBaum() {
     for (auto& t : m_timers)
         if (t) t->Stop();
     if (CQuirvelDoc* doc = GetDoc()) {
-        if (doc->m_treeCatalog == m_adapter.get()) doc->m_treeCatalog = nullptr;
-        delete doc->m_pDlgSuche;
-        doc->m_pDlgSuche = nullptr;
+        if (doc->m_treeCatalog == GetAdapter()) doc->m_treeCatalog = nullptr;
     }
+    m_searchDialog.reset();
 }
 
 // ---- tree ---------------------------------------------------------------------------------------
 
 void CViewBaum::CreateTree() {
-    m_pTree = new wxTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
-                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    m_pTree = new CDragDropTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
+                                    wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    m_pTree->SetDocument(GetDoc());
     int size = CTool::GetDpiScale() > 1.0 ? 24 : 16;
     m_pImages = appicons::CreateTreeImages(size);
     m_pStateImages = appicons::CreateCheckStateImages(this, size);
@@ -66,7 +66,6 @@ void CViewBaum::CreateTree() {
     m_pTree->AssignStateImageList(m_pStateImages);
     GetSizer()->Add(m_pTree, 1, wxEXPAND);
     Layout();
-    m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
     // The tree opens the context menu for a click on an item only; below the
     // last item, where a short catalogue leaves most of the pane, it opens too.
     m_pTree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
@@ -90,23 +89,24 @@ void CViewBaum::OnInitialUpdate() {
     if (m_bFirstInit) {
         SetCheckpoint(3101);
         CreateTree();
-        doc->m_treeCatalog = m_adapter.get();
+        doc->m_treeCatalog = GetAdapter();
         if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
-        if (!doc->m_pDlgSuche) doc->m_pDlgSuche = new CDlgSuche(this);
+        if (!m_searchDialog) m_searchDialog = std::make_unique<CDlgSuche>(this);
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
-    BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_nTreeLevel);
+    WxTreeCtrlAdapter* adapter = GetAdapter();
+    BuildTreeView(doc->m_setCtrl, adapter, doc->m_settings.treeLevel);
     // the rebuild marks checked items only: unchecked and partly checked
     // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+        if (p->m_hItem && p->m_nCheck != 1) adapter->SetCheckState(p->m_hItem, p->m_nCheck);
     // After a load, a new document or a deletion the node the right pane
     // showed may be gone: the pane shows the view of the node that is current
     // now, the catalogue header when there is none. (The table toggle keeps
     // the pane as the user left it.)
     CMainFrame* frame = GetMainFrame();
-    if (frame && !doc->m_bTableView) {
+    if (frame && !doc->m_run.tableView) {
         CSet* current = doc->m_setCtrl.m_pCurrent;
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
@@ -118,9 +118,9 @@ void CViewBaum::OnInitialUpdate() {
         StartTimer(TIMER_LAYOUT, 50);
         // an unattended run must not wait for the welcome dialog; it comes at
         // the first start with a user
-        if (doc->m_bFirstStart && !doc->m_bAutoMode) {
+        if (doc->m_settings.firstStart && !doc->IsUnattended()) {
             StartTimer(TIMER_WELCOME, 100);
-            doc->m_bFirstStart = 0;
+            doc->m_settings.firstStart = 0;
         }
         StartTimer(TIMER_BATCH, 150);
         StartTimer(TIMER_STARTUP_CHECKS, 500);
@@ -141,7 +141,7 @@ void CViewBaum::OnTreeCheckClick(const wxTreeItemId& item) {
     CQuirvelDoc* doc = GetDoc();
     if (!doc || !m_pTree) return;
     CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
-    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, m_adapter.get())) doc->SyncTreeSelection();
+    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, GetAdapter())) doc->SyncTreeSelection();
 }
 
 void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
@@ -158,7 +158,7 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
             if (CMainFrame* frame = GetMainFrame()) {
                 SetCheckpoint(3111);
                 if (int view = viewrules::ViewIdForNodeType(node->m_nType)) frame->SwitchRightView(view);
-                doc->m_bTableView = 0;
+                doc->m_run.tableView = false;
             }
         }
     }
@@ -170,7 +170,7 @@ void CViewBaum::OnExpandCommand(int id) {
     CQuirvelDoc* doc = GetDoc();
     int level = viewrules::TreeLevelForCommand(id);
     if (!doc || level < 0) return;
-    doc->m_nTreeLevel = level;
+    doc->m_settings.treeLevel = level;
     doc->SyncTreeSelection();
     doc->InitialUpdateAllViews();
 }
@@ -178,7 +178,7 @@ void CViewBaum::OnExpandCommand(int id) {
 void CViewBaum::OnUpdateExpand(CCmdUI& ui) {
     CQuirvelDoc* doc = GetDoc();
     ui.Enable(true);
-    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_nTreeLevel) ? 1 : 0);
+    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_settings.treeLevel) ? 1 : 0);
 }
 
 void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
@@ -234,14 +234,9 @@ void CViewBaum::StorePlacement() {
 
 // ---- timers ---------------------------------------------------------------------------------------
 
-namespace {
-int g_timerPeriods[7] = {};
-}
-
 void CViewBaum::StartTimer(int id, int ms) {
     if (id < 1 || id > 6) return;
     if (!m_timers[id]) m_timers[id] = std::make_unique<wxTimer>(this, id);
-    g_timerPeriods[id] = ms;
     m_timers[id]->StartOnce(ms);
 }
 
@@ -284,7 +279,7 @@ void CViewBaum::OnTimerStartup(int id) {
     }
     case TIMER_AUTOSAVE:
         startup::RunAutosaveTimer(*doc);
-        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_nAutosaveInterval));
+        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_settings.autosaveInterval));
         break;
     default: break;
     }
@@ -300,7 +295,7 @@ void CViewBaum::OnTimerLayout() {
     else
         frame->ApplyPlacement(doc->m_windowPlacement);
     doc->SetTitle(doc->GetPathName());
-    frame->TrimMenu(doc->m_nService == kServiceAccessCode);
+    frame->TrimMenu(doc->m_settings.service == kServiceAccessCode);
     m_bLayoutRestored = 1;
 }
 

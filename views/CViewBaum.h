@@ -11,8 +11,11 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/CDragDropTreeCtrl.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
+
+class CDlgSuche;
 
 class CViewBaum : public CMyFormView {
 public:
@@ -34,10 +37,12 @@ public:
     // the tree from the catalogue, expanded to the document's depth.
     void OnInitialUpdate() override;
 
-    wxTreeCtrl* GetTreeCtrl() const { return m_pTree; }
-    WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
+    CDragDropTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    WxTreeCtrlAdapter* GetAdapter() const { return m_pTree ? m_pTree->GetAdapter() : nullptr; }
     // Selects a node's item (the selection change shows its detail view).
     void SelectNodeItem(HTREEITEM item);
+    // The search dialog of every view, made with the tree (null before).
+    CDlgSuche* GetSearchDialog() const { return m_searchDialog.get(); }
 
     // -- handlers --------------------------------------------------------------------------
     // A click on an item's check box.
@@ -73,9 +78,9 @@ private:
     void OnTimerLayout();
     void OnTimerWelcome();
 
-    wxTreeCtrl* m_pTree = nullptr;
-    std::unique_ptr<WxTreeCtrlAdapter> m_adapter;
+    CDragDropTreeCtrl* m_pTree = nullptr;  // owns the binding's adapter
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
     std::unique_ptr<wxTimer> m_timers[7];
+    std::unique_ptr<CDlgSuche> m_searchDialog;
 };

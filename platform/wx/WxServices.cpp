@@ -7,16 +7,11 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
-#include "base/CProgressWnd.h"
-#include "platform/wx/WxProgressBackend.h"
 #include "platform/wx/WxUiServices.h"
 
 namespace pelmora::wx {
 
-void InstallWxServices() {
-    SetUi(std::make_unique<WxUiServices>());
-    CProgressWnd::SetBackendFactory(&CreateWxProgressBackend);
-}
+void InstallWxServices() { SetUi(std::make_unique<WxUiServices>()); }
 
 void PrepareGermanTexts() {
     const char* language = std::getenv("LANGUAGE");

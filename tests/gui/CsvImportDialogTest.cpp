@@ -18,11 +18,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/MenuTables.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/MenuTables.h"
 #include "base/CIniEx.h"
-#include "export/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulCsvImport.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Paths.h"
@@ -87,7 +87,7 @@ TEST(CsvImportDialog, ShowsOneLinePerFieldWithTheControlsOfTheDialog) {
     Mapping m({"TEXT", "ID", "Bemerkung"});
     m.csv.GetColumn(1)->m_bSelected = 0;
     m.csv.GetColumn(0)->m_nPosition = 5;  // outside the columns: the identity comes back
-    m.mapper.m_nSeparator = 1;
+    m.mapper.m_options.separator = 1;
     CDlgModulCsvImport dlg(nullptr, m.mapper);
     EXPECT_EQ(dlg.GetTitle(), "Auswahl und Zuordnung der Daten:");
     EXPECT_EQ(Rows(dlg), "[ID] <-- [TEXT] [TEXT] <-- [ID]- [] <-- [Bemerkung]");

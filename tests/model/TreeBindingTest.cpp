@@ -5,115 +5,13 @@
 #include <vector>
 
 #include "base/CTool.h"
+#include "model/FakeTree.h"
 #include "model/TreeBinding.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
 
 namespace {
-
-// A tree control in memory. Handles are small numbers that are never reused,
-// so a handle of a deleted item is recognisably dead.
-class FakeTree : public ITreeCtrl {
-public:
-    struct Item {
-        CString text;
-        int image = 0, selectedImage = 0;
-        HTREEITEM parent = nullptr;
-        std::vector<HTREEITEM> children;
-        CSet* node = nullptr;
-        bool expanded = false, checked = false;
-        int state = -1;
-    };
-
-    HTREEITEM InsertItem(const CString& text, int image, int selectedImage, HTREEITEM parent,
-                         HTREEITEM after) override {
-        if (parent && !IsLive(parent)) return nullptr;
-        auto& siblings = parent ? items[parent].children : top;
-        auto pos = siblings.end();
-        if (after == TVI_FIRST) pos = siblings.begin();
-        else if (after != TVI_LAST) {
-            pos = std::find(siblings.begin(), siblings.end(), after);
-            if (pos == siblings.end()) return nullptr;
-            ++pos;
-        }
-        HTREEITEM h = reinterpret_cast<HTREEITEM>(uintptr_t(++lastId));
-        siblings.insert(pos, h);
-        Item& it = items[h];
-        it.text = text;
-        it.image = image;
-        it.selectedImage = selectedImage;
-        it.parent = parent;
-        return h;
-    }
-    void SetItemData(HTREEITEM h, CSet* node) override { Get(h).node = node; }
-    CSet* GetItemData(HTREEITEM h) const override { return Get(h).node; }
-    void SetItemText(HTREEITEM h, const CString& text) override { Get(h).text = text; }
-    HTREEITEM GetParentItem(HTREEITEM h) const override { return Get(h).parent; }
-    HTREEITEM GetPrevSiblingItem(HTREEITEM h) const override { return Neighbour(h, -1); }
-    HTREEITEM GetNextSiblingItem(HTREEITEM h) const override { return Neighbour(h, +1); }
-    HTREEITEM GetChildItem(HTREEITEM h) const override {
-        const auto& c = Get(h).children;
-        return c.empty() ? nullptr : c.front();
-    }
-    HTREEITEM GetRootItem() const override { return top.empty() ? nullptr : top.front(); }
-    void DeleteItem(HTREEITEM h) override {
-        Item it = Get(h);
-        for (HTREEITEM c : std::vector<HTREEITEM>(it.children)) DeleteItem(c);
-        auto& siblings = it.parent ? items[it.parent].children : top;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), h));
-        items.erase(h);
-    }
-    void Expand(HTREEITEM h) override { Get(h).expanded = true; }
-    void SetCheck(HTREEITEM h, BOOL checked) override { Get(h).checked = checked != FALSE; }
-    void SetCheckState(HTREEITEM h, int state) override { Get(h).state = state; }
-    void SetRedraw(BOOL redraw) override { redrawOff += redraw ? -1 : 1; }
-    void Invalidate() override {}
-
-    bool IsLive(HTREEITEM h) const { return items.count(h) != 0; }
-    Item& Get(HTREEITEM h) {
-        EXPECT_TRUE(IsLive(h)) << "dead item handle";
-        return items[h];
-    }
-    const Item& Get(HTREEITEM h) const {
-        static const Item none;
-        auto it = items.find(h);
-        EXPECT_NE(it, items.end()) << "dead item handle";
-        return it == items.end() ? none : it->second;
-    }
-
-    // "name:depth" of every item in pre-order; also checks that item and node point at each other.
-    std::string Outline() const {
-        std::string out;
-        for (HTREEITEM h : top) Walk(h, 0, out);
-        return out;
-    }
-    HTREEITEM Find(const char* name) const {
-        for (const auto& [h, it] : items)
-            if (it.node && it.node->m_strName == name) return h;
-        return nullptr;
-    }
-
-    std::map<HTREEITEM, Item> items;
-    std::vector<HTREEITEM> top;
-    uintptr_t lastId = 0;
-    int redrawOff = 0;
-
-private:
-    HTREEITEM Neighbour(HTREEITEM h, int step) const {
-        const Item& it = Get(h);
-        const auto& siblings = it.parent ? Get(it.parent).children : top;
-        auto pos = std::find(siblings.begin(), siblings.end(), h) - siblings.begin() + step;
-        return pos >= 0 && pos < std::ptrdiff_t(siblings.size()) ? siblings[size_t(pos)] : nullptr;
-    }
-    void Walk(HTREEITEM h, int depth, std::string& out) const {
-        const Item& it = Get(h);
-        if (!out.empty()) out += ' ';
-        out += std::string(it.node ? it.node->m_strName.c_str() : "?") + ":" + std::to_string(depth);
-        if (it.node && it.node->m_hItem != h) out += "(!item)";
-        for (HTREEITEM c : it.children) Walk(c, depth + 1, out);
-    }
-};
 
 std::string ListOutline(const CSetCtrl& list) {
     std::string out;
@@ -128,36 +26,7 @@ std::string ListOutline(const CSetCtrl& list) {
     return out;
 }
 
-CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
-    CSet proto;
-    proto.Clear();
-    proto.m_strName = name;
-    proto.m_nLevel = level;
-    proto.m_nType = type;
-    return list.AppendNodeCopy(nullptr, &proto);
-}
-
-// R
-//   G1
-//     a1
-//     G3
-//       c1
-//       c2
-//     a2
-//   G2
-//     b1
-void MakeCatalogue(CSetCtrl& list, FakeTree& tree) {
-    Append(list, "R", 0, NODE_ROOT);
-    Append(list, "G1", 1, NODE_GROUP);
-    Append(list, "a1", 2, NODE_ARTICLE);
-    Append(list, "G3", 2, NODE_GROUP);
-    Append(list, "c1", 3, NODE_ARTICLE);
-    Append(list, "c2", 3, NODE_ARTICLE);
-    Append(list, "a2", 2, NODE_ARTICLE);
-    Append(list, "G2", 1, NODE_GROUP);
-    Append(list, "b1", 2, NODE_ARTICLE);
-    BuildTreeView(list, &tree, 99);
-}
+using fixture::AppendNamed;
 
 }  // namespace
 
@@ -200,7 +69,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
         SCOPED_TRACE(c.what);
         CSetCtrl list;
         FakeTree tree;
-        MakeCatalogue(list, tree);
+        MakeSampleCatalogue(list, tree);
         HTREEITEM target = c.target ? tree.Find(c.target) : nullptr;
         HTREEITEM source = c.op == Insert ? nullptr : tree.Find(c.source);
         switch (c.op) {
@@ -232,7 +101,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
 TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
     CSetCtrl list;
     FakeTree tree;
-    MakeCatalogue(list, tree);
+    MakeSampleCatalogue(list, tree);
     CSet extra;
     extra.Clear();
     extra.m_strName = "X";
@@ -261,16 +130,16 @@ TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
 
 TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
     CSetCtrl list;
-    Append(list, "Katalog", 0, NODE_ROOT);
-    CSet* group = Append(list, "", 1, NODE_GROUP);
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    CSet* group = AppendNamed(list, "", 1, NODE_GROUP);
     group->m_pGroup->m_strGroupId = "100";
     group->m_pGroup->m_strGroupName = "Kabel";
-    CSet* article = Append(list, "", 2, NODE_ARTICLE);
+    CSet* article = AppendNamed(list, "", 2, NODE_ARTICLE);
     article->m_product.m_strSupplierPid = "4711";
     article->m_product.m_details.m_strDescriptionShort = "Mantelleitung";
     article->m_nCheck = 0;
-    for (int level = 2; level <= 18; ++level) Append(list, "g", level, NODE_GROUP);
-    CSet* deep = Append(list, "deep", 25, NODE_ARTICLE);
+    for (int level = 2; level <= 18; ++level) AppendNamed(list, "g", level, NODE_GROUP);
+    CSet* deep = AppendNamed(list, "deep", 25, NODE_ARTICLE);
 
     FakeTree tree;
     BuildTreeView(list, &tree, 5);  // a first build, replaced by the next
@@ -300,8 +169,8 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
 
 TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
     CSetCtrl list;
-    Append(list, "R", 0, NODE_ROOT);
-    for (int i = 1; i < 100; ++i) Append(list, "a", 1, NODE_ARTICLE);
+    AppendNamed(list, "R", 0, NODE_ROOT);
+    for (int i = 1; i < 100; ++i) AppendNamed(list, "a", 1, NODE_ARTICLE);
     FakeTree tree;
     BuildTreeView(list, &tree, 1);  // every node has an item now
 
@@ -327,12 +196,12 @@ TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
 // most 1,000 characters; the node keeps the whole text.
 TEST(TreeBinding, LongTextsAreCutToALabel) {
     CSetCtrl list;
-    Append(list, "Katalog", 0, NODE_ROOT);
-    CSet* article = Append(list, "", 1, NODE_ARTICLE);
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    CSet* article = AppendNamed(list, "", 1, NODE_ARTICLE);
     article->m_product.m_strSupplierPid = "4711";
     const CString huge(std::string(5 * 1024 * 1024, 'x'));
     article->m_product.m_details.m_strDescriptionShort = huge;
-    CSet* exact = Append(list, "", 1, NODE_ARTICLE);
+    CSet* exact = AppendNamed(list, "", 1, NODE_ARTICLE);
     exact->m_product.m_strSupplierPid = "1";
     exact->m_product.m_details.m_strDescriptionShort = CString(std::string(CTool::kMaxDisplayLength - 2, 'y'));
 

@@ -1,0 +1,101 @@
+#include "model/CDocManagerEx.h"
+
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/CIniEx.h"
+#include "platform/Ansi.h"
+#include "platform/UiServices.h"
+
+namespace {
+const char kFolderFile[] = "dateipfad.ini";
+}
+
+CDocManagerEx::CDocManagerEx(CQuirvelDoc* doc) : m_pDoc(doc) {
+    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](int id) { OpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    m_pDoc->m_promptFileName = [this](CString& path, BOOL open) { return DoPromptFileName(path, open); };
+    m_pDoc->m_addToRecentFiles = [this](const CString& path) {
+        if (m_fnAddRecent) m_fnAddRecent(path);
+    };
+}
+
+BOOL CDocManagerEx::DoPromptFileName(CString& fileName, BOOL open) {
+    FileDialogRequest request;
+    request.save = !open;
+    request.overwritePrompt = !open;
+    request.mustExist = open != FALSE;
+    request.title = open ? "Öffnen"_ansi : "Speichern unter";
+    request.fileName = fileName;
+    request.filter = "Dateityp Pelmora (*.pmw)|*.pMW|Alle Dateien (*.*)|*.*||";
+    // the work file's extension as the document names its files
+    request.defaultExt = "pmw";
+
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kFolderFile);
+    if (ini->IsOpen()) {
+        int allSame = 0;
+        if (!ini->GetValueInt("einstellungen", "dateipfad_alle_gleich", allSame) || allSame == 0) {
+            CString folder;
+            if (ini->GetValue("dateipfad", "arbeitsdatei", folder)) request.folder = folder;
+        }
+    }
+
+    FileDialogResult result = Ui().FileDialog(request);
+    bool ok = result.ok && !result.path.IsEmpty();
+
+    // after Cancel the dialog still holds the name it was opened with
+    CString shown = ok ? result.path : fileName;
+    ini = CIniEx::SharedUserFile(kFolderFile);
+    if (ini->IsOpen()) {
+        ini->SetValue("dateipfad", "arbeitsdatei", docrules::FolderOf(shown));
+        ini->WriteFile();
+    }
+    if (ok) fileName = result.path;
+    return ok ? TRUE : FALSE;
+}
+
+BOOL CDocManagerEx::OpenDocumentFile(const CString& path, BOOL addToRecent, bool* pCancelled) {
+    if (pCancelled) *pCancelled = false;
+    if (!m_pDoc->SaveModified()) {
+        if (pCancelled) *pCancelled = true;
+        return FALSE;
+    }
+    BOOL wasModified = m_pDoc->IsModified();
+    m_pDoc->SetModifiedFlag(FALSE);
+    if (!m_pDoc->OnOpenDocument(path)) {
+        // the document was left as it was
+        m_pDoc->SetModifiedFlag(wasModified);
+        return FALSE;
+    }
+    // a BMEcat file gives the document the name of its work file, so that Save
+    // never writes the work file over the BMEcat file
+    CString name = docrules::IsBmecatPath(path) ? docrules::StripExtension(path) + docrules::kWorkFileExtension : path;
+    m_pDoc->SetPathName(name, FALSE);
+    if (addToRecent && m_fnAddRecent) m_fnAddRecent(path);
+    m_pDoc->InitialUpdateAllViews();
+    return TRUE;
+}
+
+BOOL CDocManagerEx::OnFileNew() {
+    if (!m_pDoc->SaveModified()) return FALSE;
+    m_pDoc->SetTitle("Unbenannt");
+    if (!m_pDoc->OnNewDocument()) return FALSE;
+    m_pDoc->InitialUpdateAllViews();
+    return TRUE;
+}
+
+BOOL CDocManagerEx::OnFileOpen() {
+    CString path;
+    if (!DoPromptFileName(path, TRUE)) return FALSE;
+    return OpenDocumentFile(path);
+}
+
+BOOL CDocManagerEx::OpenRecentFile(int index) {
+    if (!m_fnRecentPath) return FALSE;
+    CString path = m_fnRecentPath(index);
+    if (path.IsEmpty()) return FALSE;
+    bool cancelled = false;
+    if (OpenDocumentFile(path, TRUE, &cancelled)) return TRUE;
+    if (!cancelled && m_fnRemoveRecent) m_fnRemoveRecent(index);
+    return FALSE;
+}

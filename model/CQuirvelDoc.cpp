@@ -1,0 +1,582 @@
+#include "model/CQuirvelDoc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/CommandIds.h"
+#include "base/ErrorReport.h"
+#include "base/VersionInfo.h"
+#include "export/ArticleExport.h"
+#include "export/DatabaseExport.h"
+#include "export/FeatureExport.h"
+#include "export/GdzExchange.h"
+#include "export/ReferenceExport.h"
+#include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
+#include "platform/Checkpoint.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/UiServices.h"
+#include "reader/CBMECatRead.h"
+
+namespace {
+
+const char kLoadHeading[] = "Beim Einlesen der Datei wurden folgende Fehler / Unterschiede festgestellt:";
+// The reader's own words for a file without a BMECAT element, for one that
+// ended before the reader gave up looking.
+const char* const kNoCatalogue = "\r\nFEHLER: Keine gültige BMEcat-Datei (Startzeichen fehlt)!"_ansi;
+
+bool EndsWithNoCase(const CString& s, const char* tail) {
+    CString t(tail);
+    if (s.GetLength() < t.GetLength()) return false;
+    return s.Right(t.GetLength()).CompareNoCase(t) == 0;
+}
+
+}  // namespace
+
+// ---- rules ----------------------------------------------------------------------------------
+
+namespace docrules {
+
+bool IsBmecatPath(const CString& path) { return path.GetLength() > 4 && EndsWithNoCase(path, ".xml"); }
+
+bool IsGaebSavePath(const CString& path) {
+    CString upper = path;
+    upper.MakeUpper();
+    for (const char* kind : {".D8", ".P8", ".X8"}) {
+        int p = upper.Find(kind);
+        if (p > 0 && p == upper.GetLength() - 4) return true;
+    }
+    return false;
+}
+
+int OpenExportedFile(const CString& path, const std::function<bool(const CString& path)>& start) {
+    constexpr int kFileNotFound = 2, kNoAssociation = 31, kStarted = 33;
+    if (!paths::FileExists(path)) return kFileNotFound;
+    CString ext = paths::Extension(path);
+    bool known = false;
+    for (const char* kind : {".csv", ".txt", ".xls", ".xlsx", ".xlsm"})
+        if (ext.CompareNoCase(kind) == 0) known = true;
+    if (!known || !start || !start(path)) return kNoAssociation;
+    return kStarted;
+}
+
+CString StripExtension(const CString& path) {
+    int dot = path.ReverseFind('.');
+    int slash = path.ReverseFind('/');
+    return dot > slash ? path.Left(dot) : path;
+}
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash >= 0 ? path.Left(slash) : CString();
+}
+
+CString FolderWithSeparator(const CString& path) {
+    int slash = path.ReverseFind('/');
+    return slash >= 0 ? path.Left(slash + 1) : CString();
+}
+
+}  // namespace docrules
+
+CString ProgramVersionText() {
+    CVersionInfo info;
+    if (info.Load("pelmora")) return info.QueryValue("FileVersion") + ", 64Bit";
+    return "V?";
+}
+
+// ---- construction and destruction -------------------------------------------------------
+
+CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768) {
+    SetCheckpoint(2000);
+    // whatever makes another node current (a tree click, paging, the search,
+    // a reference, a load) first stores an edit still open in a view into the
+    // node it was typed for
+    m_setCtrl.m_fnBeforeCurrentChange = [this] { CommitPendingEdits(); };
+    SetCheckpoint(2001);
+
+    m_ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+    if (m_ini->IsOpen()) {
+        SetCheckpoint(2002);
+        ReadSettings();
+    } else {
+        Ui().AfxMessageBox(CString("FEHLER: Initialisierungsdatei '") + docrules::kProductName +
+                           ".ini' konnte nicht geöffnet werden!"_ansi);
+        m_settings.treeLevel = 5;
+        m_settings.thousandsSeparator = false;
+        m_windowPlacement.length = 0;
+    }
+
+    // snapshots are switched off: the undo buffer keeps no levels
+    m_settings.undoLevels = 0;
+    SetUndoLevels(0);
+
+    if (m_settings.maxDragDrop < 1) m_settings.maxDragDrop = 100000;
+
+    SetCheckpoint(2003);
+    CString version = ProgramVersionText();
+    SetCheckpoint(2004);
+    m_strTitleText = CString(docrules::kProductName) + " (" + version + ")";
+
+    MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
+    MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+    MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+    MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
+    MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
+    MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
+    MapCommand(ID_GDZ_WRITE, [this] { OnWriteGdz(); });
+    MapCommand(ID_GDZ_READ, [this] { OnReadGdz(); });
+    MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
+    m_fnOpenFile = [](const CString& path) {
+        return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
+    };
+    MapDocumentCommands();
+
+    SetCheckpoint(2007);
+    // with "/auto" the unattended services answer from here on
+    m_batch.Parse(args);
+}
+
+void CQuirvelDoc::ReadSettings() {
+    CIniEx& ini = *m_ini;
+    const char* kSettings = "einstellungen";
+    int v = 0;
+    m_settings.firstStart = ini.GetValueInt(kSettings, "erster_start", v) ? v : 1;
+    // depth 1 shows the root and its groups until the user chooses another
+    m_settings.treeLevel = ini.GetValueInt(kSettings, "anzeige_bis_ebene", v) ? v : 1;
+    bool b = false;
+    ini.GetValueBool(kSettings, "tausender_trennzeichen", b);
+    m_settings.thousandsSeparator = b;
+    ini.GetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
+    m_settings.maxDragDrop = ini.GetValueInt(kSettings, "max_dragdrop", v) ? v : 1000;
+    m_settings.autosave = ini.GetValueInt(kSettings, "autosave", v) ? v : 1;
+    m_settings.autosaveInterval = ini.GetValueInt(kSettings, "autosave_intervall", v) ? v : 15;
+    m_settings.autosaveCount = ini.GetValueInt(kSettings, "autosave_cnt", v) ? v : 0;
+    m_settings.autosaveMax = ini.GetValueInt(kSettings, "autosave_max", v) ? v : 100;
+    m_settings.normalExit = ini.GetValueInt(kSettings, "normal_beendet", v) ? v : 1;
+    m_settings.service = ini.GetValueInt(kSettings, "service", v) ? v : 0;
+
+    const char* kWindow = "window";
+    WindowPlacement& wp = m_windowPlacement;
+    ini.GetValueUInt(kWindow, "len", wp.length);
+    ini.GetValueUInt(kWindow, "flags", wp.flags);
+    ini.GetValueUInt(kWindow, "showCmd", wp.showCmd);
+    ini.GetValueInt(kWindow, "MinPosX", wp.minPosX);
+    ini.GetValueInt(kWindow, "MinPosY", wp.minPosY);
+    ini.GetValueInt(kWindow, "MaxPosX", wp.maxPosX);
+    ini.GetValueInt(kWindow, "MaxPosY", wp.maxPosY);
+    ini.GetValueInt(kWindow, "NormPosLeft", wp.normLeft);
+    ini.GetValueInt(kWindow, "NormPosTop", wp.normTop);
+    ini.GetValueInt(kWindow, "NormPosRight", wp.normRight);
+    ini.GetValueInt(kWindow, "NormPosBottom", wp.normBottom);
+
+    const char* kUpdate = "update";
+    m_settings.autoUpdate = ini.GetValueInt(kUpdate, "aktiviert", v) ? v : 1;
+    ini.GetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
+    m_settings.updateInterval = ini.GetValueInt(kUpdate, "interval", v) ? v : 14;
+
+    if (m_settings.autosaveInterval < 1) {
+        m_settings.autosave = 0;
+        m_settings.autosaveInterval = 15;
+    }
+    if (m_settings.updateInterval < 3) m_settings.updateInterval = 3;
+}
+
+void CQuirvelDoc::WriteSettings() {
+    if (!m_ini || !m_ini->IsOpen()) return;
+    CIniEx& ini = *m_ini;
+    const char* kSettings = "einstellungen";
+    ini.SetValueInt(kSettings, "erster_start", m_settings.firstStart);
+    ini.SetValueInt(kSettings, "anzeige_bis_ebene", m_settings.treeLevel);
+    ini.SetValue(kSettings, "tausender_trennzeichen", m_settings.thousandsSeparator ? "1" : "0");
+    ini.SetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
+    ini.SetValueInt(kSettings, "max_dragdrop", m_settings.maxDragDrop);
+    ini.SetValueInt(kSettings, "autosave", m_settings.autosave);
+    ini.SetValueInt(kSettings, "autosave_intervall", m_settings.autosaveInterval);
+    ini.SetValueInt(kSettings, "autosave_max", m_settings.autosaveMax);
+    // the backups and their record belong to the instance that runs first
+    if (!m_run.secondInstance) {
+        ini.SetValueInt(kSettings, "autosave_cnt", m_settings.autosaveCount);
+        // an unattended run leaves the mark alone: a backup left by a run that
+        // did not end normally is still offered at the next start with a user
+        if (!IsUnattended()) ini.SetValueInt(kSettings, "normal_beendet", 1);
+    }
+
+    const char* kWindow = "window";
+    const WindowPlacement& wp = m_windowPlacement;
+    ini.SetValueUInt(kWindow, "len", wp.length);
+    ini.SetValueUInt(kWindow, "flags", wp.flags);
+    ini.SetValueUInt(kWindow, "showCmd", wp.showCmd);
+    ini.SetValueInt(kWindow, "MinPosX", wp.minPosX);
+    ini.SetValueInt(kWindow, "MinPosY", wp.minPosY);
+    ini.SetValueInt(kWindow, "MaxPosX", wp.maxPosX);
+    ini.SetValueInt(kWindow, "MaxPosY", wp.maxPosY);
+    ini.SetValueInt(kWindow, "NormPosLeft", wp.normLeft);
+    ini.SetValueInt(kWindow, "NormPosTop", wp.normTop);
+    ini.SetValueInt(kWindow, "NormPosRight", wp.normRight);
+    ini.SetValueInt(kWindow, "NormPosBottom", wp.normBottom);
+
+    const char* kUpdate = "update";
+    ini.SetValueInt(kUpdate, "aktiviert", m_settings.autoUpdate);
+    ini.SetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
+    ini.SetValueInt(kUpdate, "interval", m_settings.updateInterval);
+}
+
+CQuirvelDoc::~CQuirvelDoc() {
+    SetCheckpoint(2008);
+    m_setCtrl.m_fnBeforeCurrentChange = nullptr;
+    WriteSettings();
+    if (m_batch.Log().IsOpen()) m_batch.Log().Close();
+    if (!m_run.secondInstance) {
+        CString autosave = paths::Join(paths::UserFolder(), CString("autosave") + docrules::kWorkFileExtension);
+        ::unlink(autosave.c_str());
+    }
+    if (m_ini && m_ini->IsOpen()) m_ini->WriteFile();
+    // the session puts the services it replaced back when it goes
+}
+
+// ---- framework operations ------------------------------------------------------------------
+
+BOOL CQuirvelDoc::OnNewDocument() {
+    SetCheckpoint(2010);
+    if (!CDocument::OnNewDocument()) return FALSE;
+    ClearTreeItems();
+    m_setCtrl.ClearNodes();
+    RebuildCatalogTree();
+    return TRUE;
+}
+
+BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
+    CString path = pathArg ? pathArg : "";
+    if (!docrules::IsBmecatPath(path)) return CDocument::OnOpenDocument(path);
+
+    if (!CDocument::OnNewDocument()) return FALSE;
+    if (!m_treeCatalog) {
+        // still starting: the job timer opens the file once the tree exists
+        m_batch.QueueOpenJob(path);
+        return TRUE;
+    }
+
+    BusyGuard busy;
+    ClearTreeItems();
+    m_setCtrl.ClearNodes();
+    RebuildCatalogTree();
+    CString messages;
+    m_setCtrl.ClearHeader();
+    // relative picture paths of the catalogue start at its own folder, on this
+    // road as on "BMEcat laden" (else every picture of an opened file is missing)
+    m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
+    SetCheckpoint(2028);
+    {
+        CBMECatRead reader;
+        const int read = reader.ReadCatalog(path, &m_setCtrl, &messages);
+        if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
+        if (!messages.IsEmpty()) messages += "\r\n\r\n";
+        bool wellFormed = false;
+        if (reader.CheckXmlSyntax(path, &messages, &wellFormed) == 1) reader.ValidateXmlSchema(path, &messages);
+        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !wellFormed;
+    }
+    SetCheckpoint(2031);
+    SyncTreeSelection();
+    SetCheckpoint(2032);
+    ShowLoadMessages(messages, false);
+    return TRUE;
+}
+
+BOOL CQuirvelDoc::OnSaveDocument(const char* pathArg) {
+    CString path = pathArg ? pathArg : "";
+    if (docrules::IsGaebSavePath(path)) {
+        Ui().AfxMessageBox(
+            "Sie haben die Dateiendung auf die Kennung von GAEB-Dateien geändert.\nAn dieser Stelle werden die "
+            "Daten aber im Programm internen Format abgespeichert.\nBitte verwenden Sie dafür den Menübefehl "
+            "'GAEB speichern'.\nDie Daten wurden nicht gespeichert."_ansi);
+        return FALSE;
+    }
+    return CDocument::OnSaveDocument(path);
+}
+
+void CQuirvelDoc::Serialize(CArchive& ar) {
+    try {
+        if (ar.IsStoring()) {
+            StoreWorkFile(ar, m_setCtrl);
+            return;
+        }
+        // LoadWorkFile replaces the catalogue only when the whole stream was
+        // good; a damaged or cut-off file is a file of the wrong format, like
+        // one of an unknown version
+        WorkFileResult result = WorkFileResult::badVersion;
+        try {
+            result = LoadWorkFile(ar, m_setCtrl);
+        } catch (const CArchiveException&) {
+        }
+        if (result != WorkFileResult::ok) {
+            Ui().AfxMessageBox(CString("(E:201)\nDie Datei hat nicht das korrekte Format einer ") +
+                               docrules::kProductName + "-Datei oder nicht die richtige Version! ");
+            throw CUserException();
+        }
+        // the tree's items still point at the nodes that were just replaced
+        ClearTreeItems();
+        SetCheckpoint(2012);
+        SyncTreeSelection();
+    } catch (const CUserException&) {
+        throw;
+    } catch (const CFileException&) {
+        // the file could not be read or written (a full disk): the open or
+        // save reports it with its reason, it is no fault of the program
+        throw;
+    } catch (const std::exception&) {
+        Ui().ShowError(ErrorCodes::kWorkFile, ErrorTexts::kWorkFile);
+        throw CUserException();
+    }
+}
+
+void CQuirvelDoc::SetTitle(const char* titleArg) {
+    SetCheckpoint(2013);
+    CString title = titleArg ? titleArg : "";
+    if (title.IsEmpty() || title == "Unbenannt") {
+        m_strCaption = m_strTitleText;
+        m_strFileBaseName = "*";
+    } else {
+        m_strCaption = m_strPathName + " - " + m_strTitleText;
+        m_strFileBaseName = docrules::StripExtension(title);
+    }
+    if (m_fnSetCaption) m_fnSetCaption(m_strCaption);
+}
+
+// ---- tree ---------------------------------------------------------------------------------------
+
+void CQuirvelDoc::ClearTreeItems() {
+    if (!m_treeCatalog) return;
+    m_treeCatalog->SetRedraw(FALSE);
+    std::vector<HTREEITEM> top;
+    for (HTREEITEM h = m_treeCatalog->GetRootItem(); h; h = m_treeCatalog->GetNextSiblingItem(h)) top.push_back(h);
+    for (auto it = top.rbegin(); it != top.rend(); ++it) m_treeCatalog->DeleteItem(*it);
+    m_treeCatalog->SetRedraw(TRUE);
+    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+}
+
+void CQuirvelDoc::RebuildCatalogTree() {
+    SetCheckpoint(2017);
+    if (!m_treeCatalog) return;
+    m_setCtrl.SetCurrent(nullptr);
+    SetCheckpoint(2018);
+    ClearTreeItems();
+    SetCheckpoint(2019);
+    CSet root;
+    root.Clear();
+    root.m_nLevel = 0;
+    root.m_nType = NODE_ROOT;
+    root.m_strName = "Katalog";
+    HTREEITEM item = InsertNodeIntoTree(m_setCtrl, m_treeCatalog, nullptr, &root, FALSE, FALSE);
+    if (item) m_setCtrl.SetCurrent(m_treeCatalog->GetItemData(item));
+    SetCheckpoint(2021);
+    m_setCtrl.ClearHeader();
+}
+
+void CQuirvelDoc::SyncTreeSelection() {
+    SetCheckpoint(2079);
+    if (m_treeCatalog) SetTreeTexts(m_setCtrl, m_treeCatalog);
+    m_setCtrl.UpdateCheckStates();
+    if (!m_treeCatalog) return;
+    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->m_nCheck);
+}
+
+void CQuirvelDoc::InitialUpdateAllViews() {
+    std::vector<CView*> views = m_views;
+    for (CView* v : views) v->OnInitialUpdate();
+}
+
+// ---- "BMEcat laden" -----------------------------------------------------------------------------
+
+void CQuirvelDoc::OnLoadBmecat() { DoLoadBmecat(nullptr); }
+
+BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
+    SetCheckpoint(2024);
+    FileDialogRequest request;
+    request.save = false;
+    request.defaultExt = "xml";
+    request.fileName = "*.xml";
+    request.mustExist = true;
+    request.filter = "BMEcat-Dateien (*.xml)(*.xml)|*.xml|Alle Dateien (*.*)|*.*|";
+    m_ini->GetValue("dateipfad", "bmecat_laden", request.folder);
+
+    SetCheckpoint(2025);
+    CString path;
+    if (jobPath) {
+        path = *jobPath;
+    } else {
+        FileDialogResult chosen = Ui().FileDialog(request);
+        if (!chosen.ok || chosen.path.IsEmpty()) return FALSE;
+        path = chosen.path;
+        m_ini->SetValue("dateipfad", "bmecat_laden", docrules::FolderOf(path));
+        m_ini->WriteFile();
+    }
+
+    SetCheckpoint(2026);
+    if (m_setCtrl.m_nCount > 0) {
+        // text still being typed counts as a change the user is asked about
+        CommitPendingEdits();
+        if (IsModified() &&
+            Ui().AfxMessageBox("Achtung Sie haben die Datei geändert!\nDie bestehenden Daten werden mit den neuen "
+                               "Daten überschrieben.\nSind sie sicher, dass Sie die alten Daten löschen wollen?"_ansi,
+                               MB_YESNO) != IDYES)
+            return FALSE;
+    }
+    // the pictures of the new catalogue lie beside it; set only once the old
+    // catalogue is sure to go, so a No leaves the old one's pictures in place
+    m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
+    if (m_setCtrl.m_nCount > 0) {
+        ClearTreeItems();
+        m_setCtrl.ClearNodes();
+        RebuildCatalogTree();
+    }
+
+    BusyGuard busy;
+    int read = 0;
+    try {
+        SetCheckpoint(2027);
+        m_strFileBaseName = docrules::StripExtension(path);
+        // The work file is named after the catalogue just read, also when the
+        // document had a name: keeping the name of the one before made Save
+        // write this catalogue over the other catalogue's work file. (Opening
+        // an .xml file names the document the same way.)
+        SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
+
+        CString messages;
+        m_setCtrl.ClearHeader();
+        SetCheckpoint(2028);
+        {
+            CBMECatRead reader;
+            // A file that cannot be read, holds no catalogue or is no
+            // well-formed XML (cut short, a syntax error) loads what it can:
+            // the load goes on as usual but reports failure to a job.
+            read = reader.ReadCatalog(path, &m_setCtrl, &messages);
+            if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
+            if (!messages.IsEmpty()) messages += "\r\n\r\n";
+            bool wellFormed = false;
+            reader.CheckXmlSyntax(path, &messages, &wellFormed);
+            if (!reader.FoundBmecat() || !wellFormed) read = 0;
+        }
+        SetCheckpoint(2031);
+        if (m_etim.LoadEtimDictionary()) m_etim.TranslateEtimFeatures(m_setCtrl);
+        else messages += EtimDictionary::DictionaryPath() + " ETIM-Merkmalsdatei konnte nicht geladen werden!\r\n";
+        SyncTreeSelection();
+        SetCheckpoint(2032);
+        ShowLoadMessages(messages, true);
+    } catch (const std::exception&) {
+        Ui().ShowError(ErrorCodes::kBmecatLoad, ErrorTexts::kBmecatLoad);
+        return FALSE;
+    }
+    SetCheckpoint(2033);
+    InitialUpdateAllViews();
+    SetModifiedFlag(TRUE);
+    return read ? TRUE : FALSE;
+}
+
+void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog) {
+    if (messages.IsEmpty()) return;
+    // only a log that could be created takes the load messages; without one
+    // they go where every other message goes
+    if (mayUseErrorLog && m_batch.Log().IsOpen()) m_batch.Log().WriteLine(messages);
+    else Ui().ShowMessageList(kLoadHeading, messages);
+}
+
+// ---- exports ------------------------------------------------------------------------------------
+
+ArticleExportContext CQuirvelDoc::ExportContext(const CString* jobPath) {
+    ArticleExportContext c;
+    c.catalog = &m_setCtrl;
+    c.fields = &m_bmecatData;
+    c.batch = jobPath != nullptr;
+    if (jobPath) c.batchPath = *jobPath;
+    c.fileBaseName = m_strFileBaseName;
+    // the program writes Excel files itself, whether Excel is there or not
+    c.excelInstalled = true;
+    c.mainSettings = m_ini.get();
+    c.openFile = m_fnOpenFile;
+    return c;
+}
+
+bool CQuirvelDoc::RunArticleExport(int jobType, const CString* jobPath) {
+    ArticleExportContext c = ExportContext(jobPath);
+    ArticleExportOutcome out;
+    switch (jobType) {
+    case JOB_EXPORT_ARTICLES: out = ExportArticles(c); break;
+    case JOB_EXPORT_FEATURES: out = ExportFeatures(c); break;
+    case JOB_EXPORT_REFERENCES: out = ExportReferences(c); break;
+    default: return false;
+    }
+    // a job fails when nothing was written; a dialog the user cancelled is no failure
+    return out.result == ArticleExportResult::Written || (!c.batch && out.result == ArticleExportResult::Cancelled);
+}
+
+BOOL CQuirvelDoc::OnExportArticles() { return RunArticleExport(JOB_EXPORT_ARTICLES, nullptr); }
+
+BOOL CQuirvelDoc::OnExportFeatures() { return RunArticleExport(JOB_EXPORT_FEATURES, nullptr); }
+
+BOOL CQuirvelDoc::OnExportReferences() { return RunArticleExport(JOB_EXPORT_REFERENCES, nullptr); }
+
+void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
+    DatabaseExportContext c;
+    c.catalog = &m_setCtrl;
+    c.fields = &m_bmecatData;
+    c.fileDatabase = bFileDatabase != FALSE;
+    c.fileBaseName = m_strFileBaseName;
+    c.mainSettings = m_ini.get();
+    ::ExportArticlesToDatabase(c);
+}
+
+// ---- GAEB/Datanorm intermediate file ---------------------------------------------------------------
+
+void CQuirvelDoc::OnWriteGdz() {
+    GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
+    WriteGdzCommand(c);
+}
+
+void CQuirvelDoc::OnReadGdz() {
+    GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
+    if (ReadGdzCommand(c) > 0) {
+        // only what was imported is a change
+        SyncTreeSelection();
+        InitialUpdateAllViews();
+        SetModifiedFlag(TRUE);
+    }
+    SetCheckpoint(6206);
+}
+
+int CQuirvelDoc::InsertDroppedRecords(HTREEITEM hTarget, const std::vector<unsigned char>& block) {
+    int inserted = ImportDroppedRecords(m_setCtrl, m_treeCatalog, hTarget, block);
+    if (inserted > 0) {
+        SyncTreeSelection();
+        UpdateAllViews(nullptr);
+        SetModifiedFlag(TRUE);
+    }
+    return inserted;
+}
+
+// ---- jobs ---------------------------------------------------------------------------------------
+
+BOOL CQuirvelDoc::RunJobs() {
+    m_batch.Run(*this);
+    return m_batch.CloseAfterJobs();
+}
+
+bool CQuirvelDoc::OpenDocument(const CString& path) {
+    m_bBmecatOpenFailed = false;
+    if (!OnOpenDocument(path)) return false;
+    // name the document as the framework's open does, so that a later save
+    // writes the work file of this catalogue and not the file opened before
+    SetPathName(docrules::IsBmecatPath(path) ? docrules::StripExtension(path) + docrules::kWorkFileExtension : path,
+                FALSE);
+    InitialUpdateAllViews();
+    return !m_bBmecatOpenFailed;
+}
+
+bool CQuirvelDoc::LoadBmecat(const CString& path) { return DoLoadBmecat(&path) != FALSE; }
+
+bool CQuirvelDoc::SaveDocument(const CString& path) { return OnSaveDocument(path) != FALSE; }
+
+bool CQuirvelDoc::RunExport(int jobType, const CString& path) { return RunArticleExport(jobType, &path); }

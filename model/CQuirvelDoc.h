@@ -1,0 +1,259 @@
+#pragma once
+// The program's one document. It owns the catalogue and everything that
+// belongs to the catalogue being worked on: the node list with its header, the
+// field-table lookups, the ETIM dictionary, the program-wide settings of the
+// main settings file and the table of command-line jobs. Views, dialogs and the
+// export commands reach the catalogue only through it.
+//
+// The document holds no window. The catalogue tree is reached through the tree
+// binding's interface (m_treeCatalog, set by the tree view once it has created
+// its control); the main window's caption through m_fnSetCaption. So the
+// document's rules run in tests without a display.
+//
+// What it keeps besides the catalogue comes in groups: the values of the main
+// settings file (m_settings), the main window's placement (m_windowPlacement),
+// the state of this run (m_run) and the command-line jobs (Batch()).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/CIniEx.h"
+#include "base/CUndo.h"
+#include "base/CommandLine.h"
+#include "model/TreeBinding.h"
+#include "model/catalogue.h"
+#include "platform/DocView.h"
+#include "reader/EtimDictionary.h"
+
+struct ArticleExportContext;
+
+// The main window's placement as the settings file keeps it (section "window").
+struct WindowPlacement {
+    unsigned length = 0;  // 0: nothing stored yet; kWindowPlacementLength once filled
+    unsigned flags = 0;
+    unsigned showCmd = 0;  // 1 normal, 2 minimised, 3 maximised
+    int minPosX = 0, minPosY = 0;
+    int maxPosX = 0, maxPosY = 0;
+    int normLeft = 0, normTop = 0, normRight = 0, normBottom = 0;
+};
+inline constexpr unsigned kWindowPlacementLength = 44;
+inline constexpr unsigned SW_SHOWNORMAL = 1;
+inline constexpr unsigned SW_SHOWMINIMIZED = 2;
+inline constexpr unsigned SW_SHOWMAXIMIZED = 3;
+
+// The values the main settings file keeps for the document (sections
+// "einstellungen" and "update"): read when the document is made, written back
+// when it goes.
+struct DocSettings {
+    int firstStart = 1;               // "erster_start": the welcome dialog is still due
+    int treeLevel = 0;                // "anzeige_bis_ebene": the depth the tree shows
+    bool thousandsSeparator = false;  // "tausender_trennzeichen"
+    int undoLevels = 0;               // "undo_ebenen"
+    int maxDragDrop = 1000;           // "max_dragdrop"
+    int autosave = 1;                 // "autosave": the automatic backup is on
+    int autosaveInterval = 15;        // "autosave_intervall", minutes
+    int autosaveCount = 0;            // "autosave_cnt": the number of the last backup
+    int autosaveMax = 100;            // "autosave_max": backups in the ring
+    int normalExit = 1;               // "normal_beendet": the last run ended normally
+    int service = 0;                  // "service": the service access code
+    int autoUpdate = 1;               // "update" / "aktiviert"
+    CString lastUpdateSearch;         // "update" / "letzte suche", "dd.mm.yyyy"
+    int updateInterval = 14;          // "update" / "interval", days
+};
+
+// What holds for this run of the program only.
+struct DocRunState {
+    bool tableView = false;       // the right pane shows no detail view (the table-view switch)
+    bool secondInstance = false;  // another instance of the program ran at start
+};
+
+// ---- rules without state ------------------------------------------------------------
+
+namespace docrules {
+
+// The main settings file, named after the program.
+inline constexpr const char* kMainSettingsFile = "Pelmora.ini";
+inline constexpr const char* kProductName = "Pelmora";
+inline constexpr const char* kWorkFileExtension = ".pmw";
+
+// A path that the framework's open reads as a BMEcat file: it ends in ".xml"
+// in any letter case and has something in front of it.
+bool IsBmecatPath(const CString& path);
+// A save path whose extension of four characters starts with ".D8", ".P8" or
+// ".X8" in any letter case (the GAEB file kinds); the work file is not
+// written under such a name.
+bool IsGaebSavePath(const CString& path);
+// Opens an exported file with the program the desktop has for its kind and
+// answers as the shell's "open" does: above 32 when the viewer was started, 2
+// (file not found) when the path names no regular file, 31 (no association)
+// for a kind the program does not hand on or when no viewer could be started.
+// Only what the exports write is handed on (.csv, .txt, .xls, .xlsx, .xlsm),
+// so a name the user typed never starts a program. start: runs the viewer.
+int OpenExportedFile(const CString& path, const std::function<bool(const CString& path)>& start);
+// The path without its extension: cut before the last '.' of the file name
+// (a dot in a folder name is not an extension).
+CString StripExtension(const CString& path);
+// The folder part: up to and without the last '/' ("" when there is none) and
+// with it (the picture folder keeps the separator).
+CString FolderOf(const CString& path);
+CString FolderWithSeparator(const CString& path);
+
+}  // namespace docrules
+
+class CQuirvelDoc : public CDocument, public CUndo, public BatchJobTarget {
+public:
+    // args: the program's arguments without its own path; the job switches
+    // among them fill the job table.
+    explicit CQuirvelDoc(const std::vector<std::string>& args = {});
+    ~CQuirvelDoc() override;
+    CQuirvelDoc(const CQuirvelDoc&) = delete;
+    CQuirvelDoc& operator=(const CQuirvelDoc&) = delete;
+
+    // -- framework operations ------------------------------------------------------------
+    BOOL OnNewDocument() override;
+    // A path ending in ".xml" is read as a BMEcat file (checked for
+    // well-formedness and validated against its schema, no ETIM translation);
+    // while the tree has no control yet the file is queued as the first job.
+    // Anything else is read as a work file; a work file that cannot be read
+    // leaves catalogue, path and modified flag as they were and returns FALSE.
+    BOOL OnOpenDocument(const char* path) override;
+    // Refuses GAEB extensions; writes through a temporary file otherwise.
+    BOOL OnSaveDocument(const char* path) override;
+    void Serialize(CArchive& ar) override;
+    // Sets the main window's caption and m_strFileBaseName.
+    void SetTitle(const char* title) override;
+
+    // -- commands ----------------------------------------------------------------------------
+    // "BMEcat Datei &laden": file dialog (skipped for a load job), question
+    // before replacing a modified catalogue, read, well-formedness check, ETIM
+    // translation, messages, views refreshed, document modified.
+    void OnLoadBmecat();
+    // The export commands of the menu: dialogs, then the file.
+    BOOL OnExportArticles();
+    BOOL OnExportFeatures();
+    BOOL OnExportReferences();
+    // The database export (export/DatabaseExport.h): command 32851 into an
+    // SQLite file, 33141 into a server database.
+    void ExportArticlesToDatabase(BOOL bFileDatabase);
+    void OnExportDatabase() { ExportArticlesToDatabase(TRUE); }
+    void OnExportSqlDatabase() { ExportArticlesToDatabase(FALSE); }
+    // The GAEB/Datanorm intermediate file (export/GdzExchange.h): command 32889
+    // writes the checked items, 32888 reads a file's records below the root.
+    void OnWriteGdz();
+    void OnReadGdz();
+    // Article records dropped on the catalogue tree from another running
+    // instance: inserted at the target item; when any were, the marks are
+    // brought up to date, the views refreshed and the document modified.
+    // Returns the number of nodes inserted.
+    int InsertDroppedRecords(HTREEITEM hTarget, const std::vector<unsigned char>& block);
+
+    // The document's own commands (model/DocCommandHandlers.cpp): selection,
+    // deletion, display switches, autosave and update switches, the backup
+    // folder, the status-bar count and the service commands.
+    void MapDocumentCommands();
+    void OnSelectAll();
+    void OnSelectNone();
+    void OnInvertSelection();
+    // Asks first; the document is modified afterwards.
+    void OnDeleteSelected();
+    void OnThousandsSeparator();
+    // Depth n - 1 for the commands Ctrl+Alt+1 .. Ctrl+Alt+9 (n = 1 .. 9).
+    void ExpandToLevel(int n);
+    void OnAutoUpdate();
+    void OnAutosave();
+    void OnShowBackups();
+    void OnTestSum();
+    // "ETIM Datemodell" (service menu): builds ETIM.mod in the per-user folder
+    // from the five ETIM CSV tables (model/EtimBuilderCommand.cpp).
+    void OnBuildEtimDictionary();
+    void OnTestException();
+    void OnUpdateSelectionCount(CCmdUI& ui);
+    void OnUpdateAutosave(CCmdUI& ui);
+
+    // -- operations for views and timers -------------------------------------------------
+    // Empties the catalogue tree and gives list and tree a new root "Katalog";
+    // the caller empties the list first. Nothing happens without a tree control.
+    void RebuildCatalogTree();
+    // Tree texts and check boxes from the catalogue (group and root states recomputed).
+    void SyncTreeSelection();
+    // Every view's OnInitialUpdate, in the order the views were created.
+    void InitialUpdateAllViews();
+
+    // -- command-line jobs ---------------------------------------------------------------------
+    // The jobs of the program's arguments, their error log and their result.
+    BatchSession& Batch() { return m_batch; }
+    const BatchSession& Batch() const { return m_batch; }
+    // "/auto": nobody answers questions, the program closes after its jobs.
+    bool IsUnattended() const { return m_batch.CloseAfterJobs(); }
+    // Removes the first plain file argument from the jobs and returns it ("" when
+    // there is none): the framework opens that file itself at start.
+    CString TakeShellFile() { return m_batch.TakeShellFile(); }
+    // Runs the jobs (the tree view's job timer). Returns TRUE when "/auto"
+    // asks the program to close afterwards.
+    BOOL RunJobs();
+    // The exit status the jobs give the program: 1 when a job failed or a job
+    // was dropped for the job limit, else 0.
+    int BatchExitCode() const { return m_batch.ExitCode(); }
+    // BatchJobTarget: what one job does.
+    bool OpenDocument(const CString& path) override;
+    bool LoadBmecat(const CString& path) override;
+    bool SaveDocument(const CString& path) override;
+    bool RunExport(int jobType, const CString& path) override;
+
+    // The settings written back by the destructor, also usable before (tests).
+    void WriteSettings();
+    const CString& GetCaption() const { return m_strCaption; }
+    // "Pelmora (<version>)": the caption without a file, also the about text.
+    const CString& GetTitleText() const { return m_strTitleText; }
+    // The name exports propose: the document's file name without extension, "*" without one.
+    const CString& GetFileBaseName() const { return m_strFileBaseName; }
+
+    // -- the catalogue ------------------------------------------------------------------------
+    CSetCtrl m_setCtrl;
+    CBMECatData m_bmecatData;  // the field-table lookups
+    EtimDictionary m_etim;
+    // The catalogue tree as the binding sees it; set by the tree view when it
+    // has created its control, null before.
+    ITreeCtrl* m_treeCatalog = nullptr;
+
+    // -- settings and state -------------------------------------------------------------------
+    DocSettings m_settings;
+    WindowPlacement m_windowPlacement;
+    DocRunState m_run;
+    // The main settings file; the main frame holds the same object.
+    std::shared_ptr<CIniEx> m_ini;
+
+    // The main window's caption is set through this (installed by the frame).
+    std::function<void(const CString& caption)> m_fnSetCaption;
+    // Opens a written export file (docrules::OpenExportedFile with the desktop's
+    // opener); tests put a recorder here.
+    std::function<int(const CString& path)> m_fnOpenFile;
+
+private:
+    void ReadSettings();
+    // The tree's items go (the nodes they point at are about to be replaced).
+    void ClearTreeItems();
+    // "BMEcat laden": jobPath names the file of a load job; without one the
+    // file dialog asks.
+    BOOL DoLoadBmecat(const CString* jobPath);
+    // Messages of a load: into the batch error log when one is open, else the message list.
+    void ShowLoadMessages(const CString& messages, bool mayUseErrorLog);
+    // What every article, feature and reference export is given: a job's
+    // export writes to jobPath without a dialog; without one the dialogs ask.
+    ArticleExportContext ExportContext(const CString* jobPath);
+    // One of the three exports (JOB_EXPORT_ARTICLES, _FEATURES, _REFERENCES);
+    // false when nothing was written, except after a dialog the user cancelled.
+    bool RunArticleExport(int jobType, const CString* jobPath);
+
+    CString m_strTitleText;
+    CString m_strFileBaseName = "*";
+    CString m_strCaption;
+    BatchSession m_batch;
+    // A BMEcat file opened through the open road could not be read.
+    bool m_bBmecatOpenFailed = false;
+};
+
+// The version text of the caption: "<FileVersion>, 64Bit", or "V?".
+CString ProgramVersionText();

@@ -1,0 +1,162 @@
+// The document's own commands: what they do to the catalogue lives in
+// model/DocCommands.h; here they are bound to their ids and reach the tree, the
+// views, the dialogs and the desktop.
+
+#include "model/DocCommandHandlers.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include "base/CommandIds.h"
+#include "base/ErrorReport.h"
+#include "model/Autosave.h"
+#include "model/CQuirvelDoc.h"
+#include "model/DocCommands.h"
+#include "platform/Checkpoint.h"
+#include "platform/Process.h"
+#include "platform/UiServices.h"
+
+namespace doccommands {
+namespace {
+
+IntervalPrompt& Prompt() {
+    static IntervalPrompt prompt;
+    return prompt;
+}
+
+FolderOpener& Opener() {
+    // The program's own folder, handed to xdg-open as one argument. xdg-open
+    // passes the folder on and ends at once, or fails at once; a file manager
+    // it runs itself may go on, and is left to run after a short wait.
+    static FolderOpener opener = [](const CString& folder) {
+        proc::StartResult r;
+        r.error = ENOENT;
+        CString program = proc::FindInPath("xdg-open");
+        if (!program.IsEmpty()) r = proc::StartWatched(program, {folder}, 1500);
+        return XdgOpenFailure(r);
+    };
+    return opener;
+}
+
+}  // namespace
+
+IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt) {
+    IntervalPrompt old = Prompt();
+    Prompt() = std::move(prompt);
+    return old;
+}
+
+FolderOpener SetFolderOpener(FolderOpener opener) {
+    FolderOpener old = Opener();
+    Opener() = std::move(opener);
+    return old;
+}
+
+}  // namespace doccommands
+
+void CQuirvelDoc::MapDocumentCommands() {
+    using namespace doccommands;
+    auto enabledWithCatalogue = [this](CCmdUI& ui) { ui.Enable(SelectionCommandsEnabled(m_setCtrl)); };
+    MapCommand(ID_TEST_SUM, [this] { OnTestSum(); });
+    MapCommand(ID_EXPORT_FEATURES, [this] { OnExportFeatures(); });
+    MapCommand(ID_EXPORT_REFERENCES, [this] { OnExportReferences(); });
+    MapUpdate(ID_INDICATOR_SELECTION, [this](CCmdUI& ui) { OnUpdateSelectionCount(ui); });
+    MapCommand(ID_SELECT_ALL, [this] { OnSelectAll(); });
+    MapUpdate(ID_SELECT_ALL, enabledWithCatalogue);
+    MapCommand(ID_SELECT_NONE, [this] { OnSelectNone(); });
+    MapUpdate(ID_SELECT_NONE, enabledWithCatalogue);
+    MapCommand(ID_INVERT_SELECTION, [this] { OnInvertSelection(); });
+    MapUpdate(ID_INVERT_SELECTION, enabledWithCatalogue);
+    MapCommand(ID_DELETE_SELECTED, [this] { OnDeleteSelected(); });
+    MapUpdate(ID_DELETE_SELECTED, enabledWithCatalogue);
+    MapCommand(ID_THOUSANDS_SEPARATOR, [this] { OnThousandsSeparator(); });
+    MapUpdate(ID_THOUSANDS_SEPARATOR, [this](CCmdUI& ui) { ui.SetCheck(m_settings.thousandsSeparator ? 1 : 0); });
+    MapCommandRange(ID_EXPAND_LEVEL_1, ID_EXPAND_LEVEL_9,
+                    [this](int id) { ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
+    MapCommand(ID_AUTO_UPDATE, [this] { OnAutoUpdate(); });
+    MapUpdate(ID_AUTO_UPDATE, [this](CCmdUI& ui) { ui.SetCheck(m_settings.autoUpdate ? 1 : 0); });
+    MapCommand(ID_AUTOSAVE, [this] { OnAutosave(); });
+    MapUpdate(ID_AUTOSAVE, [this](CCmdUI& ui) { OnUpdateAutosave(ui); });
+    MapCommand(ID_TEST_EXCEPTION, [this] { OnTestException(); });
+    MapCommand(ID_SHOW_BACKUPS, [this] { OnShowBackups(); });
+}
+
+void CQuirvelDoc::OnSelectAll() {
+    doccommands::SetAllChecks(m_setCtrl, 1);
+    SyncTreeSelection();
+    InitialUpdateAllViews();
+}
+
+void CQuirvelDoc::OnSelectNone() {
+    doccommands::SetAllChecks(m_setCtrl, 0);
+    SyncTreeSelection();
+    InitialUpdateAllViews();
+}
+
+void CQuirvelDoc::OnInvertSelection() {
+    doccommands::InvertChecks(m_setCtrl);
+    SyncTreeSelection();
+    InitialUpdateAllViews();
+}
+
+void CQuirvelDoc::OnDeleteSelected() {
+    // counted on the marks the tree shows: a group goes only with all its members
+    int count = doccommands::CountCheckedEntries(m_setCtrl);
+    if (count == 0) return;
+    if (Ui().AfxMessageBox(doccommands::DeleteQuestion(count), MB_YESNO) != IDYES) return;
+    // the tree's items point at the nodes: they go before the nodes do, and
+    // the views' refresh builds the tree again
+    ClearTreeItems();
+    doccommands::DeleteCheckedEntries(m_setCtrl);
+    SyncTreeSelection();
+    InitialUpdateAllViews();
+    // a deletion is a change of the catalogue like any other: asked about at exit
+    SetModifiedFlag(TRUE);
+}
+
+void CQuirvelDoc::OnThousandsSeparator() {
+    m_settings.thousandsSeparator = !m_settings.thousandsSeparator;
+    InitialUpdateAllViews();
+}
+
+void CQuirvelDoc::ExpandToLevel(int n) {
+    m_settings.treeLevel = n - 1;
+    SyncTreeSelection();
+    InitialUpdateAllViews();
+}
+
+void CQuirvelDoc::OnAutoUpdate() { m_settings.autoUpdate = m_settings.autoUpdate ? 0 : 1; }
+
+void CQuirvelDoc::OnAutosave() {
+    if (m_settings.autosave) {
+        m_settings.autosave = 0;
+        return;
+    }
+    int minutes = m_settings.autosaveInterval;
+    if (doccommands::Prompt() && doccommands::Prompt()(minutes))
+        m_settings.autosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
+    // the timer takes the new interval when it next fires
+    m_settings.autosave = 1;
+}
+
+void CQuirvelDoc::OnUpdateAutosave(CCmdUI& ui) {
+    ui.SetText(doccommands::AutosaveMenuText(m_settings.autosave == 1, m_settings.autosaveInterval));
+    ui.SetCheck(m_settings.autosave == 1 ? 1 : 0);
+}
+
+void CQuirvelDoc::OnShowBackups() {
+    CString message = doccommands::ShowBackupFolder(autosave::BackupFolder(), doccommands::Opener());
+    if (!message.IsEmpty()) Ui().AfxMessageBox(message, MB_OK);
+}
+
+void CQuirvelDoc::OnUpdateSelectionCount(CCmdUI& ui) {
+    ui.Enable(true);
+    ui.SetText(doccommands::SelectionCountText(m_setCtrl));
+}
+
+void CQuirvelDoc::OnTestSum() { SetCheckpoint(2023); }
+
+void CQuirvelDoc::OnTestException() {
+    // an unhandled fault: the crash guard writes its files and ends the program
+    std::raise(SIGSEGV);
+}

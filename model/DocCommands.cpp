@@ -1,0 +1,120 @@
+#include "model/DocCommands.h"
+
+#include <cerrno>
+
+#include "model/Autosave.h"
+#include "model/CSet.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+namespace doccommands {
+
+const char* const kNoBackupsText = "Es wurden noch keine Sicherungen angelegt.";
+
+bool SelectionCommandsEnabled(const CSetCtrl& catalog) { return catalog.m_nCount >= 2; }
+
+void SetAllChecks(CSetCtrl& catalog, int check) {
+    CSet* p = catalog.m_pHead;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->m_nCheck = check;
+}
+
+void InvertChecks(CSetCtrl& catalog) {
+    CSet* p = catalog.m_pHead;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->m_nCheck = p->m_nCheck == 1 ? 0 : 1;
+}
+
+namespace {
+bool GoesWithDeletion(const CSet* p) { return p->m_nCheck == 1 && p->m_nType > NODE_ROOT; }
+}  // namespace
+
+int CountCheckedEntries(CSetCtrl& catalog) {
+    catalog.UpdateCheckStates();
+    int n = 0;
+    CSet* p = catalog.m_pHead;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext)
+        if (GoesWithDeletion(p)) ++n;
+    return n;
+}
+
+CString DeleteQuestion(int count) {
+    CString s;
+    s.Format("Wollen Sie wirklich %d Einträge löschen?"_ansi, count);
+    return s;
+}
+
+int DeleteCheckedEntries(CSetCtrl& catalog) {
+    catalog.UpdateCheckStates();
+    int removed = 0;
+    for (CSet* p = catalog.m_pHead; p;) {
+        CSet* next = p->m_pNext;
+        if (GoesWithDeletion(p) && catalog.RemoveNode(p)) ++removed;
+        p = next;
+    }
+    return removed;
+}
+
+CString SelectionCountText(const CSetCtrl& catalog) {
+    int articles = 0, selected = 0;
+    const CSet* p = catalog.m_pHead;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) {
+        if (p->m_nType != NODE_ARTICLE) continue;
+        ++articles;
+        if (p->m_nCheck != 0) ++selected;
+    }
+    CString s;
+    s.Format("%d von %d selektiert", selected, articles);
+    return s;
+}
+
+CString AutosaveMenuText(bool autosaveOn, int intervalMinutes) {
+    CString s;
+    if (autosaveOn)
+        s.Format("&Automatische &Sicherung (%d min)", intervalMinutes);
+    else
+        s = "&Automatische &Sicherung (AUS)";
+    return s;
+}
+
+CString XdgOpenFailure(const proc::StartResult& r) {
+    CString s;
+    if (!r.started) {
+        if (r.error == ENOENT)
+            s = "Das Programm xdg-open ist nicht installiert (Paket xdg-utils).";
+        else
+            s.Format("Das Programm xdg-open konnte nicht gestartet werden (Fehler %d).", r.error);
+        return s;
+    }
+    if (!r.ended) return s;
+    if (r.signal != 0) {
+        s.Format("xdg-open wurde abgebrochen (Signal %d).", r.signal);
+        return s;
+    }
+    // the exit codes xdg-open documents
+    switch (r.exitCode) {
+        case 0: break;
+        case 2: s = "xdg-open findet den Ordner nicht (Fehler 2)."; break;
+        case 3: s = "Es ist kein Programm zum Anzeigen von Ordnern eingerichtet (xdg-open: Fehler 3)."; break;
+        case 4: s = "Das Programm zum Anzeigen von Ordnern meldet einen Fehler (xdg-open: Fehler 4)."; break;
+        default: s.Format("xdg-open meldet Fehler %d.", r.exitCode); break;
+    }
+    return s;
+}
+
+CString ShowBackupFolder(const CString& folder, const std::function<CString(const CString& folder)>& open) {
+    if (!paths::DirectoryExists(folder)) return kNoBackupsText;
+    CString failure = open ? open(folder) : CString();
+    if (failure.IsEmpty()) return failure;
+    CString s;
+    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s", folder.c_str(), failure.c_str());
+    return s;
+}
+
+int AutosaveIntervalFromEntry(int minutes) { return minutes < 1 ? autosave::kDefaultIntervalMinutes : minutes; }
+
+int TreeLevelForExpandCommand(int id) {
+    constexpr int kFirst = 33117, kLast = 33125;  // Ctrl+Alt+1 .. Ctrl+Alt+9
+    return id >= kFirst && id <= kLast ? id - kFirst : -1;
+}
+
+}  // namespace doccommands

@@ -1,0 +1,490 @@
+#include "model/SearchRun.h"
+
+#include <chrono>
+
+#include "base/CIniEx.h"
+#include "base/CTool.h"
+#include "model/CSet.h"
+#include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+struct FieldDef {
+    const char* caption;
+    const char* key;
+    bool replaceable;
+};
+
+const FieldDef kFields[kSearchFieldCount] = {
+    {"Artikelnummer"_ansi, "SUPPLIER_PID", true},
+    {"Kurztext"_ansi, "DESCRIPTION_SHORT", true},
+    {"Langtext"_ansi, "DESCRIPTION_LONG", true},
+    {"EAN-Nummer"_ansi, "EAN", true},
+    {"altern.Artikelnr"_ansi, "SUPPLIER_ALT_PID", true},
+    {"Artknr.Hersteller"_ansi, "MANUFACTURER_PID", true},
+    {"Name Hersteller"_ansi, "MANUFACTURER_NAME", true},
+    {"Herstellertyp"_ansi, "MANUFACTURER_TYPE_DESCR", true},
+    {"Schlagwort"_ansi, "KEYWORD", true},
+    {"Bemerkung"_ansi, "REMARKS", true},
+    {"Produkttyp"_ansi, "PRODUCT_TYPE", true},
+    {"Prod.Kategorie"_ansi, "PRODUCT_CATEGORY", true},
+    {"Produkt Merkmalsname"_ansi, "FNAME", false},
+    {"Produkt Merkmalswert"_ansi, "FVALUE", false},
+    {"Produkt Merkmalseinheit"_ansi, "FUNIT", false},
+    {"Produkt Details zu Merkmalswert"_ansi, "FVALUE_DETAILS", false},
+    {"Preis"_ansi, "PRICE_AMOUNT", true},
+    {"Preistyp"_ansi, "PRICE_TYPE", true},
+    {"Preisformel"_ansi, "PRICE_FORMULA", false},
+    {"Preiswährung"_ansi, "PRICE_CURRENCY", false},
+    {"Dokument Typ"_ansi, "MIME_TYPE", false},
+    {"Dokument Quelle"_ansi, "MIME_SOURCE", false},
+    {"Dokument Beschreibung"_ansi, "MIME_DESCR", false},
+    {"Bestelleinheit"_ansi, "ORDER_UNIT", false},
+    {"Inhaltseinheit"_ansi, "CONTENT_UNIT", false},
+    {"Zolltarifnummer"_ansi, "CUSTOMS_TARIFF_NUMBER", false},
+    {"Herkunftsland des Produktes"_ansi, "COUNTRY_OF_ORIGIN", false},
+    {"Kurzbezeichnung des Herstellers"_ansi, "MANUFACTURER_ACRONYM", false},
+    {"Rabattgruppe des Herstellers"_ansi, "DISCOUNT_GROUP_MANUFACTURER", false},
+    {"Rabattgruppe des Lieferanten"_ansi, "DISCOUNT_GROUP_SUPPLIER", false},
+    {"Zuschlagsart"_ansi, "UDX.EDXF.SURCHARGE_TYPE", false},
+    {"Zuschlagsschalter"_ansi, "UDX.EDXF.SURCHARGE_MANNER", false},
+};
+
+// The single-valued fields in the order of the article view's search: the
+// article texts, then the order, logistic and extension fields.
+const int kSingleFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 23, 24, 25, 26, 27, 28, 29};
+
+// The field's text of a single-valued field; null for a repeated one.
+CString* SingleField(C_BME_Product& p, int field) {
+    C_BME_Product_Details& d = p.m_details;
+    switch (field) {
+        case 0: return &p.m_strSupplierPid;
+        case 1: return &d.m_strDescriptionShort;
+        case 2: return &d.m_strDescriptionLong;
+        case 3: return &d.m_strEan;
+        case 4: return &d.m_strSupplierAltPid;
+        case 5: return &d.m_strManufacturerPid;
+        case 6: return &d.m_strManufacturerName;
+        case 7: return &d.m_strManufacturerTypeDescr;
+        case 8: return &d.m_strKeyword;
+        case 9: return &d.m_strRemarks;
+        case 10: return &d.m_strProductType;
+        case 11: return &d.m_strProductCategory;
+        case 23: return &p.m_orderDetails.m_strOrderUnit;
+        case 24: return &p.m_orderDetails.m_strContentUnit;
+        case 25: return &p.m_logisticDetails.m_strCustomsTariffNumber;
+        case 26: return &p.m_logisticDetails.m_strCountryOfOrigin;
+        case 27: return &p.m_udx.m_strManufacturerAcronym;
+        case 28: return &p.m_udx.m_discountGroup.m_strDiscountGroupManufacturer;
+        case 29: return &p.m_udx.m_discountGroup.m_strDiscountGroupSupplier;
+        default: return nullptr;
+    }
+}
+
+bool IsHtmlMime(const C_BME_Mime& m) { return m.m_strMimeType.Find("text/") >= 0 && m.m_strMimeType.Find("text/html") >= 0; }
+
+// Calls f(field, valueIndex, text) for every searched value of the article,
+// in the order of the article view's rows.
+template <class F>
+void ForEachSearchValue(const C_BME_Product& cp, const int* selected, F&& f) {
+    C_BME_Product& p = const_cast<C_BME_Product&>(cp);  // only read
+    for (int field : kSingleFields)
+        if (selected[field]) f(field, 0, *SingleField(p, field));
+
+    int counts[kSearchFieldCount] = {};
+    auto emit = [&](int field, const CString& text) {
+        if (selected[field]) f(field, counts[field]++, text);
+    };
+    for (int b = 0; b < p.m_features.m_nCount; ++b) {
+        const C_BME_Product_Features* block = p.m_features.GetAt(b);
+        if (!block) break;
+        for (int k = 0; k < block->m_featureList.m_nCount; ++k) {
+            const C_BME_Feature* ft = block->m_featureList.GetAt(k);
+            if (!ft) break;
+            emit(12, ft->m_strFName);
+            emit(13, ft->m_strFValue);
+            emit(14, ft->m_strFUnit);
+            emit(15, ft->m_strFValueDetails);
+        }
+    }
+    for (int b = 0; b < p.m_priceDetails.m_nCount; ++b) {
+        const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(b);
+        if (!block) break;
+        for (int k = 0; k < block->m_priceList.m_nCount; ++k) {
+            const C_BME_Product_Price* pr = block->m_priceList.GetAt(k);
+            if (!pr) break;
+            // the rows of a price: type, amount, formula, currency
+            emit(17, pr->m_strPriceType);
+            if (selected[16]) emit(16, CTool::FormatDecimal(pr->m_dPriceAmount, false));
+            emit(18, pr->m_strPriceFormula);
+            emit(19, pr->m_strPriceCurrency);
+        }
+    }
+    for (int i = 0; i < p.m_mime.m_nCount; ++i) {
+        const C_BME_Mime* m = p.m_mime.GetAt(i);
+        if (!m) break;
+        emit(20, m->m_strMimeType);
+        if (selected[21]) emit(21, IsHtmlMime(*m) ? CTool::DecodeCharRefs(m->m_strMimeSource) : m->m_strMimeSource);
+        emit(22, m->m_strMimeDescr);
+    }
+    for (int i = 0; i < p.m_udx.m_surcharges.m_nCount; ++i) {
+        const C_BME_UDX_EDXF_Surcharge* s = p.m_udx.m_surcharges.GetAt(i);
+        if (!s) break;
+        emit(30, s->m_strSurchargeType);
+        emit(31, s->m_strSurchargeManner);
+    }
+}
+
+// The price of a price-amount or price-type value.
+C_BME_Product_Price* PriceAt(C_BME_Product& p, int valueIndex) {
+    int n = 0;
+    for (int b = 0; b < p.m_priceDetails.m_nCount; ++b) {
+        C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(b);
+        if (!block) break;
+        for (int k = 0; k < block->m_priceList.m_nCount; ++k, ++n)
+            if (n == valueIndex) return block->m_priceList.GetAt(k);
+    }
+    return nullptr;
+}
+
+bool SearchOptionsOf(const CSearchState& s, bool& matchCase, bool& wholeWord) {
+    matchCase = s.m_bMatchCase != 0;
+    wholeWord = s.m_bWholeWord != 0;
+    return !s.m_strSearch.IsEmpty();
+}
+
+bool InScope(const CSet& node, int scope) {
+    if (scope == SCOPE_CHECKED) return node.m_nCheck != 0;
+    if (scope == SCOPE_UNCHECKED) return node.m_nCheck != 1;
+    return true;
+}
+
+// The hit still stands where it was found (the article may have been edited
+// while the run waited).
+bool HitStillThere(const CSet& node, const SearchHit& hit, const CSearchState& s) {
+    CString text;
+    if (!GetSearchValueText(node.m_product, hit.field, hit.valueIndex, text)) return false;
+    for (int pos : FindOccurrences(text, s.m_strSearch, s.m_bMatchCase != 0, s.m_bWholeWord != 0))
+        if (pos == hit.pos) return true;
+    return false;
+}
+
+// What the numbered hits depend on besides the article.
+CString HitsSignature(const CSearchState& s) {
+    CString sig;
+    sig.Format("%d%d%d|", s.m_bMatchCase ? 1 : 0, s.m_bWholeWord ? 1 : 0, s.m_nScope);
+    for (int f : s.m_abSearchField) sig += f ? '1' : '0';
+    return sig + "|" + s.m_strSearch;
+}
+
+// After a replacement of hits[j]: that hit goes, and the later hits of the
+// same value are found again behind the replacement.
+void FollowReplacement(const CSet& node, CSearchState& s, size_t j) {
+    SearchHit done = s.m_hits[j];
+    size_t end = j + 1;
+    while (end < s.m_hits.size() && s.m_hits[end].field == done.field && s.m_hits[end].valueIndex == done.valueIndex) ++end;
+    std::vector<SearchHit> again;
+    CString text;
+    if (GetSearchValueText(node.m_product, done.field, done.valueIndex, text)) {
+        int from = done.pos + s.m_strReplace.GetLength();
+        for (int pos : FindOccurrences(text, s.m_strSearch, s.m_bMatchCase != 0, s.m_bWholeWord != 0))
+            if (pos >= from) again.push_back({done.field, done.valueIndex, pos, s.m_strSearch.GetLength()});
+    }
+    s.m_hits.erase(s.m_hits.begin() + long(j), s.m_hits.begin() + long(end));
+    s.m_hits.insert(s.m_hits.begin() + long(j), again.begin(), again.end());
+}
+
+}  // namespace
+
+// ---- fields and state --------------------------------------------------------------------------
+
+CString SearchFieldCaption(int field) {
+    if (field < 0 || field >= kSearchFieldCount) return CString();
+    return kFields[field].caption;
+}
+
+const char* SearchFieldKey(int field) { return field >= 0 && field < kSearchFieldCount ? kFields[field].key : ""; }
+
+bool IsReplaceableSearchField(int field) { return field >= 0 && field < kSearchFieldCount && kFields[field].replaceable; }
+
+CSearchState::CSearchState() {
+    for (int& f : m_abSearchField) f = 1;
+}
+
+void CSearchState::ResetSearch() {
+    m_nFound = 0;
+    m_nReplaced = 0;
+    m_nNextNode = 0;
+    m_nNextHit = 0;
+    m_nLastNode = 0;
+    m_nLastHit = 0;
+    m_nNodeHits = 0;
+    m_hits.clear();
+    m_pHitsNode = nullptr;
+    m_hitsSignature.Empty();
+    m_nInvertedNode = -1;
+}
+
+// ---- hits ---------------------------------------------------------------------------------------
+
+std::vector<int> FindOccurrences(const CString& text, const CString& search, bool matchCase, bool wholeWord) {
+    std::vector<int> out;
+    if (search.IsEmpty() || text.GetLength() < search.GetLength()) return out;
+    CString t(text), s(search);
+    if (!matchCase) {
+        t.MakeLower();
+        s.MakeLower();
+    }
+    for (int pos = CTool::FindWithOptions(t, s, 0, true, wholeWord); pos >= 0;
+         pos = CTool::FindWithOptions(t, s, pos + 1, true, wholeWord))
+        out.push_back(pos);
+    return out;
+}
+
+bool GetSearchValueText(const C_BME_Product& product, int field, int valueIndex, CString& text) {
+    int selected[kSearchFieldCount] = {};
+    if (field < 0 || field >= kSearchFieldCount) return false;
+    selected[field] = 1;
+    bool found = false;
+    ForEachSearchValue(product, selected, [&](int, int index, const CString& value) {
+        if (index == valueIndex && !found) {
+            text = value;
+            found = true;
+        }
+    });
+    return found;
+}
+
+std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& state) {
+    std::vector<SearchHit> hits;
+    bool matchCase, wholeWord;
+    if (!SearchOptionsOf(state, matchCase, wholeWord) || !InScope(node, state.m_nScope)) return hits;
+    if (node.m_nType != NODE_ARTICLE) return hits;  // roots and groups carry an empty article
+    int length = state.m_strSearch.GetLength();
+    ForEachSearchValue(node.m_product, state.m_abSearchField, [&](int field, int index, const CString& text) {
+        for (int pos : FindOccurrences(text, state.m_strSearch, matchCase, wholeWord))
+            hits.push_back({field, index, pos, length});
+    });
+    return hits;
+}
+
+int CountSearchHits(const CSet& node, const CSearchState& state) { return int(FindSearchHits(node, state).size()); }
+
+bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearchState& state) {
+    if (!IsReplaceableSearchField(hit.field)) return false;
+    CString text;
+    if (!GetSearchValueText(product, hit.field, hit.valueIndex, text)) return false;
+    int len = state.m_strSearch.GetLength();
+    if (hit.pos < 0 || hit.pos + len > text.GetLength()) return false;
+    CString replaced = text.Left(hit.pos) + state.m_strReplace + text.Mid(hit.pos + len);
+    if (CString* single = SingleField(product, hit.field)) {
+        *single = replaced;
+        return true;
+    }
+    C_BME_Product_Price* price = PriceAt(product, hit.valueIndex);
+    if (!price) return false;
+    if (hit.field == 17) {
+        price->m_strPriceType = replaced;
+        return true;
+    }
+    double amount = 0;
+    if (!ParseGermanNumber(replaced, amount)) return false;
+    price->m_dPriceAmount = amount;
+    return true;
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) {
+    if (s.m_bRunning) return;  // a button pressed while a run pumps events
+    if (catalog.m_nCount <= 1) {
+        s.m_bStop = 1;
+        Ui().AfxMessageBox("Keine Artikel zur Suche vorhanden.", MB_OK);
+        return;
+    }
+    s.m_bRunning = true;
+    // Once the run has returned none goes on, so "Suche abbrechen" closes the
+    // dialog, except while the run of a replacement's following hit is posted.
+    struct Running {
+        CSearchState& s;
+        bool followUpPosted = false;
+        ~Running() {
+            s.m_bRunning = false;
+            if (!followUpPosted) s.m_bStop = 1;
+        }
+    } running{s};
+    BusyGuard busy;
+
+    if (s.m_nMode == REPLACE_NEXT) {
+        // the replacement is made at the hit the user sees
+        s.m_nNextNode = s.m_nLastNode;
+        s.m_nNextHit = s.m_nLastHit;
+    }
+
+    // the run ends when the catalogue is replaced or shortened under it
+    const CSet* head = catalog.m_pHead;
+    const int count = catalog.m_nCount;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastPump = Clock::now() - std::chrono::seconds(1);
+
+    for (int i = s.m_nNextNode; i < catalog.m_nCount; ++i) {
+        if (Clock::now() - lastPump >= std::chrono::milliseconds(30)) {
+            if (hooks.pumpMessages) hooks.pumpMessages();
+            lastPump = Clock::now();
+            if (catalog.m_pHead != head || catalog.m_nCount < count) {
+                s.ResetSearch();
+                return;
+            }
+        }
+        if (s.m_bStop) {
+            Ui().AfxMessageBox("Suche wurde vom Anwender abgebrochen.", MB_OK);
+            return;
+        }
+        CSet* node = catalog.GetNodeAt(i);
+        if (!node) break;
+        if (node->m_nLevel < 0 || node->m_nType < NODE_ROOT || node->m_nType > NODE_ARTICLE) {
+            s.m_nNextHit = 0;
+            s.m_pHitsNode = nullptr;
+            continue;
+        }
+        CString signature = HitsSignature(s);
+        if (s.m_pHitsNode != node || s.m_hitsSignature != signature) {
+            // numbered on entering a node, and again when the search changed
+            // while the run waited at a hit
+            s.m_hits = FindSearchHits(*node, s);
+            s.m_pHitsNode = node;
+            s.m_hitsSignature = signature;
+            if (s.m_nNextHit > int(s.m_hits.size())) s.m_nNextHit = 0;
+        }
+        s.m_nNodeHits = int(s.m_hits.size());
+
+        for (int j = s.m_nNextHit; j < s.m_nNodeHits;) {
+            if (!HitStillThere(*node, s.m_hits[size_t(j)], s)) {
+                // the article changed since its hits were numbered
+                s.m_hits = FindSearchHits(*node, s);
+                s.m_nNodeHits = int(s.m_hits.size());
+                if (j >= s.m_nNodeHits) break;
+            }
+            s.m_nNextNode = i;
+            s.m_nNextHit = j + 1;
+            s.m_nLastNode = i;
+            s.m_nLastHit = j;
+            s.m_bShowHit = 1;
+            s.m_shownHit = s.m_hits[size_t(j)];
+
+            if (s.m_nAction == ACTION_SELECT || s.m_nAction == ACTION_DESELECT ||
+                (s.m_nAction == ACTION_INVERT && s.m_nInvertedNode != i)) {
+                int check = s.m_nAction == ACTION_SELECT     ? 1
+                            : s.m_nAction == ACTION_DESELECT ? 0
+                            : node->m_nCheck == 0            ? 1
+                                                             : 0;
+                if (s.m_nAction == ACTION_INVERT) s.m_nInvertedNode = i;
+                node->m_nCheck = check;
+                if (hooks.checkChanged) hooks.checkChanged(*node);
+            }
+
+            bool replaced = false;
+            if ((s.m_nMode == REPLACE_NEXT || s.m_nMode == REPLACE_ALL) &&
+                ReplaceSearchHit(node->m_product, s.m_hits[size_t(j)], s)) {
+                replaced = true;
+                if (s.m_shownHit.field == 0) catalog.InvalidateIndexes();  // the article number changed
+                s.m_shownHit.length = s.m_strReplace.GetLength();
+                FollowReplacement(*node, s, size_t(j));
+                ++s.m_nReplaced;
+                --s.m_nNextHit;
+                s.m_nNodeHits = int(s.m_hits.size());
+                if (hooks.markModified) hooks.markModified();
+                if (s.m_nMode == REPLACE_ALL) ++s.m_nFound;
+            } else {
+                ++s.m_nFound;  // found, not replaced
+            }
+            if (hooks.showNode) hooks.showNode(*node);
+
+            if (s.m_nMode == REPLACE_NEXT) {
+                s.m_nMode = SEARCH_NEXT;
+                if (s.m_nFound == 0) s.m_nFound = 1;
+                if (hooks.postNextSearch) {
+                    running.followUpPosted = true;
+                    hooks.postNextSearch();
+                }
+                return;
+            }
+            if (s.m_nMode == SEARCH_NEXT) return;
+            j = replaced ? j : j + 1;  // after a replacement the same index names the following hit
+        }
+        s.m_nNextHit = 0;
+        s.m_pHitsNode = nullptr;
+    }
+
+    CString text;
+    text.Format("Ende des Katalogs wurde erreicht.\r\n%d Stellen wurden gefunden.\r\n%d Stellen wurden ersetzt.",
+                s.m_nFound, s.m_nReplaced);
+    Ui().AfxMessageBox(text, MB_OK);
+    if ((s.m_nReplaced > 0 || s.m_nAction > 0) && hooks.syncTreeSelection) hooks.syncTreeSelection();
+    s.ResetSearch();
+}
+
+// ---- "suche.ini" --------------------------------------------------------------------------------
+
+namespace {
+const char kSection[] = "preset";
+
+CString Key(const char* pattern, int i) {
+    CString k;
+    k.Format(pattern, i);
+    return k;
+}
+
+void RemoveNoCase(std::vector<CString>& list, const CString& text) {
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->CompareNoCase(text) == 0) {
+            list.erase(it);
+            return;
+        }
+}
+}  // namespace
+
+bool LoadSearchPresets(CSearchState& s, std::vector<CString>& searchList, std::vector<CString>& replaceList) {
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kSearchSettingsFile);
+    if (!ini->IsOpen()) return false;
+    searchList.clear();
+    replaceList.clear();
+    CString value;
+    for (int i = 0; i < 10; ++i) {
+        if (ini->GetValue(kSection, Key("search_%d", i), value)) searchList.push_back(value);
+        if (ini->GetValue(kSection, Key("replace_%d", i), value)) replaceList.push_back(value);
+    }
+    int v = 0;
+    for (int i = 0; i < kSearchFieldCount; ++i)
+        if (ini->GetValueInt(kSection, Key("select_%d", i), v)) s.m_abSearchField[i] = v != 0 ? 1 : 0;
+    if (ini->GetValueInt(kSection, "check_case", v)) s.m_bMatchCase = v;
+    if (ini->GetValueInt(kSection, "check_words", v)) s.m_bWholeWord = v;
+    if (ini->GetValueInt(kSection, "sel_found", v) && v >= ACTION_NONE && v <= ACTION_INVERT) s.m_nAction = v;
+    if (ini->GetValueInt(kSection, "sel_only", v) && v >= SCOPE_ALL && v <= SCOPE_UNCHECKED) s.m_nScope = v;
+    return true;
+}
+
+bool SaveSearchPresets(const CSearchState& s, std::vector<CString>& searchList, std::vector<CString>& replaceList) {
+    RemoveNoCase(searchList, s.m_strSearch);
+    RemoveNoCase(replaceList, s.m_strReplace);
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kSearchSettingsFile);
+    if (!ini->IsOpen()) return false;
+    ini->SetValue(kSection, "search_0", s.m_strSearch);
+    ini->SetValue(kSection, "replace_0", s.m_strReplace);
+    for (int i = 1; i < 10; ++i) {
+        size_t n = size_t(i - 1);
+        ini->SetValue(kSection, Key("search_%d", i), n < searchList.size() ? searchList[n] : CString());
+        ini->SetValue(kSection, Key("replace_%d", i), n < replaceList.size() ? replaceList[n] : CString());
+    }
+    for (int i = 0; i < kSearchFieldCount; ++i)
+        ini->SetValue(kSection, Key("select_%d", i), s.m_abSearchField[i] ? "1" : "0");
+    ini->SetValueInt(kSection, "check_case", s.m_bMatchCase);
+    ini->SetValueInt(kSection, "check_words", s.m_bWholeWord);
+    ini->SetValueInt(kSection, "sel_found", s.m_nAction);
+    ini->SetValueInt(kSection, "sel_only", s.m_nScope);
+    // written at once: the history survives a program that ends abnormally
+    ini->WriteFile();
+    return true;
+}

@@ -1,0 +1,81 @@
+#include "model/ViewRules.h"
+
+#include "base/CommandIds.h"
+
+namespace viewrules {
+
+int ViewIdForNodeType(int nType) {
+    switch (nType) {
+    case NODE_ROOT: return VIEW_CATALOG;
+    case NODE_GROUP: return VIEW_GROUP;
+    case NODE_ARTICLE: return VIEW_ARTICLE;
+    default: return 0;
+    }
+}
+
+CSet* StepCurrentNode(CSetCtrl& list, bool forward) {
+    CSet* current = list.m_pCurrent;
+    if (!current) return nullptr;
+    CSet* next = forward ? current->m_pNext : current->m_pPrev;
+    if (!next) return nullptr;
+    list.SetCurrent(next);
+    return next;
+}
+
+int ToggleTableView(bool& tableView, const CSet* current) {
+    if (!tableView) {
+        tableView = true;
+        return VIEW_TABLE;
+    }
+    tableView = false;
+    if (!current) return VIEW_CATALOG;
+    int id = ViewIdForNodeType(current->m_nType);
+    return id ? id : VIEW_CATALOG;
+}
+
+bool ApplyCheckClick(CSetCtrl& list, CSet* node, int& mixedToggle, ITreeCtrl* tree) {
+    if (!node || list.m_nCount < 1) return false;
+    int old = node->m_nCheck;
+    if (old == 2) {
+        old = mixedToggle;
+        mixedToggle = mixedToggle ? 0 : 1;
+    }
+    int mark = old == 0 ? 1 : 0;
+    node->m_nCheck = mark;
+    list.SetCurrent(node);
+    if (node->m_nType == NODE_ROOT || node->m_nType == NODE_GROUP) {
+        for (CSet* p = node->m_pNext; p && p->m_nLevel > node->m_nLevel; p = p->m_pNext) {
+            p->m_nCheck = mark;
+            if (tree && p->m_hItem) tree->SetCheckState(p->m_hItem, mark);
+        }
+    }
+    return true;
+}
+
+int TreeLevelForCommand(int id) {
+    if (id >= ID_TREE_EXPAND_1 && id <= ID_TREE_EXPAND_5) return id - ID_TREE_EXPAND_1;
+    if (id == ID_TREE_EXPAND_ALL) return 8;
+    return -1;
+}
+
+bool IsTreeLevelChecked(int id, int level) {
+    if (id == ID_TREE_EXPAND_ALL) return level > 4;
+    return TreeLevelForCommand(id) == level;
+}
+
+void WriteNodeChainDump(std::ostream& out, CSetCtrl& list) {
+    out << "first = " << static_cast<const void*>(list.m_pHead) << "\n\n";
+    for (int i = 0; i < list.m_nCount; ++i) {
+        CSet* p = list.GetNodeAt(i);
+        if (!p) break;
+        out << "this = " << static_cast<const void*>(p) << "\n";
+        out << "prev = " << static_cast<const void*>(p->m_pPrev) << "\n";
+        out << "typ  = " << p->m_nType << "\n";
+        out << "lev  = " << p->m_nLevel << "\n";
+        out << "name = " << p->m_strName.c_str() << "\n";
+        out << "next = " << static_cast<const void*>(p->m_pNext) << "\n\n";
+    }
+    out << "last = " << static_cast<const void*>(list.m_pTail) << "\n\n";
+}
+
+}  // namespace viewrules

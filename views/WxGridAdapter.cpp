@@ -1,0 +1,506 @@
+#include "views/WxGridAdapter.h"
+
+#include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/generic/gridctrl.h>
+
+#include "base/CTool.h"
+#include "platform/wx/WxText.h"
+
+namespace {
+
+wxColour ToColour(COLORREF cr) { return wxColour(cr & 0xFF, (cr >> 8) & 0xFF, (cr >> 16) & 0xFF); }
+
+// A node icon (rows with children) and a field icon (rows without), drawn
+// here so that they scale with the screen.
+wxBitmap MakeIcon(int size, bool node) {
+    const wxColour key(255, 0, 255);
+    wxBitmap bmp(size, size, 24);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(wxBrush(key));
+        dc.Clear();
+        const int m = size / 8;
+        if (node) {
+            dc.SetPen(wxPen(wxColour(150, 110, 20)));
+            dc.SetBrush(wxBrush(wxColour(240, 200, 90)));
+            dc.DrawRectangle(m, m + size / 8, size / 2 - m, size / 6);  // the tab
+            dc.DrawRectangle(m, m + size / 4, size - 2 * m, size - 2 * m - size / 4);
+        } else {
+            dc.SetPen(wxPen(wxColour(90, 90, 90)));
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(m + size / 8, m, size - 2 * m - size / 4, size - 2 * m);
+            dc.SetPen(wxPen(wxColour(120, 140, 200)));
+            for (int y = m + size / 4; y < size - 2 * m; y += std::max(2, size / 6))
+                dc.DrawLine(m + size / 4, y, size - m - size / 4, y);
+        }
+    }
+    bmp.SetMask(new wxMask(bmp, key));
+    return bmp;
+}
+
+}  // namespace
+
+// ---- the table ---------------------------------------------------------------------------------
+
+class WxGridTable : public wxGridTableBase {
+public:
+    explicit WxGridTable(WxGridAdapter* adapter) : m_pAdapter(adapter) {}
+    void Detach() { m_pAdapter = nullptr; }
+
+    int GetNumberRows() override {
+        if (!m_pAdapter) return 0;
+        const CGridCtrl& m = m_pAdapter->GetModel();
+        return std::max(0, m.GetRowCount() - m.GetFixedRowCount());
+    }
+    int GetNumberCols() override {
+        if (!m_pAdapter) return 0;
+        const CGridCtrl& m = m_pAdapter->GetModel();
+        return std::max(0, m.GetColumnCount() - m.GetFixedColumnCount());
+    }
+    wxString GetValue(int row, int col) override {
+        const CGridCell* cell = Cell(row, col);
+        return cell ? ToWxLines(cell->m_strText) : wxString();
+    }
+    void SetValue(int row, int col, const wxString& value) override {
+        if (m_pAdapter) m_pAdapter->GetModel().SetItemText(ModelRow(row), ModelCol(col), FromWxLines(value));
+    }
+    bool IsEmptyCell(int row, int col) override {
+        const CGridCell* cell = Cell(row, col);
+        return !cell || (cell->m_strText.IsEmpty() && !cell->IsPicture());
+    }
+    wxString GetRowLabelValue(int row) override {
+        return m_pAdapter ? ToWx(m_pAdapter->GetModel().GetItemText(ModelRow(row), 0)) : wxString();
+    }
+    wxString GetColLabelValue(int col) override {
+        return m_pAdapter ? ToWx(m_pAdapter->GetModel().GetItemText(0, ModelCol(col))) : wxString();
+    }
+    bool CanHaveAttributes() override { return true; }
+    wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
+
+    int ModelRow(int row) const { return row + (m_pAdapter ? m_pAdapter->GetModel().GetFixedRowCount() : 0); }
+    int ModelCol(int col) const { return col + (m_pAdapter ? m_pAdapter->GetModel().GetFixedColumnCount() : 0); }
+    const CGridCell* Cell(int row, int col) const {
+        return m_pAdapter ? m_pAdapter->GetModel().GetCell(ModelRow(row), ModelCol(col)) : nullptr;
+    }
+    WxGridAdapter* Adapter() const { return m_pAdapter; }
+
+private:
+    WxGridAdapter* m_pAdapter;
+    wxGridCellRenderer* Renderer(int which);
+    wxGridCellRenderer* m_renderers[3] = {};
+    wxGridCellEditor* m_pMultiLineEditor = nullptr;
+
+public:
+    ~WxGridTable() override {
+        for (wxGridCellRenderer* r : m_renderers)
+            if (r) r->DecRef();
+        if (m_pMultiLineEditor) m_pMultiLineEditor->DecRef();
+    }
+};
+
+// ---- renderers -----------------------------------------------------------------------------------
+
+namespace {
+
+// The lines of a text as a width takes them: its own line breaks, and a word
+// that would make a line wider goes to the next one.
+wxArrayString WrapToWidth(wxDC& dc, const wxString& text, int width) {
+    wxArrayString lines;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+        wxString line;
+        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            wxString longer = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && dc.GetTextExtent(longer).x > width) {
+                lines.Add(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.Add(line);
+    }
+    return lines;
+}
+
+// Values: one line centred vertically; longer texts wrapped from the top.
+class ValueRenderer : public wxGridCellAutoWrapStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        // A cell shows a line or two; a text of megabytes would be measured
+        // and laid out whole on every repaint. Its beginning is drawn; the
+        // editor still gets the whole text.
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
+        if (cell && cell->m_strText.GetLength() > CTool::kMaxDisplayLength) {
+            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+            SetTextColoursAndFont(grid, attr, dc, isSelected);
+            int hAlign, vAlign;
+            attr.GetAlignment(&hAlign, &vAlign);
+            const wxRect inner = rect.Deflate(2, 0);
+            wxDCClipper clip(dc, rect);
+            grid.DrawTextRectangle(dc, WrapToWidth(dc, ToWxLines(CTool::CutForDisplay(cell->m_strText)), inner.width),
+                                   inner, hAlign, wxALIGN_TOP);
+            return;
+        }
+        wxString text = grid.GetCellValue(row, col);
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= rect.width - 4) {
+            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+            SetTextColoursAndFont(grid, attr, dc, isSelected);
+            int hAlign, vAlign;
+            attr.GetAlignment(&hAlign, &vAlign);
+            grid.DrawTextRectangle(dc, text, rect.Deflate(2, 0), hAlign, wxALIGN_CENTRE);
+            return;
+        }
+        wxGridCellAutoWrapStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+    }
+    wxGridCellRenderer* Clone() const override { return new ValueRenderer; }
+};
+
+class TreeRenderer : public wxGridCellStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        WxGridAdapter* a = table ? table->Adapter() : nullptr;
+        const CGridCtrl::Row* mr = a ? a->GetModel().GetRow(table->ModelRow(row)) : nullptr;
+        if (!mr) return;
+        wxDCClipper clip(dc, rect);
+        CTreeColumn* tree = a->GetTree();
+        const int level = std::max<int>(1, mr->level);
+        const int indent = a->TreeIndent();
+        const int mid = rect.y + rect.height / 2;
+        const int x = rect.x + a->LevelCentre(level);
+        if (!tree || tree->GetShowLines()) {
+            dc.SetPen(wxPen(ToColour(CTreeColumn::kLineColour)));
+            for (int k = 1; k < level && k < 32; ++k)
+                if (mr->lineMask & (1u << k)) dc.DrawLine(rect.x + a->LevelCentre(k), rect.y, rect.x + a->LevelCentre(k), rect.GetBottom() + 1);
+            if (row > 0) dc.DrawLine(x, rect.y, x, mid);
+            if (!mr->lastSibling) dc.DrawLine(x, mid, x, rect.GetBottom() + 1);
+            dc.DrawLine(x, mid, x + indent / 2 + 1, mid);
+        }
+        if (mr->hasChildren) {
+            const int h = 4;  // half the box
+            dc.SetPen(wxPen(wxColour(128, 128, 128)));
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(x - h, mid - h, 2 * h + 1, 2 * h + 1);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.DrawLine(x - h + 2, mid, x + h - 1, mid);
+            if (!mr->expanded) dc.DrawLine(x, mid - h + 2, x, mid + h - 1);
+        }
+        int tx = rect.x + level * indent + 2;
+        if (!tree || tree->GetUseImages()) {
+            const wxBitmap& icon = mr->hasChildren ? a->NodeIcon() : a->FieldIcon();
+            dc.DrawBitmap(icon, tx, mid - icon.GetHeight() / 2, true);
+            tx += icon.GetWidth() + 3;
+        }
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col), wxRect(tx, rect.y, std::max(0, rect.GetRight() - tx), rect.height),
+                               wxALIGN_LEFT, wxALIGN_CENTRE);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
+        wxSize s = wxGridCellStringRenderer::GetBestSize(grid, attr, dc, row, col);
+        return wxSize(s.x + 5 * 16 + 20, s.y);
+    }
+    wxGridCellRenderer* Clone() const override { return new TreeRenderer; }
+};
+
+class PictureRenderer : public wxGridCellRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        WxGridAdapter* a = table ? table->Adapter() : nullptr;
+        const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
+        if (!a || !cell || !a->GetPictureHandler() || rect.width <= 0 || rect.height <= 0) return;
+        wxDCClipper clip(dc, rect);
+        a->GetPictureHandler()->Draw(dc, rect, *cell);
+    }
+    wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override { return wxSize(200, 200); }
+    wxGridCellRenderer* Clone() const override { return new PictureRenderer; }
+};
+
+}  // namespace
+
+wxGridCellRenderer* WxGridTable::Renderer(int which) {
+    if (!m_renderers[which]) {
+        if (which == 0) m_renderers[0] = new TreeRenderer;
+        else if (which == 1) m_renderers[1] = new PictureRenderer;
+        else m_renderers[2] = new ValueRenderer;
+    }
+    m_renderers[which]->IncRef();
+    return m_renderers[which];
+}
+
+wxGridCellAttr* WxGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind) {
+    const CGridCell* cell = Cell(row, col);
+    if (!cell) return nullptr;
+    auto* attr = new wxGridCellAttr;
+    CTreeColumn* tree = m_pAdapter->GetTree();
+    int mc = ModelCol(col);
+    if (tree && tree->GetGrid() && mc == tree->GetColumn()) attr->SetRenderer(Renderer(0));
+    else if (cell->IsPicture()) attr->SetRenderer(Renderer(1));
+    else attr->SetRenderer(Renderer(2));
+    if (cell->m_crFgClr != CLR_DEFAULT) attr->SetTextColour(ToColour(cell->m_crFgClr));
+    int h = (cell->m_nFormat & DT_CENTER) ? wxALIGN_CENTRE : (cell->m_nFormat & DT_RIGHT) ? wxALIGN_RIGHT : wxALIGN_LEFT;
+    attr->SetAlignment(h, wxALIGN_TOP);
+    if (cell->m_strText.Find('\n') >= 0) {
+        // one editor for all multi-line cells: the grid asks for the editor
+        // again when the edit ends and must get the one that holds the text
+        if (!m_pMultiLineEditor) m_pMultiLineEditor = new wxGridCellAutoWrapStringEditor;
+        m_pMultiLineEditor->IncRef();
+        attr->SetEditor(m_pMultiLineEditor);
+    }
+    return attr;
+}
+
+// ---- the adapter ---------------------------------------------------------------------------------
+
+WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, CTreeColumn* tree)
+    : m_model(model), m_pTree(tree) {
+    double scale = CTool::GetDpiScale();
+    m_nIconSize = scale > 1.0 ? 24 : 16;
+    m_nIndent = m_nIconSize;
+    m_nodeIcon = MakeIcon(m_nIconSize, true);
+    m_fieldIcon = MakeIcon(m_nIconSize, false);
+
+    m_pGrid = new wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_THEME);
+    m_pTable = new WxGridTable(this);
+    m_pGrid->SetTable(m_pTable, true, wxGrid::wxGridSelectCells);
+    m_pGrid->SetRowLabelSize(30);
+    m_pGrid->SetRowLabelAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+    m_pGrid->SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    m_pGrid->EnableEditing(true);
+    m_pGrid->DisableDragRowSize();
+    m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+    m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
+    m_pGrid->Bind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
+    m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
+    m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &WxGridAdapter::OnCellLeftClick, this);
+    m_model.SetDisplay(this);
+    GridChanged();
+}
+
+WxGridAdapter::~WxGridAdapter() {
+    m_model.SetDisplay(nullptr);
+    if (m_pGrid) {
+        m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+        m_pGrid->Unbind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
+        m_pGrid->Unbind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
+        m_pGrid->Unbind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
+        m_pGrid->Unbind(wxEVT_GRID_CELL_LEFT_CLICK, &WxGridAdapter::OnCellLeftClick, this);
+    }
+    // the grid outlives this object for a moment (its parent deletes it)
+    if (m_pTable) m_pTable->Detach();
+}
+
+void WxGridAdapter::ApplyColumnWidths() {
+    m_pGrid->BeginBatch();
+    if (m_model.GetFixedColumnCount() > 0) m_pGrid->SetRowLabelSize(m_model.GetColumnWidth(0));
+    for (int c = m_model.GetFixedColumnCount(); c < m_model.GetColumnCount(); ++c)
+        m_pGrid->SetColSize(c - m_model.GetFixedColumnCount(), m_model.GetColumnWidth(c));
+    FitRowHeights();
+    m_pGrid->EndBatch();
+}
+
+int WxGridAdapter::FittedRowHeight(wxDC& dc, int r, int normal) {
+    int best = normal, lineHeight = 0;
+    for (int c = 0; c < m_pGrid->GetNumberCols(); ++c) {
+        // only the values that wrap their words; the other columns keep one line
+        const CGridCell* cell = m_pTable->Cell(r, c);
+        if (!cell || cell->IsPicture() || cell->m_strText.IsEmpty() || !(cell->m_nFormat & DT_WORDBREAK)) continue;
+        wxFont font = m_pGrid->GetCellFont(r, c);
+        dc.SetFont(font);
+        lineHeight = std::max(lineHeight, dc.GetCharHeight());
+        const int width = m_pGrid->GetColSize(c);
+        wxString text = ToWxLines(cell->m_strText);
+        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= width - 4) continue;  // one line
+        // as the value renderer wraps it
+        wxGridCellAttrPtr attr(new wxGridCellAttr);
+        attr->SetFont(font);
+        ValueRenderer renderer;
+        best = std::max(best, renderer.GetBestHeight(*m_pGrid, *attr, dc, r, c, width));
+    }
+    return std::min(best, std::max(normal, kMaxFittedLines * lineHeight + lineHeight / 2));
+}
+
+void WxGridAdapter::FitRowHeights() {
+    wxClientDC dc(m_pGrid->GetGridWindow());
+    const int fixedRows = m_model.GetFixedRowCount();
+    const int normal = m_pGrid->GetDefaultRowSize();
+    for (int r = 0; r < m_pGrid->GetNumberRows(); ++r) {
+        const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
+        if (!row || row->hidden || row->height > 0) continue;
+        int h = FittedRowHeight(dc, r, normal);
+        if (m_pGrid->GetRowSize(r) != h) m_pGrid->SetRowSize(r, h);
+    }
+}
+
+void WxGridAdapter::CommitEdit() {
+    // an editor that is only about to open (its start is being decided) holds nothing yet
+    if (!m_pGrid || !m_pGrid->IsCellEditControlEnabled() || !m_pGrid->IsCellEditControlShown()) return;
+    m_pGrid->DisableCellEditControl();
+}
+
+void WxGridAdapter::GridChanged() {
+    if (!m_pGrid || m_bSyncing) return;
+    if (m_nInEvent > 0) {
+        // The grid is in the middle of its own handling (an editor closing, the
+        // focus moving): changing its rows now would pull them from under it.
+        // The model is already refilled; the grid follows right after.
+        if (!m_bSyncPending) {
+            m_bSyncPending = true;
+            std::weak_ptr<bool> alive = m_alive;
+            m_pGrid->CallAfter([this, alive] {
+                if (alive.expired()) return;
+                m_bSyncPending = false;
+                GridChanged();
+            });
+        }
+        return;
+    }
+    m_bSyncing = true;
+    m_pGrid->BeginBatch();
+    const int fixedRows = m_model.GetFixedRowCount();
+    const int want = std::max(0, m_model.GetRowCount() - fixedRows);
+    const int have = m_pGrid->GetNumberRows();
+    if (want > have) {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, want - have);
+        m_pGrid->ProcessTableMessage(msg);
+    } else if (want < have) {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_ROWS_DELETED, want, have - want);
+        m_pGrid->ProcessTableMessage(msg);
+    }
+    const int wantCols = std::max(0, m_model.GetColumnCount() - m_model.GetFixedColumnCount());
+    const int haveCols = m_pGrid->GetNumberCols();
+    if (wantCols > haveCols) {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_COLS_APPENDED, wantCols - haveCols);
+        m_pGrid->ProcessTableMessage(msg);
+    } else if (wantCols < haveCols) {
+        wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_COLS_DELETED, wantCols, haveCols - wantCols);
+        m_pGrid->ProcessTableMessage(msg);
+    }
+    const int normal = m_pGrid->GetDefaultRowSize();
+    wxClientDC dc(m_pGrid->GetGridWindow());
+    for (int r = 0; r < want; ++r) {
+        const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
+        int h = row->hidden ? 0 : (row->height > 0 ? row->height : FittedRowHeight(dc, r, normal));
+        if (m_pGrid->GetRowSize(r) == h) continue;
+        if (h == 0) m_pGrid->HideRow(r);
+        else m_pGrid->SetRowSize(r, h);
+    }
+    // a focus cell the program set (the search shows its hits so) becomes the grid's cursor
+    const int fr = m_model.GetFocusRow() - fixedRows;
+    const int fc = m_model.GetFocusCol() - m_model.GetFixedColumnCount();
+    if (fr >= 0 && fr < want && fc >= 0 && fc < wantCols &&
+        (m_pGrid->GetGridCursorRow() != fr || m_pGrid->GetGridCursorCol() != fc))
+        m_pGrid->SetGridCursor(fr, fc);
+    m_pGrid->EndBatch();
+    m_pGrid->ForceRefresh();
+    m_bSyncing = false;
+}
+
+void WxGridAdapter::EnsureVisible(int nRow, int nCol) {
+    int r = nRow - m_model.GetFixedRowCount();
+    int c = std::max(0, nCol - m_model.GetFixedColumnCount());
+    if (r < 0 || r >= m_pGrid->GetNumberRows() || c >= m_pGrid->GetNumberCols()) return;
+    if (m_pGrid->GetRowSize(r) == 0) return;  // a hidden row has no place to scroll to
+    m_pGrid->MakeCellVisible(r, c);
+}
+
+int WxGridAdapter::GetLastUnobstructedRow() {
+    wxWindow* win = m_pGrid->GetGridWindow();
+    int height = win ? win->GetClientSize().GetHeight() : 0;
+    if (height <= 0 || m_pGrid->GetNumberRows() == 0) return -1;
+    int x0 = 0, y0 = 0;
+    m_pGrid->CalcUnscrolledPosition(0, 0, &x0, &y0);
+    const int bottom = y0 + height;
+    int r = m_pGrid->YToRow(bottom - 1, true);
+    while (r >= 0 && (m_pGrid->GetRowSize(r) == 0 || m_pGrid->CellToRect(r, 0).GetBottom() >= bottom)) --r;
+    return r < 0 ? -1 : r + m_model.GetFixedRowCount();
+}
+
+bool WxGridAdapter::BeginEdit(int nRow, int nCol) {
+    if (m_bSyncing) return false;
+    if (m_pNotify && !m_pNotify->OnGridBeginLabelEdit(nRow, nCol)) return false;
+    // the view may have refilled the grid: look at the cell as it is now
+    CGridCell* cell = m_model.GetCell(nRow, nCol);
+    if (!cell) return false;
+    if (cell->IsPicture()) {
+        if (m_pPictures && m_model.IsEditable() && m_pPictures->Edit(nRow, nCol, *cell) && m_pNotify)
+            m_pNotify->OnGridEndLabelEdit(nRow, nCol);
+        return false;
+    }
+    return m_model.IsCellEditable(nRow, nCol);
+}
+
+bool WxGridAdapter::ClickTreeCell(int nRow, int nCol, int x) {
+    if (!m_pTree || nCol != m_pTree->GetColumn()) return false;
+    const CGridCtrl::Row* row = m_model.GetRow(nRow);
+    if (!row || !row->hasChildren) return false;
+    int centre = LevelCentre(std::max<int>(1, row->level));
+    if (x < centre - m_nIndent / 2 || x > centre + m_nIndent / 2) return false;
+    return m_pTree->TreeToggle(nRow);
+}
+
+bool WxGridAdapter::ClickTitle(int nCol) {
+    if (!m_model.GetHeaderSort()) return false;
+    if (!m_model.OnHeaderClick(nCol)) return false;
+    int c = nCol - m_model.GetFixedColumnCount();
+    if (c >= 0) m_pGrid->SetSortingColumn(c, m_model.GetSortAscending());
+    else m_pGrid->UnsetSortingColumn();
+    return true;
+}
+
+void WxGridAdapter::OnEditorShown(wxGridEvent& event) {
+    InEvent guard(m_nInEvent);
+    int r = event.GetRow() + m_model.GetFixedRowCount();
+    int c = event.GetCol() + m_model.GetFixedColumnCount();
+    if (!BeginEdit(r, c)) event.Veto();
+}
+
+void WxGridAdapter::OnCellChanged(wxGridEvent& event) {
+    InEvent guard(m_nInEvent);
+    int r = event.GetRow() + m_model.GetFixedRowCount();
+    int c = event.GetCol() + m_model.GetFixedColumnCount();
+    // At once, while the grid still shows the row that was edited: the focus
+    // may be on its way to another article.
+    if (m_pNotify) m_pNotify->OnGridEndLabelEdit(r, c);
+}
+
+void WxGridAdapter::OnSelectCell(wxGridEvent& event) {
+    InEvent guard(m_nInEvent);
+    event.Skip();
+    if (m_bSyncing) return;
+    int r = event.GetRow() + m_model.GetFixedRowCount();
+    int c = event.GetCol() + m_model.GetFixedColumnCount();
+    m_model.SetFocusCell(r, c);
+    if (m_pNotify) m_pNotify->OnGridSelChanging(r, c);
+}
+
+void WxGridAdapter::OnLabelLeftClick(wxGridEvent& event) {
+    InEvent guard(m_nInEvent);
+    if (event.GetRow() < 0) {
+        int c = event.GetCol() < 0 ? 0 : event.GetCol() + m_model.GetFixedColumnCount();
+        if (ClickTitle(c)) return;
+    }
+    event.Skip();
+}
+
+void WxGridAdapter::OnCellLeftClick(wxGridEvent& event) {
+    InEvent guard(m_nInEvent);
+    int r = event.GetRow() + m_model.GetFixedRowCount();
+    int c = event.GetCol() + m_model.GetFixedColumnCount();
+    if (m_pTree && c == m_pTree->GetColumn()) {
+        int x = event.GetPosition().x - m_pGrid->GetRowLabelSize();
+        int ux = 0, uy = 0;
+        m_pGrid->CalcUnscrolledPosition(x, 0, &ux, &uy);
+        if (ClickTreeCell(r, c, ux - m_pGrid->CellToRect(event.GetRow(), event.GetCol()).x)) return;
+    }
+    event.Skip();
+}
