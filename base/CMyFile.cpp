@@ -54,7 +54,8 @@ char* FindLineFeedBlankingNul(char* p, char* end) {
         const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul))))) << (16 * k);
+            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)))))
+                 << (16 * k);
         }
         if (left < 64) m &= (1ull << left) - 1;
 #else

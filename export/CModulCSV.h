@@ -217,16 +217,16 @@ private:
     void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
     void ImportMessage(const CString& text);
-    bool m_bReading = false;              // m_file is open for the import
-    bool m_bFileStart = false;            // the next line read is the file's first
-    bool m_bUtf8File = false;             // the file began with a UTF-8 byte-order mark
-    int m_nFileLine = 0;                  // lines read from the file
-    std::string m_field;                  // the value being read
-    std::string m_converted;              // room for a line converted to Windows-1252
-    std::string m_carry;                  // the unfinished UTF-8 character at the end of a line part
-    std::vector<int> m_positionHead;      // per file column the first column reading it, -1: none
-    std::vector<int> m_positionNext;      // the next column reading the same file column
-    std::vector<int> m_positionsMapped;   // the columns' positions the two above were made from
+    bool m_bReading = false;             // m_file is open for the import
+    bool m_bFileStart = false;           // the next line read is the file's first
+    bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark
+    int m_nFileLine = 0;                 // lines read from the file
+    std::string m_field;                 // the value being read
+    std::string m_converted;             // room for a line converted to Windows-1252
+    std::string m_carry;                 // the unfinished UTF-8 character at the end of a line part
+    std::vector<int> m_positionHead;     // per file column the first column reading it, -1: none
+    std::vector<int> m_positionNext;     // the next column reading the same file column
+    std::vector<int> m_positionsMapped;  // the columns' positions the two above were made from
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end

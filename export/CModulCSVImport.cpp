@@ -110,7 +110,8 @@ uint64_t QuotesAndSeparators(const char* s, size_t n, size_t base, char sep) {
     return Window(s + base, n - base,
                   [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, separator)); });
 #else
-    return WindowByBytes(s + base, n - base, [&](unsigned c) { return c == '"' || c == static_cast<unsigned char>(sep); });
+    return WindowByBytes(s + base, n - base,
+                         [&](unsigned c) { return c == '"' || c == static_cast<unsigned char>(sep); });
 #endif
 }
 
@@ -150,7 +151,8 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
 // [0, ascii) is known to be ASCII.
 bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, size_t& length) {
     // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
-    constexpr uint64_t kOemSecond = 1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
+    constexpr uint64_t kOemSecond =
+        1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
     const char* p = line.data() + ascii;
     const char* const end = line.data() + line.size();
     std::memcpy(begin, line.data(), ascii);
@@ -346,7 +348,8 @@ CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, size_t high, bo
         // most text that is no UTF-8 shows it with its first letter above 127
         // (the end, which may be cut off, is more than three bytes away)
         const unsigned char c = static_cast<unsigned char>(rest[0]);
-        if (rest.size() > 4 && (c < 0xC2 || c > 0xF4 || (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80)) return false;
+        if (rest.size() > 4 && (c < 0xC2 || c > 0xF4 || (static_cast<unsigned char>(rest[1]) & 0xC0) != 0x80))
+            return false;
         return cp::IsValidUtf8(rest.substr(0, rest.size() - UnfinishedUtf8Tail(rest)));
     };
     // Without a letter of the OEM code page and without 0xC3 (the first byte of
@@ -419,30 +422,27 @@ void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
 
 inline void CModulCSV::StoreField(RecordState& st) {
     const int k = st.column++;
-    const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
-    if (size_t(k) >= m_columns.size()) {
-        if (k >= kMaxCsvColumns) {
-            if (!st.columnsCut) {
-                st.columnsCut = true;
-                CString msg;
-                msg.Format("(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
-                           g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
-                ImportMessage(msg);
-            }
-            m_field.clear();
-            st.pending = {};
-            st.valueCut = false;
-            return;
+    if (k >= kMaxCsvColumns) {
+        if (!st.columnsCut) {
+            st.columnsCut = true;
+            CString msg;
+            msg.Format(
+                "(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
+                g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
+            ImportMessage(msg);
         }
+    } else {
         if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
             // a file column beyond the fields: an unnamed column at its position
             if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
             m_positionNext.push_back(m_positionHead[size_t(k)]);
             m_positionHead[size_t(k)] = k;
         }
+        const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
+        if (size_t(k) < m_positionHead.size())
+            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)])
+                m_columns[size_t(i)]->m_strValue = value;
     }
-    if (size_t(k) < m_positionHead.size())
-        for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) m_columns[size_t(i)]->m_strValue = value;
     m_field.clear();
     st.pending = {};
     st.valueCut = false;
@@ -457,8 +457,7 @@ inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
         const std::string_view piece(s + from, to - from);
         if (m_field.empty() && st.pending.empty() && piece.size() <= size_t(kCsvCutThreshold))
             st.pending = piece;  // the value is this piece of the line, so far
-        else
-            AppendToField(piece, st);
+        else AppendToField(piece, st);
         st.prevQuote = false;
     };
     size_t from = 0;  // the bytes from here to the next quote or separator belong to the value
