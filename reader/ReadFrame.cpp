@@ -528,6 +528,38 @@ int CBMECatRead::ReadDecimalField(double* pField, const CString& piece, const CS
     return 1;
 }
 
+bool CBMECatRead::ReadArticleField(const CString& name, FieldHolder holder, void* object, CSetCtrl* pCatalog,
+                                   CString* pMessages) {
+    const ArticleField* f = FindArticleFieldByElement(holder, name.view());
+    if (!f) return false;
+    void* p = f->at(object);
+    switch (f->type) {
+        case FieldType::Text: {
+            CString& text = *static_cast<CString*>(p);
+            if (!f->Has(FIELD_LAST_WINS)) {
+                ReadTextField(text, m_strPiece, name, pCatalog, pMessages, f->kind == KIND_DATE);
+            } else if (f->kind == KIND_DATE) {
+                text = CTool::ConvertDateMask(ReadElementText(m_strPiece, name), "JJJJ-MM-TT", "TT.MM.JJJJ");
+            } else {
+                text = ReadElementText(m_strPiece, name);
+            }
+            break;
+        }
+        case FieldType::Integer: ReadIntField(static_cast<int32_t*>(p), m_strPiece, name, pCatalog, pMessages); break;
+        case FieldType::Decimal: ReadDecimalField(static_cast<double*>(p), m_strPiece, name, pCatalog, pMessages); break;
+        default: return false;
+    }
+    m_bHandled = 1;
+    return true;
+}
+
+int CBMECatRead::ParseArticleFields(FieldHolder holder, void* object, CSetCtrl* pCatalog, CString* pMessages,
+                                    const CString& strTag) {
+    SetCheckpoint(5519);
+    return ParseChildren(strTag, pMessages, nullptr,
+                         [&](const CString& name) { ReadArticleField(name, holder, object, pCatalog, pMessages); });
+}
+
 // ---- element parser pattern ------------------------------------------------------
 
 bool CBMECatRead::NextChild(int nStartLine, const CString& tag, CString* pMessages, CString& name,
