@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "model/ProductElements.h"
 #include "platform/Ansi.h"
@@ -540,17 +541,125 @@ inline constexpr int kArticleNewestFormat = article_rows::NewestFormat();
 
 inline int IndexOf(const ArticleField& f) { return int(&f - kArticleFields); }
 
-// ---- lookups (each an index built once) --------------------------------------------------------
+// ---- lookups ---------------------------------------------------------------------------------------
+// The reader looks up every element it meets: the indexes are hash tables
+// built at compile time, so a lookup is a hash of a few characters and one
+// comparison, never a walk over the table.
+
+namespace article_rows {
+
+struct NameSlot {
+    const char* name = nullptr;
+    uint16_t length = 0;
+    FieldHolder holder = FieldHolder::None;
+    int16_t row = -1;
+};
+inline constexpr size_t kIndexSize = 1024;  // well above twice the names of the table
+
+// Length, holder and four characters: cheap, and enough to tell the table's
+// names apart (a clash costs one probe more).
+constexpr size_t NameHash(FieldHolder holder, std::string_view name) {
+    const size_t n = name.size();
+    if (n == 0) return 0;
+    uint32_t h = uint32_t(n) * 0x9E3779B1u + uint32_t(holder) * 0x85EBCA6Bu;
+    h ^= uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[n - 1])) << 8 | uint32_t(uint8_t(name[n / 2])) << 16 |
+         uint32_t(uint8_t(name[n >= 2 ? n - 2 : 0])) << 24;
+    h *= 0x27D4EB2Du;
+    return (h ^ (h >> 15)) & (kIndexSize - 1);
+}
+
+using NameIndex = std::array<NameSlot, kIndexSize>;
+
+// The first row added under a key keeps it.
+constexpr void AddName(NameIndex& index, FieldHolder holder, std::string_view name, int row) {
+    for (size_t i = NameHash(holder, name);; i = (i + 1) & (kIndexSize - 1)) {
+        NameSlot& s = index[i];
+        if (s.row < 0) {
+            s = {name.data(), uint16_t(name.size()), holder, int16_t(row)};
+            return;
+        }
+        if (s.holder == holder && std::string_view(s.name, s.length) == name) return;
+    }
+}
+
+inline int FindName(const NameIndex& index, FieldHolder holder, std::string_view name) {
+    if (name.empty()) return -1;
+    for (size_t i = NameHash(holder, name);; i = (i + 1) & (kIndexSize - 1)) {
+        const NameSlot& s = index[i];
+        if (s.row < 0) return -1;
+        if (s.holder == holder && s.length == name.size() && std::string_view(s.name, s.length) == name)
+            return s.row;
+    }
+}
+
+// Every row's name under holder None: the first row of each name.
+constexpr NameIndex MakeNameIndex() {
+    NameIndex index{};
+    for (int i = 0; i < kArticleFieldCount; ++i) AddName(index, FieldHolder::None, kTable[i].name, i);
+    return index;
+}
+
+// (holder, element name) -> the leaf row that element fills: the names of the
+// row's xml option, or its own name.
+constexpr NameIndex MakeElementIndex() {
+    NameIndex index{};
+    for (int i = 0; i < kArticleFieldCount; ++i) {
+        const ArticleField& f = kTable[i];
+        if (!f.IsLeaf()) continue;
+        std::string_view names = f.xml ? f.xml : f.name;
+        while (!names.empty()) {
+            size_t bar = names.find('|');
+            AddName(index, f.holder, names.substr(0, bar), i);
+            if (bar == std::string_view::npos) break;
+            names.remove_prefix(bar + 1);
+        }
+    }
+    return index;
+}
+
+constexpr auto MakeSearchRows() {
+    std::array<int16_t, size_t(kArticleSearchFieldCount)> rows{};
+    for (int i = 0; i < kArticleFieldCount; ++i)
+        if (kTable[i].search >= 0) rows[size_t(kTable[i].search)] = int16_t(i);
+    return rows;
+}
+
+constexpr auto MakeListStarts() {
+    std::array<int16_t, size_t(kFieldHolderCount)> rows{};
+    for (int16_t& r : rows) r = -1;
+    for (int i = 0; i < kArticleFieldCount; ++i)
+        if (kTable[i].kind == KIND_LIST_START) rows[size_t(kTable[i].element)] = int16_t(i);
+    return rows;
+}
+
+inline constexpr NameIndex kNameIndex = MakeNameIndex();
+inline constexpr NameIndex kElementIndex = MakeElementIndex();
+inline constexpr auto kSearchRows = MakeSearchRows();
+inline constexpr auto kListStarts = MakeListStarts();
+
+}  // namespace article_rows
 
 // The first row with the name (exact, case-sensitive); null for none.
-const ArticleField* FindArticleField(std::string_view name);
+inline const ArticleField* FindArticleField(std::string_view name) {
+    int row = article_rows::FindName(article_rows::kNameIndex, FieldHolder::None, name);
+    return row >= 0 ? &kArticleFields[row] : nullptr;
+}
 // The row an element of this name fills in an object of `holder` (the names
 // of its xml option); null for none.
-const ArticleField* FindArticleFieldByElement(FieldHolder holder, std::string_view element);
+inline const ArticleField* FindArticleFieldByElement(FieldHolder holder, std::string_view element) {
+    int row = article_rows::FindName(article_rows::kElementIndex, holder, element);
+    return row >= 0 ? &kArticleFields[row] : nullptr;
+}
 // The row with this search number; null for none.
-const ArticleField* ArticleSearchField(int search);
-// The row that starts the repeated element whose elements are `element`.
-const ArticleField* ArticleListStart(FieldHolder element);
+inline const ArticleField* ArticleSearchField(int search) {
+    return search >= 0 && search < kArticleSearchFieldCount ? &kArticleFields[article_rows::kSearchRows[size_t(search)]]
+                                                            : nullptr;
+}
+// The row that starts the repeated element whose elements are `element`; null for none.
+inline const ArticleField* ArticleListStart(FieldHolder element) {
+    int row = article_rows::kListStarts[size_t(element)];
+    return row >= 0 ? &kArticleFields[row] : nullptr;
+}
 
 // ---- values ----------------------------------------------------------------------------------
 
@@ -591,28 +700,94 @@ template <class Fn>
 void ForEachArticleElement(C_BME_Product& product, Fn&& fn);
 
 // ---- what the element classes do with their rows -------------------------------------------------
+// Copying, blanking and storing run for every element the reader appends and
+// every article saved: they are unrolled at compile time over the rows of the
+// class, so each field costs what a hand-written line would.
 
-void CopyHolderFields(FieldHolder holder, void* to, const void* from);
-void BlankHolderFields(FieldHolder holder, void* object);
-void SerializeHolderFields(FieldHolder holder, void* object, CArchive& ar, int nVersion);
+namespace article_rows {
+
+template <FieldHolder H>
+constexpr int HolderFieldCount() {
+    int n = 0;
+    for (const ArticleField& f : kTable) n += f.holder == H && f.IsLeaf() ? 1 : 0;
+    return n;
+}
+
+// The rows of the leaf fields of a holder, in table order.
+template <FieldHolder H>
+constexpr auto MakeHolderRows() {
+    std::array<int16_t, size_t(HolderFieldCount<H>())> rows{};
+    size_t k = 0;
+    for (int i = 0; i < kArticleFieldCount; ++i)
+        if (kTable[i].holder == H && kTable[i].IsLeaf()) rows[k++] = int16_t(i);
+    return rows;
+}
+template <FieldHolder H>
+inline constexpr auto kHolderRows = MakeHolderRows<H>();
+
+template <int Row>
+auto& FieldOf(void* object) {
+    constexpr auto at = kTable[Row].at;
+    constexpr FieldType type = kTable[Row].type;
+    void* p = at(object);
+    if constexpr (type == FieldType::Text) return *static_cast<CString*>(p);
+    else if constexpr (type == FieldType::Integer) return *static_cast<int32_t*>(p);
+    else return *static_cast<double*>(p);
+}
+
+template <int Row, class Fn, class... Objects>
+void CallWithField(Fn& fn, Objects*... objects) {
+    fn(kTable[Row], FieldOf<Row>(const_cast<void*>(static_cast<const void*>(objects)))...);
+}
+
+// Calls fn(row, the field in each object) for every leaf field of T.
+template <class T, class Fn, class... Objects>
+void ForEachTableField(Fn&& fn, Objects*... objects) {
+    constexpr auto& rows = kHolderRows<HolderOf<T>()>;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (CallWithField<rows[I]>(fn, objects...), ...);
+    }(std::make_index_sequence<rows.size()>());
+}
+
+template <class V>
+void BlankValue(V& v) {
+    if constexpr (std::is_same_v<V, CString>) v.Empty();
+    else v = 0;
+}
+
+}  // namespace article_rows
+
+template <class T>
+void CopyTableFields(T& to, const T& from) {
+    article_rows::ForEachTableField<T>([](const ArticleField&, auto& d, auto& s) { d = s; }, &to, &from);
+}
+
+template <class T>
+void BlankTableFields(T& object) {
+    article_rows::ForEachTableField<T>([](const ArticleField&, auto& v) { article_rows::BlankValue(v); }, &object);
+}
+
+// Stores or loads the fields in row order; a field newer than the format
+// loaded is left blank.
+template <class T>
+void SerializeTableFields(T& object, CArchive& ar, int nVersion) {
+    if (ar.IsStoring()) {
+        article_rows::ForEachTableField<T>([&](const ArticleField&, auto& v) { ar << v; }, &object);
+        return;
+    }
+    article_rows::ForEachTableField<T>(
+        [&](const ArticleField& f, auto& v) {
+            if (nVersion < f.since) article_rows::BlankValue(v);
+            else ar >> v;
+        },
+        &object);
+}
+
 // Fewest bytes of one record in a work file: its fields (a text 1, an integer
 // 4, a decimal 8) and 4 for the count of each list it holds.
 size_t MinHolderBytes(FieldHolder holder, int nVersion);
 // The same for an article's single parts with the counts of its lists.
 size_t MinArticleBytes(int nVersion);
-
-template <class T>
-void CopyTableFields(T& to, const T& from) {
-    CopyHolderFields(article_rows::HolderOf<T>(), &to, &from);
-}
-template <class T>
-void BlankTableFields(T& object) {
-    BlankHolderFields(article_rows::HolderOf<T>(), &object);
-}
-template <class T>
-void SerializeTableFields(T& object, CArchive& ar, int nVersion) {
-    SerializeHolderFields(article_rows::HolderOf<T>(), &object, ar, nVersion);
-}
 
 // ---- walks ---------------------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 
 // ---- C_BME_Product_Details ---------------------------------------------------
 
-void C_BME_Product_Details::Clear() { *this = C_BME_Product_Details(); }
+void C_BME_Product_Details::Clear() { BlankTableFields(*this); }
 
 void C_BME_Product_Details::Serialize(CArchive& ar, int nVersion) { SerializeTableFields(*this, ar, nVersion); }
 
@@ -65,7 +65,7 @@ size_t C_BME_Product_Features::MinRecordBytes(int nVersion) {
 
 // ---- C_BME_Product_Order_Details ---------------------------------------------
 
-void C_BME_Product_Order_Details::Clear() { *this = C_BME_Product_Order_Details(); }
+void C_BME_Product_Order_Details::Clear() { BlankTableFields(*this); }
 
 void C_BME_Product_Order_Details::Serialize(CArchive& ar, int nVersion) { SerializeTableFields(*this, ar, nVersion); }
 
@@ -141,7 +141,7 @@ size_t C_BME_Mime::MinRecordBytes(int nVersion) { return MinHolderBytes(FieldHol
 
 // ---- C_BME_Product_Logistic_Details ------------------------------------------
 
-void C_BME_Product_Logistic_Details::Clear() { *this = C_BME_Product_Logistic_Details(); }
+void C_BME_Product_Logistic_Details::Clear() { BlankTableFields(*this); }
 
 void C_BME_Product_Logistic_Details::Serialize(CArchive& ar, int nVersion) {
     SerializeTableFields(*this, ar, nVersion);

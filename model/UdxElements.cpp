@@ -7,7 +7,7 @@
 
 // ---- C_BME_UDX_EDXF_Discount_Group -------------------------------------------
 
-void C_BME_UDX_EDXF_Discount_Group::Clear() { *this = C_BME_UDX_EDXF_Discount_Group(); }
+void C_BME_UDX_EDXF_Discount_Group::Clear() { BlankTableFields(*this); }
 
 void C_BME_UDX_EDXF_Discount_Group::Serialize(CArchive& ar, int nVersion) {
     SerializeTableFields(*this, ar, nVersion);
@@ -15,7 +15,7 @@ void C_BME_UDX_EDXF_Discount_Group::Serialize(CArchive& ar, int nVersion) {
 
 // ---- C_BME_UDX_EDXF_Product_Logistic_Details ---------------------------------
 
-void C_BME_UDX_EDXF_Product_Logistic_Details::Clear() { *this = C_BME_UDX_EDXF_Product_Logistic_Details(); }
+void C_BME_UDX_EDXF_Product_Logistic_Details::Clear() { BlankTableFields(*this); }
 
 void C_BME_UDX_EDXF_Product_Logistic_Details::Serialize(CArchive& ar, int nVersion) {
     SerializeTableFields(*this, ar, nVersion);
@@ -23,7 +23,7 @@ void C_BME_UDX_EDXF_Product_Logistic_Details::Serialize(CArchive& ar, int nVersi
 
 // ---- C_BME_UDX_EDXF_Reach ----------------------------------------------------
 
-void C_BME_UDX_EDXF_Reach::Clear() { *this = C_BME_UDX_EDXF_Reach(); }
+void C_BME_UDX_EDXF_Reach::Clear() { BlankTableFields(*this); }
 
 void C_BME_UDX_EDXF_Reach::Serialize(CArchive& ar, int nVersion) { SerializeTableFields(*this, ar, nVersion); }
 

@@ -129,8 +129,17 @@ public:
     // the article table it fills in `object`, a part or element of an article
     // of that holder, and sets m_bHandled; false, reading nothing, when the
     // table has no such field there.
-    bool ReadArticleField(const CString& name, FieldHolder holder, void* object, CSetCtrl* pCatalog,
-                          CString* pMessages);
+    [[gnu::always_inline]] bool ReadArticleField(const CString& name, FieldHolder holder, void* object,
+                                                 CSetCtrl* pCatalog, CString* pMessages) {
+        const ArticleField* f = FindArticleFieldByElement(holder, name.view());
+        if (!f) return false;
+        ReadFieldValue(*f, f->at(object), name, pCatalog, pMessages);
+        return true;
+    }
+    // Reads the element into the field's member `value` after the row's kind
+    // and flags, and sets m_bHandled.
+    void ReadFieldValue(const ArticleField& f, void* value, const CString& name, CSetCtrl* pCatalog,
+                        CString* pMessages);
     // The parser of an element whose children are all fields of the article
     // table in `object` (of that holder).
     int ParseArticleFields(FieldHolder holder, void* object, CSetCtrl* pCatalog, CString* pMessages,

@@ -166,11 +166,10 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
                 pFeature->m_strFValue += " - ";
                 pFeature->m_strFValue += text;
             }
+        } else if (ReadArticleField(name, FieldHolder::Feature, pFeature, pCatalog, pMessages)) {
         } else if (name == "FT_IDREF" || name == "VALUE_IDREF" || name == "FORDER" || name == "FDESCR" ||
                    name == "FVALUE_TYPE") {
             m_bHandled = 1;  // silent: the text piece that follows gives no name
-        } else {
-            ReadArticleField(name, FieldHolder::Feature, pFeature, pCatalog, pMessages);
         }
     });
 }
@@ -231,8 +230,8 @@ int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessag
 int CBMECatRead::ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
+        if (ReadArticleField(name, FieldHolder::Mime, pMime, pCatalog, pMessages)) return;
         if (name == "UDX.EDXF.MIME_ISSUE_DATE" || name == "UDX.EDXF.MIME_EXPIRY_DATE") m_bHandled = 1;  // silent
-        else ReadArticleField(name, FieldHolder::Mime, pMime, pCatalog, pMessages);
     });
 }
 
