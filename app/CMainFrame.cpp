@@ -16,8 +16,9 @@
 #include <wx/utils.h>
 
 #include "app/AppIcons.h"
-#include "app/CDocManagerEx.h"
-#include "app/HelpMap.h"
+#include "app/UpdateCheck.h"
+#include "model/CDocManagerEx.h"
+#include "base/HelpMap.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgAbout.h"
 #include "platform/Checkpoint.h"
@@ -84,7 +85,7 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
 // ---- construction -----------------------------------------------------------------------------
 
 CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
-    : wxFrame(nullptr, wxID_ANY, ToWx(doc->m_strTitleText), wxDefaultPosition, wxSize(1000, 700)),
+    : wxFrame(nullptr, wxID_ANY, ToWx(doc->GetTitleText()), wxDefaultPosition, wxSize(1000, 700)),
       m_pDoc(doc),
       m_pDocManager(docManager),
       m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
@@ -97,6 +98,9 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
     MapCommand(ID_DEFAULT_HELP, [this] { OnHelpFinder(); });
     MapCommand(ID_CONTEXT_HELP, [this] { wxContextHelp help(this); });
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    // "Updates jetzt suchen": the update check with its notices; the offer's
+    // owner is found by the dialog itself (the program's main window)
+    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); });
     MapCommand(ID_APP_EXIT, [this] { Close(); });
     MapCommand(ID_VIEW_TOOLBAR, [this] {
         if (m_pToolBar) {
@@ -461,7 +465,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 void CMainFrame::OnAppAbout() {
     SetCheckpoint(2014);
     CDlgAbout dlg(this);
-    dlg.m_strText = m_pDoc->m_strAboutText;
+    dlg.m_strText = m_pDoc->GetTitleText();
     dlg.DoModal();
 }
 

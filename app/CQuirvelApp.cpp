@@ -4,19 +4,20 @@
 
 #include <wx/image.h>
 
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
 #include "dialogs/DialogUiServices.h"
-#include "export/CDlgModulCsvExport.h"
-#include "export/CDlgModulMdbExport.h"
-#include "export/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulMdbExport.h"
+#include "dialogs/CDlgModulCsvImport.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
 #include "views/CViewBaum.h"
+#include "views/WxProgressBackend.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool CQuirvelApp::OnInit() {
     pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
+    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     CDlgModulCsvExport::Install();
     CDlgModulMdbExport::Install();
     CDlgModulCsvImport::Install();

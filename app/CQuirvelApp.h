@@ -10,8 +10,8 @@
 
 #include <wx/app.h>
 
-#include "app/CDocManagerEx.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CDocManagerEx.h"
+#include "model/CQuirvelDoc.h"
 #include "platform/Types.h"
 
 class CMainFrame;

@@ -4,11 +4,11 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
-#include "app/Autosave.h"
-#include "app/CQuirvelDoc.h"
-#include "app/StartupTimers.h"
+#include "model/Autosave.h"
+#include "model/CQuirvelDoc.h"
+#include "model/StartupTimers.h"
 #include "app/UpdateCheck.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
@@ -61,12 +61,12 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     SetCheckpoint(3159);
     StartupCheckInput in;
     in.anotherInstanceRunning = Instances() && Instances()();
-    in.lastRunEndedNormally = doc.m_bNormalExit != 0;
-    in.unattended = doc.m_bAutoMode != 0;
-    in.autosaveCount = doc.m_nAutosaveCount;
-    in.autoUpdate = doc.m_bAutoUpdate != 0;
-    in.lastUpdateSearch = doc.m_strLastUpdateSearch;
-    in.updateInterval = doc.m_nUpdateInterval;
+    in.lastRunEndedNormally = doc.m_settings.normalExit != 0;
+    in.unattended = doc.IsUnattended();
+    in.autosaveCount = doc.m_settings.autosaveCount;
+    in.autoUpdate = doc.m_settings.autoUpdate != 0;
+    in.lastUpdateSearch = doc.m_settings.lastUpdateSearch;
+    in.updateInterval = doc.m_settings.updateInterval;
     in.today = TodayText();
 
     StartupCheckActions act;
@@ -91,12 +91,12 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     if (Updater()) act.runUpdateCheck = [&] { Updater()(doc, hooks.parent); };
 
     StartupCheckResult r = RunStartupChecks(in, act);
-    doc.m_bSecondInstance = r.secondInstance ? 1 : 0;
+    doc.m_run.secondInstance = r.secondInstance;
     // whoever writes the settings file of a second instance (the document, the
     // main window, the file dialogs' folders) leaves the first instance's
     // backup record as it stands on disk
     if (r.secondInstance && doc.m_ini) doc.m_ini->m_fnBeforeWrite = autosave::KeepBackupKeysOnDisk;
-    doc.m_strLastUpdateSearch = r.lastUpdateSearch;
+    doc.m_settings.lastUpdateSearch = r.lastUpdateSearch;
 }
 
 void RunAutosaveTimer(CQuirvelDoc& doc) {
@@ -104,11 +104,11 @@ void RunAutosaveTimer(CQuirvelDoc& doc) {
     BusyGuard busy;
     autosave::BackupRequest r;
     r.catalog = &doc.m_setCtrl;
-    r.enabled = doc.m_bAutosave != 0;
+    r.enabled = doc.m_settings.autosave != 0;
     r.modified = doc.IsModified() != FALSE;
-    r.secondInstance = doc.m_bSecondInstance != 0;
-    r.count = &doc.m_nAutosaveCount;
-    r.ringSize = doc.m_nAutosaveMax;
+    r.secondInstance = doc.m_run.secondInstance;
+    r.count = &doc.m_settings.autosaveCount;
+    r.ringSize = doc.m_settings.autosaveMax;
     r.settings = doc.m_ini.get();
     r.reportFailure = [&doc](const CString& path, const std::exception& e) {
         doc.ReportSaveLoadException(path, &e, TRUE);

@@ -2,7 +2,7 @@
 // The work of two start-up timers of the tree view on the document and the
 // main window: the start-up checks (half a second after the start) and the
 // automatic backup (every few minutes). Their rules stand in
-// app/StartupTimers.h and app/Autosave.h.
+// model/StartupTimers.h and model/Autosave.h.
 
 #include <functional>
 #include <memory>

@@ -100,3 +100,7 @@ public:
     static CString GetAppDataFolder(bool create);
     static CString GetDocumentsFolder(bool create);
 };
+
+// A number in German notation: true and 12.5 for "12,50" (also "1.234,5",
+// "-3"); false for anything that is not entirely such a number ("Schraube").
+bool ParseGermanNumber(const CString& text, double& value);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/ErrorReport.h"  // header-only codes and texts, no wx
+#include "base/ErrorReport.h"  // header-only codes and texts, no wx
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"

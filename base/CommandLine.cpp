@@ -51,6 +51,12 @@ CString ForMessage(const CString& native) {
     return cp::IsValidUtf8(native.view()) ? cp::Utf8ToAnsi(native.view()) : native;
 }
 
+// A job beyond the limit goes, and the log and standard error say so.
+void ReportDroppedJob(BatchErrorLog& log, const CString& argument) {
+    log.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
+                           ForMessage(argument) + "' entfällt."_ansi);
+}
+
 // 0 when everything was written, else the errno of the failed write.
 int WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -200,8 +206,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
             cl.jobs.push_back(std::move(f.job));
         } else {
             cl.dropped.push_back(f.job.argument);
-            log.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
-                                   ForMessage(f.job.argument) + "' entfällt."_ansi);
+            ReportDroppedJob(log, f.job.argument);
         }
     }
     return cl;
@@ -250,16 +255,47 @@ BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& t
 BatchSession::BatchSession() = default;
 
 BatchSession::~BatchSession() {
-    if (m_bUiInstalled) SetUi(std::move(m_previousUi));
+    // the unattended services write into this session's log
+    if (m_pBatchUi && &Ui() == m_pBatchUi) SetUi(std::move(m_previousUi));
 }
 
-void BatchSession::Parse(const std::vector<std::string>& args) { m_line = ParseCommandLine(args, m_log); }
+void BatchSession::Parse(const std::vector<std::string>& args) {
+    m_line = ParseCommandLine(args, m_log);
+    if (m_line.autoMode && !m_pBatchUi) {
+        // nobody is there to answer: from now until the session ends messages
+        // go to the error log (standard error without one), questions take
+        // their default answer and file dialogs are cancelled
+        auto ui = std::make_unique<BatchUi>(m_log.Sink());
+        m_pBatchUi = ui.get();
+        m_previousUi = SetUi(std::move(ui));
+    }
+}
+
+void BatchSession::QueueOpenJob(const CString& path) {
+    BatchJob job;
+    job.type = JOB_OPEN_DOCUMENT;
+    job.path = path;
+    job.argument = path;
+    m_line.jobs.insert(m_line.jobs.begin(), job);
+    if (int(m_line.jobs.size()) > kMaxBatchJobs) {
+        ReportDroppedJob(m_log, m_line.jobs.back().argument);
+        m_line.dropped.push_back(m_line.jobs.back().argument);
+        m_line.jobs.pop_back();
+    }
+}
+
+CString BatchSession::TakeShellFile() {
+    for (auto it = m_line.jobs.begin(); it != m_line.jobs.end(); ++it) {
+        if (it->type == JOB_OPEN_DOCUMENT && it->argument == it->path) {
+            CString path = it->path;
+            m_line.jobs.erase(it);
+            return path;
+        }
+    }
+    return CString();
+}
 
 BatchRunResult BatchSession::Run(BatchJobTarget& target) {
-    if (m_line.autoMode && !m_bUiInstalled) {
-        m_previousUi = SetUi(std::make_unique<BatchUi>(m_log.Sink()));
-        m_bUiInstalled = true;
-    }
     BatchRunResult r = RunBatchJobs(m_line.jobs, target, m_log);
     m_result.run += r.run;
     m_result.failed += r.failed;

@@ -132,10 +132,10 @@ class UiServices;
 //   if (session.CloseAfterJobs()) start the close timer (3 s), then close
 //   the program with session.ExitCode()
 //
-// With "/auto" nothing may wait for a user: from the start of the jobs until
-// the session ends, the unattended user-interface services answer every
-// message box with its default button and write its text to the error log
-// (standard error without one), and file dialogs are cancelled.
+// With "/auto" nothing may wait for a user: from the parse until the session
+// ends, the unattended user-interface services answer every message box with
+// its default button and write its text to the error log (standard error
+// without one), and file dialogs are cancelled.
 class BatchSession {
 public:
     BatchSession();
@@ -149,6 +149,13 @@ public:
     bool HasJobs() const { return !m_line.jobs.empty(); }
     bool CloseAfterJobs() const { return m_line.autoMode; }
 
+    // Puts an open job in front of the jobs (the table keeps its limit: the
+    // last job is dropped and reported).
+    void QueueOpenJob(const CString& path);
+    // Removes the first plain file argument from the jobs and returns it ("" when
+    // there is none): the framework opens that file itself at start.
+    CString TakeShellFile();
+
     BatchRunResult Run(BatchJobTarget& target);
     // 1 when a job failed or was dropped for the job limit, else 0.
     int ExitCode() const;
@@ -157,6 +164,8 @@ private:
     CommandLine m_line;
     BatchErrorLog m_log;
     BatchRunResult m_result;
+    // "/auto": the unattended services this session installed and the ones
+    // they replaced, put back when the session ends
+    UiServices* m_pBatchUi = nullptr;
     std::unique_ptr<UiServices> m_previousUi;
-    bool m_bUiInstalled = false;
 };

@@ -11,11 +11,11 @@
 //         dlg.DoModalFehler(202, "Ein Ausnahmefehler ist beim Laden/Speichern ..."_ansi);
 //     }
 //
-// The codes and texts of the callers stand in dialogs/ErrorReport.h.
+// The codes and texts of the callers stand in base/ErrorReport.h.
 
 #include <wx/dialog.h>
 
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 

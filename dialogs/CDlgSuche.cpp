@@ -11,10 +11,10 @@
 
 #include "app/AppIcons.h"
 #include "app/CMainFrame.h"
-#include "app/MenuTables.h"
+#include "base/MenuTables.h"
 #include "base/CTool.h"
 #include "platform/Ansi.h"
-#include "platform/wx/WxProgressBackend.h"
+#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "views/CMyFormView.h"
 

@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include <wx/app.h>
+
+#include "dialogs/CDlgAutosave.h"
 #include "dialogs/CDlgErrorWin.h"
 #include "dialogs/CDlgFehler.h"
+#include "model/DocCommandHandlers.h"
 
 void DialogUiServices::ShowMessageList(const CString& heading, const CString& text) {
     CDlgErrorWin dlg(DialogParent());
@@ -17,4 +21,13 @@ void DialogUiServices::ShowError(int code, const CString& text) {
     dlg.DoModalFehler(unsigned(code), text);
 }
 
-void InstallDialogServices() { SetUi(std::make_unique<DialogUiServices>()); }
+void InstallDialogServices() {
+    SetUi(std::make_unique<DialogUiServices>());
+    doccommands::SetIntervalPrompt([](int& minutes) {
+        CDlgAutosave dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        dlg.m_nMinutes = minutes;
+        if (dlg.DoModal() != wxID_OK) return false;
+        minutes = dlg.m_nMinutes;
+        return true;
+    });
+}

@@ -1,9 +1,10 @@
 #pragma once
 // The wx UI services with the program's own message-list and error dialogs:
 // the core's Ui().ShowMessageList and Ui().ShowError open CDlgErrorWin and
-// CDlgFehler. The application installs them at start, after wx is up:
+// CDlgFehler; the autosave command asks for its interval with CDlgAutosave.
+// The application installs them at start, after wx is up:
 //
-//     pelmora::wx::InstallWxServices();   // progress window backend and more
+//     pelmora::wx::InstallWxServices();
 //     InstallDialogServices();
 
 #include "platform/wx/WxUiServices.h"

@@ -101,43 +101,6 @@ void RenumberCsvColumns(CsvColumnTable& columns) {
     for (int i : rest) columns[size_t(i)]->m_nPosition = pos++;
 }
 
-bool ParseGermanNumber(const CString& text, double& value) {
-    std::string_view s = text.view();
-    size_t i = 0;
-    std::string plain;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        if (s[i] == '-') plain += '-';
-        ++i;
-    }
-    // integer part: digits, optionally grouped in threes by '.'
-    size_t digits = 0, group = 0;
-    bool grouped = false;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= '0' && c <= '9') {
-            plain += c;
-            ++digits;
-            ++group;
-        } else if (c == '.' && digits > 0 && (grouped ? group == 3 : group <= 3)) {
-            grouped = true;
-            group = 0;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0 || (grouped && group != 3)) return false;
-    if (i < s.size() && s[i] == ',') {
-        ++i;
-        plain += '.';
-        size_t dec = 0;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++dec) plain += s[i];
-        if (dec == 0) return false;
-    }
-    if (i != s.size()) return false;
-    auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    return r.ec == std::errc() && r.ptr == plain.data() + plain.size();
-}
-
 // ---- the engine ---------------------------------------------------------------------------
 
 CModulCSV::DialogRunner CModulCSV::SetDialogRunner(DialogRunner runner) {

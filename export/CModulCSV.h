@@ -69,10 +69,6 @@ std::vector<int> CsvVisitOrder(const CsvColumnTable& columns);
 // follow in the order of their stored positions (negative ones last).
 void RenumberCsvColumns(CsvColumnTable& columns);
 
-// "Schraube" -> true and 12.5 for "12,50", "1.234,5", "-3"; false for anything
-// that is not entirely a number in German notation.
-bool ParseGermanNumber(const CString& text, double& value);
-
 class CModulCSV {
 public:
     CModulCSV();

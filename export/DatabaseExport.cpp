@@ -5,7 +5,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "export/CModulMDB.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"

@@ -1,7 +1,7 @@
 #include "export/ReferenceExport.h"
 
 #include "base/CTool.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "export/RecordExport.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"

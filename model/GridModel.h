@@ -1,7 +1,7 @@
 #pragma once
 // The field/value grid of the detail views, without a window: rows of cells
 // with text, colour, text format, state, a data value and a cell kind. The
-// views fill it; the wx adapter (platform/wx/WxGridAdapter.h) shows it and
+// views fill it; the wx adapter (views/WxGridAdapter.h) shows it and
 // turns the user's clicks and edits back into calls on it and on the view.
 //
 // Row 0 and column 0 are the fixed header row and column (titles, row

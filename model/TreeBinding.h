@@ -10,7 +10,7 @@
 //
 // The operations work against ITreeCtrl, a small interface over a tree
 // control; the GUI passes the adapter over its wxTreeCtrl
-// (platform/wx/WxTreeCtrlAdapter.h), tests a tree in memory.
+// (views/WxTreeCtrlAdapter.h), tests a tree in memory.
 
 #include <cstdint>
 

@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-# The core folders must never include wx: the core runs without a display.
-if grep -rlE '#include *[<"]wx/' platform base model reader export 2>/dev/null \
-    | grep -v '^platform/wx/' | grep -v '/CDlg'; then
-  echo "FAIL: core files above include a wx header" >&2
+# The core folders never include wx, nor a header of the GUI folders (app/,
+# views/, dialogs/, platform/wx/): the core runs without a display.
+if grep -rlE '#include *[<"](wx|app|views|dialogs|platform/wx)/' platform base model reader export 2>/dev/null \
+    | grep -v '^platform/wx/'; then
+  echo "FAIL: core files above include wx or a GUI folder" >&2
   exit 1
 fi
 

@@ -7,7 +7,7 @@
 
 #include "model/GridModel.h"
 #include "model/TreeColumn.h"
-#include "platform/wx/WxGridAdapter.h"
+#include "views/WxGridAdapter.h"
 #include "views/CGridCellPicture.h"
 #include "views/CMyFormView.h"
 

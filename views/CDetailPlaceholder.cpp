@@ -3,8 +3,8 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/wx/WxText.h"
 

@@ -20,7 +20,7 @@
 #include "platform/CString.h"
 #include "platform/ImageDecode.h"
 #include "platform/PictureFile.h"
-#include "platform/wx/WxGridAdapter.h"
+#include "views/WxGridAdapter.h"
 
 class CGridCellPicture : public IPictureCellHandler {
 public:

@@ -5,12 +5,12 @@
 #include <wx/textentry.h>
 
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 CMyFormView::CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),
@@ -126,9 +126,9 @@ void CMyFormView::OnTableView() {
     if (!frame || !doc) return;
     SetCheckpoint(3017);
     CSet* current = doc->m_setCtrl.m_pCurrent;
-    int view = viewrules::ToggleTableView(doc->m_bTableView, current);
+    int view = viewrules::ToggleTableView(doc->m_run.tableView, current);
     frame->SwitchRightView(view);
-    if (!doc->m_bTableView && current && current->m_hItem && frame->GetTreeView())
+    if (!doc->m_run.tableView && current && current->m_hItem && frame->GetTreeView())
         frame->GetTreeView()->SelectNodeItem(current->m_hItem);
     doc->UpdateAllViews(nullptr);
 }
@@ -136,7 +136,7 @@ void CMyFormView::OnTableView() {
 void CMyFormView::OnUpdateTableView(CCmdUI& ui) {
     CQuirvelDoc* doc = GetDoc();
     ui.Enable(true);
-    ui.SetCheck(doc && doc->m_bTableView ? 1 : 0);
+    ui.SetCheck(doc && doc->m_run.tableView ? 1 : 0);
 }
 
 // No operation records an undo step (the document keeps no undo levels), so

@@ -12,6 +12,7 @@
 #include "platform/DocView.h"
 
 class CMainFrame;
+class CDlgSuche;
 class CQuirvelDoc;
 
 class CMyFormView : public wxScrolledWindow, public CView {
@@ -26,6 +27,8 @@ public:
     int GetViewId() const { return m_nViewId; }
     // The main frame the view lives in (null while it has none).
     CMainFrame* GetMainFrame() const;
+    // The search dialog, which the tree view keeps (null without one).
+    CDlgSuche* GetSearchDialog() const;
 
     // -- handlers ---------------------------------------------------------------------------
     enum class EditAction { Copy, Cut, Paste, Undo, Clear };

@@ -1,7 +1,7 @@
 #include "views/CViewArtikel.h"
 
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
 
@@ -35,7 +35,7 @@ void CViewArtikel::OnUpdate(CView*, long, void*) {
     m_logic.RememberKeepKey();
     m_logic.FillArticleGrid(-1);
     CSet* current = doc->m_setCtrl.m_pCurrent;
-    if (current && current->m_nType == NODE_ARTICLE && doc->m_pDlgSuche && doc->m_pDlgSuche->m_bShowHit)
+    if (current && current->m_nType == NODE_ARTICLE && GetSearchDialog() && GetSearchDialog()->m_bShowHit)
         HighlightSearchHits();
 }
 

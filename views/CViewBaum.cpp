@@ -7,13 +7,13 @@
 #include <wx/sizer.h>
 
 #include "app/AppIcons.h"
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/HelpMap.h"
-#include "app/MenuTables.h"
-#include "app/StartupTimers.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/HelpMap.h"
+#include "base/MenuTables.h"
+#include "model/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgSuche.h"
@@ -21,7 +21,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, 0) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -49,9 +49,8 @@ CViewBaum::~CViewBaum() {
         if (t) t->Stop();
     if (CQuirvelDoc* doc = GetDoc()) {
         if (doc->m_treeCatalog == m_adapter.get()) doc->m_treeCatalog = nullptr;
-        delete doc->m_pDlgSuche;
-        doc->m_pDlgSuche = nullptr;
     }
+    m_searchDialog.reset();
 }
 
 // ---- tree ---------------------------------------------------------------------------------------
@@ -92,11 +91,11 @@ void CViewBaum::OnInitialUpdate() {
         CreateTree();
         doc->m_treeCatalog = m_adapter.get();
         if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
-        if (!doc->m_pDlgSuche) doc->m_pDlgSuche = new CDlgSuche(this);
+        if (!m_searchDialog) m_searchDialog = std::make_unique<CDlgSuche>(this);
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
-    BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_nTreeLevel);
+    BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_settings.treeLevel);
     // the rebuild marks checked items only: unchecked and partly checked
     // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
@@ -106,7 +105,7 @@ void CViewBaum::OnInitialUpdate() {
     // now, the catalogue header when there is none. (The table toggle keeps
     // the pane as the user left it.)
     CMainFrame* frame = GetMainFrame();
-    if (frame && !doc->m_bTableView) {
+    if (frame && !doc->m_run.tableView) {
         CSet* current = doc->m_setCtrl.m_pCurrent;
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
@@ -118,9 +117,9 @@ void CViewBaum::OnInitialUpdate() {
         StartTimer(TIMER_LAYOUT, 50);
         // an unattended run must not wait for the welcome dialog; it comes at
         // the first start with a user
-        if (doc->m_bFirstStart && !doc->m_bAutoMode) {
+        if (doc->m_settings.firstStart && !doc->IsUnattended()) {
             StartTimer(TIMER_WELCOME, 100);
-            doc->m_bFirstStart = 0;
+            doc->m_settings.firstStart = 0;
         }
         StartTimer(TIMER_BATCH, 150);
         StartTimer(TIMER_STARTUP_CHECKS, 500);
@@ -158,7 +157,7 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
             if (CMainFrame* frame = GetMainFrame()) {
                 SetCheckpoint(3111);
                 if (int view = viewrules::ViewIdForNodeType(node->m_nType)) frame->SwitchRightView(view);
-                doc->m_bTableView = 0;
+                doc->m_run.tableView = false;
             }
         }
     }
@@ -170,7 +169,7 @@ void CViewBaum::OnExpandCommand(int id) {
     CQuirvelDoc* doc = GetDoc();
     int level = viewrules::TreeLevelForCommand(id);
     if (!doc || level < 0) return;
-    doc->m_nTreeLevel = level;
+    doc->m_settings.treeLevel = level;
     doc->SyncTreeSelection();
     doc->InitialUpdateAllViews();
 }
@@ -178,7 +177,7 @@ void CViewBaum::OnExpandCommand(int id) {
 void CViewBaum::OnUpdateExpand(CCmdUI& ui) {
     CQuirvelDoc* doc = GetDoc();
     ui.Enable(true);
-    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_nTreeLevel) ? 1 : 0);
+    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_settings.treeLevel) ? 1 : 0);
 }
 
 void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
@@ -284,7 +283,7 @@ void CViewBaum::OnTimerStartup(int id) {
     }
     case TIMER_AUTOSAVE:
         startup::RunAutosaveTimer(*doc);
-        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_nAutosaveInterval));
+        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_settings.autosaveInterval));
         break;
     default: break;
     }
@@ -300,7 +299,7 @@ void CViewBaum::OnTimerLayout() {
     else
         frame->ApplyPlacement(doc->m_windowPlacement);
     doc->SetTitle(doc->GetPathName());
-    frame->TrimMenu(doc->m_nService == kServiceAccessCode);
+    frame->TrimMenu(doc->m_settings.service == kServiceAccessCode);
     m_bLayoutRestored = 1;
 }
 

@@ -11,8 +11,10 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
+
+class CDlgSuche;
 
 class CViewBaum : public CMyFormView {
 public:
@@ -38,6 +40,8 @@ public:
     WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
     // Selects a node's item (the selection change shows its detail view).
     void SelectNodeItem(HTREEITEM item);
+    // The search dialog of every view, made with the tree (null before).
+    CDlgSuche* GetSearchDialog() const { return m_searchDialog.get(); }
 
     // -- handlers --------------------------------------------------------------------------
     // A click on an item's check box.
@@ -78,4 +82,5 @@ private:
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
     std::unique_ptr<wxTimer> m_timers[7];
+    std::unique_ptr<CDlgSuche> m_searchDialog;
 };

@@ -3,8 +3,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "base/CTool.h"
 #include "dialogs/CLabel.h"
 #include "platform/wx/WxText.h"

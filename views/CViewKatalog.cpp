@@ -1,7 +1,7 @@
 #include "views/CViewKatalog.h"
 
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "platform/Checkpoint.h"
 
 CViewKatalog::CViewKatalog(wxWindow* parent, CQuirvelDoc* doc)

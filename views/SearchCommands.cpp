@@ -7,20 +7,24 @@
 #include <wx/treectrl.h>
 
 #include "app/CMainFrame.h"
-#include "app/CQuirvelDoc.h"
-#include "app/SearchRun.h"
+#include "model/CQuirvelDoc.h"
+#include "model/SearchRun.h"
 #include "dialogs/CDlgSuche.h"
 #include "platform/Checkpoint.h"
-#include "platform/wx/WxProgressBackend.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxProgressBackend.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
+
+CDlgSuche* CMyFormView::GetSearchDialog() const {
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->GetTreeView() ? frame->GetTreeView()->GetSearchDialog() : nullptr;
+}
 
 void CMyFormView::OnSearchReplace() {
-    CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = GetSearchDialog();
     if (!dlg) return;
     if (!dlg->GetWindow()) dlg->CreateModeless();
     if (wxDialog* wnd = dlg->GetWindow()) wnd->Raise();
@@ -29,20 +33,17 @@ void CMyFormView::OnSearchReplace() {
 }
 
 void CMyFormView::OnSearchNext() {
-    CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = GetSearchDialog();
     if (dlg && dlg->GetWindow()) dlg->OnSearch();
 }
 
 void CMyFormView::OnReplaceNext() {
-    CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = GetSearchDialog();
     if (dlg && dlg->GetWindow()) dlg->OnReplace();
 }
 
 void CMyFormView::OnSearchClose() {
-    CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = GetSearchDialog();
     if (!dlg) return;
     dlg->ResetSearch();
     dlg->DestroyWindow();
@@ -50,7 +51,7 @@ void CMyFormView::OnSearchClose() {
 
 void CMyFormView::OnSearchRun() {
     CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = doc ? GetSearchDialog() : nullptr;
     if (!dlg) return;
     CMainFrame* frame = GetMainFrame();
 
@@ -87,7 +88,7 @@ void CMyFormView::OnSearchRun() {
 
 int CViewArtikel::HighlightSearchHits() {
     CQuirvelDoc* doc = GetDoc();
-    CDlgSuche* dlg = doc ? doc->m_pDlgSuche : nullptr;
+    CDlgSuche* dlg = doc ? GetSearchDialog() : nullptr;
     if (!dlg) return 1;
     dlg->m_bShowHit = 0;
     if (!doc->m_setCtrl.m_pCurrent) return 1;

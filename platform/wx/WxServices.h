@@ -1,7 +1,8 @@
 #pragma once
-// Connects the core to wx at program start: the wx UiServices and the wx
-// progress-window backend. Call once after wx is initialised (in OnInit, or
-// after wxEntryStart in tests), before the first message box or progress window.
+// Connects the core to wx at program start: the wx UiServices. Call once after
+// wx is initialised (in OnInit, or after wxEntryStart in tests), before the
+// first message box. The progress window's wx backend comes with the views
+// (views/WxProgressBackend.h).
 
 namespace pelmora::wx {
 

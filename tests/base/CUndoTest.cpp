@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "base/CUndo.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 

@@ -8,16 +8,16 @@
 
 #include <wx/app.h>
 
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "export/CModulCSV.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 

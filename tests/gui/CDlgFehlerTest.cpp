@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/CMailMessage.h"
+#include "base/CMailMessage.h"
 #include "base/CIniEx.h"
 #include "base/VersionInfo.h"
 #include "dialogs/CDlgFehler.h"

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/frame.h>
-#include <wx/treectrl.h>
-
-#include "app/CQuirvelDoc.h"
 #include "export/ExcelReadBack.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -120,80 +115,6 @@ TEST(CommandLineJobs, FailedJobGivesStatusOneAndIsNamed) {
     EXPECT_EQ(run.result.exitCode, 1);
     EXPECT_NE(run.output.find("FEHLER: Der Auftrag '/in:bmecat:" + missing + "' ist fehlgeschlagen."), std::string::npos)
         << run.output;
-}
-
-TEST(CommandLineJobs, ExitStatusCountsFailedAndDroppedJobs) {
-    std::string dir = testenv::MakeTempDir("jobs");
-    setenv("PELMORA_USER_DIR", (dir + "/user").c_str(), 1);
-    ScopedUi<ScriptedUi> ui;
-    std::string xml = dir + "/small.xml";
-    testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
-
-    // more jobs than the table holds: the run reports failure before anything ran
-    std::vector<std::string> many(32, "/out:csv:data:" + dir + "/x.csv");
-    EXPECT_EQ(CQuirvelDoc(many).BatchExitCode(), 1);
-
-    // A load counts as failed when its file is no well-formed XML, holds no
-    // BMECAT element or cannot be read; a catalogue without articles and one
-    // whose DOCTYPE names a DTD that is not beside it load fine.
-    const std::string small = testenv::ReadFile(xml);
-    auto file = [&](const char* name, const std::string& bytes) {
-        testenv::WriteFile(dir + "/" + name, bytes);
-        return dir + "/" + name;
-    };
-    const std::string nothing = file("leer.xml", "");
-    const std::string notCatalogue = file("nc.xml", "<notacatalogue/>\n");
-    const std::string truncated = file("cut.xml", small.substr(0, small.size() / 2));
-    const std::string syntax = file("syntax.xml", small.substr(0, small.find("</HEADER>")) + "<X></Y>" +
-                                                      small.substr(small.find("</HEADER>")));
-    const std::string noArticles = file("ohne.xml", "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\"><HEADER/>"
-                                                    "<T_NEW_CATALOG/></BMECAT>\n");
-    const std::string missingDtd =
-        file("dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n"
-                        "<BMECAT version=\"1.2\"><HEADER/><T_NEW_CATALOG><ARTICLE><SUPPLIER_AID>A</SUPPLIER_AID>"
-                        "</ARTICLE></T_NEW_CATALOG></BMECAT>\n");
-    const std::string fifo = dir + "/pipe.xml", fifoPmw = dir + "/pipe.pmw";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    ASSERT_EQ(mkfifo(fifoPmw.c_str(), 0644), 0);
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-    } cases[] = {
-        {{}, 0},
-        {{"/in:pmw:" + xml}, 0},
-        // a BMEcat file that cannot be read fails on the open road as on the load road
-        {{"/in:pmw:" + dir + "/fehlt.xml"}, 1},
-        {{"/in:bmecat:" + dir + "/fehlt.xml"}, 1},
-        {{"/in:pmw:" + dir + "/fehlt.pmw"}, 1},
-        {{"/in:bmecat:" + nothing}, 1},
-        {{"/in:bmecat:" + notCatalogue}, 1},
-        {{"/in:pmw:" + notCatalogue}, 1},
-        {{"/in:bmecat:" + truncated}, 1},
-        {{"/in:pmw:" + truncated}, 1},
-        {{"/in:bmecat:" + syntax}, 1},
-        {{"/in:bmecat:" + fifo}, 1},
-        {{"/in:pmw:" + fifo}, 1},
-        {{"/in:pmw:" + fifoPmw}, 1},
-        {{"/in:bmecat:" + noArticles}, 0},
-        {{"/in:bmecat:" + missingDtd}, 0},
-        {{"/in:pmw:" + missingDtd}, 0},
-    };
-    for (const Case& c : cases) {
-        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "t");
-        auto* tree = new wxTreeCtrl(frame, wxID_ANY);
-        WxTreeCtrlAdapter adapter(tree);
-        {
-            CQuirvelDoc doc(c.args);
-            doc.m_treeCatalog = &adapter;
-            doc.RebuildCatalogTree();
-            doc.RunJobs();
-            EXPECT_EQ(doc.BatchExitCode(), c.status) << (c.args.empty() ? "" : c.args[0]);
-            EXPECT_EQ(doc.m_nBatchState, 0);
-            EXPECT_EQ(doc.m_nRunningJobType, 0);
-            doc.m_treeCatalog = nullptr;
-        }
-        frame->Destroy();
-    }
 }
 
 // A load that fails leaves the user's files alone: the jobs that would write

@@ -13,7 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "export/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvExport.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/UiServices.h"

@@ -19,8 +19,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"

@@ -14,13 +14,13 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/HelpMap.h"
-#include "app/MenuTables.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/HelpMap.h"
+#include "base/MenuTables.h"
 #include "base/CIniEx.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -119,7 +119,7 @@ protected:
 TEST_F(MainWindow, StartsEmptyLoadsABmecatFileAndShowsItsTree) {
     ScopedUi<ScriptedUi> ui;
     Start();
-    EXPECT_EQ(frame->GetTitle(), wxString(doc->m_strTitleText.c_str()));
+    EXPECT_EQ(frame->GetTitle(), wxString(doc->GetTitleText().c_str()));
     EXPECT_EQ(TopLevelTexts(), std::vector<wxString>{"Katalog"});
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 1);
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_CATALOG);
@@ -127,7 +127,7 @@ TEST_F(MainWindow, StartsEmptyLoadsABmecatFileAndShowsItsTree) {
     LoadFixture(*ui);
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((work + "/small.pmw - ").c_str()) + doc->m_strTitleText.c_str());
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((work + "/small.pmw - ").c_str()) + doc->GetTitleText().c_str());
     ASSERT_TRUE(ItemOf("K-1").IsOk());
     EXPECT_EQ(Tree()->GetItemText(ItemOf("K-1")), "K-1 Kabel grau");
     EXPECT_EQ(Tree()->GetItemText(ItemOf("10")), "10 Kabel");
@@ -171,7 +171,7 @@ TEST_F(MainWindow, SavesAndReopensAWorkFile) {
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_NEW));
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 1);
     EXPECT_TRUE(doc->GetPathName().IsEmpty());
-    EXPECT_EQ(frame->GetTitle(), wxString(doc->m_strTitleText.c_str()));
+    EXPECT_EQ(frame->GetTitle(), wxString(doc->GetTitleText().c_str()));
 
     ui->ChoosePath(pmw.c_str());
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_OPEN));
@@ -193,7 +193,7 @@ TEST_F(MainWindow, CommandLineBmecatFileIsReadOnceTheTreeExists) {
     Start({xml});
     // the file waits as the first job; the window is already named after its work file
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 1);
-    ASSERT_EQ(doc->m_nJobCount, 1);
+    ASSERT_EQ(doc->Batch().Line().jobs.size(), 1u);
     EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
     frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_BATCH);
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
@@ -274,11 +274,11 @@ TEST_F(MainWindow, ExpandMenuRebuildsTheTreeToItsDepth) {
     LoadFixture(*ui);
     frame->SetActiveView(frame->GetTreeView());
     ASSERT_TRUE(frame->ExecuteCommand(ID_TREE_EXPAND_1));
-    EXPECT_EQ(doc->m_nTreeLevel, 0);
+    EXPECT_EQ(doc->m_settings.treeLevel, 0);
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_1).m_nCheck, 1);
     EXPECT_FALSE(Tree()->IsExpanded(ItemOf("1")));
     frame->ExecuteCommand(ID_TREE_EXPAND_ALL);
-    EXPECT_EQ(doc->m_nTreeLevel, 8);
+    EXPECT_EQ(doc->m_settings.treeLevel, 8);
     EXPECT_TRUE(Tree()->IsExpanded(ItemOf("10")));
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_ALL).m_nCheck, 1);
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_5).m_nCheck, 0);
@@ -328,7 +328,7 @@ TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     EXPECT_EQ(frame->GetTreeView()->m_bLayoutRestored, 1);
 
     // the service access code keeps the service commands
-    doc->m_nService = kServiceAccessCode;
+    doc->m_settings.service = kServiceAccessCode;
     frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);
     EXPECT_NE(frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_TEST_EXCEPTION)), nullptr);
 }
@@ -337,7 +337,7 @@ TEST_F(MainWindow, SplitterAndDocumentSettingsBothSurvive) {
     ScopedUi<ScriptedUi> ui;
     Start();
     frame->GetSplitter()->SetSashPosition(260);
-    doc->m_nTreeLevel = 4;
+    doc->m_settings.treeLevel = 4;
     Stop();
     CIniEx ini;
     ASSERT_TRUE(ini.Open((user + "/Pelmora.ini").c_str(), FALSE, FALSE));

@@ -17,7 +17,7 @@
 #include "base/CProgressWnd.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxProgressBackend.h"
+#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxUiServices.h"
 

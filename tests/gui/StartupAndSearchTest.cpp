@@ -17,14 +17,14 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/DocCommandHandlers.h"
-#include "app/DocCommands.h"
-#include "app/StartupTimers.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "model/DocCommandHandlers.h"
+#include "model/DocCommands.h"
+#include "model/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CIniEx.h"
 #include "dialogs/CDlgSuche.h"
@@ -33,7 +33,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxProgressBackend.h"
+#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
@@ -179,10 +179,10 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 3);
     EXPECT_NE(doc->m_setCtrl.FindArticleByPid("B-2"), nullptr);
     EXPECT_EQ(doc->GetPathName(), autosave::RestorePath());
-    EXPECT_EQ(frame->GetTitle(), PathToWx(autosave::RestorePath()) + " - " + ToWx(doc->m_strTitleText));
+    EXPECT_EQ(frame->GetTitle(), PathToWx(autosave::RestorePath()) + " - " + ToWx(doc->GetTitleText()));
     EXPECT_TRUE(doc->IsModified());  // closing asks before the restored catalogue goes
     EXPECT_EQ(frame->GetRecentFileCount(), 0);
-    EXPECT_EQ(doc->m_bSecondInstance, 0);
+    EXPECT_FALSE(doc->m_run.secondInstance);
     EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
     ui->Answer(IDNO);
 }
@@ -252,7 +252,7 @@ TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
     tree->OnTimerStartup(CViewBaum::TIMER_STARTUP_CHECKS);
     startup::SetInstanceCheck(previous);
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
-    EXPECT_EQ(doc->m_bSecondInstance, 1);
+    EXPECT_TRUE(doc->m_run.secondInstance);
     EXPECT_FALSE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
 
     Load(*ui);
@@ -307,13 +307,13 @@ TEST_F(StartupAndSearch, DocumentCommands) {
         minutes = 0;  // entered nothing useful: the preset
         return true;
     });
-    doc->m_nAutosaveInterval = 20;
+    doc->m_settings.autosaveInterval = 20;
     frame->ExecuteCommand(ID_AUTOSAVE);
-    EXPECT_EQ(doc->m_bAutosave, 0);
+    EXPECT_EQ(doc->m_settings.autosave, 0);
     EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (AUS)");
     frame->ExecuteCommand(ID_AUTOSAVE);
     EXPECT_EQ(asked, 20);
-    EXPECT_EQ(doc->m_bAutosave, 1);
+    EXPECT_EQ(doc->m_settings.autosave, 1);
     EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (15 min)");
     doccommands::SetIntervalPrompt(previous);
 
@@ -345,7 +345,7 @@ TEST_F(StartupAndSearch, DocumentCommands) {
 
     // Ctrl+Alt+1: only the root's direct entries are open
     frame->ExecuteCommand(ID_EXPAND_LEVEL_1);
-    EXPECT_EQ(doc->m_nTreeLevel, 0);
+    EXPECT_EQ(doc->m_settings.treeLevel, 0);
 
     // the command-line jobs 18 and 19 run the exports without a dialog
     ui->Clear();
@@ -363,8 +363,8 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     Start();
     Load(*ui);
     doc->SetModifiedFlag(FALSE);
-    ASSERT_NE(doc->m_pDlgSuche, nullptr);
-    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    ASSERT_NE(frame->GetTreeView()->GetSearchDialog(), nullptr);
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
     EXPECT_EQ(dlg.m_nScope, SCOPE_ALL);
     // a history entry that begins with the search text
     testenv::WriteFile(user + "/suche.ini", "[preset]\r\nsearch_0=Kabelkanal\r\n");
@@ -425,7 +425,7 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     // "Suche abbrechen" without a run closes the dialog; the object stays
     press(CDlgSuche::IDC_STOP);
     EXPECT_EQ(dlg.GetWindow(), nullptr);
-    EXPECT_EQ(doc->m_pDlgSuche, &dlg);
+    EXPECT_EQ(frame->GetTreeView()->GetSearchDialog(), &dlg);
     ui->Answer(IDNO);
 }
 
@@ -446,7 +446,7 @@ TEST_F(StartupAndSearch, StopWorksWhileEachHitsFillShowsAProgressWindow) {
     ScopedUi<ScriptedUi> ui;
     Start();
     Load(*ui);
-    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
     ASSERT_TRUE(frame->ExecuteCommand(ID_SEARCH_REPLACE));
     Pump();
     ASSERT_NE(dlg.GetWindow(), nullptr);

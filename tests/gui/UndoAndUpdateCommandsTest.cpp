@@ -12,12 +12,12 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/MenuTables.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/MenuTables.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 

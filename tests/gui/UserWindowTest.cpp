@@ -27,19 +27,19 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/MenuTables.h"
-#include "app/MenuTables.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "base/MenuTables.h"
+#include "base/MenuTables.h"
 #include "dialogs/CDlgSuche.h"
-#include "export/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvExport.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 #include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
@@ -309,7 +309,7 @@ TEST_F(UserWindow, SearchKeyStoresAnOpenEditInItsOwnArticle) {
     LoadCatalogue(*ui, "small.xml");
     ClickTreeItem("K-1");
     Key(WXK_F3);  // the search dialog
-    CDlgSuche& dlg = *doc->m_pDlgSuche;
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
     ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
     dlg.m_comboSearch->SetValue("Kabel");
     frame->Raise();
@@ -439,8 +439,8 @@ TEST_F(UserWindow, SecondCatalogueNamesTheWorkFileAfterItself) {
 
     LoadCatalogue(*ui, "detail.xml");
     EXPECT_EQ(doc->GetPathName(), second.c_str());
-    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((second + " - ").c_str()) + doc->m_strTitleText.c_str());
-    EXPECT_EQ(doc->m_strFileBaseName, "detail");
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((second + " - ").c_str()) + doc->GetTitleText().c_str());
+    EXPECT_EQ(doc->GetFileBaseName(), "detail");
     ui->Clear();
     ui->Answer(IDCANCEL);
     EXPECT_FALSE(frame->Close(false));
@@ -560,7 +560,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
     std::string expected = "Aufklappen bis";
     const char* levels[] = {"Ebene 1", "Ebene 2", "Ebene 3", "Ebene 4", "Ebene 5", "alle Ebenen"};
     for (int i = 0; i < 6; ++i)
-        expected += std::string("|") + levels[i] + ((i < 5 ? doc->m_nTreeLevel == i : doc->m_nTreeLevel > 4) ? " *" : "");
+        expected += std::string("|") + levels[i] + ((i < 5 ? doc->m_settings.treeLevel == i : doc->m_settings.treeLevel > 4) ? " *" : "");
     wxRect rc;
     ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
     for (wxPoint at : {wxPoint(rc.x + 5, rc.y + rc.height / 2), wxPoint(20, Tree()->GetClientSize().y - 20)}) {

@@ -6,7 +6,7 @@
 #include <wx/treectrl.h>
 
 #include "model/TreeBinding.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 

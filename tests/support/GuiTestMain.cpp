@@ -16,8 +16,10 @@
 #include <wx/init.h>
 #include <wx/debug.h>
 
+#include "base/CProgressWnd.h"
 #include "platform/wx/WxServices.h"
 #include "views/CViewBaum.h"
+#include "views/WxProgressBackend.h"
 #include "support/TestEnv.h"
 
 int main(int argc, char** argv) {
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
+    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     // tests fire the start-up timers themselves
     CViewBaum::s_bRealTimers = false;
 

@@ -9,6 +9,10 @@
 // binding's interface (m_treeCatalog, set by the tree view once it has created
 // its control); the main window's caption through m_fnSetCaption. So the
 // document's rules run in tests without a display.
+//
+// What it keeps besides the catalogue comes in groups: the values of the main
+// settings file (m_settings), the main window's placement (m_windowPlacement),
+// the state of this run (m_run) and the command-line jobs (Batch()).
 
 #include <functional>
 #include <memory>
@@ -17,15 +21,13 @@
 
 #include "base/CIniEx.h"
 #include "base/CUndo.h"
-#include "base/CTool.h"
 #include "base/CommandLine.h"
 #include "model/TreeBinding.h"
 #include "model/catalogue.h"
 #include "platform/DocView.h"
 #include "reader/EtimDictionary.h"
 
-class CDlgSuche;
-class UiServices;
+struct ArticleExportContext;
 
 // The main window's placement as the settings file keeps it (section "window").
 struct WindowPlacement {
@@ -40,6 +42,32 @@ inline constexpr unsigned kWindowPlacementLength = 44;
 inline constexpr unsigned SW_SHOWNORMAL = 1;
 inline constexpr unsigned SW_SHOWMINIMIZED = 2;
 inline constexpr unsigned SW_SHOWMAXIMIZED = 3;
+
+// The values the main settings file keeps for the document (sections
+// "einstellungen" and "update"): read when the document is made, written back
+// when it goes.
+struct DocSettings {
+    int firstStart = 1;               // "erster_start": the welcome dialog is still due
+    int treeLevel = 0;                // "anzeige_bis_ebene": the depth the tree shows
+    bool thousandsSeparator = false;  // "tausender_trennzeichen"
+    int undoLevels = 0;               // "undo_ebenen"
+    int maxDragDrop = 1000;           // "max_dragdrop"
+    int autosave = 1;                 // "autosave": the automatic backup is on
+    int autosaveInterval = 15;        // "autosave_intervall", minutes
+    int autosaveCount = 0;            // "autosave_cnt": the number of the last backup
+    int autosaveMax = 100;            // "autosave_max": backups in the ring
+    int normalExit = 1;               // "normal_beendet": the last run ended normally
+    int service = 0;                  // "service": the service access code
+    int autoUpdate = 1;               // "update" / "aktiviert"
+    CString lastUpdateSearch;         // "update" / "letzte suche", "dd.mm.yyyy"
+    int updateInterval = 14;          // "update" / "interval", days
+};
+
+// What holds for this run of the program only.
+struct DocRunState {
+    bool tableView = false;       // the right pane shows no detail view (the table-view switch)
+    bool secondInstance = false;  // another instance of the program ran at start
+};
 
 // ---- rules without state ------------------------------------------------------------
 
@@ -102,10 +130,7 @@ public:
     // before replacing a modified catalogue, read, well-formedness check, ETIM
     // translation, messages, views refreshed, document modified.
     void OnLoadBmecat();
-    // "Updates jetzt suchen": the update check with its notices.
-    void OnCheckForUpdates();
-    // Export commands; the export engine fills them in (they are not bound to
-    // their menu entries until then).
+    // The export commands of the menu: dialogs, then the file.
     BOOL OnExportArticles();
     BOOL OnExportFeatures();
     BOOL OnExportReferences();
@@ -115,7 +140,7 @@ public:
     void OnExportDatabase() { ExportArticlesToDatabase(TRUE); }
     void OnExportSqlDatabase() { ExportArticlesToDatabase(FALSE); }
 
-    // The document's own commands (app/DocCommandHandlers.cpp): selection,
+    // The document's own commands (model/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup
     // folder, the status-bar count and the service commands.
     void MapDocumentCommands();
@@ -132,7 +157,7 @@ public:
     void OnShowBackups();
     void OnTestSum();
     // "ETIM Datemodell" (service menu): builds ETIM.mod in the per-user folder
-    // from the five ETIM CSV tables (app/EtimBuilderCommand.cpp).
+    // from the five ETIM CSV tables (model/EtimBuilderCommand.cpp).
     void OnBuildEtimDictionary();
     void OnTestException();
     void OnUpdateSelectionCount(CCmdUI& ui);
@@ -148,17 +173,20 @@ public:
     void InitialUpdateAllViews();
 
     // -- command-line jobs ---------------------------------------------------------------------
-    // Puts an open job in front of the job table (the table keeps its limit).
-    void QueueOpenJob(const CString& path);
-    // Removes the first plain file argument from the job table and returns it
-    // ("" when there is none): the framework opens that file itself at start.
-    CString TakeShellFile();
-    // Runs the job table (the tree view's job timer). Returns TRUE when "/auto"
+    // The jobs of the program's arguments, their error log and their result.
+    BatchSession& Batch() { return m_batch; }
+    const BatchSession& Batch() const { return m_batch; }
+    // "/auto": nobody answers questions, the program closes after its jobs.
+    bool IsUnattended() const { return m_batch.CloseAfterJobs(); }
+    // Removes the first plain file argument from the jobs and returns it ("" when
+    // there is none): the framework opens that file itself at start.
+    CString TakeShellFile() { return m_batch.TakeShellFile(); }
+    // Runs the jobs (the tree view's job timer). Returns TRUE when "/auto"
     // asks the program to close afterwards.
     BOOL RunJobs();
     // The exit status the jobs give the program: 1 when a job failed or a job
     // was dropped for the job limit, else 0.
-    int BatchExitCode() const;
+    int BatchExitCode() const { return m_batch.ExitCode(); }
     // BatchJobTarget: what one job does.
     bool OpenDocument(const CString& path) override;
     bool LoadBmecat(const CString& path) override;
@@ -168,52 +196,25 @@ public:
     // The settings written back by the destructor, also usable before (tests).
     void WriteSettings();
     const CString& GetCaption() const { return m_strCaption; }
+    // "Pelmora (<version>)": the caption without a file, also the about text.
+    const CString& GetTitleText() const { return m_strTitleText; }
+    // The name exports propose: the document's file name without extension, "*" without one.
+    const CString& GetFileBaseName() const { return m_strFileBaseName; }
 
-    // -- members ------------------------------------------------------------------------------
-    CString m_strTitleText;  // "Pelmora (<version>)": the caption without a file
-    CString m_strAboutText;
-    CTool m_tool;
+    // -- the catalogue ------------------------------------------------------------------------
     CSetCtrl m_setCtrl;
-    CBMECatData m_bmecatData;
-    CBMECatHeader m_bmecatHeader;
+    CBMECatData m_bmecatData;  // the field-table lookups
+    EtimDictionary m_etim;
     // The catalogue tree as the binding sees it; set by the tree view when it
     // has created its control, null before.
     ITreeCtrl* m_treeCatalog = nullptr;
 
-    int m_nBatchState = 0;  // 0 idle, 1 switches given or an open job runs, 2 a load job runs
-    CString m_strBatchInputPath;
-    int m_nJobCount = 0;
-    std::vector<BatchJob> m_jobs;
-    int m_nRunningJobType = 0;
-    CString m_strRunningJobPath;
-    int m_bAutoMode = 0;
-    CString m_strErrorLogPath;
-    int m_bErrorLogOpen = 0;
-    BatchErrorLog m_errorLog;
-
-    int m_bFirstStart = 1;
-    int m_nTreeLevel = 0;
-    bool m_bThousandsSeparator = false;
-    int m_nUndoLevels = 0;
-    int m_nMaxDragDrop = 1000;
-    int m_bAutoUpdate = 1;
-    CString m_strLastUpdateSearch;
-    int m_nUpdateInterval = 14;
-    int m_bAutosave = 1;
-    int m_nAutosaveInterval = 15;
-    int m_nAutosaveCount = 0;
-    int m_nAutosaveMax = 100;
-    int m_bNormalExit = 1;
-    int m_nService = 0;
-    int m_bTableView = 0;
-    int m_bSecondInstance = 0;
-    int m_bExcelInstalled = 0;
+    // -- settings and state -------------------------------------------------------------------
+    DocSettings m_settings;
     WindowPlacement m_windowPlacement;
+    DocRunState m_run;
     // The main settings file; the main frame holds the same object.
     std::shared_ptr<CIniEx> m_ini;
-    CString m_strFileBaseName = "*";
-    CDlgSuche* m_pDlgSuche = nullptr;  // created and deleted by the tree view
-    EtimDictionary m_etim;
 
     // The main window's caption is set through this (installed by the frame).
     std::function<void(const CString& caption)> m_fnSetCaption;
@@ -225,19 +226,24 @@ private:
     void ReadSettings();
     // The tree's items go (the nodes they point at are about to be replaced).
     void ClearTreeItems();
-    BOOL DoLoadBmecat();
+    // "BMEcat laden": jobPath names the file of a load job; without one the
+    // file dialog asks.
+    BOOL DoLoadBmecat(const CString* jobPath);
     // Messages of a load: into the batch error log when one is open, else the message list.
     void ShowLoadMessages(const CString& messages, bool mayUseErrorLog);
+    // What every article, feature and reference export is given: a job's
+    // export writes to jobPath without a dialog; without one the dialogs ask.
+    ArticleExportContext ExportContext(const CString* jobPath);
+    // One of the three exports (JOB_EXPORT_ARTICLES, _FEATURES, _REFERENCES);
+    // false when nothing was written, except after a dialog the user cancelled.
+    bool RunArticleExport(int jobType, const CString* jobPath);
 
+    CString m_strTitleText;
+    CString m_strFileBaseName = "*";
     CString m_strCaption;
-    BatchRunResult m_batchResult;
-    int m_nDroppedJobs = 0;
+    BatchSession m_batch;
     // A BMEcat file opened through the open road could not be read.
     bool m_bBmecatOpenFailed = false;
-    // "/auto": the unattended services this document installed and the ones
-    // they replaced, put back when the document goes.
-    UiServices* m_pBatchUi = nullptr;
-    std::unique_ptr<UiServices> m_previousUi;
 };
 
 // The version text of the caption: "<FileVersion>, 64Bit", or "V?".

@@ -3,7 +3,7 @@
 // The dictionary is written where the next BMEcat load looks first: the
 // per-user folder's ETIM.mod.
 
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 #include "export/EtimBuilder.h"
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
@@ -13,7 +13,7 @@ void CQuirvelDoc::OnBuildEtimDictionary() {
     paths::UserFolder(true);
     EtimBuildOptions options;
     options.mainSettings = m_ini.get();
-    if (m_bErrorLogOpen) options.errorLog = [this](const CString& text) { m_errorLog.WriteLine(text); };
+    if (m_batch.Log().IsOpen()) options.errorLog = [this](const CString& text) { m_batch.Log().WriteLine(text); };
     options.target = EtimDictionary::UserDictionaryPath();
     BuildEtimDictionary(m_etim, options);
 }

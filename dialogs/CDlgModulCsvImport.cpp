@@ -1,4 +1,4 @@
-#include "export/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulCsvImport.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "export/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvExport.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"

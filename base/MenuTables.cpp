@@ -1,8 +1,8 @@
-#include "app/MenuTables.h"
+#include "base/MenuTables.h"
 
 #include <algorithm>
 
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 #include "platform/Ansi.h"
 
 namespace menus {

@@ -23,7 +23,7 @@ CSet* StepCurrentNode(CSetCtrl& list, bool forward);
 // F2: switches the table view on (returns VIEW_TABLE, which no view carries)
 // or off (returns the detail view of the current node's type, the catalogue
 // header view without a current node).
-int ToggleTableView(int& tableView, const CSet* current);
+int ToggleTableView(bool& tableView, const CSet* current);
 
 // A click on a node's check box: an unchecked node becomes checked, a checked
 // one unchecked; a partly checked one alternates between the two, starting

@@ -1,8 +1,8 @@
-#include "app/StartupTimers.h"
+#include "model/StartupTimers.h"
 
 #include <cctype>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 

@@ -1,10 +1,9 @@
-#include "app/SearchRun.h"
+#include "model/SearchRun.h"
 
 #include <chrono>
 
 #include "base/CIniEx.h"
 #include "base/CTool.h"
-#include "export/CModulCSV.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"

@@ -1,4 +1,4 @@
-#include "app/CMailMessage.h"
+#include "base/CMailMessage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "app/HelpMap.h"
+#include "base/HelpMap.h"
 
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 
 namespace help {
 

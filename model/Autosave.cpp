@@ -1,4 +1,4 @@
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 
 #include "base/CIniEx.h"
 #include "model/WorkFile.h"

@@ -1,16 +1,15 @@
-// The window logic that needs no display: check clicks, paging, the table
-// toggle, the expand menu, the node-chain dump, help topics and menu tables.
+// The view logic that needs no display: check clicks, paging, the table
+// toggle, the expand menu and the node-chain dump.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
-#include "app/CommandIds.h"
-#include "app/HelpMap.h"
-#include "app/MenuTables.h"
+#include "base/CommandIds.h"
 #include "model/CatalogFixture.h"
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
 namespace {
 
@@ -114,16 +113,16 @@ TEST(Paging, StepsThroughTheListInTreeOrderAndStopsAtTheEnds) {
 TEST(TableView, TogglesOnToNoViewAndBackToTheCurrentNodesView) {
     CSetCtrl c;
     BuildTree(c);
-    int table = 0;
+    bool table = false;
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "a1")), VIEW_TABLE);
-    EXPECT_EQ(table, 1);
+    EXPECT_TRUE(table);
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "a1")), VIEW_ARTICLE);
-    EXPECT_EQ(table, 0);
-    table = 1;
+    EXPECT_FALSE(table);
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "B")), VIEW_GROUP);
-    table = 1;
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, c.m_pHead), VIEW_CATALOG);
-    table = 1;
+    table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, nullptr), VIEW_CATALOG);
 }
 
@@ -150,92 +149,4 @@ TEST(NodeChainDump, TwoLinesAroundSevenPerNode) {
     EXPECT_EQ(text.find("first = "), 0u);
     EXPECT_NE(text.find("typ  = 2\nlev  = 1\n"), std::string::npos);
     EXPECT_NE(text.find("prev = 0\n"), std::string::npos);  // the head has no predecessor
-}
-
-TEST(HelpMap, TopicsOfTheHelpCalls) {
-    struct Case {
-        unsigned data, command;
-        const char* page;
-    } cases[] = {
-        {0, help::HELP_FINDER, ""},
-        {help::kStepByStepData, help::HELP_FINDER, "anleitung.html"},
-        {help::kTreeViewData, help::HELP_CONTEXT, "baum.html"},
-        {help::kMainFrameData, help::HELP_CONTEXT, "index.html"},
-        {help::kCommandBase + ID_LOAD_BMECAT, help::HELP_CONTEXT, "datei.html"},
-        {help::kCommandBase + ID_FILE_MRU_FILE1 + 3, help::HELP_CONTEXT, "datei.html"},
-        {help::kCommandBase + ID_EXPORT_FEATURES, help::HELP_CONTEXT, "export.html"},
-        {help::kCommandBase + ID_SEARCH_NEXT, help::HELP_CONTEXT, "suchen.html"},
-        {help::kCommandBase + ID_TREE_EXPAND_ALL, help::HELP_CONTEXT, "baum.html"},
-        {help::kCommandBase + 31000, help::HELP_CONTEXT, "index.html"},
-        {0x12345678, help::HELP_CONTEXT, "index.html"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(help::TopicFor(c.data, c.command), c.page) << std::hex << c.data;
-    // F1 on a highlighted menu entry: only the standard commands have their own topic
-    EXPECT_EQ(help::TrackedCommandHelpData(ID_FILE_NEW), help::kCommandBase + ID_FILE_NEW);
-    EXPECT_EQ(help::TrackedCommandHelpData(ID_LOAD_BMECAT), 0u);
-    EXPECT_EQ(help::TrackedCommandHelpData(0), 0u);
-}
-
-TEST(MenuTables, TrimmingRemovesServiceAndPrintEntriesButKeepsThePopup) {
-    auto ids = [](const std::vector<menus::MenuItemDef>& menu) {
-        std::vector<int> out;
-        std::function<void(const std::vector<menus::MenuItemDef>&)> walk = [&](const auto& items) {
-            for (const auto& m : items) {
-                if (m.id) out.push_back(m.id);
-                walk(m.sub);
-            }
-        };
-        walk(menu);
-        return out;
-    };
-    auto has = [](const std::vector<int>& v, int id) { return std::find(v.begin(), v.end(), id) != v.end(); };
-
-    std::vector<int> service = ids(menus::TrimmedMainMenu(true));
-    EXPECT_TRUE(has(service, ID_DUMP_NODE_CHAIN));
-    std::vector<menus::MenuItemDef> trimmed = menus::TrimmedMainMenu(false);
-    std::vector<int> normal = ids(trimmed);
-    for (int id : kServiceCommandIds) EXPECT_FALSE(has(normal, id)) << id;
-    for (int id : kPrintCommandIds) EXPECT_FALSE(has(normal, id)) << id;
-    EXPECT_TRUE(has(normal, ID_LOAD_BMECAT));
-    ASSERT_EQ(trimmed.size(), menus::MainMenu().size());
-    EXPECT_STREQ(trimmed.back().text, " ");
-    EXPECT_TRUE(trimmed.back().sub.empty());
-}
-
-TEST(MenuTables, TextsAcceleratorsAndToolkitIds) {
-    const menus::MenuItemDef* open = menus::FindMenuItem(ID_FILE_OPEN);
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(CString(open->text), "Arbeitsdatei \xF6&ffnen...\tStrg+O");
-    EXPECT_EQ(menus::ToolkitMenuText(open->text), "Arbeitsdatei \xF6&ffnen...\tCtrl+O");
-    EXPECT_EQ(menus::PlainMenuText(open->text), "Arbeitsdatei \xF6" "ffnen");
-    EXPECT_EQ(menus::ToolTipText(ID_EXPORT_ARTICLES), "Artikel nach Excel/CSV speichern");
-
-    // every accelerator written in a menu text is in the table with the same command
-    int mods = 0, key = 0;
-    ASSERT_TRUE(menus::ParseMenuAccelerator("&Suchen und Ersetzen\tF3", mods, key));
-    EXPECT_EQ(mods, menus::MOD_NONE);
-    EXPECT_EQ(key, menus::KEY_F3);
-    ASSERT_TRUE(menus::ParseMenuAccelerator("&Neue Arbeitsdatei\tStrg+N", mods, key));
-    EXPECT_EQ(mods, menus::MOD_CTRL);
-    EXPECT_EQ(key, 'N');
-    EXPECT_FALSE(menus::ParseMenuAccelerator("&Artikel", mods, key));
-    int paging = 0;
-    for (const auto& a : menus::Accelerators())
-        if (a.id == ID_NEXT_ITEM || a.id == ID_PREVIOUS_ITEM) ++paging;
-    EXPECT_EQ(paging, 2);
-
-    // the toolkit takes ids below 0x8000; the mapping goes both ways without collisions
-    std::set<int> seen;
-    for (int id : {ID_FILE_NEW, ID_FILE_MRU_LAST, ID_LOAD_BMECAT, ID_F4, ID_SEARCH_NEXT, ID_REPLACE_NEXT,
-                   ID_VIEW_STATUS_BAR, ID_INDICATOR_SELECTION, ID_TREE_EXPAND_ALL, ID_HELP}) {
-        int t = menus::ToToolkitId(id);
-        EXPECT_GT(t, 0);
-        EXPECT_LT(t, 0x8000);
-        EXPECT_TRUE(t < 4999 || t > 5999) << id;  // clear of the toolkit's own ids
-        EXPECT_EQ(menus::FromToolkitId(t), id);
-        EXPECT_TRUE(seen.insert(t).second);
-    }
-    EXPECT_EQ(menus::ToolImageIndex(ID_FILE_NEW), 0);
-    EXPECT_EQ(menus::ToolImageIndex(ID_HELP_FINDER), 9);
-    EXPECT_EQ(menus::ToolImageIndex(ID_FILE_SAVE_AS), -1);
 }

@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <wx/frame.h>
-#include <wx/treectrl.h>
-
-#include "app/CDocManagerEx.h"
-#include "app/CQuirvelDoc.h"
+#include "model/CDocManagerEx.h"
+#include "model/CQuirvelDoc.h"
 #include "base/CIniEx.h"
 #include "model/CatalogFixture.h"
 #include "platform/CFile.h"
@@ -20,7 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "support/FakeTree.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -47,28 +46,16 @@ std::string CopyFixture(const char* name, const std::string& dir) {
     return path;
 }
 
-// A document with a tree control, as the tree view gives it one.
+// A document with a tree, as the tree view gives it one.
 struct DocWithTree {
-    DocWithTree() : frame(new wxFrame(nullptr, wxID_ANY, "t")) {
-        tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HIDE_ROOT);
-        adapter = std::make_unique<WxTreeCtrlAdapter>(tree);
-        doc.m_treeCatalog = adapter.get();
+    DocWithTree() {
+        doc.m_treeCatalog = &tree;
         doc.RebuildCatalogTree();
     }
-    ~DocWithTree() {
-        doc.m_treeCatalog = nullptr;
-        adapter.reset();
-        frame->Destroy();
-    }
-    int TopLevelItems() {
-        int n = 0;
-        for (HTREEITEM h = adapter->GetRootItem(); h; h = adapter->GetNextSiblingItem(h)) ++n;
-        return n;
-    }
+    ~DocWithTree() { doc.m_treeCatalog = nullptr; }
+    int TopLevelItems() const { return int(tree.top.size()); }
+    FakeTree tree;
     CQuirvelDoc doc;
-    wxFrame* frame;
-    wxTreeCtrl* tree;
-    std::unique_ptr<WxTreeCtrlAdapter> adapter;
 };
 
 std::string Bytes(const std::function<void(CArchive&)>& write) {
@@ -142,14 +129,14 @@ TEST(DocSettings, PresetsAndClamping) {
         std::string dir = FreshUserFolder();
         WriteSettings(dir, c.ini);
         CQuirvelDoc doc;
-        EXPECT_EQ(doc.m_bAutosave, c.autosave) << c.ini;
-        EXPECT_EQ(doc.m_nAutosaveInterval, c.autosaveInterval) << c.ini;
-        EXPECT_EQ(doc.m_nUpdateInterval, c.updateInterval) << c.ini;
-        EXPECT_EQ(doc.m_nMaxDragDrop, c.maxDragDrop) << c.ini;
-        EXPECT_EQ(doc.m_bFirstStart, c.firstStart) << c.ini;
-        EXPECT_EQ(doc.m_nUndoLevels, c.undoLevels) << c.ini;
-        EXPECT_EQ(doc.m_nAutosaveMax, 100);
-        EXPECT_EQ(doc.m_bAutoUpdate, 1);
+        EXPECT_EQ(doc.m_settings.autosave, c.autosave) << c.ini;
+        EXPECT_EQ(doc.m_settings.autosaveInterval, c.autosaveInterval) << c.ini;
+        EXPECT_EQ(doc.m_settings.updateInterval, c.updateInterval) << c.ini;
+        EXPECT_EQ(doc.m_settings.maxDragDrop, c.maxDragDrop) << c.ini;
+        EXPECT_EQ(doc.m_settings.firstStart, c.firstStart) << c.ini;
+        EXPECT_EQ(doc.m_settings.undoLevels, c.undoLevels) << c.ini;
+        EXPECT_EQ(doc.m_settings.autosaveMax, 100);
+        EXPECT_EQ(doc.m_settings.autoUpdate, 1);
     }
     EXPECT_TRUE(ui->Calls().empty());
 }
@@ -160,11 +147,11 @@ TEST(DocSettings, WrittenBackWhenTheDocumentGoes) {
     WriteSettings(dir, "; kept\r\n[einstellungen]\r\nnormal_beendet=0\r\n[window]\r\nlen=44\r\nNormPosRight=900\r\n");
     {
         CQuirvelDoc doc;
-        EXPECT_EQ(doc.m_bNormalExit, 0);
+        EXPECT_EQ(doc.m_settings.normalExit, 0);
         EXPECT_EQ(doc.m_windowPlacement.length, 44u);
         EXPECT_EQ(doc.m_windowPlacement.normRight, 900);
-        doc.m_nTreeLevel = 3;
-        doc.m_bThousandsSeparator = true;
+        doc.m_settings.treeLevel = 3;
+        doc.m_settings.thousandsSeparator = true;
     }
     CIniEx ini;
     ASSERT_TRUE(ini.Open((dir + "/Pelmora.ini").c_str(), FALSE, FALSE));
@@ -190,18 +177,18 @@ TEST(DocTitle, CaptionAndBaseName) {
     CQuirvelDoc doc;
     CString shown;
     doc.m_fnSetCaption = [&](const CString& c) { shown = c; };
-    EXPECT_EQ(doc.m_strTitleText.Left(9), "Pelmora (");
+    EXPECT_EQ(doc.GetTitleText().Left(9), "Pelmora (");
     doc.SetTitle("Unbenannt");
-    EXPECT_EQ(shown, doc.m_strTitleText);
-    EXPECT_EQ(doc.m_strFileBaseName, "*");
+    EXPECT_EQ(shown, doc.GetTitleText());
+    EXPECT_EQ(doc.GetFileBaseName(), "*");
 
     doc.SetPathName("/work/v1.2/katalog.pmw", FALSE);
-    EXPECT_EQ(shown, "/work/v1.2/katalog.pmw - " + doc.m_strTitleText);
-    EXPECT_EQ(doc.m_strFileBaseName, "katalog");
+    EXPECT_EQ(shown, "/work/v1.2/katalog.pmw - " + doc.GetTitleText());
+    EXPECT_EQ(doc.GetFileBaseName(), "katalog");
 
     doc.SetTitle("");
-    EXPECT_EQ(shown, doc.m_strTitleText);
-    EXPECT_EQ(doc.m_strFileBaseName, "*");
+    EXPECT_EQ(shown, doc.GetTitleText());
+    EXPECT_EQ(doc.GetFileBaseName(), "*");
 }
 
 // ---- work files --------------------------------------------------------------------------------
@@ -345,7 +332,7 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     // root, group "Sortiment" with two groups, three articles
     EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
-    EXPECT_EQ(d.doc.m_strFileBaseName, "small");
+    EXPECT_EQ(d.doc.GetFileBaseName(), "small");
     EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(refreshed, 1);
@@ -419,8 +406,8 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
     if (proc::FindInPath("xmllint").IsEmpty()) GTEST_SKIP() << "xmllint is not installed";
     ScopedUi<ScriptedUi> ui;
     FreshUserFolder();  // no registry store: xmllint's folder is the built-in answer
-    // the archive the build put beside the program, in this test's data folder
-    const std::string shipped = paths::Join(paths::DirName(PELMORA_BINARY), "res/xsd.zip").str();
+    // the archive the build puts beside the program, in this test's data folder
+    const std::string shipped = PELMORA_SCHEMA_ARCHIVE;
     ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
     const std::string archive = paths::Join(paths::DataFolder(), "xsd.zip").str();
     std::filesystem::copy_file(shipped, archive, std::filesystem::copy_options::overwrite_existing);
@@ -471,17 +458,17 @@ TEST(DocBmecat, OpenBeforeTheTreeExistsGoesInFrontOfTheJobs) {
     std::string args0 = "/in:bmecat:" + dir + "/other.xml";
     std::string args1 = "/out:pmw:" + dir + "/Out.pmw";
     CQuirvelDoc doc({args0, args1});
-    ASSERT_EQ(doc.m_nJobCount, 2);
-    EXPECT_EQ(doc.m_nBatchState, 1);
+    ASSERT_EQ(doc.Batch().Line().jobs.size(), 2u);
+    EXPECT_TRUE(doc.Batch().Line().batch);
     CString upperCase = (dir + "/Small.XML").c_str();
     testenv::WriteFile(upperCase.c_str(), testenv::ReadFile(xml));
     ASSERT_TRUE(doc.OnOpenDocument(upperCase));
-    ASSERT_EQ(doc.m_nJobCount, 3);
-    EXPECT_EQ(doc.m_jobs[0].type, JOB_OPEN_DOCUMENT);
-    EXPECT_EQ(doc.m_jobs[0].path, upperCase);  // the letter case is kept
-    EXPECT_EQ(doc.m_jobs[1].type, JOB_LOAD_BMECAT);
-    EXPECT_EQ(doc.m_jobs[2].type, JOB_SAVE_DOCUMENT);
-    EXPECT_EQ(doc.m_jobs[2].path, (dir + "/Out.pmw").c_str());
+    ASSERT_EQ(doc.Batch().Line().jobs.size(), 3u);
+    EXPECT_EQ(doc.Batch().Line().jobs[0].type, JOB_OPEN_DOCUMENT);
+    EXPECT_EQ(doc.Batch().Line().jobs[0].path, upperCase);  // the letter case is kept
+    EXPECT_EQ(doc.Batch().Line().jobs[1].type, JOB_LOAD_BMECAT);
+    EXPECT_EQ(doc.Batch().Line().jobs[2].type, JOB_SAVE_DOCUMENT);
+    EXPECT_EQ(doc.Batch().Line().jobs[2].path, (dir + "/Out.pmw").c_str());
     EXPECT_EQ(doc.m_setCtrl.m_nCount, 0);  // nothing read yet
 }
 
@@ -490,10 +477,79 @@ TEST(DocBmecat, ShellFileIsTakenOutOfTheJobTable) {
     FreshUserFolder();
     CQuirvelDoc doc({"/in:pmw:/a/b.pmw", "/data/k.xml", "/auto"});
     EXPECT_EQ(doc.TakeShellFile(), "/data/k.xml");
-    ASSERT_EQ(doc.m_nJobCount, 1);
-    EXPECT_EQ(doc.m_jobs[0].path, "/a/b.pmw");
+    ASSERT_EQ(doc.Batch().Line().jobs.size(), 1u);
+    EXPECT_EQ(doc.Batch().Line().jobs[0].path, "/a/b.pmw");
     EXPECT_EQ(doc.TakeShellFile(), "");
-    EXPECT_EQ(doc.m_bAutoMode, 1);
+    EXPECT_TRUE(doc.IsUnattended());
+}
+
+// ---- command-line jobs -------------------------------------------------------------------------
+
+TEST(DocJobs, ExitStatusCountsFailedAndDroppedJobs) {
+    std::string dir = testenv::MakeTempDir("jobs");
+    setenv("PELMORA_USER_DIR", (dir + "/user").c_str(), 1);
+    ScopedUi<ScriptedUi> ui;
+    std::string xml = dir + "/small.xml";
+    testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
+
+    // more jobs than the table holds: the run reports failure before anything ran
+    std::vector<std::string> many(32, "/out:csv:data:" + dir + "/x.csv");
+    EXPECT_EQ(CQuirvelDoc(many).BatchExitCode(), 1);
+
+    // A load counts as failed when its file is no well-formed XML, holds no
+    // BMECAT element or cannot be read; a catalogue without articles and one
+    // whose DOCTYPE names a DTD that is not beside it load fine.
+    const std::string small = testenv::ReadFile(xml);
+    auto file = [&](const char* name, const std::string& bytes) {
+        testenv::WriteFile(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    };
+    const std::string nothing = file("leer.xml", "");
+    const std::string notCatalogue = file("nc.xml", "<notacatalogue/>\n");
+    const std::string truncated = file("cut.xml", small.substr(0, small.size() / 2));
+    const std::string syntax = file("syntax.xml", small.substr(0, small.find("</HEADER>")) + "<X></Y>" +
+                                                      small.substr(small.find("</HEADER>")));
+    const std::string noArticles = file("ohne.xml", "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\"><HEADER/>"
+                                                    "<T_NEW_CATALOG/></BMECAT>\n");
+    const std::string missingDtd =
+        file("dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n"
+                        "<BMECAT version=\"1.2\"><HEADER/><T_NEW_CATALOG><ARTICLE><SUPPLIER_AID>A</SUPPLIER_AID>"
+                        "</ARTICLE></T_NEW_CATALOG></BMECAT>\n");
+    const std::string fifo = dir + "/pipe.xml", fifoPmw = dir + "/pipe.pmw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(fifoPmw.c_str(), 0644), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{}, 0},
+        {{"/in:pmw:" + xml}, 0},
+        // a BMEcat file that cannot be read fails on the open road as on the load road
+        {{"/in:pmw:" + dir + "/fehlt.xml"}, 1},
+        {{"/in:bmecat:" + dir + "/fehlt.xml"}, 1},
+        {{"/in:pmw:" + dir + "/fehlt.pmw"}, 1},
+        {{"/in:bmecat:" + nothing}, 1},
+        {{"/in:bmecat:" + notCatalogue}, 1},
+        {{"/in:pmw:" + notCatalogue}, 1},
+        {{"/in:bmecat:" + truncated}, 1},
+        {{"/in:pmw:" + truncated}, 1},
+        {{"/in:bmecat:" + syntax}, 1},
+        {{"/in:bmecat:" + fifo}, 1},
+        {{"/in:pmw:" + fifo}, 1},
+        {{"/in:pmw:" + fifoPmw}, 1},
+        {{"/in:bmecat:" + noArticles}, 0},
+        {{"/in:bmecat:" + missingDtd}, 0},
+        {{"/in:pmw:" + missingDtd}, 0},
+    };
+    for (const Case& c : cases) {
+        FakeTree tree;
+        CQuirvelDoc doc(c.args);
+        doc.m_treeCatalog = &tree;
+        doc.RebuildCatalogTree();
+        doc.RunJobs();
+        EXPECT_EQ(doc.BatchExitCode(), c.status) << (c.args.empty() ? "" : c.args[0]);
+        doc.m_treeCatalog = nullptr;
+    }
 }
 
 // ---- document manager --------------------------------------------------------------------------

@@ -1,8 +1,8 @@
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <unistd.h>
 
-#include "app/CMailMessage.h"
+#include "base/CMailMessage.h"
 #include "base/CIniEx.h"
 #include "base/CTool.h"
 #include "base/VersionInfo.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Autosave.h"
-#include "app/StartupTimers.h"
+#include "model/Autosave.h"
+#include "model/StartupTimers.h"
 #include "base/CIniEx.h"
 #include "model/catalogue.h"
 #include "platform/Paths.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SearchRun.h"
+#include "model/SearchRun.h"
 #include "base/CIniEx.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"

@@ -1,4 +1,4 @@
-#include "platform/wx/WxProgressBackend.h"
+#include "views/WxProgressBackend.h"
 
 #include <algorithm>
 #include <chrono>

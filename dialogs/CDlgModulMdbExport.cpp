@@ -1,4 +1,4 @@
-#include "export/CDlgModulMdbExport.h"
+#include "dialogs/CDlgModulMdbExport.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

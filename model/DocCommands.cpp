@@ -1,8 +1,8 @@
-#include "app/DocCommands.h"
+#include "model/DocCommands.h"
 
 #include <cerrno>
 
-#include "app/Autosave.h"
+#include "model/Autosave.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
-#include "views/ViewRules.h"
+#include "model/ViewRules.h"
 
-#include "app/CommandIds.h"
+#include "base/CommandIds.h"
 
 namespace viewrules {
 
@@ -22,12 +22,12 @@ CSet* StepCurrentNode(CSetCtrl& list, bool forward) {
     return next;
 }
 
-int ToggleTableView(int& tableView, const CSet* current) {
-    if (tableView < 1) {
-        tableView = 1;
+int ToggleTableView(bool& tableView, const CSet* current) {
+    if (!tableView) {
+        tableView = true;
         return VIEW_TABLE;
     }
-    tableView = 0;
+    tableView = false;
     if (!current) return VIEW_CATALOG;
     int id = ViewIdForNodeType(current->m_nType);
     return id ? id : VIEW_CATALOG;

@@ -1,4 +1,4 @@
-#include "platform/wx/WxTreeCtrlAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 #include "platform/wx/WxText.h"
 

@@ -1,7 +1,7 @@
-#include "app/CDocManagerEx.h"
+#include "model/CDocManagerEx.h"
 
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"

@@ -10,7 +10,8 @@
 namespace doccommands {
 
 // Asks for the autosave interval, starting from minutes; true and the entered
-// number after OK. Default: the "Automatische Sicherung" dialog.
+// number after OK. The program installs the "Automatische Sicherung" dialog at
+// start (dialogs/DialogUiServices.h); without a prompt the interval stays.
 using IntervalPrompt = std::function<bool(int& minutes)>;
 IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt);
 

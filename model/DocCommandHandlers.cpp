@@ -1,22 +1,17 @@
 // The document's own commands: what they do to the catalogue lives in
-// app/DocCommands.h; here they are bound to their ids and reach the tree, the
+// model/DocCommands.h; here they are bound to their ids and reach the tree, the
 // views, the dialogs and the desktop.
 
-#include "app/DocCommandHandlers.h"
+#include "model/DocCommandHandlers.h"
 
 #include <cerrno>
 #include <csignal>
 
-#include <wx/app.h>
-
-#include "app/Autosave.h"
-#include "app/CQuirvelDoc.h"
-#include "app/CommandIds.h"
-#include "app/DocCommands.h"
-#include "dialogs/CDlgAutosave.h"
-#include "dialogs/ErrorReport.h"
-#include "export/FeatureExport.h"
-#include "export/ReferenceExport.h"
+#include "model/Autosave.h"
+#include "model/CQuirvelDoc.h"
+#include "base/CommandIds.h"
+#include "model/DocCommands.h"
+#include "base/ErrorReport.h"
 #include "platform/Checkpoint.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
@@ -25,13 +20,7 @@ namespace doccommands {
 namespace {
 
 IntervalPrompt& Prompt() {
-    static IntervalPrompt prompt = [](int& minutes) {
-        CDlgAutosave dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        dlg.m_nMinutes = minutes;
-        if (dlg.DoModal() != wxID_OK) return false;
-        minutes = dlg.m_nMinutes;
-        return true;
-    };
+    static IntervalPrompt prompt;
     return prompt;
 }
 
@@ -82,10 +71,10 @@ void CQuirvelDoc::MapDocumentCommands() {
     MapCommand(ID_DELETE_SELECTED, [this] { OnDeleteSelected(); });
     MapUpdate(ID_DELETE_SELECTED, enabledWithCatalogue);
     MapCommand(ID_THOUSANDS_SEPARATOR, [this] { OnThousandsSeparator(); });
-    MapUpdate(ID_THOUSANDS_SEPARATOR, [this](CCmdUI& ui) { ui.SetCheck(m_bThousandsSeparator ? 1 : 0); });
+    MapUpdate(ID_THOUSANDS_SEPARATOR, [this](CCmdUI& ui) { ui.SetCheck(m_settings.thousandsSeparator ? 1 : 0); });
     MapCommandRange(ID_EXPAND_LEVEL_1, ID_EXPAND_LEVEL_9, [this](int id) { ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
     MapCommand(ID_AUTO_UPDATE, [this] { OnAutoUpdate(); });
-    MapUpdate(ID_AUTO_UPDATE, [this](CCmdUI& ui) { ui.SetCheck(m_bAutoUpdate ? 1 : 0); });
+    MapUpdate(ID_AUTO_UPDATE, [this](CCmdUI& ui) { ui.SetCheck(m_settings.autoUpdate ? 1 : 0); });
     MapCommand(ID_AUTOSAVE, [this] { OnAutosave(); });
     MapUpdate(ID_AUTOSAVE, [this](CCmdUI& ui) { OnUpdateAutosave(ui); });
     MapCommand(ID_TEST_EXCEPTION, [this] { OnTestException(); });
@@ -126,32 +115,32 @@ void CQuirvelDoc::OnDeleteSelected() {
 }
 
 void CQuirvelDoc::OnThousandsSeparator() {
-    m_bThousandsSeparator = !m_bThousandsSeparator;
+    m_settings.thousandsSeparator = !m_settings.thousandsSeparator;
     InitialUpdateAllViews();
 }
 
 void CQuirvelDoc::ExpandToLevel(int n) {
-    m_nTreeLevel = n - 1;
+    m_settings.treeLevel = n - 1;
     SyncTreeSelection();
     InitialUpdateAllViews();
 }
 
-void CQuirvelDoc::OnAutoUpdate() { m_bAutoUpdate = m_bAutoUpdate ? 0 : 1; }
+void CQuirvelDoc::OnAutoUpdate() { m_settings.autoUpdate = m_settings.autoUpdate ? 0 : 1; }
 
 void CQuirvelDoc::OnAutosave() {
-    if (m_bAutosave) {
-        m_bAutosave = 0;
+    if (m_settings.autosave) {
+        m_settings.autosave = 0;
         return;
     }
-    int minutes = m_nAutosaveInterval;
-    if (doccommands::Prompt()(minutes)) m_nAutosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
+    int minutes = m_settings.autosaveInterval;
+    if (doccommands::Prompt() && doccommands::Prompt()(minutes)) m_settings.autosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
     // the timer takes the new interval when it next fires
-    m_bAutosave = 1;
+    m_settings.autosave = 1;
 }
 
 void CQuirvelDoc::OnUpdateAutosave(CCmdUI& ui) {
-    ui.SetText(doccommands::AutosaveMenuText(m_bAutosave == 1, m_nAutosaveInterval));
-    ui.SetCheck(m_bAutosave == 1 ? 1 : 0);
+    ui.SetText(doccommands::AutosaveMenuText(m_settings.autosave == 1, m_settings.autosaveInterval));
+    ui.SetCheck(m_settings.autosave == 1 ? 1 : 0);
 }
 
 void CQuirvelDoc::OnShowBackups() {
@@ -169,39 +158,4 @@ void CQuirvelDoc::OnTestSum() { SetCheckpoint(2023); }
 void CQuirvelDoc::OnTestException() {
     // an unhandled fault: the crash guard writes its files and ends the program
     std::raise(SIGSEGV);
-}
-
-// ---- feature and reference exports -------------------------------------------------------
-
-namespace {
-
-ArticleExportContext ExportContext(CQuirvelDoc& doc, int jobType) {
-    ArticleExportContext c;
-    c.catalog = &doc.m_setCtrl;
-    c.fields = &doc.m_bmecatData;
-    c.batch = doc.m_nRunningJobType == jobType;
-    c.batchPath = doc.m_strRunningJobPath;
-    c.fileBaseName = doc.m_strFileBaseName;
-    // as the article export: the program writes Excel files itself
-    c.excelInstalled = true;
-    c.mainSettings = doc.m_ini.get();
-    c.openFile = doc.m_fnOpenFile;
-    return c;
-}
-
-// A job fails when nothing was written; a dialog the user cancelled is no failure.
-BOOL Succeeded(const ArticleExportContext& c, const ArticleExportOutcome& out) {
-    return out.result == ArticleExportResult::Written || (!c.batch && out.result == ArticleExportResult::Cancelled);
-}
-
-}  // namespace
-
-BOOL CQuirvelDoc::OnExportFeatures() {
-    ArticleExportContext c = ExportContext(*this, JOB_EXPORT_FEATURES);
-    return Succeeded(c, ExportFeatures(c));
-}
-
-BOOL CQuirvelDoc::OnExportReferences() {
-    ArticleExportContext c = ExportContext(*this, JOB_EXPORT_REFERENCES);
-    return Succeeded(c, ExportReferences(c));
 }

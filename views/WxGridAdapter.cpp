@@ -1,4 +1,4 @@
-#include "platform/wx/WxGridAdapter.h"
+#include "views/WxGridAdapter.h"
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>

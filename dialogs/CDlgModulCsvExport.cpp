@@ -1,4 +1,4 @@
-#include "export/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvExport.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

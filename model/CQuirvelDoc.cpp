@@ -1,17 +1,17 @@
-#include "app/CQuirvelDoc.h"
+#include "model/CQuirvelDoc.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CommandIds.h"
-#include "app/UpdateCheck.h"
-#include "base/CRegistryValue.h"
+#include "base/CommandIds.h"
 #include "base/VersionInfo.h"
-#include "dialogs/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "export/ArticleExport.h"
 #include "export/DatabaseExport.h"
+#include "export/FeatureExport.h"
+#include "export/ReferenceExport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -90,15 +90,11 @@ CString ProgramVersionText() {
 
 CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768) {
     SetCheckpoint(2000);
-    m_bTableView = 0;
-    m_bSecondInstance = 0;
-    m_nMaxDragDrop = 1000;
     // whatever makes another node current (a tree click, paging, the search,
     // a reference, a load) first stores an edit still open in a view into the
     // node it was typed for
     m_setCtrl.m_fnBeforeCurrentChange = [this] { CommitPendingEdits(); };
     SetCheckpoint(2001);
-    m_bFirstStart = 1;
 
     m_ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
     if (m_ini->IsOpen()) {
@@ -107,30 +103,25 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     } else {
         Ui().AfxMessageBox(CString("FEHLER: Initialisierungsdatei '") + docrules::kProductName +
                            ".ini' konnte nicht geöffnet werden!"_ansi);
-        m_nTreeLevel = 5;
-        m_bThousandsSeparator = false;
+        m_settings.treeLevel = 5;
+        m_settings.thousandsSeparator = false;
         m_windowPlacement.length = 0;
     }
 
-    CRegistryValue excel("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\excel.exe\\");
-    m_bExcelInstalled = excel.Get().IsEmpty() ? 0 : 1;
-
     // snapshots are switched off: the undo buffer keeps no levels
-    m_nUndoLevels = 0;
+    m_settings.undoLevels = 0;
     SetUndoLevels(0);
 
-    if (m_nMaxDragDrop < 1) m_nMaxDragDrop = 100000;
+    if (m_settings.maxDragDrop < 1) m_settings.maxDragDrop = 100000;
 
     SetCheckpoint(2003);
     CString version = ProgramVersionText();
     SetCheckpoint(2004);
     m_strTitleText = CString(docrules::kProductName) + " (" + version + ")";
-    m_strAboutText = m_strTitleText;
 
     MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
     MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
     MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
-    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(); });
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
     MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
     MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
@@ -141,52 +132,28 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapDocumentCommands();
 
     SetCheckpoint(2007);
-    m_nBatchState = 0;
-    m_strBatchInputPath.Empty();
-    m_nRunningJobType = 0;
-    m_strRunningJobPath.Empty();
-    m_bAutoMode = 0;
-    m_bErrorLogOpen = 0;
-    m_strFileBaseName = "*";
-
-    CommandLine cl = ParseCommandLine(args, m_errorLog);
-    m_jobs = std::move(cl.jobs);
-    m_nJobCount = int(m_jobs.size());
-    m_nBatchState = cl.batch ? 1 : 0;
-    m_bAutoMode = cl.autoMode ? 1 : 0;
-    m_strErrorLogPath = cl.errorLogPath;
-    m_nDroppedJobs = int(cl.dropped.size());
-    // only a log that could be created takes the load messages; without one
-    // they go where every other message goes
-    m_bErrorLogOpen = m_errorLog.IsOpen() ? 1 : 0;
-    if (m_bAutoMode) {
-        // nobody is there to answer: from now until the program ends messages
-        // go to the error log (standard error without one), questions take
-        // their default answer and file dialogs are cancelled
-        auto ui = std::make_unique<BatchUi>(m_errorLog.Sink());
-        m_pBatchUi = ui.get();
-        m_previousUi = SetUi(std::move(ui));
-    }
+    // with "/auto" the unattended services answer from here on
+    m_batch.Parse(args);
 }
 
 void CQuirvelDoc::ReadSettings() {
     CIniEx& ini = *m_ini;
     const char* kSettings = "einstellungen";
     int v = 0;
-    m_bFirstStart = ini.GetValueInt(kSettings, "erster_start", v) ? v : 1;
+    m_settings.firstStart = ini.GetValueInt(kSettings, "erster_start", v) ? v : 1;
     // depth 1 shows the root and its groups until the user chooses another
-    m_nTreeLevel = ini.GetValueInt(kSettings, "anzeige_bis_ebene", v) ? v : 1;
+    m_settings.treeLevel = ini.GetValueInt(kSettings, "anzeige_bis_ebene", v) ? v : 1;
     bool b = false;
     ini.GetValueBool(kSettings, "tausender_trennzeichen", b);
-    m_bThousandsSeparator = b;
-    ini.GetValueInt(kSettings, "undo_ebenen", m_nUndoLevels);
-    m_nMaxDragDrop = ini.GetValueInt(kSettings, "max_dragdrop", v) ? v : 1000;
-    m_bAutosave = ini.GetValueInt(kSettings, "autosave", v) ? v : 1;
-    m_nAutosaveInterval = ini.GetValueInt(kSettings, "autosave_intervall", v) ? v : 15;
-    m_nAutosaveCount = ini.GetValueInt(kSettings, "autosave_cnt", v) ? v : 0;
-    m_nAutosaveMax = ini.GetValueInt(kSettings, "autosave_max", v) ? v : 100;
-    m_bNormalExit = ini.GetValueInt(kSettings, "normal_beendet", v) ? v : 1;
-    m_nService = ini.GetValueInt(kSettings, "service", v) ? v : 0;
+    m_settings.thousandsSeparator = b;
+    ini.GetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
+    m_settings.maxDragDrop = ini.GetValueInt(kSettings, "max_dragdrop", v) ? v : 1000;
+    m_settings.autosave = ini.GetValueInt(kSettings, "autosave", v) ? v : 1;
+    m_settings.autosaveInterval = ini.GetValueInt(kSettings, "autosave_intervall", v) ? v : 15;
+    m_settings.autosaveCount = ini.GetValueInt(kSettings, "autosave_cnt", v) ? v : 0;
+    m_settings.autosaveMax = ini.GetValueInt(kSettings, "autosave_max", v) ? v : 100;
+    m_settings.normalExit = ini.GetValueInt(kSettings, "normal_beendet", v) ? v : 1;
+    m_settings.service = ini.GetValueInt(kSettings, "service", v) ? v : 0;
 
     const char* kWindow = "window";
     WindowPlacement& wp = m_windowPlacement;
@@ -203,35 +170,35 @@ void CQuirvelDoc::ReadSettings() {
     ini.GetValueInt(kWindow, "NormPosBottom", wp.normBottom);
 
     const char* kUpdate = "update";
-    m_bAutoUpdate = ini.GetValueInt(kUpdate, "aktiviert", v) ? v : 1;
-    ini.GetValue(kUpdate, "letzte suche", m_strLastUpdateSearch);
-    m_nUpdateInterval = ini.GetValueInt(kUpdate, "interval", v) ? v : 14;
+    m_settings.autoUpdate = ini.GetValueInt(kUpdate, "aktiviert", v) ? v : 1;
+    ini.GetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
+    m_settings.updateInterval = ini.GetValueInt(kUpdate, "interval", v) ? v : 14;
 
-    if (m_nAutosaveInterval < 1) {
-        m_bAutosave = 0;
-        m_nAutosaveInterval = 15;
+    if (m_settings.autosaveInterval < 1) {
+        m_settings.autosave = 0;
+        m_settings.autosaveInterval = 15;
     }
-    if (m_nUpdateInterval < 3) m_nUpdateInterval = 3;
+    if (m_settings.updateInterval < 3) m_settings.updateInterval = 3;
 }
 
 void CQuirvelDoc::WriteSettings() {
     if (!m_ini || !m_ini->IsOpen()) return;
     CIniEx& ini = *m_ini;
     const char* kSettings = "einstellungen";
-    ini.SetValueInt(kSettings, "erster_start", m_bFirstStart);
-    ini.SetValueInt(kSettings, "anzeige_bis_ebene", m_nTreeLevel);
-    ini.SetValue(kSettings, "tausender_trennzeichen", m_bThousandsSeparator ? "1" : "0");
-    ini.SetValueInt(kSettings, "undo_ebenen", m_nUndoLevels);
-    ini.SetValueInt(kSettings, "max_dragdrop", m_nMaxDragDrop);
-    ini.SetValueInt(kSettings, "autosave", m_bAutosave);
-    ini.SetValueInt(kSettings, "autosave_intervall", m_nAutosaveInterval);
-    ini.SetValueInt(kSettings, "autosave_max", m_nAutosaveMax);
+    ini.SetValueInt(kSettings, "erster_start", m_settings.firstStart);
+    ini.SetValueInt(kSettings, "anzeige_bis_ebene", m_settings.treeLevel);
+    ini.SetValue(kSettings, "tausender_trennzeichen", m_settings.thousandsSeparator ? "1" : "0");
+    ini.SetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
+    ini.SetValueInt(kSettings, "max_dragdrop", m_settings.maxDragDrop);
+    ini.SetValueInt(kSettings, "autosave", m_settings.autosave);
+    ini.SetValueInt(kSettings, "autosave_intervall", m_settings.autosaveInterval);
+    ini.SetValueInt(kSettings, "autosave_max", m_settings.autosaveMax);
     // the backups and their record belong to the instance that runs first
-    if (!m_bSecondInstance) {
-        ini.SetValueInt(kSettings, "autosave_cnt", m_nAutosaveCount);
+    if (!m_run.secondInstance) {
+        ini.SetValueInt(kSettings, "autosave_cnt", m_settings.autosaveCount);
         // an unattended run leaves the mark alone: a backup left by a run that
         // did not end normally is still offered at the next start with a user
-        if (!m_bAutoMode) ini.SetValueInt(kSettings, "normal_beendet", 1);
+        if (!IsUnattended()) ini.SetValueInt(kSettings, "normal_beendet", 1);
     }
 
     const char* kWindow = "window";
@@ -249,23 +216,22 @@ void CQuirvelDoc::WriteSettings() {
     ini.SetValueInt(kWindow, "NormPosBottom", wp.normBottom);
 
     const char* kUpdate = "update";
-    ini.SetValueInt(kUpdate, "aktiviert", m_bAutoUpdate);
-    ini.SetValue(kUpdate, "letzte suche", m_strLastUpdateSearch);
-    ini.SetValueInt(kUpdate, "interval", m_nUpdateInterval);
+    ini.SetValueInt(kUpdate, "aktiviert", m_settings.autoUpdate);
+    ini.SetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
+    ini.SetValueInt(kUpdate, "interval", m_settings.updateInterval);
 }
 
 CQuirvelDoc::~CQuirvelDoc() {
     SetCheckpoint(2008);
     m_setCtrl.m_fnBeforeCurrentChange = nullptr;
     WriteSettings();
-    if (m_errorLog.IsOpen()) m_errorLog.Close();
-    if (!m_bSecondInstance) {
+    if (m_batch.Log().IsOpen()) m_batch.Log().Close();
+    if (!m_run.secondInstance) {
         CString autosave = paths::Join(paths::UserFolder(), CString("autosave") + docrules::kWorkFileExtension);
         ::unlink(autosave.c_str());
     }
     if (m_ini && m_ini->IsOpen()) m_ini->WriteFile();
-    // the unattended services write into this document's log
-    if (m_pBatchUi && &Ui() == m_pBatchUi) SetUi(std::move(m_previousUi));
+    // the session puts the services it replaced back when it goes
 }
 
 // ---- framework operations ------------------------------------------------------------------
@@ -286,7 +252,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     if (!CDocument::OnNewDocument()) return FALSE;
     if (!m_treeCatalog) {
         // still starting: the job timer opens the file once the tree exists
-        QueueOpenJob(path);
+        m_batch.QueueOpenJob(path);
         return TRUE;
     }
 
@@ -326,11 +292,6 @@ BOOL CQuirvelDoc::OnSaveDocument(const char* pathArg) {
         return FALSE;
     }
     return CDocument::OnSaveDocument(path);
-}
-
-void CQuirvelDoc::OnCheckForUpdates() {
-    // the offer's owner is found by the dialog itself: the program's main window
-    ::OnCheckForUpdates(*m_ini, FALSE, nullptr);
 }
 
 void CQuirvelDoc::Serialize(CArchive& ar) {
@@ -427,9 +388,9 @@ void CQuirvelDoc::InitialUpdateAllViews() {
 
 // ---- "BMEcat laden" -----------------------------------------------------------------------------
 
-void CQuirvelDoc::OnLoadBmecat() { DoLoadBmecat(); }
+void CQuirvelDoc::OnLoadBmecat() { DoLoadBmecat(nullptr); }
 
-BOOL CQuirvelDoc::DoLoadBmecat() {
+BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     SetCheckpoint(2024);
     FileDialogRequest request;
     request.save = false;
@@ -441,8 +402,8 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
 
     SetCheckpoint(2025);
     CString path;
-    if (m_nBatchState == 2) {
-        path = m_strBatchInputPath;
+    if (jobPath) {
+        path = *jobPath;
     } else {
         FileDialogResult chosen = Ui().FileDialog(request);
         if (!chosen.ok || chosen.path.IsEmpty()) return FALSE;
@@ -516,28 +477,48 @@ BOOL CQuirvelDoc::DoLoadBmecat() {
 
 void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog) {
     if (messages.IsEmpty()) return;
-    if (mayUseErrorLog && m_bErrorLogOpen)
-        m_errorLog.WriteLine(messages);
+    // only a log that could be created takes the load messages; without one
+    // they go where every other message goes
+    if (mayUseErrorLog && m_batch.Log().IsOpen())
+        m_batch.Log().WriteLine(messages);
     else
         Ui().ShowMessageList(kLoadHeading, messages);
 }
 
 // ---- exports ------------------------------------------------------------------------------------
 
-BOOL CQuirvelDoc::OnExportArticles() {
+ArticleExportContext CQuirvelDoc::ExportContext(const CString* jobPath) {
     ArticleExportContext c;
     c.catalog = &m_setCtrl;
     c.fields = &m_bmecatData;
-    c.batch = m_nRunningJobType == JOB_EXPORT_ARTICLES;
-    c.batchPath = m_strRunningJobPath;
+    c.batch = jobPath != nullptr;
+    if (jobPath) c.batchPath = *jobPath;
     c.fileBaseName = m_strFileBaseName;
     // the program writes Excel files itself, whether Excel is there or not
     c.excelInstalled = true;
     c.mainSettings = m_ini.get();
     c.openFile = m_fnOpenFile;
-    ArticleExportOutcome r = ExportArticles(c);
-    return r.result == ArticleExportResult::Written || (!c.batch && r.result == ArticleExportResult::Cancelled);
+    return c;
 }
+
+bool CQuirvelDoc::RunArticleExport(int jobType, const CString* jobPath) {
+    ArticleExportContext c = ExportContext(jobPath);
+    ArticleExportOutcome out;
+    switch (jobType) {
+    case JOB_EXPORT_ARTICLES: out = ExportArticles(c); break;
+    case JOB_EXPORT_FEATURES: out = ExportFeatures(c); break;
+    case JOB_EXPORT_REFERENCES: out = ExportReferences(c); break;
+    default: return false;
+    }
+    // a job fails when nothing was written; a dialog the user cancelled is no failure
+    return out.result == ArticleExportResult::Written || (!c.batch && out.result == ArticleExportResult::Cancelled);
+}
+
+BOOL CQuirvelDoc::OnExportArticles() { return RunArticleExport(JOB_EXPORT_ARTICLES, nullptr); }
+
+BOOL CQuirvelDoc::OnExportFeatures() { return RunArticleExport(JOB_EXPORT_FEATURES, nullptr); }
+
+BOOL CQuirvelDoc::OnExportReferences() { return RunArticleExport(JOB_EXPORT_REFERENCES, nullptr); }
 
 void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
     DatabaseExportContext c;
@@ -551,46 +532,12 @@ void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
 
 // ---- jobs ---------------------------------------------------------------------------------------
 
-void CQuirvelDoc::QueueOpenJob(const CString& path) {
-    BatchJob job;
-    job.type = JOB_OPEN_DOCUMENT;
-    job.path = path;
-    job.argument = path;
-    m_jobs.insert(m_jobs.begin(), job);
-    if (int(m_jobs.size()) > kMaxBatchJobs) {
-        m_errorLog.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
-                                      m_jobs.back().argument + "' entfällt."_ansi);
-        m_jobs.pop_back();
-        ++m_nDroppedJobs;
-    }
-    m_nJobCount = int(m_jobs.size());
-}
-
-CString CQuirvelDoc::TakeShellFile() {
-    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-        if (it->type == JOB_OPEN_DOCUMENT && it->argument == it->path) {
-            CString path = it->path;
-            m_jobs.erase(it);
-            m_nJobCount = int(m_jobs.size());
-            return path;
-        }
-    }
-    return CString();
-}
-
 BOOL CQuirvelDoc::RunJobs() {
-    BatchRunResult r = RunBatchJobs(m_jobs, *this, m_errorLog);
-    m_batchResult.run += r.run;
-    m_batchResult.failed += r.failed;
-    m_nBatchState = 0;
-    m_nRunningJobType = 0;
-    return m_bAutoMode;
+    m_batch.Run(*this);
+    return m_batch.CloseAfterJobs();
 }
-
-int CQuirvelDoc::BatchExitCode() const { return m_batchResult.failed || m_nDroppedJobs ? 1 : 0; }
 
 bool CQuirvelDoc::OpenDocument(const CString& path) {
-    m_nBatchState = 1;
     m_bBmecatOpenFailed = false;
     if (!OnOpenDocument(path)) return false;
     // name the document as the framework's open does, so that a later save
@@ -601,24 +548,8 @@ bool CQuirvelDoc::OpenDocument(const CString& path) {
     return !m_bBmecatOpenFailed;
 }
 
-bool CQuirvelDoc::LoadBmecat(const CString& path) {
-    m_nBatchState = 2;
-    m_strBatchInputPath = path;
-    return DoLoadBmecat() != FALSE;
-}
+bool CQuirvelDoc::LoadBmecat(const CString& path) { return DoLoadBmecat(&path) != FALSE; }
 
-bool CQuirvelDoc::SaveDocument(const CString& path) {
-    m_nRunningJobType = JOB_SAVE_DOCUMENT;
-    return OnSaveDocument(path) != FALSE;
-}
+bool CQuirvelDoc::SaveDocument(const CString& path) { return OnSaveDocument(path) != FALSE; }
 
-bool CQuirvelDoc::RunExport(int jobType, const CString& path) {
-    m_nRunningJobType = jobType;
-    m_strRunningJobPath = path;
-    switch (jobType) {
-    case JOB_EXPORT_ARTICLES: return OnExportArticles() != FALSE;
-    case JOB_EXPORT_FEATURES: return OnExportFeatures() != FALSE;
-    case JOB_EXPORT_REFERENCES: return OnExportReferences() != FALSE;
-    default: return false;
-    }
-}
+bool CQuirvelDoc::RunExport(int jobType, const CString& path) { return RunArticleExport(jobType, &path); }
