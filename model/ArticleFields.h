@@ -121,7 +121,8 @@ constexpr FieldHolder HolderOf() {
     else if constexpr (std::is_same_v<T, C_BME_Product_Logistic_Details>) return FieldHolder::LogisticDetails;
     else if constexpr (std::is_same_v<T, C_BME_User_Defined_Extensions>) return FieldHolder::Udx;
     else if constexpr (std::is_same_v<T, C_BME_UDX_EDXF_Discount_Group>) return FieldHolder::UdxDiscountGroup;
-    else if constexpr (std::is_same_v<T, C_BME_UDX_EDXF_Product_Logistic_Details>) return FieldHolder::UdxLogisticDetails;
+    else if constexpr (std::is_same_v<T, C_BME_UDX_EDXF_Product_Logistic_Details>)
+        return FieldHolder::UdxLogisticDetails;
     else if constexpr (std::is_same_v<T, C_BME_UDX_EDXF_Reach>) return FieldHolder::UdxReach;
     else if constexpr (std::is_same_v<T, C_BME_Product_Features>) return FieldHolder::FeatureBlock;
     else if constexpr (std::is_same_v<T, C_BME_Feature>) return FieldHolder::Feature;
@@ -303,12 +304,14 @@ inline constexpr ArticleField kTable[] = {
 
     List<&P::m_features>(1, "PRODUCT_FEATURES", "Produktmerkmale"),
     Field<&FB::m_strReferenceFeatureSystemName>(2, "REFERENCE_FEATURE_SYSTEM_NAME", "Klassifikationssystem"),
-    Field<&FB::m_strReferenceFeatureGroupId>(2, "REFERENCE_FEATURE_GROUP_ID", "Identifikator der referenzierten Gruppe"),
+    Field<&FB::m_strReferenceFeatureGroupId>(2, "REFERENCE_FEATURE_GROUP_ID",
+                                             "Identifikator der referenzierten Gruppe"),
     Field<&FB::m_strReferenceFeatureGroupName>(2, "REFERENCE_FEATURE_GROUP_NAME", "Name der referenzierten Gruppe"),
     List<&FB::m_featureList>(2, "FEATURE", "Produktmerkmal"),
     Field<&F::m_strFName>(3, "FNAME", "Merkmalsname", {.search = 12, .searchCaption = "Produkt Merkmalsname"}),
     // several values are joined by the reader
-    Field<&F::m_strFValue>(3, "FVALUE", "Merkmalswert", {.search = 13, .searchCaption = "Produkt Merkmalswert", .xml = ""}),
+    Field<&F::m_strFValue>(3, "FVALUE", "Merkmalswert",
+                           {.search = 13, .searchCaption = "Produkt Merkmalswert", .xml = ""}),
     Field<&F::m_strFUnit>(3, "FUNIT", "Merkmalseinheit", {.search = 14, .searchCaption = "Produkt Merkmalseinheit"}),
     Field<&F::m_strFValueDetails>(3, "FVALUE_DETAILS", "Details zu Merkmalswert",
                                   {.search = 15, .searchCaption = "Produkt Details zu Merkmalswert", .since = 5}),
@@ -325,7 +328,8 @@ inline constexpr ArticleField kTable[] = {
     // the type comes from the price's attribute
     Field<&PR::m_strPriceType>(3, "PRICE_TYPE", "Preistyp",
                                {.flags = E | X, .search = 17, .searchCaption = "Preistyp", .xml = ""}),
-    Field<&PR::m_dPriceAmount>(3, "PRICE_AMOUNT", "Preisbetrag", {.flags = E | X, .search = 16, .searchCaption = "Preis"}),
+    Field<&PR::m_dPriceAmount>(3, "PRICE_AMOUNT", "Preisbetrag",
+                               {.flags = E | X, .search = 16, .searchCaption = "Preis"}),
     Field<&PR::m_strPriceFormula>(3, "PRICE_FORMULA", "Preisformel",
                                   {.flags = X, .search = 18, .searchCaption = "Preisformel"}),
     Field<&PR::m_strPriceCurrency>(3, "PRICE_CURRENCY", "Preiswährung"_ansi,
@@ -356,7 +360,8 @@ inline constexpr ArticleField kTable[] = {
 
     // the order conditions show (and export) the order unit
     Group<&O::m_strOrderUnit>(1, "PRODUCT_ORDER_DETAILS", "Bestellkonditionen", {.flags = X}),
-    Field<&O::m_strOrderUnit>(2, "ORDER_UNIT", "Bestelleinheit", {.flags = X, .search = 23, .searchCaption = "Bestelleinheit"}),
+    Field<&O::m_strOrderUnit>(2, "ORDER_UNIT", "Bestelleinheit",
+                              {.flags = X, .search = 23, .searchCaption = "Bestelleinheit"}),
     Field<&O::m_strContentUnit>(2, "CONTENT_UNIT", "Inhaltseinheit",
                                 {.flags = X, .search = 24, .searchCaption = "Inhaltseinheit"}),
     Field<&O::m_nNoCuPerOu>(2, "NO_CU_PER_OU", "Verpackungsmenge", {.flags = X}),
@@ -379,7 +384,8 @@ inline constexpr ArticleField kTable[] = {
     Field<&U::m_strExpirationDate>(2, "EXPIRATION_DATE", "Auslaufdatum Artikel",
                                    {.flags = X, .xml = "UDX.EDXF.EXPIRATION_DATE", .date = true}),
     Field<&UG::m_strDiscountGroupManufacturer>(2, "DISCOUNT_GROUP_MANUFACTURER", "Rabattgruppe des Herstellers",
-                                               {.flags = X, .search = 28, .searchCaption = "Rabattgruppe des Herstellers",
+                                               {.flags = X, .search = 28,
+                                                .searchCaption = "Rabattgruppe des Herstellers",
                                                 .xml = "UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER"}),
     Field<&UG::m_strDiscountGroupSupplier>(2, "DISCOUNT_GROUP_SUPPLIER", "Rabattgruppe des Lieferanten",
                                            {.flags = X, .search = 29, .searchCaption = "Rabattgruppe des Lieferanten",
@@ -516,7 +522,8 @@ constexpr bool TableIsWellFormed() {
         if (f.search >= 0 && (!f.searchCaption || !f.IsLeaf())) return false;
         if (f.kind == KIND_LIST_START) {
             int end = ListEndOf(i);
-            if (!f.list || end < 0 || !(std::string_view(kTable[end].name) == std::string_view(f.name)) || depth == 7) return false;
+            if (!f.list || end < 0 || depth == 7) return false;
+            if (!(std::string_view(kTable[end].name) == std::string_view(f.name))) return false;
             open[depth++] = f.element;
         }
     }

@@ -362,8 +362,8 @@ void ArticleGrid::SetStartRow(const ArticleField& s, const void* pElement, int n
         }
         case FieldHolder::PackingUnit: {
             const C_BME_UDX_EDXF_Unit* pu = static_cast<const C_BME_UDX_EDXF_Unit*>(pElement);
-            SetFieldRow(s, r, Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode,
-                        nIndex1, nIndex2);
+            CString text = Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode;
+            SetFieldRow(s, r, text, nIndex1, nIndex2);
             return;
         }
         case FieldHolder::Surcharge:

@@ -142,9 +142,11 @@ int CBMECatData::CollectGroupRows(CString strGroup) {
     const ArticleField* start = FindArticleField(strGroup.view());
     if (!start || start->kind != KIND_LIST_START) return 0;
     m_abyLevel[n++] = start->level;
-    for (int i = IndexOf(*start) + 1; kArticleFields[i].kind != KIND_LIST_START && kArticleFields[i].kind != KIND_LIST_END;
-         ++i)
-        m_abyLevel[n++] = kArticleFields[i].level;
+    for (int i = IndexOf(*start) + 1;; ++i) {
+        const ArticleField& f = kArticleFields[i];
+        if (f.kind == KIND_LIST_START || f.kind == KIND_LIST_END) break;
+        m_abyLevel[n++] = f.level;
+    }
     return n;
 }
 

@@ -97,7 +97,8 @@ int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* p
 
 int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages,
                                           const CString& strTag) {
-    return ParseArticleFields(FieldHolder::OrderDetails, &pNode->m_product.m_orderDetails, pCatalog, pMessages, strTag);
+    C_BME_Product_Order_Details& o = pNode->m_product.m_orderDetails;
+    return ParseArticleFields(FieldHolder::OrderDetails, &o, pCatalog, pMessages, strTag);
 }
 
 int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages,

@@ -550,8 +550,12 @@ void CBMECatRead::ReadFieldValue(const ArticleField& f, void* value, const CStri
             else AddTextLine(field, std::move(text));
             break;
         }
-        case FieldType::Integer: ReadIntField(static_cast<int32_t*>(value), m_strPiece, name, pCatalog, pMessages); break;
-        case FieldType::Decimal: ReadDecimalField(static_cast<double*>(value), m_strPiece, name, pCatalog, pMessages); break;
+        case FieldType::Integer:
+            ReadIntField(static_cast<int32_t*>(value), m_strPiece, name, pCatalog, pMessages);
+            break;
+        case FieldType::Decimal:
+            ReadDecimalField(static_cast<double*>(value), m_strPiece, name, pCatalog, pMessages);
+            break;
         default: break;
     }
     m_bHandled = 1;
