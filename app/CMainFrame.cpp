@@ -17,20 +17,19 @@
 
 #include "app/AppIcons.h"
 #include "app/UpdateCheck.h"
-#include "model/CDocManagerEx.h"
-#include "base/HelpMap.h"
 #include "base/CTool.h"
+#include "base/HelpMap.h"
 #include "dialogs/CDlgAbout.h"
+#include "model/CDocManagerEx.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
-#include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxFileDropTarget.h"
+#include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxText.h"
-#include "views/CDetailPlaceholder.h"
 #include "views/CViewArtikel.h"
+#include "views/CViewBaum.h"
 #include "views/CViewGruppe.h"
 #include "views/CViewKatalog.h"
-#include "views/CViewBaum.h"
 
 namespace {
 
@@ -115,7 +114,8 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
             SendSizeEvent();
         }
     });
-    MapUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); });
+    MapUpdate(ID_VIEW_STATUS_BAR,
+              [this](CCmdUI& ui) { ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); });
     MapUpdate(ID_FILE_MRU_FILE1, [this](CCmdUI& ui) { ui.Enable(GetRecentFileCount() > 0); });
 
     m_pDocManager->m_fnAddRecent = [this](const CString& path) { AddRecentFile(path); };
@@ -244,7 +244,8 @@ void CMainFrame::InstallMenu(bool keepService) {
     std::vector<menus::MenuItemDef> items = menus::TrimmedMainMenu(keepService);
     auto* bar = new wxMenuBar;
     m_pRecentMenu = nullptr;
-    for (const menus::MenuItemDef& popup : items) bar->Append(BuildMenu(popup.sub, &m_pRecentMenu), MenuLabel(popup.text));
+    for (const menus::MenuItemDef& popup : items)
+        bar->Append(BuildMenu(popup.sub, &m_pRecentMenu), MenuLabel(popup.text));
     wxMenuBar* old = GetMenuBar();
     SetMenuBar(bar);
     delete old;
@@ -274,8 +275,7 @@ bool CMainFrame::OnCreateClient() {
         m_bTreePaneChosen = true;
     }
 
-    m_wndSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                         wxSP_3D | wxSP_LIVE_UPDATE);
+    m_wndSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
     m_wndSplitter->SetMinimumPaneSize(20);
     // a width the user dragged is kept as it is
     m_wndSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
@@ -331,7 +331,7 @@ CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
     case VIEW_CATALOG: return new CViewKatalog(parent, m_pDoc);
     case VIEW_GROUP: return new CViewGruppe(parent, m_pDoc);
     case VIEW_ARTICLE: return new CViewArtikel(parent, m_pDoc);
-    default: return new CDetailPlaceholder(parent, m_pDoc, viewId);
+    default: return nullptr;
     }
 }
 
@@ -421,9 +421,9 @@ void CMainFrame::UpdateStatusPanes() {
         case ID_INDICATOR_CAPS:
         case ID_INDICATOR_NUM:
         case ID_INDICATOR_SCRL: {
-            wxKeyCode key = panes[i].id == ID_INDICATOR_CAPS ? WXK_CAPITAL
+            wxKeyCode key = panes[i].id == ID_INDICATOR_CAPS  ? WXK_CAPITAL
                             : panes[i].id == ID_INDICATOR_NUM ? WXK_NUMLOCK
-                                                               : WXK_SCROLL;
+                                                              : WXK_SCROLL;
             // the lock states are known only on an X11 display
             bool on = wxGetDisplayInfo().type == wxDisplayX11 && wxGetKeyState(key);
             if (on) text = panes[i].text;
@@ -508,10 +508,8 @@ void CMainFrame::ShowHelp(unsigned data, unsigned command) {
         m_bHelpBookLoaded = m_pHelp->AddBook(wxFileName(PathToWx(book)), false);
         if (!m_bHelpBookLoaded) return;
     }
-    if (topic.IsEmpty())
-        m_pHelp->DisplayContents();
-    else
-        m_pHelp->Display(ToWx(topic));
+    if (topic.IsEmpty()) m_pHelp->DisplayContents();
+    else m_pHelp->Display(ToWx(topic));
 }
 
 // ---- files ----------------------------------------------------------------------------------------
@@ -583,7 +581,8 @@ void CMainFrame::RefreshRecentMenu() {
         for (const auto& popup : menus::MainMenu())
             for (const auto& item : popup.sub)
                 if (item.id == menus::kRecentFilesPlaceholder) placeholder = &item;
-        menu->Insert(size_t(pos), menus::ToToolkitId(ID_FILE_MRU_FILE1), MenuLabel(placeholder ? placeholder->text : ""));
+        menu->Insert(size_t(pos), menus::ToToolkitId(ID_FILE_MRU_FILE1),
+                     MenuLabel(placeholder ? placeholder->text : ""));
         return;
     }
     for (int i = 0; i < count; ++i) {

@@ -4,15 +4,15 @@
 
 #include <wx/image.h>
 
-#include "model/CDocManagerEx.h"
 #include "app/CMainFrame.h"
-#include "model/CQuirvelDoc.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
-#include "dialogs/DialogUiServices.h"
 #include "dialogs/CDlgModulCsvExport.h"
-#include "dialogs/CDlgModulMdbExport.h"
 #include "dialogs/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulMdbExport.h"
+#include "dialogs/DialogUiServices.h"
+#include "model/CDocManagerEx.h"
+#include "model/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxServices.h"
@@ -94,8 +94,7 @@ BOOL CQuirvelApp::InitInstance() {
     std::vector<std::string> args;
     // GTK takes its own options out of wx's arguments; only when it took none
     // do the kept bytes line up with them
-    if (ShellArguments().size() == size_t(argc > 0 ? argc - 1 : 0))
-        args = ShellArguments();
+    if (ShellArguments().size() == size_t(argc > 0 ? argc - 1 : 0)) args = ShellArguments();
     else
         for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
     if (!CreateMainWindow(args, m_parts)) return FALSE;

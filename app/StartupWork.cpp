@@ -4,11 +4,11 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include "app/UpdateCheck.h"
+#include "base/ErrorReport.h"
 #include "model/Autosave.h"
 #include "model/CQuirvelDoc.h"
 #include "model/StartupTimers.h"
-#include "app/UpdateCheck.h"
-#include "base/ErrorReport.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"

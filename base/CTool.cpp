@@ -1,12 +1,12 @@
 #include "base/CTool.h"
 
+#include <locale.h>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
 #include "platform/Ansi.h"
@@ -41,10 +41,18 @@ int HexDigit(char c) {
 
 bool IsWordDelimiter(char c) {
     switch (c) {
-    case ' ': case '\r': case '\n': case '\t': case '.': case ',': case '!': case '?': case '"': case '(': case ')':
-        return true;
-    default:
-        return false;
+    case ' ':
+    case '\r':
+    case '\n':
+    case '\t':
+    case '.':
+    case ',':
+    case '!':
+    case '?':
+    case '"':
+    case '(':
+    case ')': return true;
+    default: return false;
     }
 }
 
@@ -70,7 +78,7 @@ CString CTool::FormatDecimal(double value, bool group) {
     // 0,30000000000000004 it really is. Values with fewer than two decimals
     // get the usual two ("12,50"). std::to_chars ignores the process locale.
     if (value == 0) value = 0;  // no "-0,00"
-    char buf[400];  // a double in fixed-point form takes at most about 330 characters
+    char buf[400];              // a double in fixed-point form takes at most about 330 characters
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (ec != std::errc()) return CString();
     CString s(std::string_view(buf, size_t(end - buf)));
@@ -246,7 +254,8 @@ CString CTool::DecodeCharRefs(const CString& text) {
                 for (size_t k = e + 2; k < semi && v[k] >= '0' && v[k] <= '9'; ++k) cp = cp * 10 + (v[k] - '0');
             }
             // 0 and code points beyond the 16-bit range make the reference vanish
-            if (cp >= 1 && cp <= 0xFFFF) out += (cp >= 0xD800 && cp <= 0xDFFF) ? '?' : cp::CodePointToAnsi(unsigned(cp));
+            if (cp >= 1 && cp <= 0xFFFF)
+                out += (cp >= 0xD800 && cp <= 0xDFFF) ? '?' : cp::CodePointToAnsi(unsigned(cp));
             i = semi + 1;  // the next reference may start right here
         } else {
             out += '&';
@@ -257,9 +266,7 @@ CString CTool::DecodeCharRefs(const CString& text) {
     return CString(out);
 }
 
-CString CTool::Utf8ToAnsi(const CString& utf8) {
-    return cp::Utf8ToAnsi(utf8.view());
-}
+CString CTool::Utf8ToAnsi(const CString& utf8) { return cp::Utf8ToAnsi(utf8.view()); }
 
 namespace {
 
@@ -367,8 +374,8 @@ CString CTool::ConvertDateMask(const CString& value, const CString& sourceMask, 
 
     // a value shorter than the places the mask names is not a date of that mask
     int sDay = src.Find("TT"), sMonth = src.Find("MM"), sYear4 = src.Find("JJJJ"), sYear2 = src.Find("JJ");
-    if ((sDay >= 0 && !fits(sDay, 2)) || (sMonth >= 0 && !fits(sMonth, 2)) ||
-        (sYear4 >= 0 && !fits(sYear4, 4)) || (sYear4 < 0 && sYear2 >= 0 && !fits(sYear2, 2)))
+    if ((sDay >= 0 && !fits(sDay, 2)) || (sMonth >= 0 && !fits(sMonth, 2)) || (sYear4 >= 0 && !fits(sYear4, 4)) ||
+        (sYear4 < 0 && sYear2 >= 0 && !fits(sYear2, 2)))
         return value;
 
     auto put = [&result](int pos, const CString& part) {
@@ -399,17 +406,11 @@ CString CTool::ConvertDateMask(const CString& value, const CString& sourceMask, 
     return result;
 }
 
-CString CTool::GetProgramFolder() {
-    return paths::ProgramFolder();
-}
+CString CTool::GetProgramFolder() { return paths::ProgramFolder(); }
 
-CString CTool::GetAppDataFolder(bool create) {
-    return paths::UserFolder(create);
-}
+CString CTool::GetAppDataFolder(bool create) { return paths::UserFolder(create); }
 
-CString CTool::GetDocumentsFolder(bool create) {
-    return paths::DocumentsFolder(create);
-}
+CString CTool::GetDocumentsFolder(bool create) { return paths::DocumentsFolder(create); }
 
 bool ParseGermanNumber(const CString& text, double& value) {
     std::string_view s = text.view();

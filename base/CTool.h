@@ -4,8 +4,7 @@
 // and CSV files, text search with options, splitting and replacing, and the
 // program's folders.
 //
-// Every operation is static and keeps no state, so callers may use a CTool
-// object (`m_tool.ReplaceAll(...)`) or call `CTool::ReplaceAll(...)` directly.
+// Every operation is static and keeps no state: `CTool::ReplaceAll(...)`.
 // Texts are Windows-1252 unless an operation says otherwise.
 
 #include <functional>
@@ -73,8 +72,7 @@ public:
     // Position of `search` in `text` at or after `start`, or -1. Without
     // matchCase both are compared in lower case (Windows-1252); with wholeWord
     // the hit must be bounded by blanks, line breaks, tabs or . , ! ? " ( ).
-    static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase,
-                               bool wholeWord);
+    static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase, bool wholeWord);
 
     // &amp; first, then &quot; &apos; &lt; &gt; (so "&amp;lt;" becomes '<').
     static CString DecodeXmlEntities(const CString& text);

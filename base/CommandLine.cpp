@@ -24,11 +24,16 @@ struct Switch {
 
 // The order of this table is the order in which jobs run.
 const Switch kSwitches[] = {
-    {"/in:pmw:", JOB_OPEN_DOCUMENT},       {"/in:qvw:", JOB_OPEN_DOCUMENT},
-    {"/in:bmecat:", JOB_LOAD_BMECAT},      {"/out:pmw:", JOB_SAVE_DOCUMENT},
-    {"/out:qvw:", JOB_SAVE_DOCUMENT},      {"/out:csv:tab:", JOB_EXPORT_ARTICLES},
-    {"/out:csv:data:", JOB_EXPORT_DATA},   {"/out:csv:merk:", JOB_EXPORT_FEATURES},
-    {"/out:csv:verw:", JOB_EXPORT_REFERENCES}, {"/out:word:", JOB_WORD},
+    {"/in:pmw:", JOB_OPEN_DOCUMENT},
+    {"/in:qvw:", JOB_OPEN_DOCUMENT},
+    {"/in:bmecat:", JOB_LOAD_BMECAT},
+    {"/out:pmw:", JOB_SAVE_DOCUMENT},
+    {"/out:qvw:", JOB_SAVE_DOCUMENT},
+    {"/out:csv:tab:", JOB_EXPORT_ARTICLES},
+    {"/out:csv:data:", JOB_EXPORT_DATA},
+    {"/out:csv:merk:", JOB_EXPORT_FEATURES},
+    {"/out:csv:verw:", JOB_EXPORT_REFERENCES},
+    {"/out:word:", JOB_WORD},
     {"/out:pdf:", JOB_PDF},
 };
 const char kErrorLogSwitch[] = "/out:error:";
@@ -108,8 +113,7 @@ bool BatchErrorLog::Open(const CString& path) {
         struct stat st;
         if (errno == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             m_strOpenError = "Es ist eine symbolische Verknüpfung auf eine Datei, die nicht geleert wird"_ansi;
-        else
-            m_strOpenError = GermanErrnoText(errno);
+        else m_strOpenError = GermanErrnoText(errno);
         return false;
     }
     m_fd = fd;

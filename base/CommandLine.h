@@ -23,15 +23,15 @@
 #include "platform/CString.h"
 
 enum BatchJobType : int {
-    JOB_OPEN_DOCUMENT = 1,         // "/in:pmw:", "/in:qvw:", a plain file argument
-    JOB_LOAD_BMECAT = 2,           // "/in:bmecat:"
-    JOB_SAVE_DOCUMENT = 11,        // "/out:pmw:", "/out:qvw:"
-    JOB_EXPORT_ARTICLES = 16,      // "/out:csv:tab:"
-    JOB_EXPORT_DATA = 17,          // "/out:csv:data:"  (does nothing)
-    JOB_EXPORT_FEATURES = 18,      // "/out:csv:merk:"
-    JOB_EXPORT_REFERENCES = 19,    // "/out:csv:verw:"
-    JOB_WORD = 24,                 // "/out:word:"      (does nothing)
-    JOB_PDF = 26,                  // "/out:pdf:"       (does nothing)
+    JOB_OPEN_DOCUMENT = 1,       // "/in:pmw:", "/in:qvw:", a plain file argument
+    JOB_LOAD_BMECAT = 2,         // "/in:bmecat:"
+    JOB_SAVE_DOCUMENT = 11,      // "/out:pmw:", "/out:qvw:"
+    JOB_EXPORT_ARTICLES = 16,    // "/out:csv:tab:"
+    JOB_EXPORT_DATA = 17,        // "/out:csv:data:"  (does nothing)
+    JOB_EXPORT_FEATURES = 18,    // "/out:csv:merk:"
+    JOB_EXPORT_REFERENCES = 19,  // "/out:csv:verw:"
+    JOB_WORD = 24,               // "/out:word:"      (does nothing)
+    JOB_PDF = 26,                // "/out:pdf:"       (does nothing)
 };
 
 constexpr int kMaxBatchJobs = 31;
@@ -85,10 +85,10 @@ private:
 };
 
 struct CommandLine {
-    std::vector<BatchJob> jobs;  // in the order they run, at most kMaxBatchJobs
-    bool batch = false;          // a switch or a file argument was given
-    bool autoMode = false;       // "/auto": close the program after the jobs
-    CString errorLogPath;        // the path of "/out:error:", as given
+    std::vector<BatchJob> jobs;    // in the order they run, at most kMaxBatchJobs
+    bool batch = false;            // a switch or a file argument was given
+    bool autoMode = false;         // "/auto": close the program after the jobs
+    CString errorLogPath;          // the path of "/out:error:", as given
     std::vector<CString> dropped;  // arguments beyond the job limit
 };
 
@@ -102,10 +102,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
 class BatchJobTarget {
 public:
     virtual ~BatchJobTarget() = default;
-    virtual bool OpenDocument(const CString& path) = 0;             // JOB_OPEN_DOCUMENT
-    virtual bool LoadBmecat(const CString& path) = 0;               // JOB_LOAD_BMECAT
-    virtual bool SaveDocument(const CString& path) = 0;             // JOB_SAVE_DOCUMENT
-    virtual bool RunExport(int jobType, const CString& path) = 0;   // 16, 18, 19
+    virtual bool OpenDocument(const CString& path) = 0;            // JOB_OPEN_DOCUMENT
+    virtual bool LoadBmecat(const CString& path) = 0;              // JOB_LOAD_BMECAT
+    virtual bool SaveDocument(const CString& path) = 0;            // JOB_SAVE_DOCUMENT
+    virtual bool RunExport(int jobType, const CString& path) = 0;  // 16, 18, 19
 };
 
 struct BatchRunResult {

@@ -42,7 +42,8 @@ wxBitmap CheckBoxImage(wxWindow* win, int size, bool checked) {
     wxMemoryDC dc(bmp);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    wxRendererNative::Get().DrawCheckBox(win, dc, wxRect(1, 1, size - 2, size - 2), checked ? int(wxCONTROL_CHECKED) : 0);
+    wxRendererNative::Get().DrawCheckBox(win, dc, wxRect(1, 1, size - 2, size - 2),
+                                         checked ? int(wxCONTROL_CHECKED) : 0);
     dc.SelectObject(wxNullBitmap);
     bmp.SetMask(new wxMask(bmp, *wxWHITE));
     return bmp;
@@ -194,14 +195,14 @@ void CDlgModulCsvExport::OnInitDialog() {
 
 void CDlgModulCsvExport::DoDataExchange(bool save) {
     if (save) {
-        m_chooser.m_bQuote = m_quote->GetValue() ? 1 : 0;
-        m_chooser.m_nSeparator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
-        m_chooser.m_bNoWrap = m_noWrap->GetValue() ? 1 : 0;
+        m_chooser.m_options.quote = m_quote->GetValue();
+        m_chooser.m_options.separator = m_separator->GetSelection() >= 0 ? m_separator->GetSelection() : 0;
+        m_chooser.m_options.noWrap = m_noWrap->GetValue();
     } else {
-        m_quote->SetValue(m_chooser.m_bQuote != 0);
-        int sep = m_chooser.m_nSeparator;
+        m_quote->SetValue(m_chooser.m_options.quote);
+        int sep = m_chooser.m_options.separator;
         m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : 0);
-        m_noWrap->SetValue(m_chooser.m_bNoWrap != 0);
+        m_noWrap->SetValue(m_chooser.m_options.noWrap);
     }
 }
 
@@ -215,10 +216,8 @@ int CDlgModulCsvExport::SelectedRow() const {
 }
 
 void CDlgModulCsvExport::SelectRow(int row) {
-    if (row >= 0 && row < int(m_rows.size()))
-        m_fieldTree->SelectItem(m_rows[size_t(row)]);
-    else
-        m_fieldTree->UnselectAll();
+    if (row >= 0 && row < int(m_rows.size())) m_fieldTree->SelectItem(m_rows[size_t(row)]);
+    else m_fieldTree->UnselectAll();
 }
 
 void CDlgModulCsvExport::ShowRow(int row) {
@@ -304,8 +303,6 @@ BOOL CDlgModulCsvExport::LoadProfile(const CString& path) {
 void CDlgModulCsvExport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8217);
     DoDataExchange(true);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
+    else SetReturnCode(wxID_OK);
 }

@@ -85,7 +85,8 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     right->Add(prf, 0, wxBOTTOM, 12);
 
     wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, ToWx("[Pelmora-Feld] <-- [Überschrift der Datei]"_ansi)), 0, wxBOTTOM, 4);
+    left->Add(new wxStaticText(this, wxID_ANY, ToWx("[Pelmora-Feld] <-- [Überschrift der Datei]"_ansi)), 0, wxBOTTOM,
+              4);
     left->Add(m_fieldTree, 1, wxEXPAND);
 
     wxBoxSizer* body = new wxBoxSizer(wxHORIZONTAL);
@@ -175,11 +176,11 @@ void CDlgModulCsvImport::OnInitDialog() {
 
 void CDlgModulCsvImport::DoDataExchange(bool save) {
     if (save) {
-        m_mapper.m_bQuote = m_quote->GetValue() ? 1 : 0;
-        m_mapper.m_nSeparator = m_separator->GetSelection();  // -1: the file has none of the four
+        m_mapper.m_options.quote = m_quote->GetValue();
+        m_mapper.m_options.separator = m_separator->GetSelection();  // -1: the file has none of the four
     } else {
-        m_quote->SetValue(m_mapper.m_bQuote != 0);
-        const int sep = m_mapper.m_nSeparator;
+        m_quote->SetValue(m_mapper.m_options.quote);
+        const int sep = m_mapper.m_options.separator;
         m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : wxNOT_FOUND);
     }
 }
@@ -199,10 +200,8 @@ int CDlgModulCsvImport::SelectedRow() const {
 }
 
 void CDlgModulCsvImport::SelectRow(int row) {
-    if (row >= 0 && row < int(m_rows.size()))
-        m_fieldTree->SelectItem(m_rows[size_t(row)]);
-    else
-        m_fieldTree->UnselectAll();
+    if (row >= 0 && row < int(m_rows.size())) m_fieldTree->SelectItem(m_rows[size_t(row)]);
+    else m_fieldTree->UnselectAll();
 }
 
 void CDlgModulCsvImport::ShowRow(int row) {
@@ -326,8 +325,6 @@ BOOL CDlgModulCsvImport::LoadProfile(const CString& path) {
 void CDlgModulCsvImport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8322);
     DoDataExchange(true);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    if (IsModal()) EndModal(wxID_OK);
+    else SetReturnCode(wxID_OK);
 }

@@ -5,7 +5,6 @@
 #include <climits>
 #include <unordered_set>
 
-
 #include "base/CIniEx.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelWriter.h"
@@ -124,9 +123,9 @@ void CModulCSV::Reset() {
     m_byName.clear();
     m_nextSameName.clear();
     m_order.clear();
-    m_bQuote = 1;
-    m_nSeparator = 0;
-    m_bNoWrap = 0;
+    m_options.quote = true;
+    m_options.separator = 0;
+    m_options.noWrap = false;
     m_separators[0] = ";";
     m_separators[1] = ",";
     m_separators[2] = "\t";
@@ -176,18 +175,17 @@ BOOL CModulCSV::ClearValues() {
 // the decimal point, double line breaks and the cut for Excel's cell limit.
 void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const {
     const char sep = m_separators[Separator()].IsEmpty() ? ';' : m_separators[Separator()][0];
-    const bool decimal = m_bDecimalPoint && numeric;
-    const int soft = m_nSoftReturn >= 1 && m_nSoftReturn <= 255 ? m_nSoftReturn : 10;
-    const bool quoting = m_bQuote || quote;
+    const bool decimal = m_options.decimalPoint && numeric;
+    const int soft = m_options.softReturn >= 1 && m_options.softReturn <= 255 ? m_options.softReturn : 10;
+    const bool quoting = m_options.quote || quote;
 
     // nothing to do for the usual plain value
     bool plain = raw.GetLength() <= kCsvCutThreshold;
     for (int i = 0; plain && i < raw.GetLength(); ++i) {
         char c = raw[i];
-        if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ','))
-            plain = false;
+        if (c == '\r' || c == '\n' || c == '"' || (!quoting && c == sep) || (decimal && c == ',')) plain = false;
     }
-    if (plain && !(quote && !m_bQuote)) {
+    if (plain && !(quote && !m_options.quote)) {
         out = raw;  // keeps the column's buffer
         return;
     }
@@ -202,16 +200,14 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
     v = CutLongValue(v);
     if (quoting) {
         v.Replace("\"", "\"\"");
-        if (!m_bQuote) v = "\"" + v + "\"";
+        if (!m_options.quote) v = "\"" + v + "\"";
     } else {
         v.Replace(m_separators[Separator()], m_substitutes[Separator()]);
         if (!v.IsEmpty() && v[0] == '"') v = " " + v;
         if (!v.IsEmpty() && v[v.GetLength() - 1] == '"') v += " ";
     }
-    if (m_bNoWrap)
-        v.Replace('\n', ' ');
-    else if (soft != 10)
-        v.Replace('\n', char(soft));
+    if (m_options.noWrap) v.Replace('\n', ' ');
+    else if (soft != 10) v.Replace('\n', char(soft));
     if (decimal) v.Replace(',', '.');
     v.Replace("\n\n", "\n \n");
     out = std::move(v);
@@ -221,10 +217,8 @@ void CModulCSV::ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, C
 // break the header line.
 CString CModulCSV::ConvertTitle(const CString& title) const {
     CString t = title;
-    if (m_bQuote)
-        t.Replace("\"", "\"\"");
-    else
-        t.Replace(m_separators[Separator()], m_substitutes[Separator()]);
+    if (m_options.quote) t.Replace("\"", "\"\"");
+    else t.Replace(m_separators[Separator()], m_substitutes[Separator()]);
     return t;
 }
 
@@ -273,8 +267,10 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     m_strPath = path;
     CString tail = path.Right(4);
     tail.MakeUpper();
-    m_nExcelFormat = tail == ".XLS" ? kExcelFormatXls : tail == "XLSX" ? kExcelFormatXlsx
-                                                       : tail == "XLSM" ? kExcelFormatXlsm : 0;
+    m_nExcelFormat = tail == ".XLS"   ? kExcelFormatXls
+                     : tail == "XLSX" ? kExcelFormatXlsx
+                     : tail == "XLSM" ? kExcelFormatXlsm
+                                      : 0;
     m_order = CsvVisitOrder(m_columns);
     m_output.clear();
     m_bExcelFull = false;
@@ -283,10 +279,11 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     if (!m_nExcelFormat) {
         if (!OpenCsvOutput(path, append)) {
             CString msg;
-            msg.Format("(E:600#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
-                       "Kontrollieren Sie bitte ob ein gültiger Dateiname angegeben wurde oder die Datei von "
-                       "einer anderen Anwendung (z.B. Excel) geöffnet ist.\nDer Export wird abgebrochen."_ansi,
-                       g_nCheckpoint.load(), PathForMessage(path).c_str());
+            msg.Format(
+                "(E:600#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
+                "Kontrollieren Sie bitte ob ein gültiger Dateiname angegeben wurde oder die Datei von "
+                "einer anderen Anwendung (z.B. Excel) geöffnet ist.\nDer Export wird abgebrochen."_ansi,
+                g_nCheckpoint.load(), PathForMessage(path).c_str());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
@@ -301,10 +298,11 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
         if (m_columns[size_t(i)]->m_bSelected) needed = std::max(needed, m_columns[size_t(i)]->m_nPosition + 1);
     if (needed > m_excel->MaxColumns()) {
         CString msg;
-        msg.Format("(E:601#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
-                   "Wählen Sie bitte weniger Spalten aus oder exportieren Sie in eine CSV-Datei.\n"
-                   "Der Export wird abgebrochen."_ansi,
-                   g_nCheckpoint.load(), PathForMessage(path).c_str(), m_excel->MaxColumns(), needed);
+        msg.Format(
+            "(E:601#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
+            "Wählen Sie bitte weniger Spalten aus oder exportieren Sie in eine CSV-Datei.\n"
+            "Der Export wird abgebrochen."_ansi,
+            g_nCheckpoint.load(), PathForMessage(path).c_str(), m_excel->MaxColumns(), needed);
         Ui().AfxMessageBox(msg, MB_OK);
         m_excel.reset();
         return FALSE;
@@ -320,7 +318,7 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
 
 // Ends the line that starts at `start` of the output buffer.
 void CModulCSV::EndLine(size_t start) {
-    if (m_bOem) {
+    if (m_options.oem) {
         std::string oem = cp::AnsiToOem(std::string_view(m_output).substr(start));
         m_output.replace(start, std::string::npos, oem);
     }
@@ -342,8 +340,8 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
     m_outAppend.Abort();
     m_bAppend = append != FALSE;
     if (m_bAppend) {
-        if (!m_outAppend.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                                CFile::shareDenyNone))
+        if (!m_outAppend.Open(path.c_str(),
+                              CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyNone))
             return false;
         try {
             m_outAppend.SeekToEnd();
@@ -360,12 +358,12 @@ bool CModulCSV::OpenCsvOutput(const CString& path, BOOL append) {
 
 BOOL CModulCSV::WriteHeader() {
     if (m_nExcelFormat) {
-        if (!m_excel || m_bNoHeader) return TRUE;
+        if (!m_excel || m_options.noHeader) return TRUE;
         ExcelWriteRow(0, true);
         m_nExcelRow = 2;
         return TRUE;
     }
-    if (m_bNoHeader || !m_bFileOpen) return TRUE;
+    if (m_options.noHeader || !m_bFileOpen) return TRUE;
     std::string_view sep = m_separators[Separator()].view();
     size_t start = m_output.size();
     bool first = true;
@@ -374,9 +372,9 @@ BOOL CModulCSV::WriteHeader() {
         if (!c.m_bSelected) continue;
         if (!first) m_output += sep;
         first = false;
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
         m_output += ConvertTitle(c.m_strTitle).view();
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
     }
     EndLine(start);
     return TRUE;
@@ -397,8 +395,7 @@ void CModulCSV::ExcelWriteRow(int row, bool header) {
         double number;
         if (IsNumericFormat(f) && ParseGermanNumber(c.m_strValue, number))
             m_excel->WriteNumber(row, c.m_nPosition, number, f);
-        else
-            m_excel->WriteText(row, c.m_nPosition, c.m_strValue, f);
+        else m_excel->WriteText(row, c.m_nPosition, c.m_strValue, f);
     }
 }
 
@@ -408,10 +405,11 @@ BOOL CModulCSV::WriteRecord() {
         if (m_nExcelRow > m_excel->MaxRows()) {
             m_bExcelFull = true;
             CString msg;
-            msg.Format("(E:602#%d)\nDie Excel-Datei (%s) kann höchstens %d Zeilen aufnehmen.\n"
-                       "Wählen Sie bitte weniger Artikel aus oder exportieren Sie in eine CSV-Datei.\n"
-                       "Der Export wird abgebrochen."_ansi,
-                       g_nCheckpoint.load(), PathForMessage(m_strPath).c_str(), m_excel->MaxRows());
+            msg.Format(
+                "(E:602#%d)\nDie Excel-Datei (%s) kann höchstens %d Zeilen aufnehmen.\n"
+                "Wählen Sie bitte weniger Artikel aus oder exportieren Sie in eine CSV-Datei.\n"
+                "Der Export wird abgebrochen."_ansi,
+                g_nCheckpoint.load(), PathForMessage(m_strPath).c_str(), m_excel->MaxRows());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
@@ -428,9 +426,9 @@ BOOL CModulCSV::WriteRecord() {
         if (!c.m_bSelected) continue;
         if (!first) m_output += sep;
         first = false;
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
         m_output += c.m_strValue.view();
-        if (m_bQuote) m_output += '"';
+        if (m_options.quote) m_output += '"';
     }
     EndLine(start);
     return TRUE;
@@ -457,10 +455,8 @@ BOOL CModulCSV::Close() {
     m_bFileOpen = false;
     SetCheckpoint(9501);
     FlushOutput();
-    if (m_bAppend)
-        m_outAppend.Close();
-    else
-        m_outReplace.Commit();
+    if (m_bAppend) m_outAppend.Close();
+    else m_outReplace.Commit();
     return TRUE;
 }
 
@@ -474,8 +470,8 @@ BOOL CModulCSV::LoadProfile(const CString& settingsFile, const CString& section)
 
 void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& section) {
     SetCheckpoint(6040);
-    m_bQuote = 1;
-    m_nSeparator = 0;
+    m_options.quote = true;
+    m_options.separator = 0;
     for (auto& g : m_groups) g->m_bSelected = 1;
     for (auto& c : m_columns) c->m_nPosition = -1;
 
@@ -487,13 +483,13 @@ void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& sect
         }
         return;
     }
-    m_nSeparator = IniInt(*ini, section, KeySeparator(), 0);
-    m_bQuote = IniInt(*ini, section, KeyQuote(), 1);
-    m_bNoWrap = IniInt(*ini, section, KeyNoWrap(), 0);
-    m_nSoftReturn = IniInt(*ini, section, KeySoftReturn(), 10);
-    m_bOem = IniInt(*ini, section, KeyOem(), 0);
-    m_bDecimalPoint = IniInt(*ini, section, KeyDecimalPoint(), 0);
-    m_bNoHeader = IniInt(*ini, section, KeyNoHeader(), 0);
+    m_options.separator = IniInt(*ini, section, KeySeparator(), 0);
+    m_options.quote = IniInt(*ini, section, KeyQuote(), 1) != 0;
+    m_options.noWrap = IniInt(*ini, section, KeyNoWrap(), 0) != 0;
+    m_options.softReturn = IniInt(*ini, section, KeySoftReturn(), 10);
+    m_options.oem = IniInt(*ini, section, KeyOem(), 0) != 0;
+    m_options.decimalPoint = IniInt(*ini, section, KeyDecimalPoint(), 0) != 0;
+    m_options.noHeader = IniInt(*ini, section, KeyNoHeader(), 0) != 0;
     for (auto& g : m_groups) g->m_bSelected = IniInt(*ini, section, "Typ: " + g->m_strName, 1);
 
     SetCheckpoint(6039);
@@ -524,13 +520,13 @@ void CModulCSV::LoadProfileKeys(const CString& settingsFile, const CString& sect
 BOOL CModulCSV::SaveProfile(const CString& settingsFile, const CString& section) {
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(settingsFile);
     if (!ini->IsOpen()) return FALSE;
-    ini->SetValueInt(section, KeySeparator(), m_nSeparator);
-    ini->SetValueInt(section, KeyQuote(), m_bQuote);
-    ini->SetValueInt(section, KeyNoWrap(), m_bNoWrap);
-    ini->SetValueInt(section, KeySoftReturn(), m_nSoftReturn);
-    ini->SetValueInt(section, KeyOem(), m_bOem);
-    ini->SetValueInt(section, KeyDecimalPoint(), m_bDecimalPoint);
-    ini->SetValueInt(section, KeyNoHeader(), m_bNoHeader);
+    ini->SetValueInt(section, KeySeparator(), m_options.separator);
+    ini->SetValueInt(section, KeyQuote(), m_options.quote);
+    ini->SetValueInt(section, KeyNoWrap(), m_options.noWrap);
+    ini->SetValueInt(section, KeySoftReturn(), m_options.softReturn);
+    ini->SetValueInt(section, KeyOem(), m_options.oem);
+    ini->SetValueInt(section, KeyDecimalPoint(), m_options.decimalPoint);
+    ini->SetValueInt(section, KeyNoHeader(), m_options.noHeader);
     for (auto& g : m_groups) ini->SetValueInt(section, "Typ: " + g->m_strName, g->m_bSelected);
     SetCheckpoint(6038);
     for (auto& c : m_columns) {
@@ -545,25 +541,14 @@ BOOL CModulCSV::SaveProfile(const CString& settingsFile, const CString& section)
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section, BOOL show,
-                             const CString& sheetName) {
+BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section, BOOL show, const CString& sheetName) {
     m_strSheetName = sheetName;
     CsvColumnChooser chooser(m_columns, m_groups);
     LoadProfile(settingsFile, section);
-    chooser.m_bQuote = m_bQuote;
-    chooser.m_nSeparator = m_nSeparator;
-    chooser.m_bNoWrap = m_bNoWrap;
-    chooser.m_bOem = m_bOem;
-    chooser.m_bDecimalPoint = m_bDecimalPoint;
-    chooser.m_bNoHeader = m_bNoHeader;
+    chooser.m_options = m_options;
     if (!m_strExportProfile.IsEmpty()) chooser.LoadProfile(m_strExportProfile);
     if (show && Runner() && !Runner()(chooser)) return FALSE;
-    m_bQuote = chooser.m_bQuote;
-    m_nSeparator = chooser.m_nSeparator;
-    m_bNoWrap = chooser.m_bNoWrap;
-    m_bOem = chooser.m_bOem;
-    m_bDecimalPoint = chooser.m_bDecimalPoint;
-    m_bNoHeader = chooser.m_bNoHeader;
+    m_options = chooser.m_options;
     SaveProfile(settingsFile, section);
     return TRUE;
 }

@@ -43,16 +43,29 @@ class CsvColumnMapper;
 
 // One column (also used for a column group, of which only name and selected count).
 struct CsvColumn {
-    CString m_strName;      // key of SetValue and of the profile keys
-    CString m_strTitle;     // header text; starts as the name; profile key "Name: "
-    int m_bSelected = 1;    // 1: written, 0: skipped
-    int m_nPosition = 0;    // output position, 0 = first
-    CString m_strValue;     // value of the current record, converted for the file
-    CString m_strFixed;     // "Wert: " key: replaces every value set; "#n": the value of column n
-    CString m_strType;      // "FLOAT", "CURRENCY", "INTEGER", "VARCHAR...", "LONGCHAR" or empty (Excel formats)
+    CString m_strName;    // key of SetValue and of the profile keys
+    CString m_strTitle;   // header text; starts as the name; profile key "Name: "
+    int m_bSelected = 1;  // 1: written, 0: skipped
+    int m_nPosition = 0;  // output position, 0 = first
+    CString m_strValue;   // value of the current record, converted for the file
+    CString m_strFixed;   // "Wert: " key: replaces every value set; "#n": the value of column n
+    CString m_strType;    // "FLOAT", "CURRENCY", "INTEGER", "VARCHAR...", "LONGCHAR" or empty (Excel formats)
 };
 
 using CsvColumnTable = std::vector<std::unique_ptr<CsvColumn>>;
+
+// The options of a CSV file, as the engine, its column dialog (CsvColumnChooser)
+// and its import mapping (CsvColumnMapper) share them and settings and profile
+// files keep them.
+struct CsvOptions {
+    bool quote = true;          // values in double quotes
+    int separator = 0;          // ';', ',', TAB or '|' (0 .. 3); reading a file: -1, none of the four
+    bool noWrap = false;        // line breaks inside a value become the soft return
+    int softReturn = 10;        // the character that stands for such a line break (1 .. 255)
+    bool oem = false;           // the OEM code page (cp850) instead of Windows-1252
+    bool decimalPoint = false;  // '.' instead of ',' in numbers
+    bool noHeader = false;      // no heading line
+};
 
 constexpr int kMaxCsvColumns = 10000;
 // Values longer than this are cut (Excel takes 32,767 characters in a cell).
@@ -154,34 +167,27 @@ public:
 
     CsvColumnTable m_columns;
     CsvColumnTable m_groups;  // column groups (types); no export adds any
-    CMyFile m_file;  // the file being read (CSV import)
+    CMyFile m_file;           // the file being read (CSV import)
     int m_nLine = 0;
     CString m_strPath;
 
-    int m_bQuote = 1;
-    int m_nSeparator = 0;
-    int m_bNoWrap = 0;
-    int m_nSoftReturn = 10;
+    CsvOptions m_options;
     CString m_separators[4];
     CString m_substitutes[4];
     int m_anSeparatorCount[4] = {};
-    int m_bOem = 0;
-    int m_bDecimalPoint = 0;
-    int m_bNoHeader = 0;
     CString m_strImportProfile;
     CString m_strExportProfile;
-    CTool m_tool;
 
     int m_nExcelFormat = 0;  // 0 CSV; 56 .xls, 51 .xlsx, 52 .xlsm
     CString m_strSheetName;
-    int m_nExcelRow = 1;     // next worksheet row, counted from 1
+    int m_nExcelRow = 1;  // next worksheet row, counted from 1
 
 private:
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
-    int Separator() const { return m_nSeparator >= 0 && m_nSeparator <= 3 ? m_nSeparator : 0; }
+    int Separator() const { return m_options.separator >= 0 && m_options.separator <= 3 ? m_options.separator : 0; }
     void ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const;
     CString ConvertTitle(const CString& title) const;
     void EndLine(size_t start);
@@ -202,15 +208,15 @@ private:
     void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
     void ImportMessage(const CString& text);
-    bool m_bReading = false;         // m_file is open for the import
-    bool m_bFileStart = false;       // the next line read is the file's first
-    bool m_bUtf8File = false;        // the file began with a UTF-8 byte-order mark
-    int m_nFileLine = 0;             // lines read from the file
-    std::string m_field;             // the value being read
-    CString m_converted;             // a line converted to Windows-1252
-    std::string m_carry;             // the unfinished UTF-8 character at the end of a line part
-    std::vector<int> m_positionHead; // per file column the first column reading it, -1: none
-    std::vector<int> m_positionNext; // the next column reading the same file column
+    bool m_bReading = false;          // m_file is open for the import
+    bool m_bFileStart = false;        // the next line read is the file's first
+    bool m_bUtf8File = false;         // the file began with a UTF-8 byte-order mark
+    int m_nFileLine = 0;              // lines read from the file
+    std::string m_field;              // the value being read
+    CString m_converted;              // a line converted to Windows-1252
+    std::string m_carry;              // the unfinished UTF-8 character at the end of a line part
+    std::vector<int> m_positionHead;  // per file column the first column reading it, -1: none
+    std::vector<int> m_positionNext;  // the next column reading the same file column
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end
@@ -218,9 +224,9 @@ private:
     std::string m_output;             // CSV lines not yet handed to the file
     bool m_bFileOpen = false;
     bool m_bAppend = false;
-    CSafeFile m_outReplace;           // a new file, put in place by Close
-    CFile m_outAppend;                // lines added to an existing file
+    CSafeFile m_outReplace;  // a new file, put in place by Close
+    CFile m_outAppend;       // lines added to an existing file
     std::unique_ptr<ExcelWriter> m_excel;
-    bool m_bExcelFull = false;        // the sheet ran out of rows; nothing will be written
+    bool m_bExcelFull = false;  // the sheet ran out of rows; nothing will be written
     int64_t m_nExcelCells = 0;
 };

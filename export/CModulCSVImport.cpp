@@ -97,20 +97,24 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
                   b81 = _mm_set1_epi8(char(0x81)), bc3 = _mm_set1_epi8(char(0xC3));
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
         if (_mm_movemask_epi8(hit)) return true;
     }
 #endif
     for (; p < end; ++p) {
         switch (static_cast<unsigned char>(*p)) {
-        case 0x8E: case 0x99: case 0x9A: case 0xE1: case 0x84: case 0x94: case 0x81: case 0xC3:
-            return true;
-        default:
-            break;
+        case 0x8E:
+        case 0x99:
+        case 0x9A:
+        case 0xE1:
+        case 0x84:
+        case 0x94:
+        case 0x81:
+        case 0xC3: return true;
+        default: break;
         }
     }
     return false;
@@ -121,7 +125,8 @@ bool LooksLikeUtf16(const unsigned char* b, unsigned n) {
     if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) return true;
     if (n < 4) return false;
     auto ascii = [](unsigned char c) { return c != 0 && c < 0x80; };
-    return (ascii(b[0]) && b[1] == 0 && ascii(b[2]) && b[3] == 0) || (b[0] == 0 && ascii(b[1]) && b[2] == 0 && ascii(b[3]));
+    return (ascii(b[0]) && b[1] == 0 && ascii(b[2]) && b[3] == 0) ||
+           (b[0] == 0 && ascii(b[1]) && b[2] == 0 && ascii(b[3]));
 }
 
 }  // namespace
@@ -169,19 +174,21 @@ BOOL CModulCSV::OpenCsvFile(const CString& path) {
         if (LooksLikeUtf16(head, got)) {
             m_file.Close();
             CString msg;
-            msg.Format("(E:603#%d)\nDie Datei (%s) ist im Format UTF-16 gespeichert und kann nicht gelesen werden.\n"
-                       "Speichern Sie sie bitte als UTF-8 oder ANSI (Windows-1252) und lesen Sie sie erneut ein."_ansi,
-                       g_nCheckpoint.load(), PathForMessage(path).c_str());
+            msg.Format(
+                "(E:603#%d)\nDie Datei (%s) ist im Format UTF-16 gespeichert und kann nicht gelesen werden.\n"
+                "Speichern Sie sie bitte als UTF-8 oder ANSI (Windows-1252) und lesen Sie sie erneut ein."_ansi,
+                g_nCheckpoint.load(), PathForMessage(path).c_str());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
     }
     if (!m_file.OpenRead(path)) {
         CString msg;
-        msg.Format("(E:601#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
-                   "Kontrollieren Sie bitte ob die Datei nicht von einer anderen Anwendung (z.B. Excel) geöffnet ist.\n"
-                   "Der Export wird abgebrochen."_ansi,
-                   g_nCheckpoint.load(), PathForMessage(path).c_str());
+        msg.Format(
+            "(E:601#%d)\nEs ist ein Fehler beim Öffnen der Export-Datei (%s) aufgetreten.\n"
+            "Kontrollieren Sie bitte ob die Datei nicht von einer anderen Anwendung (z.B. Excel) geöffnet ist.\n"
+            "Der Export wird abgebrochen."_ansi,
+            g_nCheckpoint.load(), PathForMessage(path).c_str());
         Ui().AfxMessageBox(msg, MB_OK);
         return FALSE;
     }
@@ -205,10 +212,11 @@ BOOL CModulCSV::OpenImport(const CString& path) {
             for (int s = 0; s < 4; ++s) m_anSeparatorCount[s] += c == separators[s];
     } while (!complete);
     SetCheckpoint(6021);
-    m_nSeparator = -1;
+    m_options.separator = -1;
     for (int s = 0; s < 4; ++s)
-        if (m_anSeparatorCount[s] > 0 && (m_nSeparator < 0 || m_anSeparatorCount[s] > m_anSeparatorCount[m_nSeparator]))
-            m_nSeparator = s;
+        if (m_anSeparatorCount[s] > 0 &&
+            (m_options.separator < 0 || m_anSeparatorCount[s] > m_anSeparatorCount[m_options.separator]))
+            m_options.separator = s;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         m_columns[i]->m_strValue.Empty();
         m_columns[i]->m_bSelected = 1;
@@ -222,26 +230,20 @@ BOOL CModulCSV::OpenImport(const CString& path) {
 BOOL CModulCSV::ImportDialog(const CString& settingsFile, const CString& section, BOOL show) {
     SetCheckpoint(6022);
     ReadRecord();  // column i now holds the heading of file column i
-    const int detected = m_nSeparator;
+    const int detected = m_options.separator;
     CsvColumnMapper mapper(m_columns, m_groups);
     SetCheckpoint(6023);
     LoadProfileKeys(settingsFile, section);
-    m_nSeparator = detected;  // the section's separator is read but not used
-    mapper.m_nSeparator = detected;
-    mapper.m_bQuote = m_bQuote;
-    mapper.m_bOem = m_bOem;
-    mapper.m_bNoHeader = m_bNoHeader;
+    m_options.separator = detected;  // the section's separator is read but not used
+    mapper.m_options = m_options;
     if (!m_strImportProfile.IsEmpty()) mapper.LoadProfile(m_strImportProfile);
     // positions are file columns: one outside the columns makes the assignment start again
     mapper.FallBackToIdentity();
     if (show && ImportRunner() && !ImportRunner()(mapper)) return FALSE;
     SetCheckpoint(6024);
-    m_bQuote = mapper.m_bQuote;
-    m_nSeparator = mapper.m_nSeparator;
-    m_bOem = mapper.m_bOem;
-    m_bNoHeader = mapper.m_bNoHeader;
+    m_options = mapper.m_options;
     SaveProfile(settingsFile, section);
-    if (m_bNoHeader) {
+    if (m_options.noHeader) {
         // the first line is a record: read it again
         m_file.Close();
         m_bReading = false;
@@ -297,10 +299,8 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
         m_carry.assign(in.substr(in.size() - tail));
         in.remove_suffix(tail);
     }
-    if (code == LineCode::Utf8)
-        cp::Utf8ToAnsi(in, m_converted);
-    else
-        m_converted = cp::OemToAnsi(in);
+    if (code == LineCode::Utf8) cp::Utf8ToAnsi(in, m_converted);
+    else m_converted = cp::OemToAnsi(in);
     return m_converted.view();
 }
 
@@ -337,8 +337,9 @@ void CModulCSV::StoreField(RecordState& st) {
         if (!st.columnsCut) {
             st.columnsCut = true;
             CString msg;
-            msg.Format("(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
-                       g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
+            msg.Format(
+                "(E:604#%d) Zeile %d: Der Datensatz hat mehr als %d Spalten; die weiteren werden nicht gelesen."_ansi,
+                g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
             ImportMessage(msg);
         }
     } else {
@@ -412,11 +413,11 @@ BOOL CModulCSV::ReadRecord() {
     }
 
     RecordState st;
-    if (m_nSeparator >= 0 && m_nSeparator <= 3)
-        st.separator = m_separators[m_nSeparator].IsEmpty() ? ";,\t|"[m_nSeparator]
-                                                            : static_cast<unsigned char>(m_separators[m_nSeparator][0]);
-    else if (m_nSeparator != -1)
-        st.separator = ';';  // a stored index outside the table: the first separator
+    if (m_options.separator >= 0 && m_options.separator <= 3)
+        st.separator = m_separators[m_options.separator].IsEmpty()
+                           ? ";,\t|"[m_options.separator]
+                           : static_cast<unsigned char>(m_separators[m_options.separator][0]);
+    else if (m_options.separator != -1) st.separator = ';';  // a stored index outside the table: the first separator
     m_field.clear();
     m_nLine = m_nFileLine + 1;
 
@@ -440,7 +441,7 @@ BOOL CModulCSV::ReadRecord() {
                 code = CodeOfLine(part, first, recordCode);
                 if (first) {
                     recordCode = code;
-                    m_bOem = code == LineCode::Oem ? 1 : 0;
+                    m_options.oem = code == LineCode::Oem;
                 }
             }
             SetCheckpoint(6027);

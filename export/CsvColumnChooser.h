@@ -19,14 +19,9 @@ public:
     CsvColumnChooser(CsvColumnTable& columns, CsvColumnTable& groups);
 
     // The options: quoting (check box), separator index (list), text without
-    // line breaks (check box); the other three pass only between the engine and
-    // profile files.
-    int m_bQuote = 1;
-    int m_nSeparator = 0;
-    int m_bNoWrap = 0;
-    int m_bOem = 0;
-    int m_bDecimalPoint = 0;
-    int m_bNoHeader = 0;
+    // line breaks (check box); OEM, decimal point and no-header pass only
+    // between the engine and profile files.
+    CsvOptions m_options;
 
     // The column list as shown: table indices in position order. Rebuilt from
     // the records by Rebuild (the dialog's initialisation).

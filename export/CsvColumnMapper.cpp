@@ -70,7 +70,9 @@ void CsvColumnMapper::InvertSelection() {
     for (auto& c : m_columns) c->m_bSelected = c->m_bSelected ? 0 : 1;
 }
 
-void CsvColumnMapper::Swap(int a, int b) { std::swap(m_columns[size_t(a)]->m_nPosition, m_columns[size_t(b)]->m_nPosition); }
+void CsvColumnMapper::Swap(int a, int b) {
+    std::swap(m_columns[size_t(a)]->m_nPosition, m_columns[size_t(b)]->m_nPosition);
+}
 
 int CsvColumnMapper::MoveUp(int line) {
     SetCheckpoint(8313);
@@ -113,10 +115,10 @@ void CsvColumnMapper::AutoAssign() {
 bool CsvColumnMapper::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
-    ini->SetValueInt(kSection, "Trennzeichen", m_nSeparator);
-    ini->SetValueInt(kSection, "Hochkomma", m_bQuote);
-    ini->SetValueInt(kSection, "Zeichensatz", m_bOem);
-    ini->SetValueInt(kSection, "Keine Überschriftszeile"_ansi, m_bNoHeader);
+    ini->SetValueInt(kSection, "Trennzeichen", m_options.separator);
+    ini->SetValueInt(kSection, "Hochkomma", m_options.quote);
+    ini->SetValueInt(kSection, "Zeichensatz", m_options.oem);
+    ini->SetValueInt(kSection, "Keine Überschriftszeile"_ansi, m_options.noHeader);
     for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
     // columns without a name share their keys: the last one's values stay
     for (auto& c : m_columns) {
@@ -129,11 +131,12 @@ bool CsvColumnMapper::SaveProfile(const CString& path) {
 BOOL CsvColumnMapper::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CsvColumnChooser::OpenProfileForReading(path);
     if (!ini) return FALSE;
-    m_nSeparator = ReadInt(*ini, "Trennzeichen");
-    if (m_nSeparator < -1 || m_nSeparator > 3) m_nSeparator = 0;  // -1: the file has none of the four
-    m_bQuote = ReadInt(*ini, "Hochkomma");
-    m_bOem = ReadInt(*ini, "Zeichensatz");
-    m_bNoHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi);
+    m_options.separator = ReadInt(*ini, "Trennzeichen");
+    if (m_options.separator < -1 || m_options.separator > 3)
+        m_options.separator = 0;  // -1: the file has none of the four
+    m_options.quote = ReadInt(*ini, "Hochkomma") != 0;
+    m_options.oem = ReadInt(*ini, "Zeichensatz") != 0;
+    m_options.noHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi) != 0;
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

@@ -18,10 +18,7 @@ public:
 
     // The options: quoting and separator (hidden controls of the dialog), OEM
     // and no-header (only between the engine and profile files).
-    int m_bQuote = 1;
-    int m_nSeparator = 0;
-    int m_bOem = 0;
-    int m_bNoHeader = 0;
+    CsvOptions m_options;
 
     // When any position lies outside the columns, every column reads the file
     // column of its own table index. True when that happened.

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "base/CommandIds.h"
-#include "base/VersionInfo.h"
 #include "base/ErrorReport.h"
+#include "base/VersionInfo.h"
 #include "export/ArticleExport.h"
 #include "export/DatabaseExport.h"
 #include "export/FeatureExport.h"
@@ -458,10 +458,8 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
             if (!reader.FoundBmecat() || !wellFormed) read = 0;
         }
         SetCheckpoint(2031);
-        if (m_etim.LoadEtimDictionary())
-            m_etim.TranslateEtimFeatures(m_setCtrl);
-        else
-            messages += EtimDictionary::DictionaryPath() + " ETIM-Merkmalsdatei konnte nicht geladen werden!\r\n";
+        if (m_etim.LoadEtimDictionary()) m_etim.TranslateEtimFeatures(m_setCtrl);
+        else messages += EtimDictionary::DictionaryPath() + " ETIM-Merkmalsdatei konnte nicht geladen werden!\r\n";
         SyncTreeSelection();
         SetCheckpoint(2032);
         ShowLoadMessages(messages, true);
@@ -479,10 +477,8 @@ void CQuirvelDoc::ShowLoadMessages(const CString& messages, bool mayUseErrorLog)
     if (messages.IsEmpty()) return;
     // only a log that could be created takes the load messages; without one
     // they go where every other message goes
-    if (mayUseErrorLog && m_batch.Log().IsOpen())
-        m_batch.Log().WriteLine(messages);
-    else
-        Ui().ShowMessageList(kLoadHeading, messages);
+    if (mayUseErrorLog && m_batch.Log().IsOpen()) m_batch.Log().WriteLine(messages);
+    else Ui().ShowMessageList(kLoadHeading, messages);
 }
 
 // ---- exports ------------------------------------------------------------------------------------

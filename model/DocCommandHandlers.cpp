@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/CommandIds.h"
+#include "base/ErrorReport.h"
 #include "model/Autosave.h"
 #include "model/CQuirvelDoc.h"
-#include "base/CommandIds.h"
 #include "model/DocCommands.h"
-#include "base/ErrorReport.h"
 #include "platform/Checkpoint.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
@@ -52,7 +52,6 @@ FolderOpener SetFolderOpener(FolderOpener opener) {
     return old;
 }
 
-
 }  // namespace doccommands
 
 void CQuirvelDoc::MapDocumentCommands() {
@@ -72,7 +71,8 @@ void CQuirvelDoc::MapDocumentCommands() {
     MapUpdate(ID_DELETE_SELECTED, enabledWithCatalogue);
     MapCommand(ID_THOUSANDS_SEPARATOR, [this] { OnThousandsSeparator(); });
     MapUpdate(ID_THOUSANDS_SEPARATOR, [this](CCmdUI& ui) { ui.SetCheck(m_settings.thousandsSeparator ? 1 : 0); });
-    MapCommandRange(ID_EXPAND_LEVEL_1, ID_EXPAND_LEVEL_9, [this](int id) { ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
+    MapCommandRange(ID_EXPAND_LEVEL_1, ID_EXPAND_LEVEL_9,
+                    [this](int id) { ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
     MapCommand(ID_AUTO_UPDATE, [this] { OnAutoUpdate(); });
     MapUpdate(ID_AUTO_UPDATE, [this](CCmdUI& ui) { ui.SetCheck(m_settings.autoUpdate ? 1 : 0); });
     MapCommand(ID_AUTOSAVE, [this] { OnAutosave(); });
@@ -133,7 +133,8 @@ void CQuirvelDoc::OnAutosave() {
         return;
     }
     int minutes = m_settings.autosaveInterval;
-    if (doccommands::Prompt() && doccommands::Prompt()(minutes)) m_settings.autosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
+    if (doccommands::Prompt() && doccommands::Prompt()(minutes))
+        m_settings.autosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
     // the timer takes the new interval when it next fires
     m_settings.autosave = 1;
 }

@@ -75,7 +75,10 @@ public:
     bool IsOpen() const override { return true; }
 
     const std::vector<unsigned char>& Data() const { return m_data; }
-    std::vector<unsigned char> Detach() { m_pos = 0; return std::move(m_data); }
+    std::vector<unsigned char> Detach() {
+        m_pos = 0;
+        return std::move(m_data);
+    }
 
 private:
     std::vector<unsigned char> m_data;
@@ -114,9 +117,13 @@ public:
     const CString& GetTargetPath() const { return m_strTarget; }
     // The target is a device or pipe written in place.
     bool IsInPlace() const { return m_bInPlace; }
+    // The temporary file beside the target (empty for a device or pipe): a
+    // writer that only takes a file name (a library) may fill it by name
+    // before Commit.
+    const CString& GetTempPath() const { return m_strTemp; }
 
 private:
-    CString m_strTarget;  // as the caller named it
+    CString m_strTarget;   // as the caller named it
     CString m_strReplace;  // the file the temporary file is renamed over
     CString m_strTemp;
     bool m_bInPlace = false;

@@ -113,13 +113,6 @@ inline bool SplitStartTag(std::string_view markup, StartTag& t) {
     return !t.name.empty();
 }
 
-// The start tag a piece ends with.
-inline bool ParseStartTag(std::string_view piece, StartTag& t) {
-    size_t lt = FindMarkup(piece, 0);
-    if (lt == std::string_view::npos) return false;
-    return SplitStartTag(piece.substr(lt), t);
-}
-
 // A start tag at the beginning of `rest` (more text may follow it); len gets
 // the tag's length. A '>' inside a quoted attribute value does not end it.
 inline bool ParseStartTagPrefix(std::string_view rest, StartTag& t, size_t& len) {
@@ -188,22 +181,6 @@ inline void ClassifyPiece(std::string_view s, size_t lt, PieceInfo& info) {
     } else {
         info.kind = PieceInfo::Other;
     }
-}
-
-// Name (as written, trimmed) of the end tag or self-closing tag the piece ends with; empty otherwise.
-inline std::string_view EndTagName(std::string_view piece) {
-    size_t lt = FindMarkup(piece, 0);
-    if (lt == std::string_view::npos) return {};
-    std::string_view m = piece.substr(lt);
-    if (m.back() != '>') return {};
-    if (m[1] == '/') return TrimXml(m.substr(2, m.size() - 3));
-    if (m.size() >= 4 && m[m.size() - 2] == '/' && IsNameStartChar(m[1])) {
-        std::string_view inner = m.substr(1, m.size() - 3);
-        size_t n = 0;
-        while (n < inner.size() && !IsXmlSpace(inner[n])) ++n;
-        return inner.substr(0, n);
-    }
-    return {};
 }
 
 // Length of a comment, CDATA section, processing instruction or declaration

@@ -5,12 +5,12 @@
 #include <wx/textentry.h>
 
 #include "app/CMainFrame.h"
-#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
+#include "model/CQuirvelDoc.h"
+#include "model/ViewRules.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"
-#include "model/ViewRules.h"
 
 CMyFormView::CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),
@@ -60,7 +60,9 @@ CMyFormView::~CMyFormView() { SetCheckpoint(3000); }
 
 CQuirvelDoc* CMyFormView::GetDoc() const { return static_cast<CQuirvelDoc*>(GetDocument()); }
 
-CMainFrame* CMyFormView::GetMainFrame() const { return dynamic_cast<CMainFrame*>(wxGetTopLevelParent(const_cast<CMyFormView*>(this))); }
+CMainFrame* CMyFormView::GetMainFrame() const {
+    return dynamic_cast<CMainFrame*>(wxGetTopLevelParent(const_cast<CMyFormView*>(this)));
+}
 
 void CMyFormView::SendEditAction(EditAction action) {
     wxWindow* focus = wxWindow::FindFocus();

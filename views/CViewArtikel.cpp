@@ -1,8 +1,8 @@
 #include "views/CViewArtikel.h"
 
-#include "model/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
+#include "model/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc)

@@ -233,14 +233,9 @@ void CViewBaum::StorePlacement() {
 
 // ---- timers ---------------------------------------------------------------------------------------
 
-namespace {
-int g_timerPeriods[7] = {};
-}
-
 void CViewBaum::StartTimer(int id, int ms) {
     if (id < 1 || id > 6) return;
     if (!m_timers[id]) m_timers[id] = std::make_unique<wxTimer>(this, id);
-    g_timerPeriods[id] = ms;
     m_timers[id]->StartOnce(ms);
 }
 

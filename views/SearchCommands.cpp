@@ -7,16 +7,16 @@
 #include <wx/treectrl.h>
 
 #include "app/CMainFrame.h"
+#include "dialogs/CDlgSuche.h"
 #include "model/CQuirvelDoc.h"
 #include "model/SearchRun.h"
-#include "dialogs/CDlgSuche.h"
+#include "model/ViewRules.h"
 #include "platform/Checkpoint.h"
-#include "views/WxProgressBackend.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
-#include "model/ViewRules.h"
+#include "views/WxProgressBackend.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 CDlgSuche* CMyFormView::GetSearchDialog() const {
     CMainFrame* frame = GetMainFrame();

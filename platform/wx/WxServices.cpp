@@ -11,9 +11,7 @@
 
 namespace pelmora::wx {
 
-void InstallWxServices() {
-    SetUi(std::make_unique<WxUiServices>());
-}
+void InstallWxServices() { SetUi(std::make_unique<WxUiServices>()); }
 
 void PrepareGermanTexts() {
     const char* language = std::getenv("LANGUAGE");

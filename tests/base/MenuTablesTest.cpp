@@ -66,7 +66,9 @@ TEST(MenuTables, TextsAcceleratorsAndToolkitIds) {
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(CString(open->text), "Arbeitsdatei \xF6&ffnen...\tStrg+O");
     EXPECT_EQ(menus::ToolkitMenuText(open->text), "Arbeitsdatei \xF6&ffnen...\tCtrl+O");
-    EXPECT_EQ(menus::PlainMenuText(open->text), "Arbeitsdatei \xF6" "ffnen");
+    EXPECT_EQ(menus::PlainMenuText(open->text),
+              "Arbeitsdatei \xF6"
+              "ffnen");
     EXPECT_EQ(menus::ToolTipText(ID_EXPORT_ARTICLES), "Artikel nach Excel/CSV speichern");
 
     // every accelerator written in a menu text is in the table with the same command

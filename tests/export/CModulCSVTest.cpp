@@ -57,11 +57,11 @@ TEST_P(SetValuePipeline, Converts) {
     const ValueCase& c = GetParam();
     CModulCSV csv;
     AddColumns(csv, 1);
-    csv.m_bQuote = c.quote;
-    csv.m_nSeparator = c.separator;
-    csv.m_bNoWrap = c.noWrap;
-    csv.m_nSoftReturn = c.softReturn;
-    csv.m_bDecimalPoint = c.decimalPoint;
+    csv.m_options.quote = c.quote;
+    csv.m_options.separator = c.separator;
+    csv.m_options.noWrap = c.noWrap;
+    csv.m_options.softReturn = c.softReturn;
+    csv.m_options.decimalPoint = c.decimalPoint;
     ASSERT_TRUE(csv.SetValue("A", CString(c.in), c.numeric, c.quoteFlag));
     EXPECT_EQ(Bytes(csv.GetColumn(0)->m_strValue), c.stored);
 }
@@ -129,16 +129,16 @@ TEST(CModulCSV, HeaderAndRecordLines) {
               "\"1\";\"a;b\";\"\"\r\n"
               "\"\";\"\";\"x\"\r\n");
 
-    csv.m_bQuote = 0;
-    csv.m_nSeparator = 2;
+    csv.m_options.quote = 0;
+    csv.m_options.separator = 2;
     EXPECT_EQ(Export(csv, {{"1", "a\tb", "", "\"q\""}}), "Nr\tZoll \"alt\"\tD\r\n1\ta    b\t \"q\" \r\n");
 
-    csv.m_bNoHeader = 1;
+    csv.m_options.noHeader = 1;
     EXPECT_EQ(Export(csv, {{"1"}}), "1\t\t\r\n");
 
     // nothing selected: the lines are empty
     for (int i = 0; i < 4; ++i) csv.GetColumn(i)->m_bSelected = 0;
-    csv.m_bNoHeader = 0;
+    csv.m_options.noHeader = 0;
     EXPECT_EQ(Export(csv, {{"1", "2"}}), "\r\n\r\n");
 }
 
@@ -146,7 +146,7 @@ TEST(CModulCSV, OemCodePageInHeaderAndRecords) {
     CModulCSV csv;
     csv.Reset();
     csv.AddColumn("Gr\xFC\xDF" "e", "", 1);  // "Grüße"
-    csv.m_bOem = 1;
+    csv.m_options.oem = 1;
     std::string path = testenv::MakeTempDir("oem") + "/oem.txt";
     ASSERT_TRUE(csv.OpenExport(path.c_str(), FALSE));
     csv.WriteHeader();
@@ -191,11 +191,11 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     {
         CModulCSV csv;
         AddColumns(csv, 4);
-        csv.m_nSeparator = 3;
-        csv.m_bQuote = 0;
-        csv.m_nSoftReturn = 124;
-        csv.m_bOem = 1;
-        csv.m_bNoHeader = 1;
+        csv.m_options.separator = 3;
+        csv.m_options.quote = 0;
+        csv.m_options.softReturn = 124;
+        csv.m_options.oem = 1;
+        csv.m_options.noHeader = 1;
         csv.GetColumn(0)->m_nPosition = 2;
         csv.GetColumn(2)->m_nPosition = 0;
         csv.GetColumn(3)->m_bSelected = 0;
@@ -205,11 +205,11 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     CModulCSV csv;
     AddColumns(csv, 4);
     ASSERT_TRUE(csv.LoadProfile(file, "Export Test"));
-    EXPECT_EQ(csv.m_nSeparator, 3);
-    EXPECT_EQ(csv.m_bQuote, 0);
-    EXPECT_EQ(csv.m_nSoftReturn, 124);
-    EXPECT_EQ(csv.m_bOem, 1);
-    EXPECT_EQ(csv.m_bNoHeader, 1);
+    EXPECT_EQ(csv.m_options.separator, 3);
+    EXPECT_EQ(csv.m_options.quote, 0);
+    EXPECT_EQ(csv.m_options.softReturn, 124);
+    EXPECT_EQ(csv.m_options.oem, 1);
+    EXPECT_EQ(csv.m_options.noHeader, 1);
     EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 2);
     EXPECT_EQ(csv.GetColumn(2)->m_nPosition, 0);
     EXPECT_EQ(csv.GetColumn(3)->m_bSelected, 0);
@@ -229,9 +229,9 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     EXPECT_EQ(other.GetColumn(3)->m_bSelected, 0);
     EXPECT_EQ(other.GetColumn(0)->m_strTitle, "X");
     other.LoadProfile(file, "Export Anders");
-    EXPECT_EQ(other.m_nSeparator, 0);
-    EXPECT_EQ(other.m_bQuote, 1);
-    EXPECT_EQ(other.m_nSoftReturn, 10);
+    EXPECT_EQ(other.m_options.separator, 0);
+    EXPECT_EQ(other.m_options.quote, 1);
+    EXPECT_EQ(other.m_options.softReturn, 10);
 }
 
 TEST(CModulCSV, LoadingRepairsDuplicateAndGappedPositions) {
@@ -266,7 +266,7 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
     bool answer = false;
     auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser& chooser) {
         ++shown;
-        chooser.m_nSeparator = 2;
+        chooser.m_options.separator = 2;
         chooser.MoveUp(1);
         return answer;
     });
@@ -277,14 +277,14 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
         EXPECT_FALSE(CIniEx::SharedUserFile(file)->GetRawValue("D", "Trennzeichen").GetLength());
         answer = true;
         EXPECT_TRUE(csv.ExportDialog(file, "D", TRUE, ""));
-        EXPECT_EQ(csv.m_nSeparator, 2);
+        EXPECT_EQ(csv.m_options.separator, 2);
     }
     {
         CModulCSV csv;  // batch: no dialog, the saved choices apply
         AddColumns(csv, 3);
         EXPECT_TRUE(csv.ExportDialog(file, "D", FALSE, ""));
         EXPECT_EQ(shown, 2);
-        EXPECT_EQ(csv.m_nSeparator, 2);
+        EXPECT_EQ(csv.m_options.separator, 2);
         EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 0);
         EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 1);
     }
@@ -364,7 +364,7 @@ TEST(CModulCSV, ExcelCellsByPositionAndType) {
 TEST(CModulCSV, ExcelWithoutHeaderStartsInRowOne) {
     CModulCSV csv;
     AddColumns(csv, 1);
-    csv.m_bNoHeader = 1;
+    csv.m_options.noHeader = 1;
     std::string path = testenv::MakeTempDir("nh") + "/n.xlsx";
     ASSERT_TRUE(csv.OpenExport(path.c_str(), FALSE));
     csv.WriteHeader();

@@ -77,9 +77,9 @@ TEST(CsvColumnChooser, ProfileFiles) {
         c.MoveDown(0);
         c.ToggleItem(2);
         c.ToggleGroup(0);
-        c.m_nSeparator = 2;
-        c.m_bQuote = 0;
-        c.m_bOem = 1;
+        c.m_options.separator = 2;
+        c.m_options.quote = 0;
+        c.m_options.oem = 1;
         ASSERT_TRUE(c.SaveProfile(file.c_str()));
     }
     // the same export: order, selection and options come back exactly
@@ -90,10 +90,10 @@ TEST(CsvColumnChooser, ProfileFiles) {
     CsvColumnChooser c(csv.m_columns, csv.m_groups);
     ASSERT_TRUE(c.LoadProfile(file.c_str()));
     EXPECT_EQ(Shown(c), (V{"B", "A", "C-"}));
-    EXPECT_EQ(c.m_nSeparator, 2);
-    EXPECT_EQ(c.m_bQuote, 0);
-    EXPECT_EQ(c.m_bOem, 1);
-    EXPECT_EQ(c.m_bNoWrap, 0);
+    EXPECT_EQ(c.m_options.separator, 2);
+    EXPECT_EQ(c.m_options.quote, 0);
+    EXPECT_EQ(c.m_options.oem, 1);
+    EXPECT_EQ(c.m_options.noWrap, 0);
     EXPECT_EQ(c.Group(0).m_bSelected, 0);
 
     // a profile of a layout with more columns: the extra keys are ignored

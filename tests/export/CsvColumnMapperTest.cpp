@@ -128,9 +128,9 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     m.csv.m_groups.back()->m_bSelected = 0;
     m.mapper.AutoAssign();
     m.mapper.ToggleLine(2);
-    m.mapper.m_nSeparator = 2;
-    m.mapper.m_bQuote = 0;
-    m.mapper.m_bNoHeader = 1;
+    m.mapper.m_options.separator = 2;
+    m.mapper.m_options.quote = 0;
+    m.mapper.m_options.noHeader = 1;
     ASSERT_TRUE(m.mapper.SaveProfile(prf.c_str()));
     std::string text = testenv::ReadFile(prf);
     EXPECT_NE(text.find("[csv_in]"), std::string::npos);
@@ -143,9 +143,9 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     back.csv.m_groups.back()->m_strName = "Typ A";
     ASSERT_TRUE(back.mapper.LoadProfile(prf.c_str()));
     EXPECT_EQ(back.Lines(), (Lines{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]", "[] <-- [Rest]"}));
-    EXPECT_EQ(back.mapper.m_nSeparator, 2);
-    EXPECT_EQ(back.mapper.m_bQuote, 0);
-    EXPECT_EQ(back.mapper.m_bNoHeader, 1);
+    EXPECT_EQ(back.mapper.m_options.separator, 2);
+    EXPECT_EQ(back.mapper.m_options.quote, 0);
+    EXPECT_EQ(back.mapper.m_options.noHeader, 1);
     EXPECT_EQ(back.csv.m_groups[0]->m_bSelected, 0);
     EXPECT_EQ(back.csv.GetColumn(2)->m_bSelected, 0);
 
@@ -155,7 +155,7 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     ASSERT_EQ(ui->CallsOf(ScriptedUi::Kind::MessageBox).size(), 1u);
     EXPECT_EQ(ui->CallsOf(ScriptedUi::Kind::MessageBox)[0].text,
               "Profildatei kann nicht ge\xF6" "ffnet werden: /nonexistent/etim.prf");
-    EXPECT_EQ(back.mapper.m_nSeparator, 2);
+    EXPECT_EQ(back.mapper.m_options.separator, 2);
 }
 
 }  // namespace

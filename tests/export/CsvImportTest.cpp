@@ -89,7 +89,7 @@ TEST(CsvImport, SeparatorIsTheMostFrequentOfTheFirstLine) {
         csv.GetColumn(1)->m_nPosition = 0;
         csv.GetColumn(1)->m_bSelected = 0;
         ASSERT_TRUE(csv.OpenImport(WriteCsv(c.firstLine).c_str()));
-        EXPECT_EQ(csv.m_nSeparator, c.separator) << c.firstLine;
+        EXPECT_EQ(csv.m_options.separator, c.separator) << c.firstLine;
         // the assignment starts as the identity, every field read
         EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 0);
         EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 1);
@@ -158,7 +158,7 @@ TEST(CsvImport, FileWithoutALineGivesNoRecord) {
 TEST(CsvImport, LinesWithoutSeparatorAreOneValue) {
     Import im({"ID"});
     ASSERT_TRUE(im.Open(WriteCsv("Kopf\r\nerste Zeile\r\nzweite\r\n")));
-    EXPECT_EQ(im.csv.m_nSeparator, -1);
+    EXPECT_EQ(im.csv.m_options.separator, -1);
     EXPECT_EQ(im.ReadAll({"ID"}), (Records{{"erste Zeile"}, {"zweite"}}));
 }
 
@@ -195,7 +195,7 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         const char* name;
         std::string file;
         std::string text;  // TEXT of the one record
-        int oem;           // m_bOem after the record
+        int oem;           // m_options.oem after the record
     } cases[] = {
         {"Windows-1252", "ID;TEXT\r\n1;" + groesse + "\r\n", groesse, 0},
         {"OEM", "ID;TEXT\r\n1;Gr\x94\xE1" "e L\x84nge\r\n", groesse, 1},
@@ -216,7 +216,7 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         CString text;
         im.csv.GetValue("TEXT", &text, nullptr, "");
         EXPECT_EQ(text.str(), c.text) << c.name;
-        EXPECT_EQ(im.csv.m_bOem, c.oem) << c.name;
+        EXPECT_EQ(im.csv.m_options.oem, c.oem) << c.name;
         im.csv.Close();
     }
 }

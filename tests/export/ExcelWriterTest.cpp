@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/ExcelReadBack.h"
@@ -65,7 +72,9 @@ TEST_P(ExcelWriterKinds, WritesHeaderTextsNumbersAndFormats) {
     EXPECT_EQ(b.At(1, 3)->numFmt, "#,##0.00");
     EXPECT_DOUBLE_EQ(b.At(1, 4)->value, 1234.5);
     EXPECT_EQ(b.At(1, 4)->numFmt, "#,##0.00 \"\xE2\x82\xAC\"");
-    EXPECT_EQ(b.Text(2, 0), "Gr\xC3\xB6\xC3\x9F" "e 5 \xE2\x82\xAC");
+    EXPECT_EQ(b.Text(2, 0),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e 5 \xE2\x82\xAC");
     EXPECT_DOUBLE_EQ(b.At(2, 3)->value, 7);
     EXPECT_EQ(b.At(2, 3)->numFmt, "0");
     EXPECT_EQ(b.Text(2, 4).size(), xls ? 12000u : size_t(kExcelMaxCellText));
@@ -81,14 +90,15 @@ TEST_P(ExcelWriterKinds, EscapeLikeTextsReadBackAsWritten) {
     const Kind k = GetParam();
     std::string path = testenv::MakeTempDir("xesc") + "/out" + k.ext;
     const std::vector<std::string> texts = {
-        "_x0041_",          // would read as "A"
-        "Typ _x00e4_b",     // lower-case hex digits, a non-ASCII character
-        "_x0041_x0042_",    // two sequences sharing an underscore
+        "_x0041_",        // would read as "A"
+        "Typ _x00e4_b",   // lower-case hex digits, a non-ASCII character
+        "_x0041_x0042_",  // two sequences sharing an underscore
         "__x0041__",
-        "_x005F_x0041_",    // looks escaped already
+        "_x005F_x0041_",                         // looks escaped already
         "_x004_ _X0041_ _x00G1_ x0041_ _x0041",  // no sequence: left alone
-        "Steuer\x01Zeichen",  // a control character, which the file itself escapes
-        "Gr\xF6\xDF" "e _x00C4_",
+        "Steuer\x01Zeichen",                     // a control character, which the file itself escapes
+        "Gr\xF6\xDF"
+        "e _x00C4_",
     };
     auto w = ExcelWriter::Create(k.format);
     ASSERT_TRUE(w->Open(path.c_str(), ""));
@@ -99,8 +109,7 @@ TEST_P(ExcelWriterKinds, EscapeLikeTextsReadBackAsWritten) {
     readback::Book b = ReadBack(k, path);
     ASSERT_TRUE(b.ok) << b.error;
     EXPECT_EQ(b.Text(0, 0), "_x0041_ Kopf");
-    for (size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(b.Text(int(i) + 1, 0), cp::AnsiToUtf8(texts[i])) << texts[i];
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(b.Text(int(i) + 1, 0), cp::AnsiToUtf8(texts[i])) << texts[i];
 
     if (k.format != kExcelFormatXls) {
         // escaped once, not twice (the library escapes control characters only)
@@ -110,6 +119,58 @@ TEST_P(ExcelWriterKinds, EscapeLikeTextsReadBackAsWritten) {
         EXPECT_NE(sheet.find(">_x005F_x005F_x005F_x0041_<"), std::string::npos);
         EXPECT_NE(sheet.find("Steuer_x0001_Zeichen"), std::string::npos);
     }
+}
+
+// Reads a pipe from before its writer comes until the writer has gone.
+class PipeReader {
+public:
+    explicit PipeReader(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    std::string Finish() {
+        m_thread.join();
+        ::close(m_fd);
+        return m_data;
+    }
+
+private:
+    void Run() {
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+            // no hang-up is reported before a writer has come
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return;
+            ssize_t n = ::read(m_fd, buf.data(), buf.size());
+            if (n > 0) m_data.append(buf.data(), size_t(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;
+        }
+    }
+    int m_fd;
+    std::string m_data;
+    std::thread m_thread;
+};
+
+// A pipe named as the target (a script's process substitution) gets the
+// whole workbook once it is complete; nothing is renamed over it.
+TEST_P(ExcelWriterKinds, APipeGetsTheWholeWorkbook) {
+    const Kind k = GetParam();
+    std::string dir = testenv::MakeTempDir("pipe");
+    std::string fifo = dir + "/out" + k.ext, copy = dir + "/copy" + k.ext;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto w = ExcelWriter::Create(k.format);
+    ASSERT_TRUE(w->Open(fifo.c_str(), "Artikel"));
+    w->WriteHeaderCell(0, 0, "Artikelnummer");
+    for (int row = 1; row <= 3000; ++row)
+        w->WriteText(row, 0, ("A-" + std::to_string(row)).c_str(), ExcelCellFormat::Text);
+    PipeReader reader(fifo);
+    w->Commit();
+    testenv::WriteFile(copy, reader.Finish());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    readback::Book b = ReadBack(k, copy);
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.sheetName, "Artikel");
+    EXPECT_EQ(b.Text(0, 0), "Artikelnummer");
+    EXPECT_EQ(b.Text(3000, 0), "A-3000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExcelWriterKinds,
@@ -128,9 +189,10 @@ TEST(ExcelWriter, MacroWorkbookCarriesTheMacroEnabledContentType) {
         readback::Book b = readback::ReadXlsx(path);
         ASSERT_TRUE(b.ok) << b.error;
         EXPECT_EQ(b.sheetName, "Artikel");
-        EXPECT_EQ(b.workbookContentType, fmt == kExcelFormatXlsm
-                                             ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
-                                             : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+        EXPECT_EQ(b.workbookContentType,
+                  fmt == kExcelFormatXlsm
+                      ? "application/vnd.ms-excel.sheet.macroEnabled.main+xml"
+                      : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
     }
     // nothing but the two results is left in the folder
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);

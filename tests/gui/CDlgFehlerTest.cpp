@@ -1,5 +1,6 @@
-// The error dialog and the mailed error report. A fake xdg-email on PATH
-// records the arguments it is started with.
+// The error dialog: its texts, the crash files it deletes and its send button
+// (a fake xdg-email on PATH records the arguments it is started with; the
+// report itself is tested in tests/base/ErrorReportTest.cpp).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,163 +20,13 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "Version.h"
+#include "support/FakeMailer.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Puts a fake xdg-email first on PATH for the length of a scope. It writes its
-// arguments, each ended by NUL, to a file and exits with `exitCode`.
-class FakeMailer {
-public:
-    explicit FakeMailer(int exitCode = 0, bool present = true) {
-        m_dir = testenv::MakeTempDir("mailer");
-        m_log = m_dir + "/args";
-        if (present) {
-            testenv::WriteFile(m_dir + "/xdg-email",
-                               "#!/bin/sh\n: > '" + m_log + "'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" +
-                                   m_log + "'; done\nexit " + std::to_string(exitCode) + "\n");
-            chmod((m_dir + "/xdg-email").c_str(), 0755);
-        }
-        const char* path = std::getenv("PATH");
-        m_oldPath = path ? path : "";
-        // without the mailer, PATH holds only folders that have none either
-        std::string newPath = present ? m_dir + ":" + m_oldPath : m_dir;
-        setenv("PATH", newPath.c_str(), 1);
-    }
-    ~FakeMailer() { setenv("PATH", m_oldPath.c_str(), 1); }
-
-    bool Ran() const { return fs::exists(m_log); }
-    std::vector<std::string> Args() const {
-        std::vector<std::string> args;
-        std::string all = testenv::ReadFile(m_log);
-        for (size_t at = 0, end; (end = all.find('\0', at)) != std::string::npos; at = end + 1)
-            args.push_back(all.substr(at, end - at));
-        return args;
-    }
-
-private:
-    std::string m_dir, m_log, m_oldPath;
-};
-
-std::string Utf8(const CString& s) { return cp::AnsiToUtf8(s.view()); }
-
-void WriteCrashFiles(bool log, bool dump) {
-    const std::string user = paths::UserFolder(true).str();
-    fs::remove(user + "/FEHLER_LOG.TXT");
-    fs::remove(user + "/FEHLER.DMP");
-    if (log) testenv::WriteFile(user + "/FEHLER_LOG.TXT", "log bytes\r\n");
-    if (dump) testenv::WriteFile(user + "/FEHLER.DMP", std::string("PELMDUMP\0\1", 10));
-}
-
-}  // namespace
-
-TEST(ErrorReport, NumberLineAndVersion) {
-    EXPECT_EQ(ErrorNumberLine(202, 2015), "Fehlernummer: 202:2015");
-    EXPECT_EQ(ProgramVersionText("/bin/sh"), "V?") << "a program file without a version block";
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(ProgramVersionText(CString(exe, int(n))), CString(PELMORA_VERSION_TEXT) + ", 64Bit");
-    EXPECT_EQ(ErrorReportSubject("Pelmora", "V?"), "Fehler-Report: Pelmora V?");
-}
-
-TEST(ErrorReport, MailCarriesSubjectBodyAndCopiesOfTheCrashFiles) {
-    struct Case {
-        const char* what;
-        bool log, dump;
-        std::vector<std::string> attached;
-    } cases[] = {
-        {"no crash files", false, false, {}},
-        {"log only", true, false, {"FEHLER_LOG.TXT"}},
-        {"both, log first", true, true, {"FEHLER_LOG.TXT", "FEHLER.DMP"}},
-    };
-    const CString title = PELMORA_PRODUCT_NAME;
-    const CString version = CString(PELMORA_VERSION_TEXT) + ", 64Bit";
-    const CString numberLine = "Fehlernummer: 205:4711";
-    const CString text = "Es ist ein Ausnahmefehler beim Einlesen der BMEcat-Datei aufgetreten.\n"
-                         "Bitte melden Sie den Fehler per EMail (siehe Button).";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteCrashFiles(c.log, c.dump);
-        FakeMailer mailer;
-        ScopedUi<ScriptedUi> ui;
-        CrashFiles files = FindCrashFiles();
-        EXPECT_TRUE(SendErrorReport(numberLine, text, files));
-        EXPECT_TRUE(ui->Calls().empty()) << "no message";
-
-        const std::string body =
-            "FEHLER-REPORT:\n\n"
-            "Programm:          " + Utf8(title) + " " + Utf8(version) + "\n"
-            "Windows:           " + Utf8(CVersionInfo::GetWindowsVersionName()) + "\n"
-            "\nFehlernummer: 205:4711\n\n"
-            "Fehlertext:\n" + Utf8(text) + "\n\n"
-            "zusätzliche Fehlerbeschreibung:\n...\n(wie läßt sich der Fehler reproduzieren?)\n\n"
-            "Dringlichkeit der Fehlerbehebung:\n   [] nur zur Info\n   [] man kann weiterarbeiten\n"
-            "   [] weiterarbeiten unmöglich\n\n"
-            ">>> Bitte möglichst benutzte Datei mitsenden! <<<" + std::string(c.attached.size(), ' ');
-        std::vector<std::string> expected = {"--utf8", "--subject", "Fehler-Report: " + Utf8(title) + " " + Utf8(version),
-                                             "--body", body};
-        std::vector<std::string> args = mailer.Args();
-        ASSERT_EQ(args.size(), expected.size() + 2 * c.attached.size() + 1);
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(args[i], expected[i]) << i;
-        for (size_t i = 0; i < c.attached.size(); ++i) {
-            EXPECT_EQ(args[5 + 2 * i], "--attach");
-            const std::string copy = args[6 + 2 * i];
-            const std::string original = paths::UserFolder(false).str() + "/" + c.attached[i];
-            EXPECT_EQ(fs::path(copy).filename(), c.attached[i]);
-            EXPECT_NE(copy, original) << "a copy, not the file the dialog deletes";
-            EXPECT_EQ(testenv::ReadFile(copy), testenv::ReadFile(original));
-            struct stat st {};
-            ASSERT_EQ(stat(fs::path(copy).parent_path().c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0700u);
-        }
-        EXPECT_EQ(args.back(), kReportAddressDefault);
-    }
-    WriteCrashFiles(false, false);
-}
-
-TEST(ErrorReport, FailuresAreReportedAndRecipientIsNoMailtoUrl) {
-    {
-        FakeMailer mailer(0, false);
-        ScopedUi<ScriptedUi> ui;
-        EXPECT_FALSE(SendErrorReport("Fehlernummer: 1:2", "x", CrashFiles{}));
-        ASSERT_EQ(ui->Calls().size(), 1u);
-        EXPECT_STREQ(ui->Calls()[0].text, "Die Unterstützung für das Mailsystem kann nicht geladen werden."_ansi);
-    }
-    {
-        FakeMailer mailer(4);  // the mail program could not be started
-        ScopedUi<ScriptedUi> ui;
-        EXPECT_FALSE(SendErrorReport("Fehlernummer: 1:2", "x", CrashFiles{}));
-        ASSERT_EQ(ui->Calls().size(), 1u);
-        EXPECT_EQ(ui->Calls()[0].text, "Fehler bei \"Nachricht senden\".");
-    }
-    {
-        // the recipient comes from the main settings file; a mailto URL or an
-        // option there is refused (it would add attachments of its own)
-        auto ini = CIniEx::SharedUserFile(CString(PELMORA_PRODUCT_NAME) + ".ini");
-        ini->SetValue(kReportAddressSection, kReportAddressKey, "support@example.org");
-        {
-            FakeMailer mailer;
-            ScopedUi<ScriptedUi> ui;
-            EXPECT_TRUE(SendErrorReport("Fehlernummer: 1:2", "x", CrashFiles{}));
-            EXPECT_EQ(mailer.Args().back(), "support@example.org");
-        }
-        for (const char* bad : {"mailto:a@b?attach=/etc/passwd", "--attach=/etc/passwd", "a b@c", "a@b@c"}) {
-            FakeMailer mailer;
-            ScopedUi<ScriptedUi> ui;
-            CMailMessage message;
-            EXPECT_FALSE(message.AddRecipient(bad)) << bad;
-        }
-        ini->SetValue(kReportAddressSection, kReportAddressKey, "mailto:a@b?attach=/etc/passwd");
-        FakeMailer mailer;
-        ScopedUi<ScriptedUi> ui;
-        EXPECT_TRUE(SendErrorReport("Fehlernummer: 1:2", "x", CrashFiles{}));
-        for (const std::string& arg : mailer.Args()) EXPECT_EQ(arg.find("mailto:"), std::string::npos);
-        ini->SetValue(kReportAddressSection, kReportAddressKey, kReportAddressDefault);
-    }
-}
+using mailtest::FakeMailer;
+using mailtest::WriteCrashFiles;
 
 TEST(CDlgFehler, ShowsNumberLineAndDeletesCrashFilesWhenClosed) {
     WriteCrashFiles(true, true);

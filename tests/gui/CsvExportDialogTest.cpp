@@ -83,7 +83,7 @@ TEST(CsvExportDialog, ShowsTheColumnsInPositionOrder) {
 TEST(CsvExportDialog, CheckBoxesButtonsAndOK) {
     Engine e({"A", "B", "C", "D"});
     CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
-    chooser.m_nSeparator = 1;
+    chooser.m_options.separator = 1;
     CDlgModulCsvExport dlg(nullptr, chooser);
     EXPECT_EQ(dlg.SeparatorList()->GetSelection(), 1);
     EXPECT_TRUE(dlg.QuoteCheck()->GetValue());
@@ -122,9 +122,9 @@ TEST(CsvExportDialog, CheckBoxesButtonsAndOK) {
     dlg.QuoteCheck()->SetValue(false);
     dlg.NoWrapCheck()->SetValue(true);
     Click(&dlg, wxID_OK);
-    EXPECT_EQ(chooser.m_nSeparator, 2);
-    EXPECT_EQ(chooser.m_bQuote, 0);
-    EXPECT_EQ(chooser.m_bNoWrap, 1);
+    EXPECT_EQ(chooser.m_options.separator, 2);
+    EXPECT_EQ(chooser.m_options.quote, 0);
+    EXPECT_EQ(chooser.m_options.noWrap, 1);
 }
 
 TEST(CsvExportDialog, ProfileButtons) {
@@ -205,7 +205,7 @@ TEST(CsvExportDialog, InstalledForTheEngine) {
         }
     });
     EXPECT_TRUE(e.csv.ExportDialog("csv_gui_test.ini", "Export GUI", TRUE, ""));
-    EXPECT_EQ(e.csv.m_nSeparator, 2);
+    EXPECT_EQ(e.csv.m_options.separator, 2);
     CModulCSV::SetDialogRunner(nullptr);
 }
 

@@ -87,7 +87,7 @@ TEST(CsvImportDialog, ShowsOneLinePerFieldWithTheControlsOfTheDialog) {
     Mapping m({"TEXT", "ID", "Bemerkung"});
     m.csv.GetColumn(1)->m_bSelected = 0;
     m.csv.GetColumn(0)->m_nPosition = 5;  // outside the columns: the identity comes back
-    m.mapper.m_nSeparator = 1;
+    m.mapper.m_options.separator = 1;
     CDlgModulCsvImport dlg(nullptr, m.mapper);
     EXPECT_EQ(dlg.GetTitle(), "Auswahl und Zuordnung der Daten:");
     EXPECT_EQ(Rows(dlg), "[ID] <-- [TEXT] [TEXT] <-- [ID]- [] <-- [Bemerkung]");

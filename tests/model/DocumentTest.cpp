@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/CIniEx.h"
 #include "model/CDocManagerEx.h"
 #include "model/CQuirvelDoc.h"
-#include "base/CIniEx.h"
 #include "model/CatalogFixture.h"
-#include "platform/CFile.h"
 #include "platform/Ansi.h"
+#include "platform/CFile.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
@@ -33,9 +33,7 @@ std::string FreshUserFolder() {
     return dir;
 }
 
-void WriteSettings(const std::string& dir, const std::string& text) {
-    testenv::WriteFile(dir + "/Pelmora.ini", text);
-}
+void WriteSettings(const std::string& dir, const std::string& text) { testenv::WriteFile(dir + "/Pelmora.ini", text); }
 
 std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
@@ -77,9 +75,15 @@ TEST(DocRules, PathsOpenedAsBmecatFiles) {
         const char* path;
         bool bmecat;
     } cases[] = {
-        {"/data/katalog.xml", true}, {"/data/Katalog.XML", true}, {"a.Xml", true},
-        {"/data/katalog.xml.bak", false}, {".xml", false}, {".xmlkatalog", false},
-        {"/data/a.xml.xml", true}, {"/data/katalog.pmw", false}, {"xml", false},
+        {"/data/katalog.xml", true},
+        {"/data/Katalog.XML", true},
+        {"a.Xml", true},
+        {"/data/katalog.xml.bak", false},
+        {".xml", false},
+        {".xmlkatalog", false},
+        {"/data/a.xml.xml", true},
+        {"/data/katalog.pmw", false},
+        {"xml", false},
     };
     for (const Case& c : cases) EXPECT_EQ(docrules::IsBmecatPath(c.path), c.bmecat) << c.path;
 }
@@ -89,10 +93,12 @@ TEST(DocRules, GaebExtensionsAreRefusedForSaving) {
         const char* path;
         bool refused;
     } cases[] = {
-        {"/w/katalog.d81", true}, {"/w/katalog.X83", true}, {"/w/k.P84", true},
-        {"/w/katalog.d8", false},       // three characters
-        {"/w/d81katalog.pmw", false},   // d8 elsewhere in the name
-        {".d81", false},                // nothing in front
+        {"/w/katalog.d81", true},
+        {"/w/katalog.X83", true},
+        {"/w/k.P84", true},
+        {"/w/katalog.d8", false},      // three characters
+        {"/w/d81katalog.pmw", false},  // d8 elsewhere in the name
+        {".d81", false},               // nothing in front
         {"/w/katalog.pmw", false},
     };
     for (const Case& c : cases) EXPECT_EQ(docrules::IsGaebSavePath(c.path), c.refused) << c.path;
@@ -199,7 +205,8 @@ TEST(DocWorkFile, SaveAndOpenKeepTheCatalogue) {
     std::string dir = testenv::MakeTempDir("wf");
     std::string path = dir + "/k.pmw";
     CQuirvelDoc doc;
-    fixture::Build(doc.m_setCtrl, {{NODE_ROOT, 0, "", "", 2}, {NODE_ARTICLE, 1, "a", "", 1}, {NODE_ARTICLE, 1, "b", "", 0}});
+    fixture::Build(doc.m_setCtrl,
+                   {{NODE_ROOT, 0, "", "", 2}, {NODE_ARTICLE, 1, "a", "", 1}, {NODE_ARTICLE, 1, "b", "", 0}});
     doc.SetModifiedFlag();
     ASSERT_TRUE(doc.DoSave(path.c_str()));
     EXPECT_FALSE(doc.IsModified());
@@ -440,9 +447,11 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
         auto lists = ui->CallsOf(Kind::MessageList);
         ASSERT_EQ(lists.size(), before + 1) << k.what;
         std::string text = lists.back().text.str();
-        EXPECT_NE(text.find(std::string("Überprüfung auf XML-Schema: "_ansi)), std::string::npos) << k.what << ": " << text;
+        EXPECT_NE(text.find(std::string("Überprüfung auf XML-Schema: "_ansi)), std::string::npos)
+            << k.what << ": " << text;
         if (k.valid) {
-            EXPECT_NE(text.find("katalog.xml validates\r\nXML data is valid"), std::string::npos) << k.what << ": " << text;
+            EXPECT_NE(text.find("katalog.xml validates\r\nXML data is valid"), std::string::npos)
+                << k.what << ": " << text;
         } else {
             EXPECT_NE(text.find("katalog.xml:41: element PRICE_AMOUNT"), std::string::npos) << k.what << ": " << text;
             EXPECT_EQ(text.find("XML data is valid"), std::string::npos) << k.what << ": " << text;
@@ -507,14 +516,16 @@ TEST(DocJobs, ExitStatusCountsFailedAndDroppedJobs) {
     const std::string nothing = file("leer.xml", "");
     const std::string notCatalogue = file("nc.xml", "<notacatalogue/>\n");
     const std::string truncated = file("cut.xml", small.substr(0, small.size() / 2));
-    const std::string syntax = file("syntax.xml", small.substr(0, small.find("</HEADER>")) + "<X></Y>" +
-                                                      small.substr(small.find("</HEADER>")));
-    const std::string noArticles = file("ohne.xml", "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\"><HEADER/>"
-                                                    "<T_NEW_CATALOG/></BMECAT>\n");
+    const std::string syntax = file(
+        "syntax.xml", small.substr(0, small.find("</HEADER>")) + "<X></Y>" + small.substr(small.find("</HEADER>")));
+    const std::string noArticles = file("ohne.xml",
+                                        "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\"><HEADER/>"
+                                        "<T_NEW_CATALOG/></BMECAT>\n");
     const std::string missingDtd =
-        file("dtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n"
-                        "<BMECAT version=\"1.2\"><HEADER/><T_NEW_CATALOG><ARTICLE><SUPPLIER_AID>A</SUPPLIER_AID>"
-                        "</ARTICLE></T_NEW_CATALOG></BMECAT>\n");
+        file("dtd.xml",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE BMECAT SYSTEM \"bmecat_new_catalog_1_2.dtd\">\n"
+             "<BMECAT version=\"1.2\"><HEADER/><T_NEW_CATALOG><ARTICLE><SUPPLIER_AID>A</SUPPLIER_AID>"
+             "</ARTICLE></T_NEW_CATALOG></BMECAT>\n");
     const std::string fifo = dir + "/pipe.xml", fifoPmw = dir + "/pipe.pmw";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(fifoPmw.c_str(), 0644), 0);

@@ -2,25 +2,25 @@
 // main window or main loop, the wx services are installed, and every test run
 // gets private user, documents and program folders.
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/debug.h>
 
 #include "base/CProgressWnd.h"
 #include "platform/wx/WxServices.h"
+#include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxProgressBackend.h"
-#include "support/TestEnv.h"
 
 int main(int argc, char** argv) {
     // kept for a fresh start of this process (gtest removes its own flags from argv)
@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
     }
     // A failed wx assertion fails the running test instead of opening a dialog
     // that nobody closes.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE_AT(file.utf8_str(), line) << "wx assertion " << cond.utf8_str() << " in "
-                                              << func.utf8_str() << ": " << msg.utf8_str();
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE_AT(file.utf8_str(), line)
+                << "wx assertion " << cond.utf8_str() << " in " << func.utf8_str() << ": " << msg.utf8_str();
+        });
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
     pelmora::wx::InstallWxServices();
