@@ -12,15 +12,15 @@ CString ShownMimeSource(const void* mime) {
 
 void* ArticlePart(C_BME_Product& p, FieldHolder holder) {
     switch (holder) {
-        case FieldHolder::Product: return &p;
-        case FieldHolder::Details: return &p.m_details;
-        case FieldHolder::OrderDetails: return &p.m_orderDetails;
-        case FieldHolder::LogisticDetails: return &p.m_logisticDetails;
-        case FieldHolder::Udx: return &p.m_udx;
-        case FieldHolder::UdxDiscountGroup: return &p.m_udx.m_discountGroup;
-        case FieldHolder::UdxLogisticDetails: return &p.m_udx.m_logisticDetails;
-        case FieldHolder::UdxReach: return &p.m_udx.m_reach;
-        default: return nullptr;
+    case FieldHolder::Product: return &p;
+    case FieldHolder::Details: return &p.m_details;
+    case FieldHolder::OrderDetails: return &p.m_orderDetails;
+    case FieldHolder::LogisticDetails: return &p.m_logisticDetails;
+    case FieldHolder::Udx: return &p.m_udx;
+    case FieldHolder::UdxDiscountGroup: return &p.m_udx.m_discountGroup;
+    case FieldHolder::UdxLogisticDetails: return &p.m_udx.m_logisticDetails;
+    case FieldHolder::UdxReach: return &p.m_udx.m_reach;
+    default: return nullptr;
     }
 }
 
@@ -37,10 +37,10 @@ CString FieldValueText(const ArticleField& f, const void* holder) {
     if (!f.at) return CString();
     const void* p = FieldAddress(f, holder);
     switch (f.type) {
-        case FieldType::Text: return *static_cast<const CString*>(p);
-        case FieldType::Integer: return CTool::IntToText(*static_cast<const int32_t*>(p));
-        case FieldType::Decimal: return CTool::FormatDecimal(*static_cast<const double*>(p), false);
-        default: return CString();
+    case FieldType::Text: return *static_cast<const CString*>(p);
+    case FieldType::Integer: return CTool::IntToText(*static_cast<const int32_t*>(p));
+    case FieldType::Decimal: return CTool::FormatDecimal(*static_cast<const double*>(p), false);
+    default: return CString();
     }
 }
 

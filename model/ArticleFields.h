@@ -31,7 +31,7 @@ enum FieldKind : uint8_t {
     KIND_TEXT = 3,
     KIND_INTEGER = 4,
     KIND_DECIMAL = 5,
-    KIND_DATE = 6,        // a text holding a date, read from JJJJ-MM-TT as TT.MM.JJJJ
+    KIND_DATE = 6,  // a text holding a date, read from JJJJ-MM-TT as TT.MM.JJJJ
 };
 
 // The element class whose member a row reaches. The first ones are parts an
@@ -86,15 +86,15 @@ struct FieldOptions {
 };
 
 struct ArticleField {
-    const char* name;        // element name: the key of the grid row and of every lookup
-    const char* caption;     // German caption (Windows-1252); empty on list ends and "END"
-    uint8_t level;           // depth of the element, 1 to 4
-    uint8_t kind;            // FieldKind
-    FieldHolder holder;      // the class `at` starts from; a list start: the class holding the list head
-    FieldType type;          // the member's type; None without one
-    void* (*at)(void* holder);     // the member in an object of `holder`; null: the row holds nothing
-    const ArticleListOps* list;    // list starts: the list head's elements
-    FieldHolder element;           // list starts: the holder of the elements' rows
+    const char* name;            // element name: the key of the grid row and of every lookup
+    const char* caption;         // German caption (Windows-1252); empty on list ends and "END"
+    uint8_t level;               // depth of the element, 1 to 4
+    uint8_t kind;                // FieldKind
+    FieldHolder holder;          // the class `at` starts from; a list start: the class holding the list head
+    FieldType type;              // the member's type; None without one
+    void* (*at)(void* holder);   // the member in an object of `holder`; null: the row holds nothing
+    const ArticleListOps* list;  // list starts: the list head's elements
+    FieldHolder element;         // list starts: the holder of the elements' rows
     uint16_t flags;
     int8_t search;
     const char* searchCaption;
@@ -170,8 +170,8 @@ inline constexpr ArticleListOps kListOps{&ListCount<T>, &ListAt<T>};
 constexpr ArticleField Row(uint8_t level, const char* name, const char* caption, uint8_t kind, FieldHolder holder,
                            FieldType type, void* (*at)(void*), const ArticleListOps* list, FieldHolder element,
                            const FieldOptions& o) {
-    return {name,  caption, level,    kind,            holder, type,   at,     list,
-            element, o.flags, o.search, o.searchCaption, o.xml,  o.since, o.shown};
+    return {name,    caption,  level,           kind,  holder,  type,   at, list, element,
+            o.flags, o.search, o.searchCaption, o.xml, o.since, o.shown};
 }
 
 // A leaf element: text, integer or decimal after the member's type.
@@ -180,10 +180,10 @@ constexpr ArticleField Field(uint8_t level, const char* name, const char* captio
     using Mem = MemberOf<decltype(M)>;
     constexpr FieldType type = TypeOf<typename Mem::Value>();
     static_assert(type != FieldType::None, "a field is a CString, an int32_t or a double");
-    uint8_t kind = type == FieldType::Integer ? KIND_INTEGER
+    uint8_t kind = type == FieldType::Integer   ? KIND_INTEGER
                    : type == FieldType::Decimal ? KIND_DECIMAL
-                   : o.date                    ? KIND_DATE
-                                               : KIND_TEXT;
+                   : o.date                     ? KIND_DATE
+                                                : KIND_TEXT;
     return Row(level, name, caption, kind, HolderOf<typename Mem::Class>(), type, &MemberAt<M>, nullptr,
                FieldHolder::None, o);
 }
@@ -212,14 +212,13 @@ constexpr ArticleField List(uint8_t level, const char* name, const char* caption
 }
 
 constexpr ArticleField ListEnd(uint8_t level, const char* name) {
-    return Row(level, name, "", KIND_LIST_END, FieldHolder::None, FieldType::None, nullptr, nullptr,
-               FieldHolder::None, {});
+    return Row(level, name, "", KIND_LIST_END, FieldHolder::None, FieldType::None, nullptr, nullptr, FieldHolder::None,
+               {});
 }
 
 // A row that stands for nothing of the article ("END").
 constexpr ArticleField Plain(uint8_t level, const char* name) {
-    return Row(level, name, "", KIND_TEXT, FieldHolder::None, FieldType::None, nullptr, nullptr, FieldHolder::None,
-               {});
+    return Row(level, name, "", KIND_TEXT, FieldHolder::None, FieldType::None, nullptr, nullptr, FieldHolder::None, {});
 }
 
 }  // namespace article_rows
@@ -251,10 +250,11 @@ using R = C_BME_Product_Reference;
 
 constexpr uint16_t E = FIELD_EDIT, X = FIELD_EXPORT, LAST = FIELD_LAST_WINS, COUNT = FIELD_COUNT;
 
+// clang-format off: a table reads best with one field a row
 inline constexpr ArticleField kTable[] = {
-    Field<&P::m_strSupplierPid>(1, "SUPPLIER_PID", "Artikelnummer",
-                                {.flags = E | X | LAST, .search = 0, .searchCaption = "Artikelnummer",
-                                 .xml = "SUPPLIER_PID|SUPPLIER_AID"}),
+    Field<&P::m_strSupplierPid>(
+        1, "SUPPLIER_PID", "Artikelnummer",
+        {.flags = E | X | LAST, .search = 0, .searchCaption = "Artikelnummer", .xml = "SUPPLIER_PID|SUPPLIER_AID"}),
     Group<&D::m_strDescriptionShort>(1, "PRODUCT_DETAILS", "Artikel Details"),
     Field<&D::m_strDescriptionShort>(2, "DESCRIPTION_SHORT", "Kurztext",
                                      {.flags = E | X, .search = 1, .searchCaption = "Kurztext"}),
@@ -264,13 +264,15 @@ inline constexpr ArticleField kTable[] = {
     // GTIN and UPC come from INTERNATIONAL_PID by its type
     Field<&D::m_strGtin>(2, "GTIN", "GTIN - Global Trade Item Number", {.flags = E | X, .xml = "", .since = 6}),
     Field<&D::m_strUpc>(2, "UPC", "UPC - Universal Product Code", {.flags = E | X, .xml = "", .since = 6}),
-    Field<&D::m_strSupplierAltPid>(2, "SUPPLIER_ALT_PID", "Alternative Artikelnummer",
-                                   {.flags = E | X, .search = 4, .searchCaption = "altern.Artikelnr",
-                                    .xml = "SUPPLIER_ALT_PID|SUPPLIER_ALT_AID"}),
+    Field<&D::m_strSupplierAltPid>(
+        2, "SUPPLIER_ALT_PID", "Alternative Artikelnummer",
+        {.flags = E | X, .search = 4, .searchCaption = "altern.Artikelnr", .xml = "SUPPLIER_ALT_PID|SUPPLIER_ALT_AID"}),
     Field<&D::m_strBuyerPid>(2, "BUYER_PID", "Artikelnummer des einkaufenden Unternehmens",
                              {.flags = E | X, .xml = "BUYER_PID|BUYER_AID"}),
     Field<&D::m_strManufacturerPid>(2, "MANUFACTURER_PID", "Artikelnummer des Herstellers",
-                                    {.flags = E | X, .search = 5, .searchCaption = "Artknr.Hersteller",
+                                    {.flags = E | X,
+                                     .search = 5,
+                                     .searchCaption = "Artknr.Hersteller",
                                      .xml = "MANUFACTURER_PID|MANUFACTURER_AID"}),
     Field<&D::m_strManufacturerName>(2, "MANUFACTURER_NAME", "Name des Herstellers",
                                      {.flags = E | X, .search = 6, .searchCaption = "Name Hersteller"}),
@@ -290,12 +292,12 @@ inline constexpr ArticleField kTable[] = {
                                   {.flags = E | X, .xml = "PRODUCT_STATUS|ARTICLE_STATUS"}),
     Field<&D::m_strInternationalRestrictions>(2, "INTERNATIONAL_RESTRICTIONS",
                                               "Internationale Lieferbeschränkungen"_ansi, {.flags = E | X}),
-    Field<&D::m_strProductType>(2, "PRODUCT_TYPE", "Produkttyp",
-                                {.flags = E | X, .search = 10, .searchCaption = "Produkttyp",
-                                 .xml = "PRODUCT_TYPE|ARTICLE_TYPE"}),
-    Field<&D::m_strProductCategory>(2, "PRODUCT_CATEGORY", "Produktkategorie",
-                                    {.flags = E | X, .search = 11, .searchCaption = "Prod.Kategorie",
-                                     .xml = "PRODUCT_CATEGORY|ARTICLE_CATEGORY"}),
+    Field<&D::m_strProductType>(
+        2, "PRODUCT_TYPE", "Produkttyp",
+        {.flags = E | X, .search = 10, .searchCaption = "Produkttyp", .xml = "PRODUCT_TYPE|ARTICLE_TYPE"}),
+    Field<&D::m_strProductCategory>(
+        2, "PRODUCT_CATEGORY", "Produktkategorie",
+        {.flags = E | X, .search = 11, .searchCaption = "Prod.Kategorie", .xml = "PRODUCT_CATEGORY|ARTICLE_CATEGORY"}),
 #ifdef PELMORA_TEST_FIELD
     // only in the build of the field-table test: a new simple element
     Field<&D::m_strTestField>(2, "TEST_FIELD", "Testfeld",
@@ -343,14 +345,19 @@ inline constexpr ArticleField kTable[] = {
 
     Group(1, "MIME_INFO", "Dokumente", {.flags = COUNT}),
     List<&P::m_mime>(2, "MIME", "Dokument"),
-    Field<&M::m_strMimeType>(3, "MIME_TYPE", "Typ",
-                             {.flags = X | LAST, .search = 20, .searchCaption = "Dokument Typ",
-                              .xml = "MIME_TYPE|UDX.EDXF.MIME_CODE"}),
+    Field<&M::m_strMimeType>(
+        3, "MIME_TYPE", "Typ",
+        {.flags = X | LAST, .search = 20, .searchCaption = "Dokument Typ", .xml = "MIME_TYPE|UDX.EDXF.MIME_CODE"}),
     Field<&M::m_strMimeSource>(3, "MIME_SOURCE", "Quelle",
-                               {.flags = X, .search = 21, .searchCaption = "Dokument Quelle",
-                                .xml = "MIME_SOURCE|UDX.EDXF.MIME_SOURCE", .shown = &ShownMimeSource}),
+                               {.flags = X,
+                                .search = 21,
+                                .searchCaption = "Dokument Quelle",
+                                .xml = "MIME_SOURCE|UDX.EDXF.MIME_SOURCE",
+                                .shown = &ShownMimeSource}),
     Field<&M::m_strMimeDescr>(3, "MIME_DESCR", "Beschreibung",
-                              {.flags = X, .search = 22, .searchCaption = "Dokument Beschreibung",
+                              {.flags = X,
+                               .search = 22,
+                               .searchCaption = "Dokument Beschreibung",
                                .xml = "MIME_DESCR|UDX.EDXF.MIME_DESIGNATION"}),
     Field<&M::m_strMimeAlt>(3, "MIME_ALT", "Alternativtext", {.flags = X, .xml = "MIME_ALT|UDX.EDXF.MIME_ALT"}),
     Field<&M::m_strMimePurpose>(3, "MIME_PURPOSE", "Zweck",
@@ -379,16 +386,21 @@ inline constexpr ArticleField kTable[] = {
 
     Group<&U::m_strManufacturerAcronym>(1, "ETIM_EXTENSION", "ETIM Erweiterungen"),
     Field<&U::m_strManufacturerAcronym>(2, "MANUFACTURER_ACRONYM", "Kurzbezeichnung des Herstellers",
-                                        {.flags = X, .search = 27, .searchCaption = "Kurzbezeichnung des Herstellers",
+                                        {.flags = X,
+                                         .search = 27,
+                                         .searchCaption = "Kurzbezeichnung des Herstellers",
                                          .xml = "UDX.EDXF.MANUFACTURER_ACRONYM"}),
     Field<&U::m_strExpirationDate>(2, "EXPIRATION_DATE", "Auslaufdatum Artikel",
                                    {.flags = X, .xml = "UDX.EDXF.EXPIRATION_DATE", .date = true}),
     Field<&UG::m_strDiscountGroupManufacturer>(2, "DISCOUNT_GROUP_MANUFACTURER", "Rabattgruppe des Herstellers",
-                                               {.flags = X, .search = 28,
+                                               {.flags = X,
+                                                .search = 28,
                                                 .searchCaption = "Rabattgruppe des Herstellers",
                                                 .xml = "UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER"}),
     Field<&UG::m_strDiscountGroupSupplier>(2, "DISCOUNT_GROUP_SUPPLIER", "Rabattgruppe des Lieferanten",
-                                           {.flags = X, .search = 29, .searchCaption = "Rabattgruppe des Lieferanten",
+                                           {.flags = X,
+                                            .search = 29,
+                                            .searchCaption = "Rabattgruppe des Lieferanten",
                                             .xml = "UDX.EDXF.DISCOUNT_GROUP_SUPPLIER"}),
     Group(2, "UDX.EDXF.PACKING_UNITS", "Verpackungseinheiten", {.flags = COUNT}),
     List<&U::m_packingUnits>(3, "UDX.EDXF.PACKING_UNIT", "Verpackungseinheit"),
@@ -425,8 +437,8 @@ inline constexpr ArticleField kTable[] = {
     Field<&S::m_dSurchargePriceAmount>(4, "UDX.EDXF.SURCHARGE_PRICE_AMOUNT", "Zuschlagsbetrag", {.flags = X}),
     Field<&S::m_dMaterialBasis>(4, "UDX.EDXF.MATERIAL_BASIS", "Materialbasis", {.flags = X}),
     Field<&S::m_dMaterialBasisWeight>(4, "UDX.EDXF.MATERIAL_BASIS_WEIGHT", "Materialgewicht", {.flags = X}),
-    Field<&S::m_dMaterialBasisSurchargeThreshold>(4, "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD",
-                                                  "Sprunggröße"_ansi, {.flags = X}),
+    Field<&S::m_dMaterialBasisSurchargeThreshold>(4, "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD", "Sprunggröße"_ansi,
+                                                  {.flags = X}),
     Field<&S::m_dMaterialBasisSurchargeShutter>(4, "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_SHUTTER", "Sprungauslösung"_ansi,
                                                 {.flags = X}),
     Field<&S::m_dMaterialBasisSurchargeCredit>(4, "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT", "Zuschlag/Gutschrift",
@@ -444,6 +456,7 @@ inline constexpr ArticleField kTable[] = {
     ListEnd(2, "REFERENCE"),
     Plain(1, "END"),
 };
+// clang-format on
 
 }  // namespace article_rows
 
@@ -594,8 +607,7 @@ inline int FindName(const NameIndex& index, FieldHolder holder, std::string_view
     for (size_t i = NameHash(holder, name);; i = (i + 1) & (kIndexSize - 1)) {
         const NameSlot& s = index[i];
         if (s.row < 0) return -1;
-        if (s.holder == holder && s.length == name.size() && std::string_view(s.name, s.length) == name)
-            return s.row;
+        if (s.holder == holder && s.length == name.size() && std::string_view(s.name, s.length) == name) return s.row;
     }
 }
 
@@ -751,9 +763,8 @@ void CallWithField(Fn& fn, Objects*... objects) {
 template <class T, class Fn, class... Objects>
 void ForEachTableField(Fn&& fn, Objects*... objects) {
     constexpr auto& rows = kHolderRows<HolderOf<T>()>;
-    [&]<size_t... I>(std::index_sequence<I...>) {
-        (CallWithField<rows[I]>(fn, objects...), ...);
-    }(std::make_index_sequence<rows.size()>());
+    [&]<size_t... I>(std::index_sequence<I...>) { (CallWithField<rows[I]>(fn, objects...), ...); }
+    (std::make_index_sequence<rows.size()>());
 }
 
 template <class V>

@@ -7,21 +7,22 @@
 
 namespace {
 
-std::array<FieldTableRow, PRODUCT_FIELD_COUNT> ProductRows() {
-    std::array<FieldTableRow, PRODUCT_FIELD_COUNT> rows;
-    for (int i = 0; i < PRODUCT_FIELD_COUNT; ++i) {
-        const ArticleField& f = kArticleFields[i];
-        rows[size_t(i)] = {kArticleFieldIds[size_t(i)], f.level, f.name, f.caption, f.kind};
-    }
+// Built on first use, whatever the order in which static objects start.
+const std::array<FieldTableRow, PRODUCT_FIELD_COUNT>& ProductRows() {
+    static const auto rows = [] {
+        std::array<FieldTableRow, PRODUCT_FIELD_COUNT> out;
+        for (int i = 0; i < PRODUCT_FIELD_COUNT; ++i) {
+            const ArticleField& f = kArticleFields[i];
+            out[size_t(i)] = {kArticleFieldIds[size_t(i)], f.level, f.name, f.caption, f.kind};
+        }
+        return out;
+    }();
     return rows;
 }
 
 }  // namespace
 
-const std::array<FieldTableRow, PRODUCT_FIELD_COUNT>& g_productFieldTable = [] () -> const auto& {
-    static const std::array<FieldTableRow, PRODUCT_FIELD_COUNT> rows = ProductRows();
-    return rows;
-}();
+const std::array<FieldTableRow, PRODUCT_FIELD_COUNT>& g_productFieldTable = ProductRows();
 
 // Row 0 stands for the BMECAT version attribute; the supplier's address rows
 // carry a leading underscore so that every name is unique.

@@ -27,7 +27,7 @@ TEST(ReaderFields, RepeatedElementsAndTheirParts) {
     CSet* a = o.Article("B");  // the last article number counts
     ASSERT_TRUE(a);
     const C_BME_Product& p = a->m_product;
-    EXPECT_EQ(p.m_details.m_strDescriptionShort, "eins\r\nzwei");  // texts gain a line
+    EXPECT_EQ(p.m_details.m_strDescriptionShort, "eins\r\nzwei");             // texts gain a line
     EXPECT_EQ(p.m_priceDetails.GetAt(0)->m_strValidStartDate, "28.02.2025");  // the last date counts
     EXPECT_EQ(p.m_mime.GetAt(0)->m_strMimeType, "image/png");
     EXPECT_EQ(p.m_mime.GetAt(0)->m_strMimeSource, "a.png\r\nb.png");
