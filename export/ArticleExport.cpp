@@ -26,7 +26,7 @@ namespace {
 // blocks), the catalogue groups after them.
 enum ColumnGroup { BASE, PRICES, DOCUMENTS, EXTENSION, PACKING_UNITS, SURCHARGES, GROUP_COUNT };
 
-ColumnGroup GroupOf(FieldHolder holder) {
+constexpr ColumnGroup GroupOf(FieldHolder holder) {
     switch (holder) {
         case FieldHolder::Product:
         case FieldHolder::Details:
@@ -45,20 +45,26 @@ ColumnGroup GroupOf(FieldHolder holder) {
     }
 }
 
+constexpr bool EveryExportedFieldHasAGroup() {
+    for (const ArticleField& f : kArticleFields)
+        if (f.Has(FIELD_EXPORT) && (!f.at || GroupOf(f.holder) == GROUP_COUNT)) return false;
+    return true;
+}
+static_assert(EveryExportedFieldHasAGroup(), "a field marked for the article export stands in one of its groups");
+
 // The exported rows of each group, in table order.
-const std::vector<const ArticleField*>& GroupFields(ColumnGroup s) {
-    static const auto sections = [] {
+const std::vector<const ArticleField*>& GroupFields(ColumnGroup g) {
+    static const auto groups = [] {
         std::array<std::vector<const ArticleField*>, GROUP_COUNT> out;
         for (const ArticleField& f : kArticleFields)
-            if (f.Has(FIELD_EXPORT) && f.at && GroupOf(f.holder) != GROUP_COUNT)
-                out[GroupOf(f.holder)].push_back(&f);
+            if (f.Has(FIELD_EXPORT)) out[GroupOf(f.holder)].push_back(&f);
         return out;
     }();
-    return sections[s];
+    return groups[g];
 }
 
-constexpr const char* kPrefixes[GROUP_COUNT] = {"", "%d. Preis: ", "%d. Dokument: ", "",
-                                                  "%d. Verpackungseinheit: ", "%d. Zuschlag: "};
+constexpr const char* kPrefixes[GROUP_COUNT] = {"", "%d. Preis: ", "%d. Dokument: ", "", "%d. Verpackungseinheit: ",
+                                                "%d. Zuschlag: "};
 constexpr std::array<const char*, 3> kGroupWords = {"Nummer", "Name", "Beschreibung"};
 
 int GroupRepeats(const ArticleLayout& l, ColumnGroup s) {

@@ -519,24 +519,31 @@ constexpr int CountSearchFields() {
 }
 
 constexpr bool TableIsWellFormed() {
-    // the element holders of the repeated elements the row stands in
+    // the element holders of the repeated elements the row stands in, and
+    // whether a nested repeated element of theirs has closed already
     FieldHolder open[8] = {};
+    bool nestedSeen[8] = {};
     int depth = 0;
     for (int i = 0; i < kArticleFieldCount; ++i) {
         const ArticleField& f = kTable[i];
         if (f.kind == KIND_LIST_END) {
             if (--depth < 0) return false;
+            if (depth > 0) nestedSeen[depth - 1] = true;
             continue;
         }
         // a row reaches into the part it stands in: outside repeated elements
         // one the article has once, inside one the element itself
         if (f.holder != FieldHolder::None && (depth == 0 ? IsRepeatedHolder(f.holder) : f.holder != open[depth - 1]))
             return false;
+        // an element's branch in the article view holds its own fields, then its nested elements
+        if (depth > 0 && nestedSeen[depth - 1] && f.kind != KIND_LIST_START) return false;
         if (f.search >= 0 && (!f.searchCaption || !f.IsLeaf())) return false;
+        if (f.Has(FIELD_COUNT) && (i + 1 == kArticleFieldCount || kTable[i + 1].kind != KIND_LIST_START)) return false;
         if (f.kind == KIND_LIST_START) {
             int end = ListEndOf(i);
             if (!f.list || end < 0 || depth == 7) return false;
             if (!(std::string_view(kTable[end].name) == std::string_view(f.name))) return false;
+            nestedSeen[depth] = false;
             open[depth++] = f.element;
         }
     }
@@ -552,7 +559,8 @@ constexpr int NewestFormat() {
 
 }  // namespace article_rows
 
-static_assert(article_rows::TableIsWellFormed(), "every repeated element opens and closes under its name");
+static_assert(article_rows::TableIsWellFormed(),
+              "repeated elements open and close under their names and hold their own rows first");
 inline constexpr int kArticleSearchFieldCount = article_rows::CountSearchFields();
 static_assert(kArticleSearchFieldCount > 0, "search numbers run from 0 without gaps or doubles");
 inline constexpr auto kArticleFieldNext = article_rows::MakeNextRows();
