@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/CIniEx.h"
@@ -52,15 +55,37 @@ constexpr bool EveryExportedFieldHasAGroup() {
 }
 static_assert(EveryExportedFieldHasAGroup(), "a field marked for the article export stands in one of its groups");
 
-// The exported rows of each group, in table order.
-const std::vector<const ArticleField*>& GroupFields(ColumnGroup g) {
-    static const auto groups = [] {
-        std::array<std::vector<const ArticleField*>, GROUP_COUNT> out;
-        for (const ArticleField& f : kArticleFields)
-            if (f.Has(FIELD_EXPORT)) out[GroupOf(f.holder)].push_back(&f);
-        return out;
-    }();
-    return groups[g];
+// The exported rows of each group in table order, known at compile time: the
+// records set them unrolled, one member after the other.
+template <ColumnGroup G>
+constexpr int GroupFieldCount() {
+    int n = 0;
+    for (const ArticleField& f : kArticleFields) n += f.Has(FIELD_EXPORT) && GroupOf(f.holder) == G ? 1 : 0;
+    return n;
+}
+
+template <ColumnGroup G>
+constexpr auto MakeGroupRows() {
+    std::array<int16_t, size_t(GroupFieldCount<G>())> rows{};
+    size_t k = 0;
+    for (int i = 0; i < kArticleFieldCount; ++i)
+        if (kArticleFields[i].Has(FIELD_EXPORT) && GroupOf(kArticleFields[i].holder) == G) rows[k++] = int16_t(i);
+    return rows;
+}
+
+template <ColumnGroup G>
+inline constexpr auto kGroupRows = MakeGroupRows<G>();
+
+std::span<const int16_t> GroupRows(ColumnGroup g) {
+    switch (g) {
+        case BASE: return kGroupRows<BASE>;
+        case PRICES: return kGroupRows<PRICES>;
+        case DOCUMENTS: return kGroupRows<DOCUMENTS>;
+        case EXTENSION: return kGroupRows<EXTENSION>;
+        case PACKING_UNITS: return kGroupRows<PACKING_UNITS>;
+        case SURCHARGES: return kGroupRows<SURCHARGES>;
+        default: return {};
+    }
 }
 
 constexpr const char* kPrefixes[GROUP_COUNT] = {"", "%d. Preis: ", "%d. Dokument: ", "", "%d. Verpackungseinheit: ",
@@ -86,7 +111,7 @@ public:
             m_first[s] = int(m_names.size());
             for (int n = 1; n <= GroupRepeats(l, ColumnGroup(s)); ++n) {
                 CString prefix = Prefix(kPrefixes[s], n);
-                for (const ArticleField* f : GroupFields(ColumnGroup(s))) m_names.push_back(prefix + f->caption);
+                for (int16_t row : GroupRows(ColumnGroup(s))) m_names.push_back(prefix + kArticleFields[row].caption);
             }
         }
         m_firstGroup = int(m_names.size());
@@ -96,7 +121,7 @@ public:
 
     const std::vector<CString>& Names() const { return m_names; }
     // The first column of element n (from 0) of a group.
-    int First(ColumnGroup s, int n) const { return m_first[s] + n * int(GroupFields(s).size()); }
+    int First(ColumnGroup s, int n) const { return m_first[s] + n * int(GroupRows(s).size()); }
     int FirstOfGroup(int level) const { return m_firstGroup + (level - 1) * int(kGroupWords.size()); }
     int Repeats(ColumnGroup s) const { return GroupRepeats(m_layout, s); }
     int GroupLevels() const { return m_layout.groupLevels; }
@@ -129,7 +154,7 @@ public:
 
     void Fill(const CSet& node, const std::vector<const CSet*>& ancestors) {
         C_BME_Product& p = const_cast<C_BME_Product&>(node.m_product);  // only read
-        SetGroup(BASE, 0, [&](FieldHolder h) { return ArticlePart(p, h); });
+        SetGroup<BASE>(0, [&](FieldHolder h) { return ArticlePart(p, h); });
 
         // prices, numbered on through the price blocks
         int n = 0;
@@ -140,16 +165,16 @@ public:
             for (int j = 0; j < block->m_priceList.m_nCount && n < prices; ++j, ++n) {
                 const C_BME_Product_Price* price = block->m_priceList.GetAt(j);
                 if (!price) break;
-                SetGroup(PRICES, n, [&](FieldHolder h) -> const void* {
+                SetGroup<PRICES>(n, [&](FieldHolder h) -> const void* {
                     return h == FieldHolder::PriceBlock ? static_cast<const void*>(block) : price;
                 });
             }
         }
 
-        SetElements(DOCUMENTS, FieldHolder::Mime, p);
-        SetGroup(EXTENSION, 0, [&](FieldHolder h) { return ArticlePart(p, h); });
-        SetElements(PACKING_UNITS, FieldHolder::PackingUnit, p);
-        SetElements(SURCHARGES, FieldHolder::Surcharge, p);
+        SetElements<DOCUMENTS>(FieldHolder::Mime, p);
+        SetGroup<EXTENSION>(0, [&](FieldHolder h) { return ArticlePart(p, h); });
+        SetElements<PACKING_UNITS>(FieldHolder::PackingUnit, p);
+        SetElements<SURCHARGES>(FieldHolder::Surcharge, p);
 
         // group n: the ancestor group at level n
         for (size_t n = 1; int(n) <= m_columns.GroupLevels() && n < ancestors.size() && int(n) < node.m_nLevel; ++n) {
@@ -164,30 +189,34 @@ public:
 
 private:
     // The fields of element n of a group; holderOf gives the object of each field's holder.
-    template <class HolderOf>
-    void SetGroup(ColumnGroup s, int n, HolderOf&& holderOf) {
-        int c = m_columns.First(s, n);
-        for (const ArticleField* f : GroupFields(s)) {
-            const void* v = FieldAddress(*f, holderOf(f->holder));
-            switch (f->type) {
-                case FieldType::Text: Set(c, *static_cast<const CString*>(v)); break;
-                case FieldType::Integer: Set(c, CTool::IntToText(*static_cast<const int32_t*>(v))); break;
-                case FieldType::Decimal: Set(c, Dec(*static_cast<const double*>(v))); break;
-                default: break;
-            }
-            ++c;
-        }
+    template <ColumnGroup G, class HolderOf>
+    void SetGroup(int n, HolderOf&& holderOf) {
+        const int c = m_columns.First(G, n);
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (SetField<kGroupRows<G>[I]>(c + int(I), holderOf), ...);
+        }(std::make_index_sequence<kGroupRows<G>.size()>());
+    }
+
+    template <int Row, class HolderOf>
+    void SetField(int column, HolderOf& holderOf) {
+        const void* holder = holderOf(kArticleFields[Row].holder);
+        const auto& v = article_rows::FieldOf<Row>(const_cast<void*>(holder));
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, CString>) Set(column, v);
+        else if constexpr (std::is_same_v<V, int32_t>) Set(column, CTool::IntToText(v));
+        else Set(column, Dec(v));
     }
 
     // The group of a repeated part: one element after the other.
-    void SetElements(ColumnGroup s, FieldHolder element, C_BME_Product& p) {
+    template <ColumnGroup G>
+    void SetElements(FieldHolder element, C_BME_Product& p) {
         const ArticleField& start = *ArticleListStart(element);
         void* head = start.at(ArticlePart(p, start.holder));
         const int count = start.list->count(head);
-        for (int i = 0; i < count && i < m_columns.Repeats(s); ++i) {
+        for (int i = 0; i < count && i < m_columns.Repeats(G); ++i) {
             const void* e = start.list->at(head, i);
             if (!e) break;
-            SetGroup(s, i, [e](FieldHolder) { return e; });
+            SetGroup<G>(i, [e](FieldHolder) { return e; });
         }
     }
 
@@ -283,7 +312,7 @@ ArticleLayout ArticleLayout::Of(CSetCtrl& catalog) {
 int ArticleLayout::ColumnCount() const {
     int n = 0;
     for (int g = 0; g < GROUP_COUNT; ++g)
-        n += GroupRepeats(*this, ColumnGroup(g)) * int(GroupFields(ColumnGroup(g)).size());
+        n += GroupRepeats(*this, ColumnGroup(g)) * int(GroupRows(ColumnGroup(g)).size());
     return n + int(kGroupWords.size()) * groupLevels;
 }
 

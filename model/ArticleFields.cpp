@@ -10,20 +10,6 @@ CString ShownMimeSource(const void* mime) {
 
 // ---- values ----------------------------------------------------------------------------------------
 
-void* ArticlePart(C_BME_Product& p, FieldHolder holder) {
-    switch (holder) {
-    case FieldHolder::Product: return &p;
-    case FieldHolder::Details: return &p.m_details;
-    case FieldHolder::OrderDetails: return &p.m_orderDetails;
-    case FieldHolder::LogisticDetails: return &p.m_logisticDetails;
-    case FieldHolder::Udx: return &p.m_udx;
-    case FieldHolder::UdxDiscountGroup: return &p.m_udx.m_discountGroup;
-    case FieldHolder::UdxLogisticDetails: return &p.m_udx.m_logisticDetails;
-    case FieldHolder::UdxReach: return &p.m_udx.m_reach;
-    default: return nullptr;
-    }
-}
-
 void* ArticleHolder(C_BME_Product& product, FieldHolder holder, int first, int second) {
     if (!IsRepeatedHolder(holder)) return ArticlePart(product, holder);
     const ArticleField* start = ArticleListStart(holder);

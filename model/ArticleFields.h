@@ -691,7 +691,19 @@ inline const ArticleField* ArticleListStart(FieldHolder element) {
 // ---- values ----------------------------------------------------------------------------------
 
 // The part of the article a single holder stands for; null for repeated ones.
-void* ArticlePart(C_BME_Product& product, FieldHolder holder);
+inline void* ArticlePart(C_BME_Product& p, FieldHolder holder) {
+    switch (holder) {
+    case FieldHolder::Product: return &p;
+    case FieldHolder::Details: return &p.m_details;
+    case FieldHolder::OrderDetails: return &p.m_orderDetails;
+    case FieldHolder::LogisticDetails: return &p.m_logisticDetails;
+    case FieldHolder::Udx: return &p.m_udx;
+    case FieldHolder::UdxDiscountGroup: return &p.m_udx.m_discountGroup;
+    case FieldHolder::UdxLogisticDetails: return &p.m_udx.m_logisticDetails;
+    case FieldHolder::UdxReach: return &p.m_udx.m_reach;
+    default: return nullptr;
+    }
+}
 inline const void* ArticlePart(const C_BME_Product& product, FieldHolder holder) {
     return ArticlePart(const_cast<C_BME_Product&>(product), holder);
 }
