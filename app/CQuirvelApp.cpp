@@ -99,6 +99,10 @@ BOOL CQuirvelApp::InitInstance() {
         for (int i = 1; i < argc; ++i) args.push_back(PathFromWx(argv[i]).str());
     if (!CreateMainWindow(args, m_parts)) return FALSE;
     SetTopWindow(m_parts.frame);
+    // A first start has no stored placement yet: the frame stands in the middle
+    // of the screen rather than where a window manager finds room beside the
+    // progress window of the first load (seen half off the screen).
+    m_parts.frame->Centre();
     m_parts.frame->Show();
     return TRUE;
 }

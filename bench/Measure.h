@@ -25,4 +25,17 @@ inline double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The shortest of a few runs of f, in seconds.
+template <class F>
+double Best(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = Now();
+        f();
+        double t = Now() - t0;
+        if (t < best) best = t;
+    }
+    return best;
+}
+
 }  // namespace bench

@@ -32,20 +32,9 @@ extern char** environ;
 
 namespace {
 
+using bench::Best;
 using bench::Now;
 using bench::StatusKb;
-
-template <class F>
-double Best(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        double t0 = Now();
-        f();
-        double t = Now() - t0;
-        if (t < best) best = t;
-    }
-    return best;
-}
 
 void Cp(const std::string& from, const std::string& to) {
     const char* argv[] = {"cp", from.c_str(), to.c_str(), nullptr};

@@ -100,6 +100,33 @@ void RenumberCsvColumns(CsvColumnTable& columns) {
     for (int i : rest) columns[size_t(i)]->m_nPosition = pos++;
 }
 
+// ---- profile files ----------------------------------------------------------------------
+
+void WriteCsvProfileOptions(CIniEx& ini, const char* section, const CsvOptions& options, bool withExport) {
+    ini.SetValueInt(section, "Trennzeichen", options.separator);
+    ini.SetValueInt(section, "Hochkomma", options.quote);
+    ini.SetValueInt(section, "Zeichensatz", options.oem);
+    ini.SetValueInt(section, "Keine Überschriftszeile"_ansi, options.noHeader);
+    if (!withExport) return;
+    ini.SetValueInt(section, "OpenOffice", options.noWrap);
+    ini.SetValueInt(section, "Nachkommazeichen", options.decimalPoint);
+}
+
+void ReadCsvProfileOptions(const CIniEx& ini, const char* section, CsvOptions& options, bool withExport) {
+    auto read = [&](const CString& key) {
+        int v = 0;
+        ini.GetValueInt(section, key, v);  // missing or empty: 0
+        return v;
+    };
+    options.separator = read("Trennzeichen");
+    options.quote = read("Hochkomma") != 0;
+    options.oem = read("Zeichensatz") != 0;
+    options.noHeader = read("Keine Überschriftszeile"_ansi) != 0;
+    if (!withExport) return;
+    options.noWrap = read("OpenOffice") != 0;
+    options.decimalPoint = read("Nachkommazeichen") != 0;
+}
+
 // ---- the engine ---------------------------------------------------------------------------
 
 CModulCSV::DialogRunner CModulCSV::SetDialogRunner(DialogRunner runner) {

@@ -67,6 +67,14 @@ struct CsvOptions {
     bool noHeader = false;      // no heading line
 };
 
+class CIniEx;
+// The options in a profile file (*.prf), section "csv_out" or "csv_in":
+// separator, quoting, OEM and no heading line; an export profile (withExport)
+// also keeps the line-break and decimal-point switches. Keys the file lacks
+// read as 0; the separator is taken as stored (the caller checks its range).
+void WriteCsvProfileOptions(CIniEx& ini, const char* section, const CsvOptions& options, bool withExport);
+void ReadCsvProfileOptions(const CIniEx& ini, const char* section, CsvOptions& options, bool withExport);
+
 constexpr int kMaxCsvColumns = 10000;
 // Values longer than this are cut (Excel takes 32,767 characters in a cell).
 constexpr int kCsvCutThreshold = 32760;

@@ -80,12 +80,7 @@ int CsvColumnChooser::MoveDown(int item) {
 bool CsvColumnChooser::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
-    ini->SetValueInt(kSection, "Trennzeichen", m_options.separator);
-    ini->SetValueInt(kSection, "Hochkomma", m_options.quote);
-    ini->SetValueInt(kSection, "Zeichensatz", m_options.oem);
-    ini->SetValueInt(kSection, "Keine Überschriftszeile"_ansi, m_options.noHeader);
-    ini->SetValueInt(kSection, "OpenOffice", m_options.noWrap);
-    ini->SetValueInt(kSection, "Nachkommazeichen", m_options.decimalPoint);
+    WriteCsvProfileOptions(*ini, kSection, m_options, true);
     for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
     for (auto& c : m_columns) {
         ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
@@ -109,13 +104,8 @@ std::shared_ptr<CIniEx> CsvColumnChooser::OpenProfileForReading(const CString& p
 BOOL CsvColumnChooser::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = OpenProfileForReading(path);
     if (!ini) return FALSE;
-    m_options.separator = ReadInt(*ini, "Trennzeichen");
+    ReadCsvProfileOptions(*ini, kSection, m_options, true);
     if (m_options.separator < 0 || m_options.separator > 3) m_options.separator = 0;
-    m_options.quote = ReadInt(*ini, "Hochkomma") != 0;
-    m_options.oem = ReadInt(*ini, "Zeichensatz") != 0;
-    m_options.noHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi) != 0;
-    m_options.noWrap = ReadInt(*ini, "OpenOffice") != 0;
-    m_options.decimalPoint = ReadInt(*ini, "Nachkommazeichen") != 0;
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

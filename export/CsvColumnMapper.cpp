@@ -115,10 +115,7 @@ void CsvColumnMapper::AutoAssign() {
 bool CsvColumnMapper::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
-    ini->SetValueInt(kSection, "Trennzeichen", m_options.separator);
-    ini->SetValueInt(kSection, "Hochkomma", m_options.quote);
-    ini->SetValueInt(kSection, "Zeichensatz", m_options.oem);
-    ini->SetValueInt(kSection, "Keine Überschriftszeile"_ansi, m_options.noHeader);
+    WriteCsvProfileOptions(*ini, kSection, m_options, false);
     for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
     // columns without a name share their keys: the last one's values stay
     for (auto& c : m_columns) {
@@ -131,12 +128,9 @@ bool CsvColumnMapper::SaveProfile(const CString& path) {
 BOOL CsvColumnMapper::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CsvColumnChooser::OpenProfileForReading(path);
     if (!ini) return FALSE;
-    m_options.separator = ReadInt(*ini, "Trennzeichen");
-    if (m_options.separator < -1 || m_options.separator > 3)
-        m_options.separator = 0;  // -1: the file has none of the four
-    m_options.quote = ReadInt(*ini, "Hochkomma") != 0;
-    m_options.oem = ReadInt(*ini, "Zeichensatz") != 0;
-    m_options.noHeader = ReadInt(*ini, "Keine Überschriftszeile"_ansi) != 0;
+    ReadCsvProfileOptions(*ini, kSection, m_options, false);
+    // -1: the file has none of the four
+    if (m_options.separator < -1 || m_options.separator > 3) m_options.separator = 0;
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

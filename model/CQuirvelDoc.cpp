@@ -11,6 +11,7 @@
 #include "export/ArticleExport.h"
 #include "export/DatabaseExport.h"
 #include "export/FeatureExport.h"
+#include "export/GdzExchange.h"
 #include "export/ReferenceExport.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
@@ -125,6 +126,8 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
     MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
     MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
+    MapCommand(ID_GDZ_WRITE, [this] { OnWriteGdz(); });
+    MapCommand(ID_GDZ_READ, [this] { OnReadGdz(); });
     MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
         return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
@@ -524,6 +527,34 @@ void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
     c.fileBaseName = m_strFileBaseName;
     c.mainSettings = m_ini.get();
     ::ExportArticlesToDatabase(c);
+}
+
+// ---- GAEB/Datanorm intermediate file ---------------------------------------------------------------
+
+void CQuirvelDoc::OnWriteGdz() {
+    GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
+    WriteGdzCommand(c);
+}
+
+void CQuirvelDoc::OnReadGdz() {
+    GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
+    if (ReadGdzCommand(c) > 0) {
+        // only what was imported is a change
+        SyncTreeSelection();
+        InitialUpdateAllViews();
+        SetModifiedFlag(TRUE);
+    }
+    SetCheckpoint(6206);
+}
+
+int CQuirvelDoc::InsertDroppedRecords(HTREEITEM hTarget, const std::vector<unsigned char>& block) {
+    int inserted = ImportDroppedRecords(m_setCtrl, m_treeCatalog, hTarget, block);
+    if (inserted > 0) {
+        SyncTreeSelection();
+        UpdateAllViews(nullptr);
+        SetModifiedFlag(TRUE);
+    }
+    return inserted;
 }
 
 // ---- jobs ---------------------------------------------------------------------------------------

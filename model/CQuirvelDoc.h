@@ -139,6 +139,15 @@ public:
     void ExportArticlesToDatabase(BOOL bFileDatabase);
     void OnExportDatabase() { ExportArticlesToDatabase(TRUE); }
     void OnExportSqlDatabase() { ExportArticlesToDatabase(FALSE); }
+    // The GAEB/Datanorm intermediate file (export/GdzExchange.h): command 32889
+    // writes the checked items, 32888 reads a file's records below the root.
+    void OnWriteGdz();
+    void OnReadGdz();
+    // Article records dropped on the catalogue tree from another running
+    // instance: inserted at the target item; when any were, the marks are
+    // brought up to date, the views refreshed and the document modified.
+    // Returns the number of nodes inserted.
+    int InsertDroppedRecords(HTREEITEM hTarget, const std::vector<unsigned char>& block);
 
     // The document's own commands (model/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup

@@ -91,6 +91,35 @@ HTREEITEM InsertItemFor(ITreeCtrl* pTree, CSet* pNode, const Placement& place) {
 
 }  // namespace
 
+HTREEITEM ITreeCtrl::GetLastChildItem(HTREEITEM item) const {
+    HTREEITEM last = GetChildItem(item);
+    if (!last) return nullptr;
+    while (HTREEITEM next = GetNextSiblingItem(last)) last = next;
+    return last;
+}
+
+HTREEITEM GetNextVisibleItem(const ITreeCtrl& tree, HTREEITEM item) {
+    if (!item) return nullptr;
+    if (tree.IsExpanded(item))
+        if (HTREEITEM child = tree.GetChildItem(item)) return child;
+    for (HTREEITEM h = item; h; h = tree.GetParentItem(h))
+        if (HTREEITEM next = tree.GetNextSiblingItem(h)) return next;
+    return nullptr;
+}
+
+HTREEITEM GetPrevVisibleItem(const ITreeCtrl& tree, HTREEITEM item) {
+    if (!item) return nullptr;
+    HTREEITEM h = tree.GetPrevSiblingItem(item);
+    if (!h) return tree.GetParentItem(item);
+    // the last item shown inside the sibling above
+    while (tree.IsExpanded(h)) {
+        HTREEITEM last = tree.GetLastChildItem(h);
+        if (!last) break;
+        h = last;
+    }
+    return h;
+}
+
 int GetImageIndex(int nType) {
     SetCheckpoint(4160);
     return nType > NODE_EXTRA_BASE ? nType - NODE_EXTRA_BASE : nType;

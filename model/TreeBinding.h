@@ -52,7 +52,29 @@ public:
 
     virtual void SetRedraw(BOOL redraw) = 0;
     virtual void Invalidate() = 0;
+
+    // -- what the drag-and-drop tree adds (model/TreeSelection.h) -----------------
+    virtual BOOL IsExpanded(HTREEITEM item) const = 0;
+    // The last child (null when none); the default walks the children.
+    virtual HTREEITEM GetLastChildItem(HTREEITEM item) const;
+    // The item's selected state: the multiple selection of the drag-and-drop
+    // tree, shown with the selection highlight. Independent of the caret.
+    virtual BOOL GetItemSelected(HTREEITEM item) const = 0;
+    virtual void SetItemSelected(HTREEITEM item, BOOL selected) = 0;
+    // The caret: the one current item, whose node the detail views show.
+    // Making an item the caret is what the control does itself for a click;
+    // null takes the caret away.
+    virtual HTREEITEM GetCaretItem() const = 0;
+    virtual void SetCaretItem(HTREEITEM item) = 0;
+    // The item a drag would drop on, highlighted; null for none.
+    virtual HTREEITEM GetDropHighlightItem() const = 0;
+    virtual void SetDropHighlightItem(HTREEITEM item) = 0;
 };
+
+// The item below (above) item among the items that no collapsed parent hides;
+// null at the end (the start).
+HTREEITEM GetNextVisibleItem(const ITreeCtrl& tree, HTREEITEM item);
+HTREEITEM GetPrevVisibleItem(const ITreeCtrl& tree, HTREEITEM item);
 
 // Node type to item image: the type itself, the selected image type + 4; an
 // extra node (type above 1000) shows type - 1000 and type - 996.

@@ -48,7 +48,7 @@ CViewBaum::~CViewBaum() {
     for (auto& t : m_timers)
         if (t) t->Stop();
     if (CQuirvelDoc* doc = GetDoc()) {
-        if (doc->m_treeCatalog == m_adapter.get()) doc->m_treeCatalog = nullptr;
+        if (doc->m_treeCatalog == GetAdapter()) doc->m_treeCatalog = nullptr;
     }
     m_searchDialog.reset();
 }
@@ -56,8 +56,9 @@ CViewBaum::~CViewBaum() {
 // ---- tree ---------------------------------------------------------------------------------------
 
 void CViewBaum::CreateTree() {
-    m_pTree = new wxTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
-                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    m_pTree = new CDragDropTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
+                                    wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
+    m_pTree->SetDocument(GetDoc());
     int size = CTool::GetDpiScale() > 1.0 ? 24 : 16;
     m_pImages = appicons::CreateTreeImages(size);
     m_pStateImages = appicons::CreateCheckStateImages(this, size);
@@ -65,7 +66,6 @@ void CViewBaum::CreateTree() {
     m_pTree->AssignStateImageList(m_pStateImages);
     GetSizer()->Add(m_pTree, 1, wxEXPAND);
     Layout();
-    m_adapter = std::make_unique<WxTreeCtrlAdapter>(m_pTree);
     // The tree opens the context menu for a click on an item only; below the
     // last item, where a short catalogue leaves most of the pane, it opens too.
     m_pTree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
@@ -89,17 +89,18 @@ void CViewBaum::OnInitialUpdate() {
     if (m_bFirstInit) {
         SetCheckpoint(3101);
         CreateTree();
-        doc->m_treeCatalog = m_adapter.get();
+        doc->m_treeCatalog = GetAdapter();
         if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
         if (!m_searchDialog) m_searchDialog = std::make_unique<CDlgSuche>(this);
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
-    BuildTreeView(doc->m_setCtrl, m_adapter.get(), doc->m_settings.treeLevel);
+    WxTreeCtrlAdapter* adapter = GetAdapter();
+    BuildTreeView(doc->m_setCtrl, adapter, doc->m_settings.treeLevel);
     // the rebuild marks checked items only: unchecked and partly checked
     // nodes get their own pictures here
     for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_hItem && p->m_nCheck != 1) m_adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+        if (p->m_hItem && p->m_nCheck != 1) adapter->SetCheckState(p->m_hItem, p->m_nCheck);
     // After a load, a new document or a deletion the node the right pane
     // showed may be gone: the pane shows the view of the node that is current
     // now, the catalogue header when there is none. (The table toggle keeps
@@ -140,7 +141,7 @@ void CViewBaum::OnTreeCheckClick(const wxTreeItemId& item) {
     CQuirvelDoc* doc = GetDoc();
     if (!doc || !m_pTree) return;
     CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
-    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, m_adapter.get())) doc->SyncTreeSelection();
+    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, GetAdapter())) doc->SyncTreeSelection();
 }
 
 void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include "views/CDragDropTreeCtrl.h"
 #include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
 
@@ -36,8 +37,8 @@ public:
     // the tree from the catalogue, expanded to the document's depth.
     void OnInitialUpdate() override;
 
-    wxTreeCtrl* GetTreeCtrl() const { return m_pTree; }
-    WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
+    CDragDropTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    WxTreeCtrlAdapter* GetAdapter() const { return m_pTree ? m_pTree->GetAdapter() : nullptr; }
     // Selects a node's item (the selection change shows its detail view).
     void SelectNodeItem(HTREEITEM item);
     // The search dialog of every view, made with the tree (null before).
@@ -77,8 +78,7 @@ private:
     void OnTimerLayout();
     void OnTimerWelcome();
 
-    wxTreeCtrl* m_pTree = nullptr;
-    std::unique_ptr<WxTreeCtrlAdapter> m_adapter;
+    CDragDropTreeCtrl* m_pTree = nullptr;  // owns the binding's adapter
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
     std::unique_ptr<wxTimer> m_timers[7];

@@ -1,5 +1,7 @@
 #include "views/WxTreeCtrlAdapter.h"
 
+#include <wx/settings.h>
+
 #include "platform/wx/WxText.h"
 
 namespace {
@@ -18,10 +20,22 @@ WxTreeCtrlAdapter::WxTreeCtrlAdapter(wxTreeCtrl* tree) : m_tree(tree) {
     if (!m_tree->HasFlag(wxTR_HIDE_ROOT)) m_tree->SetWindowStyleFlag(m_tree->GetWindowStyleFlag() | wxTR_HIDE_ROOT);
     m_root = m_tree->GetRootItem();
     if (!m_root.IsOk()) m_root = m_tree->AddRoot(wxString());
+    m_tree->Bind(wxEVT_TREE_DELETE_ITEM, &WxTreeCtrlAdapter::OnItemDeleted, this);
 }
 
 WxTreeCtrlAdapter::~WxTreeCtrlAdapter() {
+    m_tree->Unbind(wxEVT_TREE_DELETE_ITEM, &WxTreeCtrlAdapter::OnItemDeleted, this);
     if (m_frozen) m_tree->Thaw();
+}
+
+void WxTreeCtrlAdapter::OnItemDeleted(wxTreeEvent& event) {
+    event.Skip();
+    m_cursors.clear();
+    HTREEITEM h = ToHandle(event.GetItem());
+    if (!h) return;
+    m_selected.erase(h);
+    if (m_dropHighlight == h) m_dropHighlight = nullptr;
+    if (m_fnItemDeleted) m_fnItemDeleted(h);
 }
 
 CSet* WxTreeCtrlAdapter::NodeOf(const wxTreeCtrl* tree, const wxTreeItemId& id) {
@@ -32,6 +46,7 @@ CSet* WxTreeCtrlAdapter::NodeOf(const wxTreeCtrl* tree, const wxTreeItemId& id) 
 
 HTREEITEM WxTreeCtrlAdapter::InsertItem(const CString& text, int image, int selectedImage, HTREEITEM parent,
                                         HTREEITEM after) {
+    m_cursors.clear();  // the children's positions change
     wxTreeItemId p = ParentId(parent);
     wxTreeItemId id;
     if (after == TVI_FIRST) id = m_tree->PrependItem(p, ToWx(text), image, selectedImage);
@@ -64,21 +79,36 @@ HTREEITEM WxTreeCtrlAdapter::GetPrevSiblingItem(HTREEITEM item) const {
 }
 
 HTREEITEM WxTreeCtrlAdapter::GetNextSiblingItem(HTREEITEM item) const {
-    return item ? ToHandle(m_tree->GetNextSibling(ToId(item))) : nullptr;
+    if (!item) return nullptr;
+    wxTreeItemId parent = m_tree->GetItemParent(ToId(item));
+    auto it = m_cursors.find(ToHandle(parent));
+    if (it != m_cursors.end() && it->second.child == item) {
+        HTREEITEM next = ToHandle(m_tree->GetNextChild(parent, it->second.cookie));
+        if (next) it->second.child = next;
+        else m_cursors.erase(it);
+        return next;
+    }
+    return ToHandle(m_tree->GetNextSibling(ToId(item)));
 }
 
 HTREEITEM WxTreeCtrlAdapter::GetChildItem(HTREEITEM item) const {
+    wxTreeItemId parent = ParentId(item);
     wxTreeItemIdValue cookie;
-    return ToHandle(m_tree->GetFirstChild(ParentId(item), cookie));
+    HTREEITEM child = ToHandle(m_tree->GetFirstChild(parent, cookie));
+    if (child) m_cursors[ToHandle(parent)] = ChildCursor{child, cookie};
+    return child;
 }
 
-HTREEITEM WxTreeCtrlAdapter::GetRootItem() const {
-    wxTreeItemIdValue cookie;
-    return ToHandle(m_tree->GetFirstChild(m_root, cookie));
+HTREEITEM WxTreeCtrlAdapter::GetRootItem() const { return GetChildItem(nullptr); }
+
+HTREEITEM WxTreeCtrlAdapter::GetLastChildItem(HTREEITEM item) const {
+    return ToHandle(m_tree->GetLastChild(ParentId(item)));
 }
 
 void WxTreeCtrlAdapter::DeleteItem(HTREEITEM item) {
-    if (item) m_tree->Delete(ToId(item));
+    if (!item) return;
+    m_cursors.clear();
+    m_tree->Delete(ToId(item));
 }
 
 void WxTreeCtrlAdapter::Expand(HTREEITEM item) {
@@ -105,3 +135,42 @@ void WxTreeCtrlAdapter::SetRedraw(BOOL redraw) {
 }
 
 void WxTreeCtrlAdapter::Invalidate() { m_tree->Refresh(); }
+
+BOOL WxTreeCtrlAdapter::IsExpanded(HTREEITEM item) const { return item && m_tree->IsExpanded(ToId(item)); }
+
+BOOL WxTreeCtrlAdapter::GetItemSelected(HTREEITEM item) const { return m_selected.count(item) ? TRUE : FALSE; }
+
+void WxTreeCtrlAdapter::SetItemSelected(HTREEITEM item, BOOL selected) {
+    if (!item) return;
+    if (selected ? !m_selected.insert(item).second : m_selected.erase(item) == 0) return;
+    UpdateHighlight(item);
+}
+
+HTREEITEM WxTreeCtrlAdapter::GetCaretItem() const {
+    wxTreeItemId id = m_tree->GetSelection();
+    return id.IsOk() && id != m_root ? ToHandle(id) : nullptr;
+}
+
+void WxTreeCtrlAdapter::SetCaretItem(HTREEITEM item) {
+    if (item) m_tree->SelectItem(ToId(item));
+    else m_tree->Unselect();
+}
+
+void WxTreeCtrlAdapter::SetDropHighlightItem(HTREEITEM item) {
+    if (item == m_dropHighlight) return;
+    HTREEITEM old = m_dropHighlight;
+    m_dropHighlight = item;
+    if (old) UpdateHighlight(old);
+    if (item) UpdateHighlight(item);
+}
+
+void WxTreeCtrlAdapter::UpdateHighlight(HTREEITEM item) {
+    wxTreeItemId id = ToId(item);
+    if (m_selected.count(item) || item == m_dropHighlight) {
+        m_tree->SetItemTextColour(id, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        m_tree->SetItemBackgroundColour(id, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    } else {
+        m_tree->SetItemTextColour(id, wxNullColour);
+        m_tree->SetItemBackgroundColour(id, wxNullColour);
+    }
+}

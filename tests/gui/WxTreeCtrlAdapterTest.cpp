@@ -5,19 +5,13 @@
 #include <wx/imaglist.h>
 #include <wx/treectrl.h>
 
+#include "model/CatalogFixture.h"
 #include "model/TreeBinding.h"
 #include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 
-CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
-    CSet proto;
-    proto.Clear();
-    proto.m_strName = name;
-    proto.m_nLevel = level;
-    proto.m_nType = type;
-    return list.AppendNodeCopy(nullptr, &proto);
-}
+using fixture::AppendNamed;
 
 // "name:depth" of every item below the hidden root, in pre-order.
 void Outline(wxTreeCtrl* tree, const wxTreeItemId& parent, int depth, std::string& out) {
@@ -44,11 +38,11 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
 
     WxTreeCtrlAdapter adapter(tree);
     CSetCtrl list;
-    Append(list, "Katalog", 0, NODE_ROOT);
-    Append(list, "G1", 1, NODE_GROUP);
-    Append(list, "a1", 2, NODE_ARTICLE)->m_nCheck = 0;
-    Append(list, "G2", 1, NODE_GROUP);
-    Append(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    AppendNamed(list, "G1", 1, NODE_GROUP);
+    AppendNamed(list, "a1", 2, NODE_ARTICLE)->m_nCheck = 0;
+    AppendNamed(list, "G2", 1, NODE_GROUP);
+    AppendNamed(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
     for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
         // the texts come from GetNodeText for groups and articles; keep the names visible
         if (p->m_nType == NODE_GROUP) {

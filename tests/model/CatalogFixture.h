@@ -40,6 +40,16 @@ inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
     return p;
 }
 
+// A node known by its name (the text its tree item gets when it is inserted).
+inline CSet* AppendNamed(CSetCtrl& list, const char* name, int level, int type) {
+    CSet proto;
+    proto.Clear();
+    proto.m_strName = name;
+    proto.m_nLevel = level;
+    proto.m_nType = type;
+    return list.AppendNodeCopy(nullptr, &proto);
+}
+
 inline void Build(CSetCtrl& c, const std::vector<NodeSpec>& specs) {
     for (const NodeSpec& s : specs) Append(c, s);
 }

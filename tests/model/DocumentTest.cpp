@@ -19,7 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "support/FakeTree.h"
+#include "model/FakeTree.h"
 #include "support/TestEnv.h"
 
 namespace {

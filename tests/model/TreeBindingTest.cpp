@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/CTool.h"
+#include "model/FakeTree.h"
 #include "model/TreeBinding.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
-#include "support/FakeTree.h"
 #include "support/RecordingProgressBackend.h"
 
 namespace {
@@ -26,36 +26,7 @@ std::string ListOutline(const CSetCtrl& list) {
     return out;
 }
 
-CSet* Append(CSetCtrl& list, const char* name, int level, int type) {
-    CSet proto;
-    proto.Clear();
-    proto.m_strName = name;
-    proto.m_nLevel = level;
-    proto.m_nType = type;
-    return list.AppendNodeCopy(nullptr, &proto);
-}
-
-// R
-//   G1
-//     a1
-//     G3
-//       c1
-//       c2
-//     a2
-//   G2
-//     b1
-void MakeCatalogue(CSetCtrl& list, FakeTree& tree) {
-    Append(list, "R", 0, NODE_ROOT);
-    Append(list, "G1", 1, NODE_GROUP);
-    Append(list, "a1", 2, NODE_ARTICLE);
-    Append(list, "G3", 2, NODE_GROUP);
-    Append(list, "c1", 3, NODE_ARTICLE);
-    Append(list, "c2", 3, NODE_ARTICLE);
-    Append(list, "a2", 2, NODE_ARTICLE);
-    Append(list, "G2", 1, NODE_GROUP);
-    Append(list, "b1", 2, NODE_ARTICLE);
-    BuildTreeView(list, &tree, 99);
-}
+using fixture::AppendNamed;
 
 }  // namespace
 
@@ -98,7 +69,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
         SCOPED_TRACE(c.what);
         CSetCtrl list;
         FakeTree tree;
-        MakeCatalogue(list, tree);
+        MakeSampleCatalogue(list, tree);
         HTREEITEM target = c.target ? tree.Find(c.target) : nullptr;
         HTREEITEM source = c.op == Insert ? nullptr : tree.Find(c.source);
         switch (c.op) {
@@ -130,7 +101,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
 TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
     CSetCtrl list;
     FakeTree tree;
-    MakeCatalogue(list, tree);
+    MakeSampleCatalogue(list, tree);
     CSet extra;
     extra.Clear();
     extra.m_strName = "X";
@@ -159,16 +130,16 @@ TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
 
 TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
     CSetCtrl list;
-    Append(list, "Katalog", 0, NODE_ROOT);
-    CSet* group = Append(list, "", 1, NODE_GROUP);
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    CSet* group = AppendNamed(list, "", 1, NODE_GROUP);
     group->m_pGroup->m_strGroupId = "100";
     group->m_pGroup->m_strGroupName = "Kabel";
-    CSet* article = Append(list, "", 2, NODE_ARTICLE);
+    CSet* article = AppendNamed(list, "", 2, NODE_ARTICLE);
     article->m_product.m_strSupplierPid = "4711";
     article->m_product.m_details.m_strDescriptionShort = "Mantelleitung";
     article->m_nCheck = 0;
-    for (int level = 2; level <= 18; ++level) Append(list, "g", level, NODE_GROUP);
-    CSet* deep = Append(list, "deep", 25, NODE_ARTICLE);
+    for (int level = 2; level <= 18; ++level) AppendNamed(list, "g", level, NODE_GROUP);
+    CSet* deep = AppendNamed(list, "deep", 25, NODE_ARTICLE);
 
     FakeTree tree;
     BuildTreeView(list, &tree, 5);  // a first build, replaced by the next
@@ -198,8 +169,8 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
 
 TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
     CSetCtrl list;
-    Append(list, "R", 0, NODE_ROOT);
-    for (int i = 1; i < 100; ++i) Append(list, "a", 1, NODE_ARTICLE);
+    AppendNamed(list, "R", 0, NODE_ROOT);
+    for (int i = 1; i < 100; ++i) AppendNamed(list, "a", 1, NODE_ARTICLE);
     FakeTree tree;
     BuildTreeView(list, &tree, 1);  // every node has an item now
 
@@ -225,12 +196,12 @@ TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
 // most 1,000 characters; the node keeps the whole text.
 TEST(TreeBinding, LongTextsAreCutToALabel) {
     CSetCtrl list;
-    Append(list, "Katalog", 0, NODE_ROOT);
-    CSet* article = Append(list, "", 1, NODE_ARTICLE);
+    AppendNamed(list, "Katalog", 0, NODE_ROOT);
+    CSet* article = AppendNamed(list, "", 1, NODE_ARTICLE);
     article->m_product.m_strSupplierPid = "4711";
     const CString huge(std::string(5 * 1024 * 1024, 'x'));
     article->m_product.m_details.m_strDescriptionShort = huge;
-    CSet* exact = Append(list, "", 1, NODE_ARTICLE);
+    CSet* exact = AppendNamed(list, "", 1, NODE_ARTICLE);
     exact->m_product.m_strSupplierPid = "1";
     exact->m_product.m_details.m_strDescriptionShort = CString(std::string(CTool::kMaxDisplayLength - 2, 'y'));
 

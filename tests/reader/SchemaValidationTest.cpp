@@ -272,6 +272,8 @@ TEST_F(SchemaValidation, ShippedArchiveChecksEachVersionAgainstItsSchema) {
          nullptr},
         {"1.2 without a namespace", with(v12, " " + ns12, ""), nullptr},
         {"2005", v2005, nullptr},
+        // the catalogue that run.sh opens must not greet a new user with schema errors
+        {"the bundled sample", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/sample_catalog.xml"), nullptr},
         {"2005, the schema's own namespace", with(v2005, ns2005, "xmlns=\"http://www.bmecat.org/bmecat/2005fd\""), nullptr},
         {"1.2 with a decimal comma", with(v12, "12.50", "12,50"), "catalog.xml:41: element PRICE_AMOUNT"},
         {"1.2 article without its short description",

@@ -1,0 +1,123 @@
+#include "export/GdzExchange.h"
+
+#include <exception>
+
+#include "base/CIniEx.h"
+#include "base/ErrorReport.h"
+#include "model/SerializeGaebDatanorm.h"
+#include "platform/CFile.h"
+#include "platform/Checkpoint.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+constexpr int kGdzCheckpoint = 6206;
+const char kSection[] = "dateipfad";
+const char kKey[] = "gdz";
+
+// The file dialog of both commands; the chosen file's folder is remembered at once.
+CString ChooseFile(const GdzCommandContext& c, bool save) {
+    FileDialogRequest request;
+    request.save = save;
+    request.defaultExt = "gdz";
+    request.fileName = "*.gdz";
+    request.filter = kGdzFilter;
+    request.overwritePrompt = false;
+    request.mustExist = !save;
+    if (c.mainSettings) c.mainSettings->GetValue(kSection, kKey, request.folder);
+    FileDialogResult chosen = Ui().FileDialog(request);
+    if (!chosen.ok || chosen.path.IsEmpty()) return CString();
+    if (c.mainSettings) {
+        c.mainSettings->SetValue(kSection, kKey, paths::DirName(chosen.path));
+        c.mainSettings->WriteFile();
+    }
+    return chosen.path;
+}
+
+}  // namespace
+
+CSet* GdzRootNode(CSetCtrl& catalog) {
+    CSet* p = catalog.m_pHead;
+    for (int i = 0; p && i < catalog.m_nCount; ++i, p = p->m_pNext)
+        if (p->m_nType == NODE_ROOT && p->m_hItem) return p;
+    return nullptr;
+}
+
+int WriteGdzCommand(const GdzCommandContext& c) {
+    SetCheckpoint(kGdzCheckpoint);
+    CString path = ChooseFile(c, true);
+    if (path.IsEmpty()) return 0;
+    int written = 0;
+    try {
+        CSet* root = c.catalog && c.tree ? GdzRootNode(*c.catalog) : nullptr;
+        if (!root) return 0;
+        CSerializeGaebDatanorm serializer;
+        written = serializer.WriteGdzFile(path, c.tree, root->m_hItem);
+        if (written < 0) {
+            Ui().AfxMessageBox(kGdzNotWritableMessage, MB_OK);
+        } else {
+            CString text;
+            text.Format(kGdzWrittenMessage, written);
+            Ui().AfxMessageBox(text, MB_OK);
+        }
+    } catch (const CFileException& e) {
+        // the file system's reason (a full disk, a refused target) is no program error
+        Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+        written = -1;
+    } catch (const std::exception&) {
+        Ui().ShowError(ErrorCodes::kGdzWrite, ErrorTexts::kGdzWrite);
+        written = -1;
+    }
+    SetCheckpoint(kGdzCheckpoint);
+    return written;
+}
+
+int ReadGdzCommand(const GdzCommandContext& c) {
+    SetCheckpoint(kGdzCheckpoint);
+    CString path = ChooseFile(c, false);
+    if (path.IsEmpty()) return 0;
+    try {
+        CSet* root = c.catalog && c.tree ? GdzRootNode(*c.catalog) : nullptr;
+        if (!root) return 0;
+        std::vector<GdzRecord> records;
+        {
+            CFile file;
+            CFileException error;
+            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
+                Ui().AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONERROR);
+                return 0;
+            }
+            // everything is read before anything is imported: a damaged file changes nothing
+            try {
+                CArchive ar(&file, CArchive::load);
+                records = ReadGdzRecords(ar);
+            } catch (const CArchiveException&) {
+                Ui().AfxMessageBox(kGdzDamagedMessage, MB_OK);
+                return 0;
+            }
+        }
+        // the caller's refresh builds the new nodes' items
+        return ImportGdzRecords(*c.catalog, nullptr, root, std::move(records));
+    } catch (const CFileException& e) {
+        Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+        return 0;
+    } catch (const std::exception&) {
+        Ui().ShowError(ErrorCodes::kGdzRead, ErrorTexts::kGdzRead);
+        return 0;
+    }
+}
+
+int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
+                         const std::vector<unsigned char>& block) {
+    CSet* target = tree && hTarget ? tree->GetItemData(hTarget) : nullptr;
+    if (!target) return 0;
+    std::vector<GdzRecord> records;
+    try {
+        records = ReadGdzBlock(block);
+    } catch (const CArchiveException&) {
+        Ui().AfxMessageBox(kDroppedRecordsDamagedMessage, MB_OK);
+        return 0;
+    }
+    return ImportGdzRecords(catalog, tree, target, std::move(records));
+}

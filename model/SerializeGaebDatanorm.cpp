@@ -1,0 +1,504 @@
+#include "model/SerializeGaebDatanorm.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <new>
+#include <utility>
+
+#include "base/CTool.h"
+#include "model/TreeSelection.h"
+#include "platform/CFile.h"
+#include "platform/Checkpoint.h"
+#include "platform/UiServices.h"
+
+// ---- the mapping table ----------------------------------------------------------------------
+//
+// field  article node                                group node            root node
+//  1     node type                                   node type             node type
+//  2     level                                       level                 level
+//  3     check mark                                  check mark            check mark
+//  4     DAILY_PRICE of the first price block (0/1)  -                     -
+//  5     SUPPLIER_PID                                GROUP_ID              name ("Katalog")
+//  6     DESCRIPTION_SHORT                           GROUP_NAME
+//  7     DESCRIPTION_LONG                            GROUP_DESCRIPTION
+//  8     EAN                                         GROUP_ORDER
+//  9     MANUFACTURER_NAME
+// 10     MANUFACTURER_PID
+// 11     NO_CU_PER_OU
+// 12     PRICE_QUANTITY
+// 13-20  PRICE_AMOUNT of the first four prices of the first price block, each followed by a
+//        byte that is 1 when that price is there
+// 21     QUANTITY_MIN
+// 22     not used (0)
+// 23     ORDER_UNIT
+// 24     CONTENT_UNIT
+// 25, 26 not used (0)
+// 27-34  PRICE_TYPE and PRICE_CURRENCY of those four prices, in pairs
+// 35     the parent group's id (GetParentId)        the parent group's id
+// 36     MANUFACTURER_TYPE_DESCR
+// 37     SUPPLIER_ALT_PID
+// 38     ERP_GROUP_SUPPLIER
+// 39     not used (0)
+// 40     UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER
+// 41     UDX.EDXF.DISCOUNT_GROUP_SUPPLIER
+// 42     GTIN
+// 43-46  UDX.EDXF.NETWEIGHT, NETLENGTH, NETWIDTH, NETDEPTH
+// 47     QUANTITY_INTERVAL
+// 48     UDX.EDXF.MANUFACTURER_ACRONYM
+//
+// The plain fields are the rows below, used in both directions; the fields 1 to 5 of the
+// root, 3, 4, 13 to 20, 27 to 35 are handled in FillFrom and FillNode.
+
+namespace {
+
+template <class T>
+using ProductField = T& (*)(C_BME_Product&);
+template <class T>
+using GroupField = T& (*)(C_BME_Class_Group&);
+
+template <class T>
+struct ArticleRow {
+    int field;
+    T GdzRecord::*record;
+    ProductField<T> node;
+};
+
+template <class T>
+struct GroupRow {
+    int field;
+    T GdzRecord::*record;
+    GroupField<T> node;
+};
+
+constexpr ArticleRow<CString> kArticleTexts[] = {
+    {5, &GdzRecord::m_strNumber, [](C_BME_Product& p) -> CString& { return p.m_strSupplierPid; }},
+    {6, &GdzRecord::m_strShortText, [](C_BME_Product& p) -> CString& { return p.m_details.m_strDescriptionShort; }},
+    {7, &GdzRecord::m_strLongText, [](C_BME_Product& p) -> CString& { return p.m_details.m_strDescriptionLong; }},
+    {8, &GdzRecord::m_strEan, [](C_BME_Product& p) -> CString& { return p.m_details.m_strEan; }},
+    {9, &GdzRecord::m_strManufacturerName,
+     [](C_BME_Product& p) -> CString& { return p.m_details.m_strManufacturerName; }},
+    {10, &GdzRecord::m_strManufacturerPid,
+     [](C_BME_Product& p) -> CString& { return p.m_details.m_strManufacturerPid; }},
+    {23, &GdzRecord::m_strOrderUnit, [](C_BME_Product& p) -> CString& { return p.m_orderDetails.m_strOrderUnit; }},
+    {24, &GdzRecord::m_strContentUnit,
+     [](C_BME_Product& p) -> CString& { return p.m_orderDetails.m_strContentUnit; }},
+    {36, &GdzRecord::m_strManufacturerTypeDescr,
+     [](C_BME_Product& p) -> CString& { return p.m_details.m_strManufacturerTypeDescr; }},
+    {37, &GdzRecord::m_strSupplierAltPid,
+     [](C_BME_Product& p) -> CString& { return p.m_details.m_strSupplierAltPid; }},
+    {38, &GdzRecord::m_strErpGroupSupplier,
+     [](C_BME_Product& p) -> CString& { return p.m_details.m_strErpGroupSupplier; }},
+    {40, &GdzRecord::m_strDiscountGroupManufacturer,
+     [](C_BME_Product& p) -> CString& { return p.m_udx.m_discountGroup.m_strDiscountGroupManufacturer; }},
+    {41, &GdzRecord::m_strDiscountGroupSupplier,
+     [](C_BME_Product& p) -> CString& { return p.m_udx.m_discountGroup.m_strDiscountGroupSupplier; }},
+    {42, &GdzRecord::m_strGtin, [](C_BME_Product& p) -> CString& { return p.m_details.m_strGtin; }},
+    {48, &GdzRecord::m_strManufacturerAcronym,
+     [](C_BME_Product& p) -> CString& { return p.m_udx.m_strManufacturerAcronym; }},
+};
+
+constexpr ArticleRow<int32_t> kArticleInts[] = {
+    {11, &GdzRecord::m_nContentUnits, [](C_BME_Product& p) -> int32_t& { return p.m_orderDetails.m_nNoCuPerOu; }},
+    {12, &GdzRecord::m_nPriceQuantity,
+     [](C_BME_Product& p) -> int32_t& { return p.m_orderDetails.m_nPriceQuantity; }},
+};
+
+constexpr ArticleRow<double> kArticleDoubles[] = {
+    {21, &GdzRecord::m_dQuantityMin, [](C_BME_Product& p) -> double& { return p.m_orderDetails.m_dQuantityMin; }},
+    {43, &GdzRecord::m_dNetWeight, [](C_BME_Product& p) -> double& { return p.m_udx.m_logisticDetails.m_dNetweight; }},
+    {44, &GdzRecord::m_dNetLength, [](C_BME_Product& p) -> double& { return p.m_udx.m_logisticDetails.m_dNetlength; }},
+    {45, &GdzRecord::m_dNetWidth, [](C_BME_Product& p) -> double& { return p.m_udx.m_logisticDetails.m_dNetwidth; }},
+    {46, &GdzRecord::m_dNetDepth, [](C_BME_Product& p) -> double& { return p.m_udx.m_logisticDetails.m_dNetdepth; }},
+    {47, &GdzRecord::m_dQuantityInterval,
+     [](C_BME_Product& p) -> double& { return p.m_orderDetails.m_dQuantityInterval; }},
+};
+
+constexpr GroupRow<CString> kGroupTexts[] = {
+    {5, &GdzRecord::m_strNumber, [](C_BME_Class_Group& g) -> CString& { return g.m_strGroupId; }},
+    {6, &GdzRecord::m_strShortText, [](C_BME_Class_Group& g) -> CString& { return g.m_strGroupName; }},
+    {7, &GdzRecord::m_strLongText, [](C_BME_Class_Group& g) -> CString& { return g.m_strGroupDescription; }},
+    {8, &GdzRecord::m_strEan, [](C_BME_Class_Group& g) -> CString& { return g.m_strGroupOrder; }},
+};
+
+constexpr int kPricesPerRecord = 4;
+
+enum class Direction { ToRecord, ToNode, MoveToNode };
+
+// Node to record or back, for every row of a table.
+template <class Row, class Node>
+void MapRows(const Row& rows, Node& node, GdzRecord& record, Direction dir) {
+    for (const auto& row : rows) {
+        auto& n = row.node(node);
+        auto& r = record.*row.record;
+        if (dir == Direction::ToRecord) r = n;
+        else if (dir == Direction::ToNode) n = r;
+        else n = std::move(r);
+    }
+}
+
+template <class T>
+void Take(T& to, T& from, bool move) {
+    if (move) to = std::move(from);
+    else to = from;
+}
+
+}  // namespace
+
+// ---- record -----------------------------------------------------------------------------------
+
+void GdzRecord::Serialize(CArchive& ar, int nVersion) {
+    if (ar.IsStoring()) {
+        ar << m_nType << m_nLevel << m_nCheck << m_nDailyPrice;
+        ar << m_strNumber << m_strShortText << m_strLongText << m_strEan << m_strManufacturerName
+           << m_strManufacturerPid;
+        ar << m_nContentUnits << m_nPriceQuantity;
+        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_dPrice[i] << m_nHasPrice[i];
+        ar << m_dQuantityMin << m_nField22 << m_strOrderUnit << m_strContentUnit << m_nField25 << m_nField26;
+        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_strPriceType[i] << m_strPriceCurrency[i];
+        ar << m_strParentId << m_strManufacturerTypeDescr << m_strSupplierAltPid << m_strErpGroupSupplier
+           << m_nField39 << m_strDiscountGroupManufacturer << m_strDiscountGroupSupplier;
+        // every record written carries the fields of version 2
+        ar << m_strGtin << m_dNetWeight << m_dNetLength << m_dNetWidth << m_dNetDepth << m_dQuantityInterval
+           << m_strManufacturerAcronym;
+        return;
+    }
+    ar >> m_nType >> m_nLevel >> m_nCheck >> m_nDailyPrice;
+    ar >> m_strNumber >> m_strShortText >> m_strLongText >> m_strEan >> m_strManufacturerName >>
+        m_strManufacturerPid;
+    ar >> m_nContentUnits >> m_nPriceQuantity;
+    for (int i = 0; i < kPricesPerRecord; ++i) ar >> m_dPrice[i] >> m_nHasPrice[i];
+    ar >> m_dQuantityMin >> m_nField22 >> m_strOrderUnit >> m_strContentUnit >> m_nField25 >> m_nField26;
+    for (int i = 0; i < kPricesPerRecord; ++i) ar >> m_strPriceType[i] >> m_strPriceCurrency[i];
+    ar >> m_strParentId >> m_strManufacturerTypeDescr >> m_strSupplierAltPid >> m_strErpGroupSupplier >>
+        m_nField39 >> m_strDiscountGroupManufacturer >> m_strDiscountGroupSupplier;
+    if (nVersion >= 2) {
+        ar >> m_strGtin >> m_dNetWeight >> m_dNetLength >> m_dNetWidth >> m_dNetDepth >> m_dQuantityInterval >>
+            m_strManufacturerAcronym;
+    } else {
+        m_strGtin.Empty();
+        m_dNetWeight = m_dNetLength = m_dNetWidth = m_dNetDepth = m_dQuantityInterval = 0;
+        m_strManufacturerAcronym.Empty();
+    }
+}
+
+void GdzRecord::Clear() { *this = GdzRecord(); }
+
+size_t GdzRecord::MinBytes(int nVersion) {
+    // an empty text is its one length byte
+    constexpr size_t v1 = 3 * 4 + 1 + 6 * 1 + 2 * 4 + 4 * (8 + 1) + 8 + 4 + 2 * 1 + 2 * 1 + 8 * 1 + 4 * 1 + 4 + 2 * 1;
+    constexpr size_t v2 = v1 + 1 + 5 * 8 + 1;
+    return nVersion >= 2 ? v2 : v1;
+}
+
+void GdzRecord::FillFrom(CSet& node) {
+    Clear();
+    m_nType = node.m_nType;
+    m_nLevel = node.m_nLevel;
+    m_nCheck = node.m_nCheck;
+    m_strParentId = node.GetParentId();
+    switch (node.m_nType) {
+    case NODE_ROOT: m_strNumber = node.m_strName; break;
+    case NODE_GROUP:
+        if (node.m_pGroup) MapRows(kGroupTexts, *node.m_pGroup, *this, Direction::ToRecord);
+        break;
+    case NODE_ARTICLE: {
+        C_BME_Product& p = node.m_product;
+        MapRows(kArticleTexts, p, *this, Direction::ToRecord);
+        MapRows(kArticleInts, p, *this, Direction::ToRecord);
+        MapRows(kArticleDoubles, p, *this, Direction::ToRecord);
+        if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
+            m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
+            for (int i = 0; i < kPricesPerRecord; ++i) {
+                const C_BME_Product_Price* price = block->m_priceList.GetAt(i);
+                if (!price) break;
+                m_dPrice[i] = price->m_dPriceAmount;
+                m_nHasPrice[i] = 1;
+                m_strPriceType[i] = price->m_strPriceType;
+                m_strPriceCurrency[i] = price->m_strPriceCurrency;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void GdzRecord::FillNode(CSet& node) const { const_cast<GdzRecord*>(this)->ApplyTo(node, false); }
+
+void GdzRecord::MoveToNode(CSet& node) { ApplyTo(node, true); }
+
+void GdzRecord::ApplyTo(CSet& node, bool move) {
+    const Direction dir = move ? Direction::MoveToNode : Direction::ToNode;
+    node.m_nType = m_nType;
+    // only groups and the root are partly checked; whatever else a file says
+    // is checked or not
+    node.m_nCheck = m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1);
+    node.SetParentId(m_strParentId);
+    switch (m_nType) {
+    case NODE_ROOT: Take(node.m_strName, m_strNumber, move); break;
+    case NODE_GROUP:
+        if (!node.m_pGroup) node.m_pGroup = new C_BME_Class_Group;
+        node.m_pGroup->Clear();
+        MapRows(kGroupTexts, *node.m_pGroup, *this, dir);
+        break;
+    case NODE_ARTICLE: {
+        C_BME_Product& p = node.m_product;
+        MapRows(kArticleTexts, p, *this, dir);
+        MapRows(kArticleInts, p, *this, dir);
+        MapRows(kArticleDoubles, p, *this, dir);
+        bool anyPrice = false;
+        for (int i = 0; i < kPricesPerRecord; ++i) anyPrice = anyPrice || m_nHasPrice[i];
+        if (anyPrice || m_nDailyPrice) {
+            C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank();
+            block->m_nDailyPrice = m_nDailyPrice ? 1 : 0;
+            for (int i = 0; i < kPricesPerRecord; ++i) {
+                if (!m_nHasPrice[i]) continue;
+                C_BME_Product_Price* price = block->m_priceList.AppendBlank();
+                price->m_dPriceAmount = m_dPrice[i];
+                Take(price->m_strPriceType, m_strPriceType[i], move);
+                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], move);
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- transfer formats -----------------------------------------------------------------------------
+
+const char* TransferFormatName(int format) {
+    switch (format) {
+    case CF_ARTICLE_RECORDS: return "application/x-pelmora-article-records";
+    case CF_SENDER_PROCESS: return "application/x-pelmora-sender-process";
+    default: return "";
+    }
+}
+
+int32_t CurrentProcessId() { return int32_t(::getpid()); }
+
+CString RecordLimitMessage(int limit, int selected) {
+    CString text;
+    text.Format("Achtung: Es werden max. %d Artikel (statt %d) in den Zwischenspeicher kopiert.", limit, selected);
+    return text;
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion) {
+    CSet* node = pTree && hItem ? pTree->GetItemData(hItem) : nullptr;
+    if (node) FillFrom(*node);
+    else Clear();
+    Serialize(ar, nVersion);
+    return TRUE;
+}
+
+void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit, ITreeCtrl* pTree, CSet* pParent,
+                                         BOOL bAll) {
+    if (!pParent) return;
+    for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
+        if (pTree && !p->m_hItem) continue;  // a node the tree does not show
+        if (!bAll && p->m_nCheck == 0) continue;
+        ++*pnCount;
+        if (ar && *pnCount < nLimit) {
+            FillFrom(*p);
+            Serialize(*ar, m_nVersion);
+        }
+    }
+}
+
+void CSerializeGaebDatanorm::CountSelected(int* pnCount, ITreeCtrl* pTree, HTREEITEM hParent, BOOL bAll) {
+    if (!pnCount || !pTree || !hParent) return;
+    WalkSubtree(nullptr, pnCount, 0, pTree, pTree->GetItemData(hParent), bAll);
+}
+
+void CSerializeGaebDatanorm::WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree,
+                                           HTREEITEM hParent, BOOL bAll) {
+    if (!pnCount || !pTree || !hParent) return;
+    WalkSubtree(&ar, pnCount, nLimit, pTree, pTree->GetItemData(hParent), bAll);
+}
+
+int CSerializeGaebDatanorm::WriteGdzFile(const CString& strPath, ITreeCtrl* pTree, HTREEITEM hRoot) {
+    CSet* root = pTree && hRoot ? pTree->GetItemData(hRoot) : nullptr;
+    return WriteFile(strPath, pTree, root);
+}
+
+int CSerializeGaebDatanorm::WriteGdzFile(const CString& strPath, CSet* pRoot) {
+    return WriteFile(strPath, nullptr, pRoot);
+}
+
+int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, CSet* pRoot) {
+    // a new file replaces the old one only once it is complete
+    CSafeFile file;
+    if (!file.OpenFor(strPath)) return -1;
+    const bool rootCounts = pRoot && pRoot->m_nCheck != 0;
+    int count = rootCounts ? 1 : 0;
+    WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
+
+    int written = 0;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << int32_t(m_nVersion) << int32_t(count);
+        if (rootCounts) {
+            FillFrom(*pRoot);
+            Serialize(ar, m_nVersion);
+            written = 1;
+        }
+        WalkSubtree(&ar, &written, count + 1, pTree, pRoot, FALSE);
+        ar.Close();
+    }
+    file.Commit();
+    return written;
+}
+
+// ---- transfer -----------------------------------------------------------------------------------
+
+BOOL CSerializeGaebDatanorm::CacheTransferData(ITransferSource* pSource, const TreeSelection& selection,
+                                               ITreeCtrl* pTree, HTREEITEM hFirst) {
+    if (!pSource) return FALSE;
+    int n = 0;
+    selection.GetLastSelectedItem(&n);
+    if (n > m_nRecordLimit) {
+        Ui().AfxMessageBox(RecordLimitMessage(m_nRecordLimit, n), MB_OK);
+        n = m_nRecordLimit;
+    }
+    try {
+        CMemFile mem;
+        int32_t written = 0;
+        {
+            CArchive ar(&mem, CArchive::store);
+            ar << int32_t(m_nVersion) << int32_t(n);
+            for (HTREEITEM h = hFirst; h && written < n; h = selection.GetNextSelectedItem(h)) {
+                WriteItem(pTree, h, ar, m_nVersion);
+                ++written;
+            }
+            ar.Close();
+        }
+        std::vector<unsigned char> block = mem.Detach();
+        // the count says what the block holds, also when the walk ended early
+        for (int i = 0; i < 4; ++i) block[4 + size_t(i)] = static_cast<unsigned char>(uint32_t(written) >> (8 * i));
+        return pSource->SetBlock(CF_ARTICLE_RECORDS, std::move(block)) ? TRUE : FALSE;
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+BOOL CSerializeGaebDatanorm::CacheSenderProcess(ITransferSource* pSource) {
+    if (!pSource) return FALSE;
+    try {
+        CMemFile mem;
+        {
+            CArchive ar(&mem, CArchive::store);
+            ar << CurrentProcessId();
+            ar.Close();
+        }
+        return pSource->SetBlock(CF_SENDER_PROCESS, mem.Detach()) ? TRUE : FALSE;
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}
+
+BOOL CSerializeGaebDatanorm::IsFromOwnProcess(ITransferData* pData) {
+    if (!pData || !pData->IsAvailable(CF_SENDER_PROCESS)) return FALSE;
+    std::vector<unsigned char> block;
+    if (!pData->GetBlock(CF_SENDER_PROCESS, block)) return FALSE;
+    try {
+        CMemFile mem(std::move(block));
+        CArchive ar(&mem, CArchive::load);
+        int32_t pid = 0;
+        ar >> pid;
+        return pid == CurrentProcessId() ? TRUE : FALSE;
+    } catch (const CArchiveException&) {
+        return FALSE;  // a block too short to hold an id names no process
+    }
+}
+
+BOOL CSerializeGaebDatanorm::HasArticleData(ITransferData* pData) {
+    return pData && pData->IsAvailable(CF_ARTICLE_RECORDS) ? TRUE : FALSE;
+}
+
+BOOL CSerializeGaebDatanorm::FreeTransferData(ITransferData* pData) {
+    // no text format is ever offered, so there is no text copy to let go of
+    if (pData) {
+        pData->ReleaseBlock(CF_ARTICLE_RECORDS);
+        pData->ReleaseBlock(CF_SENDER_PROCESS);
+    }
+    return TRUE;
+}
+
+// ---- reading and importing -------------------------------------------------------------------------
+
+std::vector<GdzRecord> ReadGdzRecords(CArchive& ar) {
+    int32_t version = 0, count = 0;
+    ar >> version >> count;
+    if (version < 1 || version > kGdzVersion || count < 0) throw CArchiveException(CArchiveException::badSchema);
+    ar.CheckCount(count, GdzRecord::MinBytes(version));
+    std::vector<GdzRecord> records;
+    records.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) records.emplace_back().Serialize(ar, version);
+    return records;
+}
+
+std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
+    CMemFile mem(block.data(), block.size());
+    CArchive ar(&mem, CArchive::load);
+    return ReadGdzRecords(ar);
+}
+
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records) {
+    if (!pTarget) return 0;
+    // an article holds no nodes of its own: what is dropped on it goes beside it
+    const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->m_nLevel > 0;
+    const int baseLevel = besides ? pTarget->m_nLevel : pTarget->m_nLevel + 1;
+    CSet* after = pTarget;
+    if (!besides)
+        while (after->m_pNext && after->m_pNext->m_nLevel > pTarget->m_nLevel) after = after->m_pNext;
+
+    const bool withItems = pTree && pTarget->m_hItem;
+    const HTREEITEM topParent = withItems ? (besides ? pTree->GetParentItem(pTarget->m_hItem) : pTarget->m_hItem)
+                                          : nullptr;
+    HTREEITEM topAfter = besides ? pTarget->m_hItem : TVI_LAST;
+    std::vector<HTREEITEM> lastItemAt;  // the item inserted last at each depth below the target
+
+    int firstLevel = 0, prevDepth = -1, inserted = 0;
+    CSet proto;
+    proto.Clear();
+    for (GdzRecord& r : records) {
+        if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
+        if (prevDepth < 0) firstLevel = r.m_nLevel;
+        int64_t depth = int64_t(r.m_nLevel) - firstLevel;
+        if (depth < 0) depth = 0;
+        if (depth > prevDepth + 1) depth = prevDepth + 1;
+        // no deeper than the tree shows, unless the target itself sits there
+        if (baseLevel + depth > kMaxTreeLevel) depth = baseLevel < kMaxTreeLevel ? kMaxTreeLevel - baseLevel : 0;
+
+        // the new node is filled where it stands: a node just appended has not
+        // been seen by a lookup yet, and copying a filled node would cost as
+        // much again
+        proto.m_nType = r.m_nType;
+        proto.m_nLevel = baseLevel + int(depth);
+        CSet* node = list.AppendNodeCopy(after, &proto);
+        r.MoveToNode(*node);
+        if (withItems) {
+            const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
+            HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
+                                            GetSelectedImageIndex(node->m_nType), parent,
+                                            depth == 0 ? topAfter : TVI_LAST);
+            if (!h) {
+                // the list must not hold a node the tree does not show
+                list.RemoveNode(node);
+                break;
+            }
+            pTree->SetItemData(h, node);
+            node->m_hItem = h;
+            if (depth == 0 && besides) topAfter = h;
+            lastItemAt.resize(size_t(depth) + 1);
+            lastItemAt[size_t(depth)] = h;
+        }
+        after = node;
+        prevDepth = int(depth);
+        ++inserted;
+    }
+    return inserted;
+}

@@ -1,0 +1,547 @@
+// The GAEB/Datanorm intermediate file and the record blocks of a drag: the
+// record layout of both versions, the mapping of group and article fields,
+// the file of the checked items, reading files and blocks back (also damaged
+// ones), inserting records into the catalogue, and the blocks of a drag.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/FakeTree.h"
+#include "model/SerializeGaebDatanorm.h"
+#include "model/TreeSelection.h"
+#include "platform/CFile.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Kind = ScriptedUi::Kind;
+
+Bytes Store(const std::function<void(CArchive&)>& write) {
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store);
+        write(ar);
+    }
+    return mem.Data();
+}
+
+Bytes RecordBytes(GdzRecord r, int version = 2) {
+    return Store([&](CArchive& ar) { r.Serialize(ar, version); });
+}
+
+Bytes FileBytes(const std::string& path) {
+    std::string s = testenv::ReadFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+CSet* Node(CSetCtrl& list, int type, int level, const char* key, int check = 1) {
+    CSet proto;
+    proto.Clear();
+    proto.m_nType = type;
+    proto.m_nLevel = level;
+    proto.m_nCheck = check;
+    proto.m_strName = key;  // the fake tree finds items by name
+    if (type == NODE_GROUP) {
+        proto.m_pGroup = new C_BME_Class_Group;
+        proto.m_pGroup->m_strGroupId = key;
+        proto.m_pGroup->m_strGroupName = CString("Gruppe ") + key;
+    } else if (type == NODE_ARTICLE) {
+        proto.m_product.m_strSupplierPid = key;
+        proto.m_product.m_details.m_strDescriptionShort = CString("Artikel ") + key;
+    } else {
+        proto.m_strName = "Katalog";
+    }
+    return list.AppendNodeCopy(nullptr, &proto);
+}
+
+// An article with every field the records carry, and some they do not.
+void FillArticle(C_BME_Product& p) {
+    p.m_strSupplierPid = "NYM-3X1.5";
+    C_BME_Product_Details& d = p.m_details;
+    d.m_strDescriptionShort = "Mantelleitung 3x1,5";
+    d.m_strDescriptionLong = "Mantelleitung NYM-J\r\ngrau, Ring 50 m";
+    d.m_strEan = "4001234567890";
+    d.m_strGtin = "04001234567890";
+    d.m_strManufacturerName = "Kabelwerk";
+    d.m_strManufacturerPid = "KW-315";
+    d.m_strManufacturerTypeDescr = "NYM-J";
+    d.m_strSupplierAltPid = "ALT-1";
+    d.m_strErpGroupSupplier = "WG 12";
+    d.m_strKeyword = "not carried";
+    p.m_orderDetails.m_strOrderUnit = "RG";
+    p.m_orderDetails.m_strContentUnit = "MTR";
+    p.m_orderDetails.m_nNoCuPerOu = 50;
+    p.m_orderDetails.m_nPriceQuantity = 100;
+    p.m_orderDetails.m_dQuantityMin = 1.5;
+    p.m_orderDetails.m_dQuantityInterval = 0.5;
+    C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank();
+    block->m_nDailyPrice = 1;
+    for (int i = 0; i < 5; ++i) {
+        C_BME_Product_Price* price = block->m_priceList.AppendBlank();
+        price->m_dPriceAmount = 10.25 * (i + 1);
+        price->m_strPriceType = i % 2 ? "net_list" : "gros_list";
+        price->m_strPriceCurrency = i == 3 ? "CHF" : "EUR";
+    }
+    p.m_udx.m_strManufacturerAcronym = "KW";
+    p.m_udx.m_discountGroup.m_strDiscountGroupManufacturer = "RG1";
+    p.m_udx.m_discountGroup.m_strDiscountGroupSupplier = "RG2";
+    p.m_udx.m_logisticDetails.m_dNetweight = 4.2;
+    p.m_udx.m_logisticDetails.m_dNetlength = 50;
+    p.m_udx.m_logisticDetails.m_dNetwidth = 0.3;
+    p.m_udx.m_logisticDetails.m_dNetdepth = 0.25;
+}
+
+// The outline of a list: "name/level" of every node, names as the records give them back.
+std::string Outline(CSetCtrl& list) {
+    std::string out;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
+        std::string name = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
+                           : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
+                                                        : p->m_strName.str();
+        out += (out.empty() ? "" : " ") + name + "/" + std::to_string(p->m_nLevel);
+    }
+    return out;
+}
+
+std::vector<GdzRecord> ReadFile(const std::string& path) {
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    return ReadGdzRecords(ar);
+}
+
+// A drag's data as a drop target sees it: the blocks put in, each optional.
+class Blocks : public ITransferSource, public ITransferData {
+public:
+    bool SetBlock(int format, Bytes block) override {
+        blocks[format] = std::move(block);
+        return true;
+    }
+    bool IsAvailable(int format) const override { return blocks.count(format) != 0; }
+    bool GetBlock(int format, Bytes& block) override {
+        if (!IsAvailable(format)) return false;
+        block = blocks[format];
+        return true;
+    }
+    void ReleaseBlock(int format) override { released.push_back(format); }
+    std::map<int, Bytes> blocks;
+    std::vector<int> released;
+};
+
+Bytes SenderBlock(int32_t pid) {
+    return Store([&](CArchive& ar) { ar << pid; });
+}
+
+}  // namespace
+
+// ---- records ---------------------------------------------------------------------------------------
+
+// Version 2 writes all 48 fields; a version-1 record is the same without the
+// fields 42 to 48, which a version-1 reader leaves empty and 0.
+TEST(GdzRecord, VersionOneAndTwoRecords) {
+    EXPECT_EQ(RecordBytes(GdzRecord()).size(), GdzRecord::MinBytes(2));
+    EXPECT_EQ(GdzRecord::MinBytes(1), 97u);
+    EXPECT_EQ(GdzRecord::MinBytes(2), 139u);
+
+    CSet node;
+    node.Clear();
+    node.m_nType = NODE_ARTICLE;
+    node.m_nLevel = 2;
+    FillArticle(node.m_product);
+    GdzRecord full;
+    full.FillFrom(node);
+    Bytes v2 = RecordBytes(full);
+
+    // the same article without the version-2 fields, cut after field 41
+    GdzRecord older = full;
+    older.m_strGtin.Empty();
+    older.m_strManufacturerAcronym.Empty();
+    older.m_dNetWeight = older.m_dNetLength = older.m_dNetWidth = older.m_dNetDepth = older.m_dQuantityInterval = 0;
+    Bytes v1 = RecordBytes(older);
+    v1.resize(v1.size() - (1 + 5 * 8 + 1));
+
+    GdzRecord read = full;  // filled before: reading must empty the missing fields
+    CMemFile mem(v1);
+    CArchive ar(&mem, CArchive::load);
+    read.Serialize(ar, 1);
+    EXPECT_EQ(ar.BytesLeft(), 0u);
+    EXPECT_EQ(RecordBytes(read), RecordBytes(older));
+    EXPECT_TRUE(read.m_strGtin.IsEmpty());
+    EXPECT_EQ(read.m_dNetDepth, 0);
+
+    GdzRecord again;
+    CMemFile mem2(v2);
+    CArchive ar2(&mem2, CArchive::load);
+    again.Serialize(ar2, 2);
+    EXPECT_EQ(RecordBytes(again), v2);
+    EXPECT_EQ(again.m_strGtin, "04001234567890");
+    EXPECT_EQ(again.m_strManufacturerAcronym, "KW");
+}
+
+// A node made from a record gives the same record back: each mapped field
+// goes there and back. Fields the record does not carry stay empty.
+TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
+    CSet article;
+    article.Clear();
+    article.m_nType = NODE_ARTICLE;
+    article.m_nLevel = 3;
+    article.m_nCheck = 0;
+    article.SetParentId("11");
+    FillArticle(article.m_product);
+
+    GdzRecord r;
+    r.FillFrom(article);
+    EXPECT_EQ(r.m_strNumber, "NYM-3X1.5");
+    EXPECT_EQ(r.m_strShortText, "Mantelleitung 3x1,5");
+    EXPECT_EQ(r.m_strParentId, "11");
+    EXPECT_EQ(r.m_nDailyPrice, 1);
+    EXPECT_EQ(r.m_dPrice[3], 41.0);
+    EXPECT_EQ(r.m_strPriceCurrency[3], "CHF");
+    EXPECT_EQ(r.m_nHasPrice[3], 1) << "four prices fit, the fifth does not";
+
+    CSet back;
+    back.Clear();
+    r.FillNode(back);
+    back.m_nLevel = 3;
+    EXPECT_EQ(back.m_nType, NODE_ARTICLE);
+    EXPECT_EQ(back.m_nCheck, 0);
+    EXPECT_EQ(back.GetParentId(), "11");
+    EXPECT_EQ(back.m_product.m_details.m_strDescriptionLong, "Mantelleitung NYM-J\r\ngrau, Ring 50 m");
+    EXPECT_EQ(back.m_product.m_priceDetails.GetAt(0)->m_priceList.m_nCount, 4);
+    EXPECT_TRUE(back.m_product.m_details.m_strKeyword.IsEmpty());
+    GdzRecord again;
+    again.FillFrom(back);
+    EXPECT_EQ(RecordBytes(again), RecordBytes(r));
+
+    // an article without prices gets no price block
+    CSet plain;
+    plain.Clear();
+    plain.m_nType = NODE_ARTICLE;
+    plain.m_product.m_strSupplierPid = "X";
+    r.FillFrom(plain);
+    back.Clear();
+    r.FillNode(back);
+    EXPECT_EQ(back.m_product.m_priceDetails.m_nCount, 0);
+
+    CSet group;
+    group.Clear();
+    group.m_nType = NODE_GROUP;
+    group.m_nLevel = 1;
+    group.m_nCheck = 2;
+    group.m_pGroup = new C_BME_Class_Group;
+    group.m_pGroup->m_strGroupId = "11";
+    group.m_pGroup->m_strGroupName = "Mantelleitungen";
+    group.m_pGroup->m_strGroupDescription = "innen";
+    group.m_pGroup->m_strGroupOrder = "3";
+    group.SetParentId("10");
+    r.FillFrom(group);
+    EXPECT_EQ(r.m_nType, NODE_GROUP);
+    EXPECT_EQ(r.m_strNumber, "11");
+    EXPECT_EQ(r.m_strEan, "3") << "a group's order travels in the EAN field";
+    back.Clear();
+    r.FillNode(back);
+    ASSERT_NE(back.m_pGroup, nullptr);
+    EXPECT_EQ(back.m_pGroup->m_strGroupDescription, "innen");
+    EXPECT_EQ(back.m_nCheck, 2);
+    EXPECT_EQ(back.GetParentId(), "10");
+    again.FillFrom(back);
+    again.m_nLevel = 1;
+    EXPECT_EQ(RecordBytes(again), RecordBytes(r));
+
+    CSet root;
+    root.Clear();
+    root.m_nType = NODE_ROOT;
+    root.m_strName = "Katalog";
+    r.FillFrom(root);
+    EXPECT_EQ(r.m_strNumber, "Katalog");
+}
+
+// ---- the file -------------------------------------------------------------------------------------
+
+// The root and three articles, two of them checked: the root is partly
+// checked and counts, the unchecked article does not.
+TEST(GdzFile, WritesTheRootAndTheCheckedItemsInTreeOrder) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    Node(list, NODE_ARTICLE, 1, "a1", 1);
+    Node(list, NODE_ARTICLE, 1, "a2", 0);
+    Node(list, NODE_ARTICLE, 1, "a3", 1);
+    list.UpdateCheckStates();
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+    ASSERT_EQ(list.m_pHead->m_nCheck, 2);
+
+    std::string path = testenv::MakeTempDir("gdz") + "/drei.gdz";
+    CSerializeGaebDatanorm s;
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree, list.m_pHead->m_hItem), 3);
+    Bytes bytes = FileBytes(path);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), Bytes({2, 0, 0, 0, 3, 0, 0, 0}));
+    std::vector<GdzRecord> records = ReadFile(path);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].m_nType, NODE_ROOT);
+    EXPECT_EQ(records[0].m_nCheck, 2);
+    EXPECT_EQ(records[1].m_strNumber, "a1");
+    EXPECT_EQ(records[2].m_strNumber, "a3");
+
+    // a partly checked group counts and is written; below an unchecked one nothing
+    CSetCtrl groups;
+    Node(groups, NODE_ROOT, 0, "R");
+    Node(groups, NODE_GROUP, 1, "G1");
+    Node(groups, NODE_ARTICLE, 2, "b1", 1);
+    Node(groups, NODE_ARTICLE, 2, "b2", 0);
+    Node(groups, NODE_GROUP, 1, "G2");
+    Node(groups, NODE_ARTICLE, 2, "c1", 0);
+    groups.UpdateCheckStates();
+    FakeTree tree2;
+    BuildTreeView(groups, &tree2, 0);  // collapsed: the items count all the same
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree2, groups.m_pHead->m_hItem), 3);
+    records = ReadFile(path);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].m_strNumber, "G1");
+    EXPECT_EQ(records[1].m_nCheck, 2);
+    EXPECT_EQ(records[2].m_strNumber, "b1");
+
+    // the file replaced the first one through a temporary file beside it
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(s.WriteGdzFile((path + "/nicht/da.gdz").c_str(), &tree2, groups.m_pHead->m_hItem), -1);
+}
+
+// Writing a catalogue, reading the file and inserting its records below the
+// root of an empty catalogue gives a catalogue that writes the same file.
+TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    Node(list, NODE_GROUP, 1, "G1");
+    FillArticle(Node(list, NODE_ARTICLE, 2, "a1")->m_product);
+    Node(list, NODE_GROUP, 2, "G3")->SetParentId("G1");
+    Node(list, NODE_ARTICLE, 3, "c1", 1)->SetParentId("G3");
+    Node(list, NODE_GROUP, 1, "G2", 1);
+    Node(list, NODE_ARTICLE, 2, "b1", 1)->SetParentId("G2");
+    list.m_pHead->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    list.UpdateCheckStates();
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+    std::string dir = testenv::MakeTempDir("gdz");
+    CSerializeGaebDatanorm s;
+    ASSERT_EQ(s.WriteGdzFile((dir + "/eins.gdz").c_str(), &tree, list.m_pHead->m_hItem), 7);
+
+    CSetCtrl read;
+    Node(read, NODE_ROOT, 0, "R");
+    FakeTree tree2;
+    BuildTreeView(read, &tree2, 9);
+    std::vector<GdzRecord> records = ReadFile(dir + "/eins.gdz");
+    EXPECT_EQ(ImportGdzRecords(read, nullptr, read.m_pHead, records), 6) << "the root's record is not imported";
+    EXPECT_EQ(Outline(read), "Katalog/0 G1/1 a1/2 G3/2 c1/3 G2/1 b1/2");
+    EXPECT_EQ(read.FindArticleByPid("c1"), read.GetNodeAt(4)) << "the article numbers are found";
+    EXPECT_EQ(read.GetNodeAt(4)->GetParentId(), "G3");
+    BuildTreeView(read, &tree2, 9);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/zwei.gdz").c_str(), &tree2, read.m_pHead->m_hItem), 7);
+    EXPECT_EQ(FileBytes(dir + "/zwei.gdz"), FileBytes(dir + "/eins.gdz"));
+}
+
+// A file or block that is cut short, has an unknown version or counts more
+// records than it can hold reads nothing: it throws before anything is kept.
+TEST(GdzFile, DamagedFilesAreRefusedWhole) {
+    GdzRecord a;
+    a.m_nType = NODE_ARTICLE;
+    a.m_strNumber = "X-1";
+    a.m_strLongText = CString('x', 300);
+    auto file = [&](int32_t version, int32_t count, int records) {
+        return Store([&](CArchive& ar) {
+            ar << version << count;
+            for (int i = 0; i < records; ++i) a.Serialize(ar, version);
+        });
+    };
+    Bytes good = file(2, 2, 2);
+    ASSERT_EQ(ReadGdzBlock(good).size(), 2u);
+    EXPECT_EQ(ReadGdzBlock(file(1, 1, 1)).size(), 1u) << "version 1";
+    EXPECT_EQ(ReadGdzBlock(file(2, 0, 0)).size(), 0u) << "no records";
+
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        Bytes shorter(good.begin(), good.begin() + long(cut));
+        EXPECT_THROW(ReadGdzBlock(shorter), CArchiveException) << "cut at " << cut;
+    }
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"version 0", file(0, 1, 1)},
+        {"version 3", file(3, 1, 1)},
+        {"version -1", file(-1, 1, 1)},
+        {"a negative count", file(2, -1, 0)},
+        {"more records counted than there are", file(2, 3, 2)},
+        {"a count far beyond the bytes", file(2, 0x7FFFFFFF, 1)},
+    };
+    for (const Case& c : cases) EXPECT_THROW(ReadGdzBlock(c.bytes), CArchiveException) << c.what;
+
+    // a text whose length says 2 GB
+    Bytes huge = file(2, 1, 0);
+    const unsigned char head[] = {3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F};
+    huge.insert(huge.end(), std::begin(head), std::end(head));
+    huge.resize(huge.size() + 200);  // enough bytes for the record's other fields
+    EXPECT_THROW(ReadGdzBlock(huge), CArchiveException);
+}
+
+// ---- inserting records -------------------------------------------------------------------------------
+
+TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
+    auto rec = [](int type, int level, const char* key) {
+        GdzRecord r;
+        r.m_nType = type;
+        r.m_nLevel = level;
+        r.m_nCheck = 1;
+        r.m_strNumber = key;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        const char* target;
+        std::vector<GdzRecord> records;
+        int inserted;
+        const char* outline;
+        const char* tree;
+    } cases[] = {
+        {"a block of a group with its articles, dragged from deep down", "G2",
+         {rec(NODE_GROUP, 4, "N"), rec(NODE_ARTICLE, 5, "n1"), rec(NODE_ARTICLE, 5, "n2"), rec(NODE_ARTICLE, 4, "m")},
+         4, "Katalog/0 G1/1 a1/2 G2/1 b1/2 N/2 n1/3 n2/3 m/2 G4/1",
+         "Katalog:0 G1:1 a1:2 G2:1 b1:2 N:2 n1:3 n2:3 m:2 G4:1"},
+        {"records dropped on an article go behind it", "a1",
+         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_ARTICLE, 2, "x2")}, 2,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:2 G2:1 b1:2 G4:1"},
+        {"no record deeper than one below the one before, none above the first", "G1",
+         {rec(NODE_ARTICLE, 3, "x1"), rec(NODE_ARTICLE, 7, "x2"), rec(NODE_ARTICLE, 1, "x3")}, 3,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/3 x3/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:3 x3:2 G2:1 b1:2 G4:1"},
+        {"the root's records and records of unknown types are left out", "Katalog",
+         {rec(NODE_ROOT, 0, "Katalog"), rec(7, 1, "?"), rec(NODE_GROUP, 1, "N"), rec(NODE_ARTICLE, 2, "n1")}, 2,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1 N/1 n1/2", "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1 N:1 n1:2"},
+        {"nothing to insert", "G2", {}, 0, "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSetCtrl list;
+        Node(list, NODE_ROOT, 0, "R");
+        Node(list, NODE_GROUP, 1, "G1");
+        Node(list, NODE_ARTICLE, 2, "a1");
+        Node(list, NODE_GROUP, 1, "G2");
+        Node(list, NODE_ARTICLE, 2, "b1");
+        Node(list, NODE_GROUP, 1, "G4");
+        FakeTree tree;
+        BuildTreeView(list, &tree, 9);
+        CSet* target = tree.GetItemData(tree.Find(c.target));
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(ImportGdzRecords(list, &tree, target, c.records), c.inserted);
+        EXPECT_EQ(Outline(list), c.outline);
+        // the items stand where the nodes do; a rebuild from the list looks the same
+        for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+            if (p->m_nType != NODE_ROOT)
+                p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+        EXPECT_EQ(tree.Outline(), c.tree);
+        FakeTree rebuilt;
+        BuildTreeView(list, &rebuilt, 9);
+        EXPECT_EQ(rebuilt.Outline(), c.tree);
+    }
+}
+
+// An imported article with the number of one already there comes behind it:
+// the number still finds the first.
+TEST(GdzImport, ArticleNumberIndexKeepsFirstMatch) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    CSet* first = Node(list, NODE_ARTICLE, 1, "A-1");
+    EXPECT_EQ(list.FindArticleByPid("A-1"), first);
+    GdzRecord r;
+    r.m_nType = NODE_ARTICLE;
+    r.m_nLevel = 1;
+    r.m_strNumber = "A-1";
+    GdzRecord other = r;
+    other.m_strNumber = "A-2";
+    EXPECT_EQ(ImportGdzRecords(list, nullptr, list.m_pHead, {r, other}), 2);
+    EXPECT_EQ(list.FindArticleByPid("A-1"), first);
+    ASSERT_NE(list.FindArticleByPid("A-2"), nullptr);
+    EXPECT_EQ(list.FindArticleByPid("A-2"), list.m_pTail);
+    EXPECT_EQ(list.m_nCount, 4);
+}
+
+// ---- the blocks of a drag ----------------------------------------------------------------------------
+
+// The record limit: 1500 selected items with a limit of 1000 give a message
+// with both numbers and a block of 1000 records; exactly 1000 no message.
+TEST(GdzTransfer, RecordLimitOfADrag) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    for (int i = 0; i < 1500; ++i) Node(list, NODE_ARTICLE, 1, ("A-" + std::to_string(i)).c_str());
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+
+    for (int selected : {1500, 1000}) {
+        SCOPED_TRACE(selected);
+        ScopedUi<ScriptedUi> ui;
+        TreeSelection selection;
+        // the items from the last upwards, so the order of the selection is not the tree's
+        CSet* p = list.m_pTail;
+        for (int i = 0; i < selected; ++i, p = p->m_pPrev) selection.SelectSubtree(tree, p->m_hItem, FALSE);
+        CSerializeGaebDatanorm s;
+        s.m_nRecordLimit = 1000;
+        Blocks blocks;
+        EXPECT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
+        std::vector<ScriptedUi::Call> boxes = ui->CallsOf(Kind::MessageBox);
+        if (selected > 1000) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text,
+                      "Achtung: Es werden max. 1000 Artikel (statt 1500) in den Zwischenspeicher kopiert.");
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        Bytes block = blocks.blocks[CF_ARTICLE_RECORDS];
+        ASSERT_GE(block.size(), 8u);
+        EXPECT_EQ(Bytes(block.begin(), block.begin() + 8), Bytes({2, 0, 0, 0, 0xE8, 3, 0, 0}));
+        std::vector<GdzRecord> records = ReadGdzBlock(block);
+        ASSERT_EQ(records.size(), 1000u);
+        EXPECT_EQ(records.front().m_strNumber, "A-1499") << "in the order of the selection";
+        EXPECT_EQ(records.back().m_strNumber, "A-500");
+    }
+}
+
+TEST(GdzTransfer, SenderProcessTellsOwnDragsFromOthers) {
+    CSerializeGaebDatanorm s;
+    Blocks own;
+    EXPECT_TRUE(s.CacheSenderProcess(&own));
+    EXPECT_EQ(own.blocks[CF_SENDER_PROCESS], SenderBlock(CurrentProcessId()));
+    EXPECT_TRUE(s.IsFromOwnProcess(&own));
+
+    struct Case {
+        const char* what;
+        bool present;
+        Bytes block;
+        BOOL own;
+    } cases[] = {
+        {"another instance", true, SenderBlock(CurrentProcessId() + 1), FALSE},
+        {"no sender block", false, {}, FALSE},
+        {"a block too short for an id", true, {1, 2}, FALSE},
+        {"this process", true, SenderBlock(CurrentProcessId()), TRUE},
+    };
+    for (const Case& c : cases) {
+        Blocks data;
+        if (c.present) data.blocks[CF_SENDER_PROCESS] = c.block;
+        EXPECT_EQ(s.IsFromOwnProcess(&data), c.own) << c.what;
+    }
+
+    Blocks records;
+    EXPECT_FALSE(s.HasArticleData(&records));
+    records.blocks[CF_ARTICLE_RECORDS] = {};
+    EXPECT_TRUE(s.HasArticleData(&records));
+    EXPECT_TRUE(s.FreeTransferData(&records));
+    EXPECT_EQ(records.released, std::vector<int>({CF_ARTICLE_RECORDS, CF_SENDER_PROCESS}));
+    EXPECT_STREQ(TransferFormatName(CF_ARTICLE_RECORDS), "application/x-pelmora-article-records");
+    EXPECT_STREQ(TransferFormatName(CF_SENDER_PROCESS), "application/x-pelmora-sender-process");
+}
