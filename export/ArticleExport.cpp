@@ -57,24 +57,15 @@ static_assert(EveryExportedFieldHasAGroup(), "a field marked for the article exp
 
 // The exported rows of each group in table order, known at compile time: the
 // records set them unrolled, one member after the other.
-template <ColumnGroup G>
-constexpr int GroupFieldCount() {
-    int n = 0;
-    for (const ArticleField& f : kArticleFields) n += f.Has(FIELD_EXPORT) && GroupOf(f.holder) == G ? 1 : 0;
-    return n;
-}
+struct ExportedIn {
+    ColumnGroup group;
+    constexpr bool operator()(const ArticleField& f) const {
+        return f.Has(FIELD_EXPORT) && GroupOf(f.holder) == group;
+    }
+};
 
 template <ColumnGroup G>
-constexpr auto MakeGroupRows() {
-    std::array<int16_t, size_t(GroupFieldCount<G>())> rows{};
-    size_t k = 0;
-    for (int i = 0; i < kArticleFieldCount; ++i)
-        if (kArticleFields[i].Has(FIELD_EXPORT) && GroupOf(kArticleFields[i].holder) == G) rows[k++] = int16_t(i);
-    return rows;
-}
-
-template <ColumnGroup G>
-inline constexpr auto kGroupRows = MakeGroupRows<G>();
+inline constexpr auto kGroupRows = article_rows::SelectRows<ExportedIn{G}>();
 
 std::span<const int16_t> GroupRows(ColumnGroup g) {
     switch (g) {

@@ -745,24 +745,31 @@ void ForEachArticleElement(C_BME_Product& product, Fn&& fn);
 
 namespace article_rows {
 
-template <FieldHolder H>
-constexpr int HolderFieldCount() {
+// The rows for which pred holds, in table order, as a compile-time array
+// (pred: a constant whose call takes a row).
+template <auto Pred>
+constexpr int CountRows() {
     int n = 0;
-    for (const ArticleField& f : kTable) n += f.holder == H && f.IsLeaf() ? 1 : 0;
+    for (const ArticleField& f : kTable) n += Pred(f) ? 1 : 0;
     return n;
 }
+template <auto Pred>
+constexpr auto SelectRows() {
+    std::array<int16_t, size_t(CountRows<Pred>())> rows{};
+    size_t k = 0;
+    for (int i = 0; i < kArticleFieldCount; ++i)
+        if (Pred(kTable[i])) rows[k++] = int16_t(i);
+    return rows;
+}
+
+struct LeafOf {
+    FieldHolder holder;
+    constexpr bool operator()(const ArticleField& f) const { return f.holder == holder && f.IsLeaf(); }
+};
 
 // The rows of the leaf fields of a holder, in table order.
 template <FieldHolder H>
-constexpr auto MakeHolderRows() {
-    std::array<int16_t, size_t(HolderFieldCount<H>())> rows{};
-    size_t k = 0;
-    for (int i = 0; i < kArticleFieldCount; ++i)
-        if (kTable[i].holder == H && kTable[i].IsLeaf()) rows[k++] = int16_t(i);
-    return rows;
-}
-template <FieldHolder H>
-inline constexpr auto kHolderRows = MakeHolderRows<H>();
+inline constexpr auto kHolderRows = SelectRows<LeafOf{H}>();
 
 template <int Row>
 auto& FieldOf(void* object) {
