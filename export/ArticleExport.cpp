@@ -2,13 +2,16 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
 #include "export/CModulCSV.h"
+#include "model/ArticleFields.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"
 #include "platform/Ansi.h"
@@ -20,101 +23,113 @@
 
 namespace {
 
-constexpr std::array<const char*, 33> kBaseElements = {
-    "SUPPLIER_PID",     "DESCRIPTION_SHORT",       "DESCRIPTION_LONG",        "EAN",
-    "GTIN",             "UPC",                     "SUPPLIER_ALT_PID",        "BUYER_PID",
-    "MANUFACTURER_PID", "MANUFACTURER_NAME",       "MANUFACTURER_TYPE_DESCR", "ERP_GROUP_BUYER",
-    "ERP_GROUP_SUPPLIER", "SPECIAL_TREATMENT_CLASS", "DELIVERY_TIME",         "KEYWORD",
-    "REMARKS",          "SEGMENT",                 "PRODUCT_ORDER",           "PRODUCT_STATUS",
-    "INTERNATIONAL_RESTRICTIONS", "PRODUCT_TYPE",  "PRODUCT_CATEGORY",        "PRODUCT_ORDER_DETAILS",
-    "ORDER_UNIT",       "CONTENT_UNIT",            "NO_CU_PER_OU",            "PRICE_QUANTITY",
-    "QUANTITY_MIN",     "QUANTITY_INTERVAL",       "QUANTITY_MAX",            "CUSTOMS_TARIFF_NUMBER",
-    "COUNTRY_OF_ORIGIN",
+// The column groups of the article export in the order they stand. A field's
+// group follows from the part of the article it lives in; the groups of
+// repeated parts stand once per element (prices numbered on through the price
+// blocks), the catalogue groups after them.
+enum ColumnGroup { BASE, PRICES, DOCUMENTS, EXTENSION, PACKING_UNITS, SURCHARGES, GROUP_COUNT };
+
+constexpr ColumnGroup GroupOf(FieldHolder holder) {
+    switch (holder) {
+        case FieldHolder::Product:
+        case FieldHolder::Details:
+        case FieldHolder::OrderDetails:
+        case FieldHolder::LogisticDetails: return BASE;
+        case FieldHolder::PriceBlock:
+        case FieldHolder::Price: return PRICES;
+        case FieldHolder::Mime: return DOCUMENTS;
+        case FieldHolder::Udx:
+        case FieldHolder::UdxDiscountGroup:
+        case FieldHolder::UdxLogisticDetails:
+        case FieldHolder::UdxReach: return EXTENSION;
+        case FieldHolder::PackingUnit: return PACKING_UNITS;
+        case FieldHolder::Surcharge: return SURCHARGES;
+        default: return GROUP_COUNT;  // features and references have exports of their own
+    }
+}
+
+constexpr bool EveryExportedFieldHasAGroup() {
+    for (const ArticleField& f : kArticleFields)
+        if (f.Has(FIELD_EXPORT) && (!f.at || GroupOf(f.holder) == GROUP_COUNT)) return false;
+    return true;
+}
+static_assert(EveryExportedFieldHasAGroup(), "a field marked for the article export stands in one of its groups");
+
+// The exported rows of each group in table order, known at compile time: the
+// records set them unrolled, one member after the other.
+struct ExportedIn {
+    ColumnGroup group;
+    constexpr bool operator()(const ArticleField& f) const {
+        return f.Has(FIELD_EXPORT) && GroupOf(f.holder) == group;
+    }
 };
-constexpr std::array<const char*, 11> kPriceElements = {
-    "VALID_START_DATE", "VALID_END_DATE", "DAILY_PRICE", "PRICE_TYPE",   "PRICE_AMOUNT", "PRICE_FORMULA",
-    "PRICE_CURRENCY",   "TAX",            "PRICE_FACTOR", "LOWER_BOUND", "TERRITORY",
-};
-constexpr std::array<const char*, 5> kMimeElements = {"MIME_TYPE", "MIME_SOURCE", "MIME_DESCR", "MIME_ALT",
-                                                      "MIME_PURPOSE"};
-constexpr std::array<const char*, 12> kExtensionElements = {
-    "MANUFACTURER_ACRONYM",     "EXPIRATION_DATE",          "DISCOUNT_GROUP_MANUFACTURER",
-    "DISCOUNT_GROUP_SUPPLIER",  "UDX.EDXF.NETWEIGHT",       "UDX.EDXF.NETLENGTH",
-    "UDX.EDXF.NETWIDTH",        "UDX.EDXF.NETDEPTH",        "UDX.EDXF.PREFERENCE_KEY",
-    "UDX.EDXF.REGION_OF_ORIGIN", "UDX.EDXF.REACH.LISTDATE", "UDX.EDXF.REACH.INFO",
-};
-constexpr std::array<const char*, 9> kPackingElements = {
-    "UDX.EDXF.QUANTITY_MIN", "UDX.EDXF.QUANTITY_MAX", "UDX.EDXF.PACKING_UNIT_CODE",
-    "UDX.EDXF.VOLUME",       "UDX.EDXF.WEIGHT",       "UDX.EDXF.LENGTH",
-    "UDX.EDXF.WIDTH",        "UDX.EDXF.DEPTH",        "UDX.EDXF.EAN",
-};
-constexpr std::array<const char*, 10> kSurchargeElements = {
-    "UDX.EDXF.SURCHARGE_TYPE",
-    "UDX.EDXF.SURCHARGE_MANNER",
-    "UDX.EDXF.SURCHARGE_PERCENTAGE",
-    "UDX.EDXF.SURCHARGE_PRICE_AMOUNT",
-    "UDX.EDXF.MATERIAL_BASIS",
-    "UDX.EDXF.MATERIAL_BASIS_WEIGHT",
-    "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD",
-    "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_SHUTTER",
-    "UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT",
-    "UDX.EDXF.SURCHARGE_CALCULATION",
-};
+
+template <ColumnGroup G>
+inline constexpr auto kGroupRows = article_rows::SelectRows<ExportedIn{G}>();
+
+std::span<const int16_t> GroupRows(ColumnGroup g) {
+    switch (g) {
+        case BASE: return kGroupRows<BASE>;
+        case PRICES: return kGroupRows<PRICES>;
+        case DOCUMENTS: return kGroupRows<DOCUMENTS>;
+        case EXTENSION: return kGroupRows<EXTENSION>;
+        case PACKING_UNITS: return kGroupRows<PACKING_UNITS>;
+        case SURCHARGES: return kGroupRows<SURCHARGES>;
+        default: return {};
+    }
+}
+
+constexpr const char* kPrefixes[GROUP_COUNT] = {"", "%d. Preis: ", "%d. Dokument: ", "", "%d. Verpackungseinheit: ",
+                                                "%d. Zuschlag: "};
 constexpr std::array<const char*, 3> kGroupWords = {"Nummer", "Name", "Beschreibung"};
 
-// The column names of one layout, built once per export.
-struct ColumnNames {
-    std::vector<CString> base, extension;
-    std::vector<std::vector<CString>> prices, documents, packingUnits, surcharges, groups;
-
-    template <size_t N>
-    static std::vector<CString> Captions(CBMECatData& fields, const std::array<const char*, N>& elements,
-                                         const CString& prefix) {
-        std::vector<CString> out;
-        for (const char* e : elements) out.push_back(prefix + fields.GetFieldCaption(e));
-        return out;
+int GroupRepeats(const ArticleLayout& l, ColumnGroup s) {
+    switch (s) {
+        case PRICES: return l.prices;
+        case DOCUMENTS: return l.documents;
+        case PACKING_UNITS: return l.packingUnits;
+        case SURCHARGES: return l.surcharges;
+        default: return 1;
     }
+}
+
+// The column names of one layout in their order, built once per export, and
+// where each group's columns begin.
+class ArticleColumns {
+public:
+    explicit ArticleColumns(const ArticleLayout& l) : m_layout(l) {
+        for (int s = 0; s < GROUP_COUNT; ++s) {
+            m_first[s] = int(m_names.size());
+            for (int n = 1; n <= GroupRepeats(l, ColumnGroup(s)); ++n) {
+                CString prefix = Prefix(kPrefixes[s], n);
+                for (int16_t row : GroupRows(ColumnGroup(s))) m_names.push_back(prefix + kArticleFields[row].caption);
+            }
+        }
+        m_firstGroup = int(m_names.size());
+        for (int n = 1; n <= l.groupLevels; ++n)
+            for (const char* w : kGroupWords) m_names.push_back(Prefix("%d. Gruppe: ", n) + w);
+    }
+
+    const std::vector<CString>& Names() const { return m_names; }
+    // The first column of element n (from 0) of a group.
+    int First(ColumnGroup s, int n) const { return m_first[s] + n * int(GroupRows(s).size()); }
+    int FirstOfGroup(int level) const { return m_firstGroup + (level - 1) * int(kGroupWords.size()); }
+    int Repeats(ColumnGroup s) const { return GroupRepeats(m_layout, s); }
+    int GroupLevels() const { return m_layout.groupLevels; }
+
+private:
     static CString Prefix(const char* pattern, int n) {
         CString p;
-        p.Format(pattern, n);
+        if (*pattern) p.Format(pattern, n);
         return p;
     }
 
-    ColumnNames(CBMECatData& fields, const ArticleLayout& l) {
-        base = Captions(fields, kBaseElements, CString());
-        for (int n = 1; n <= l.prices; ++n) prices.push_back(Captions(fields, kPriceElements, Prefix("%d. Preis: ", n)));
-        for (int n = 1; n <= l.documents; ++n)
-            documents.push_back(Captions(fields, kMimeElements, Prefix("%d. Dokument: ", n)));
-        extension = Captions(fields, kExtensionElements, CString());
-        for (int n = 1; n <= l.packingUnits; ++n)
-            packingUnits.push_back(Captions(fields, kPackingElements, Prefix("%d. Verpackungseinheit: ", n)));
-        for (int n = 1; n <= l.surcharges; ++n)
-            surcharges.push_back(Captions(fields, kSurchargeElements, Prefix("%d. Zuschlag: ", n)));
-        for (int n = 1; n <= l.groupLevels; ++n) {
-            std::vector<CString> g;
-            for (const char* w : kGroupWords) g.push_back(Prefix("%d. Gruppe: ", n) + w);
-            groups.push_back(std::move(g));
-        }
-    }
-
-    template <class F>
-    void ForEach(F f) const {
-        for (const CString& s : base) f(s);
-        for (const auto& v : prices)
-            for (const CString& s : v) f(s);
-        for (const auto& v : documents)
-            for (const CString& s : v) f(s);
-        for (const CString& s : extension) f(s);
-        for (const auto& v : packingUnits)
-            for (const CString& s : v) f(s);
-        for (const auto& v : surcharges)
-            for (const CString& s : v) f(s);
-        for (const auto& v : groups)
-            for (const CString& s : v) f(s);
-    }
+    ArticleLayout m_layout;
+    std::vector<CString> m_names;
+    int m_first[GROUP_COUNT] = {};
+    int m_firstGroup = 0;
 };
 
-CString Int(int v) { return CTool::IntToText(v); }
 CString Dec(double v) {
     // most decimal fields hold 0; spare the formatting
     return v == 0 ? CString("0,00") : CTool::FormatDecimal(v, false);
@@ -123,155 +138,85 @@ CString Dec(double v) {
 // Sets the values of one article: every column of the groups it has.
 class RecordFiller {
 public:
-    RecordFiller(CModulCSV& csv, const ColumnNames& names) : m_csv(csv), m_names(names) {
+    RecordFiller(CModulCSV& csv, const ArticleColumns& columns) : m_csv(csv), m_columns(columns) {
         // look every name up once; the records then set values by index
-        names.ForEach([&](const CString& name) { m_index.emplace(&name, csv.FindColumn(name)); });
+        for (const CString& name : columns.Names()) m_index.push_back(csv.FindColumn(name));
     }
 
     void Fill(const CSet& node, const std::vector<const CSet*>& ancestors) {
-        const C_BME_Product& p = node.m_product;
-        const C_BME_Product_Details& d = p.m_details;
-        const C_BME_Product_Order_Details& o = p.m_orderDetails;
-        const std::vector<CString>& b = m_names.base;
-        const CString* base[] = {&p.m_strSupplierPid,
-                                 &d.m_strDescriptionShort,
-                                 &d.m_strDescriptionLong,
-                                 &d.m_strEan,
-                                 &d.m_strGtin,
-                                 &d.m_strUpc,
-                                 &d.m_strSupplierAltPid,
-                                 &d.m_strBuyerPid,
-                                 &d.m_strManufacturerPid,
-                                 &d.m_strManufacturerName,
-                                 &d.m_strManufacturerTypeDescr,
-                                 &d.m_strErpGroupBuyer,
-                                 &d.m_strErpGroupSupplier,
-                                 &d.m_strSpecialTreatmentClass,
-                                 &d.m_strDeliveryTime,
-                                 &d.m_strKeyword,
-                                 &d.m_strRemarks,
-                                 &d.m_strSegment,
-                                 &d.m_strProductOrder,
-                                 &d.m_strProductStatus,
-                                 &d.m_strInternationalRestrictions,
-                                 &d.m_strProductType,
-                                 &d.m_strProductCategory,
-                                 &o.m_strOrderUnit,  // the order conditions repeat the order unit
-                                 &o.m_strOrderUnit,
-                                 &o.m_strContentUnit};
-        for (size_t i = 0; i < std::size(base); ++i) Set(b[i], *base[i]);
-        Set(b[26], Int(o.m_nNoCuPerOu));
-        Set(b[27], Int(o.m_nPriceQuantity));
-        Set(b[28], Dec(o.m_dQuantityMin));
-        Set(b[29], Dec(o.m_dQuantityInterval));
-        Set(b[30], Dec(o.m_dQuantityMax));
-        Set(b[31], p.m_logisticDetails.m_strCustomsTariffNumber);
-        Set(b[32], p.m_logisticDetails.m_strCountryOfOrigin);
+        C_BME_Product& p = const_cast<C_BME_Product&>(node.m_product);  // only read
+        SetGroup<BASE>(0, [&](FieldHolder h) { return ArticlePart(p, h); });
 
         // prices, numbered on through the price blocks
-        size_t n = 0;
-        for (int i = 0; i < p.m_priceDetails.m_nCount && n < m_names.prices.size(); ++i) {
+        int n = 0;
+        const int prices = m_columns.Repeats(PRICES);
+        for (int i = 0; i < p.m_priceDetails.m_nCount && n < prices; ++i) {
             const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(i);
             if (!block) break;
-            for (int j = 0; j < block->m_priceList.m_nCount && n < m_names.prices.size(); ++j, ++n) {
+            for (int j = 0; j < block->m_priceList.m_nCount && n < prices; ++j, ++n) {
                 const C_BME_Product_Price* price = block->m_priceList.GetAt(j);
                 if (!price) break;
-                const std::vector<CString>& c = m_names.prices[n];
-                Set(c[0], block->m_strValidStartDate);
-                Set(c[1], block->m_strValidEndDate);
-                Set(c[2], Int(block->m_nDailyPrice));
-                Set(c[3], price->m_strPriceType);
-                Set(c[4], Dec(price->m_dPriceAmount));
-                Set(c[5], price->m_strPriceFormula);
-                Set(c[6], price->m_strPriceCurrency);
-                Set(c[7], Dec(price->m_dTax));
-                Set(c[8], Dec(price->m_dPriceFactor));
-                Set(c[9], Dec(price->m_dLowerBound));
-                Set(c[10], price->m_strTerritory);
+                SetGroup<PRICES>(n, [&](FieldHolder h) -> const void* {
+                    return h == FieldHolder::PriceBlock ? static_cast<const void*>(block) : price;
+                });
             }
         }
 
-        for (int i = 0; i < p.m_mime.m_nCount && size_t(i) < m_names.documents.size(); ++i) {
-            const C_BME_Mime* m = p.m_mime.GetAt(i);
-            if (!m) break;
-            const std::vector<CString>& c = m_names.documents[size_t(i)];
-            Set(c[0], m->m_strMimeType);
-            Set(c[1], m->m_strMimeSource);
-            Set(c[2], m->m_strMimeDescr);
-            Set(c[3], m->m_strMimeAlt);
-            Set(c[4], m->m_strMimePurpose);
-        }
-
-        const C_BME_User_Defined_Extensions& u = p.m_udx;
-        const std::vector<CString>& e = m_names.extension;
-        Set(e[0], u.m_strManufacturerAcronym);
-        Set(e[1], u.m_strExpirationDate);
-        Set(e[2], u.m_discountGroup.m_strDiscountGroupManufacturer);
-        Set(e[3], u.m_discountGroup.m_strDiscountGroupSupplier);
-        Set(e[4], Dec(u.m_logisticDetails.m_dNetweight));
-        Set(e[5], Dec(u.m_logisticDetails.m_dNetlength));
-        Set(e[6], Dec(u.m_logisticDetails.m_dNetwidth));
-        Set(e[7], Dec(u.m_logisticDetails.m_dNetdepth));
-        Set(e[8], u.m_logisticDetails.m_strPreferenceKey);
-        Set(e[9], u.m_logisticDetails.m_strRegionOfOrigin);
-        Set(e[10], u.m_reach.m_strReachListdate);
-        Set(e[11], u.m_reach.m_strReachInfo);
-
-        for (int i = 0; i < u.m_packingUnits.m_nCount && size_t(i) < m_names.packingUnits.size(); ++i) {
-            const C_BME_UDX_EDXF_Unit* pu = u.m_packingUnits.GetAt(i);
-            if (!pu) break;
-            const std::vector<CString>& c = m_names.packingUnits[size_t(i)];
-            Set(c[0], Int(pu->m_nQuantityMin));
-            Set(c[1], Int(pu->m_nQuantityMax));
-            Set(c[2], pu->m_strPackingUnitCode);
-            Set(c[3], Dec(pu->m_dVolume));
-            Set(c[4], Dec(pu->m_dWeight));
-            Set(c[5], Dec(pu->m_dLength));
-            Set(c[6], Dec(pu->m_dWidth));
-            Set(c[7], Dec(pu->m_dDepth));
-            Set(c[8], pu->m_strEan);
-        }
-
-        for (int i = 0; i < u.m_surcharges.m_nCount && size_t(i) < m_names.surcharges.size(); ++i) {
-            const C_BME_UDX_EDXF_Surcharge* s = u.m_surcharges.GetAt(i);
-            if (!s) break;
-            const std::vector<CString>& c = m_names.surcharges[size_t(i)];
-            Set(c[0], s->m_strSurchargeType);
-            Set(c[1], s->m_strSurchargeManner);
-            Set(c[2], Dec(s->m_dSurchargePercentage));
-            Set(c[3], Dec(s->m_dSurchargePriceAmount));
-            Set(c[4], Dec(s->m_dMaterialBasis));
-            Set(c[5], Dec(s->m_dMaterialBasisWeight));
-            Set(c[6], Dec(s->m_dMaterialBasisSurchargeThreshold));
-            Set(c[7], Dec(s->m_dMaterialBasisSurchargeShutter));
-            Set(c[8], Dec(s->m_dMaterialBasisSurchargeCredit));
-            Set(c[9], Dec(s->m_dSurchargeCalculation));
-        }
+        SetElements<DOCUMENTS>(FieldHolder::Mime, p);
+        SetGroup<EXTENSION>(0, [&](FieldHolder h) { return ArticlePart(p, h); });
+        SetElements<PACKING_UNITS>(FieldHolder::PackingUnit, p);
+        SetElements<SURCHARGES>(FieldHolder::Surcharge, p);
 
         // group n: the ancestor group at level n
-        for (size_t n = 1; n <= m_names.groups.size() && n < ancestors.size() && int(n) < node.m_nLevel; ++n) {
+        for (size_t n = 1; int(n) <= m_columns.GroupLevels() && n < ancestors.size() && int(n) < node.m_nLevel; ++n) {
             const CSet* g = ancestors[n];
             if (!g || g->m_nType != NODE_GROUP || !g->m_pGroup) continue;
-            const std::vector<CString>& c = m_names.groups[n - 1];
-            Set(c[0], g->m_pGroup->m_strGroupId);
-            Set(c[1], g->m_pGroup->m_strGroupName);
-            Set(c[2], g->m_pGroup->m_strGroupDescription);
+            int c = m_columns.FirstOfGroup(int(n));
+            Set(c, g->m_pGroup->m_strGroupId);
+            Set(c + 1, g->m_pGroup->m_strGroupName);
+            Set(c + 2, g->m_pGroup->m_strGroupDescription);
         }
     }
 
 private:
-    // Empty values are set too: a column's fixed value replaces them.
-    void Set(const CString& column, const CString& value) {
-        auto it = m_index.find(&column);
-        if (it != m_index.end())
-            m_csv.SetValueAt(it->second, value, FALSE, FALSE);
-        else
-            m_csv.SetValue(column, value, FALSE, FALSE);
+    // The fields of element n of a group; holderOf gives the object of each field's holder.
+    template <ColumnGroup G, class HolderOf>
+    void SetGroup(int n, HolderOf&& holderOf) {
+        const int c = m_columns.First(G, n);
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (SetField<kGroupRows<G>[I]>(c + int(I), holderOf), ...);
+        }(std::make_index_sequence<kGroupRows<G>.size()>());
     }
 
+    template <int Row, class HolderOf>
+    void SetField(int column, HolderOf& holderOf) {
+        const void* holder = holderOf(kArticleFields[Row].holder);
+        const auto& v = article_rows::FieldOf<Row>(const_cast<void*>(holder));
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, CString>) Set(column, v);
+        else if constexpr (std::is_same_v<V, int32_t>) Set(column, CTool::IntToText(v));
+        else Set(column, Dec(v));
+    }
+
+    // The group of a repeated part: one element after the other.
+    template <ColumnGroup G>
+    void SetElements(FieldHolder element, C_BME_Product& p) {
+        const ArticleField& start = *ArticleListStart(element);
+        void* head = start.at(ArticlePart(p, start.holder));
+        const int count = start.list->count(head);
+        for (int i = 0; i < count && i < m_columns.Repeats(G); ++i) {
+            const void* e = start.list->at(head, i);
+            if (!e) break;
+            SetGroup<G>(i, [e](FieldHolder) { return e; });
+        }
+    }
+
+    // Empty values are set too: a column's fixed value replaces them.
+    void Set(int column, const CString& value) { m_csv.SetValueAt(m_index[size_t(column)], value, FALSE, FALSE); }
+
     CModulCSV& m_csv;
-    const ColumnNames& m_names;
-    std::unordered_map<const CString*, int> m_index;  // a name of m_names -> its column
+    const ArticleColumns& m_columns;
+    std::vector<int> m_index;  // column of m_columns -> column of the engine
 };
 
 CString ExceptionText() {
@@ -286,8 +231,8 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     CModulCSV csv;
     csv.Reset();
     ArticleLayout layout = ArticleLayout::Of(catalog);
-    ColumnNames names(*ctx.fields, layout);
-    names.ForEach([&](const CString& name) { csv.AddColumn(name, CString(), 1); });
+    ArticleColumns columns(layout);
+    for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
 
     if (!csv.ExportDialog("csv.ini", layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
 
@@ -302,7 +247,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
         progress.SetWindowSize(1, 300);
         SetCheckpoint(2113);
 
-        RecordFiller filler(csv, names);
+        RecordFiller filler(csv, columns);
         std::vector<const CSet*> ancestors;  // the last group met at each level
         CSet* node = catalog.m_pHead;
         for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
@@ -356,7 +301,10 @@ ArticleLayout ArticleLayout::Of(CSetCtrl& catalog) {
 }
 
 int ArticleLayout::ColumnCount() const {
-    return 33 + 11 * prices + 5 * documents + 12 + 9 * packingUnits + 10 * surcharges + 3 * groupLevels;
+    int n = 0;
+    for (int g = 0; g < GROUP_COUNT; ++g)
+        n += GroupRepeats(*this, ColumnGroup(g)) * int(GroupRows(ColumnGroup(g)).size());
+    return n + int(kGroupWords.size()) * groupLevels;
 }
 
 CString ArticleLayout::Section() const {
@@ -365,9 +313,9 @@ CString ArticleLayout::Section() const {
     return s;
 }
 
-void AddArticleColumns(CModulCSV& csv, CBMECatData& fields, const ArticleLayout& layout) {
-    ColumnNames names(fields, layout);
-    names.ForEach([&](const CString& name) { csv.AddColumn(name, CString(), 1); });
+void AddArticleColumns(CModulCSV& csv, CBMECatData&, const ArticleLayout& layout) {
+    ArticleColumns columns(layout);
+    for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
 }
 
 ArticleExportOutcome ExportArticles(const ArticleExportContext& context) {

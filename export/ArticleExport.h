@@ -24,7 +24,8 @@ struct ArticleLayout {
     int groupLevels = 0;    // G: deepest group level
 
     static ArticleLayout Of(CSetCtrl& catalog);
-    // 33 + 11 P + 5 M + 12 + 9 V + 10 Z + 3 G
+    // The article table's exported fields of each group times the group's
+    // repetitions, and 3 per group level: 33 + 11 P + 5 M + 12 + 9 V + 10 Z + 3 G
     int ColumnCount() const;
     // The "csv.ini" section of this layout: "Export Artikel (P;M;V;Z;G)".
     CString Section() const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CProgressWnd.h"
+#include "model/ArticleFields.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -779,17 +780,7 @@ namespace {
 
 // Fewest bytes one node record can take in a file of that version: level, type,
 // name, check state, parent id and the product record with empty texts and lists.
-size_t MinNodeBytes(int nVersion) {
-    size_t product = 1                                   // SUPPLIER_PID
-                     + (nVersion >= 6 ? 22 : 20)         // details
-                     + 4                                 // feature blocks
-                     + 2 + 4 + 4 + 3 * 8                 // order details
-                     + 4 + 4                             // price details, MIME
-                     + 2                                 // logistic details
-                     + 2 + 2 + 4 + 8 + (nVersion >= 7 ? 24 : 0) + 2 + 2 + 4  // UDX
-                     + (nVersion >= 3 ? 4 : 0);          // references
-    return 4 + 4 + 1 + 4 + 1 + product;
-}
+size_t MinNodeBytes(int nVersion) { return 4 + 4 + 1 + 4 + 1 + MinArticleBytes(nVersion); }
 
 bool IsNamedFile(CArchive& ar) { return ar.GetFile() && !ar.GetFile()->GetFilePath().IsEmpty(); }
 

@@ -28,9 +28,17 @@ CString Ordinal(int n) {
     return s;
 }
 
-// The price-block fields a value row of a branch stores into.
-bool IsBranchStoredKey(const CString& key) {
-    return key == "VALID_START_DATE" || key == "VALID_END_DATE" || key == "PRICE_TYPE" || key == "PRICE_AMOUNT";
+bool IsGroupKind(const ArticleField& f) { return f.kind == KIND_GROUP || f.kind == KIND_LIST_START; }
+
+// Stores an edited value into the field.
+void StoreEdit(const ArticleField& f, void* holder, const CString& value) {
+    void* p = f.at(holder);
+    switch (f.type) {
+        case FieldType::Text: *static_cast<CString*>(p) = value; break;
+        case FieldType::Integer: *static_cast<int32_t*>(p) = CGridCtrl::ParseLeadingInt(value); break;
+        case FieldType::Decimal: *static_cast<double*>(p) = CTool::ParseDecimal(value); break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -74,54 +82,6 @@ void ArticleGrid::SetupGrid() {
     m_tree.TreeSetup(&m_grid, COL_CAPTION, n + 1, 1, m_data.m_abyLevel, TRUE, TRUE);
 }
 
-namespace {
-
-struct StoredField {
-    const char* key;
-    CString C_BME_Product_Details::*field;  // null: SUPPLIER_PID, a field of the article itself
-};
-
-// The article's text fields that an edit in the grid stores.
-const StoredField kStoredFields[] = {
-    {"SUPPLIER_PID", nullptr},
-    {"DESCRIPTION_SHORT", &C_BME_Product_Details::m_strDescriptionShort},
-    {"DESCRIPTION_LONG", &C_BME_Product_Details::m_strDescriptionLong},
-    {"EAN", &C_BME_Product_Details::m_strEan},
-    {"GTIN", &C_BME_Product_Details::m_strGtin},
-    {"UPC", &C_BME_Product_Details::m_strUpc},
-    {"SUPPLIER_ALT_PID", &C_BME_Product_Details::m_strSupplierAltPid},
-    {"BUYER_PID", &C_BME_Product_Details::m_strBuyerPid},
-    {"MANUFACTURER_PID", &C_BME_Product_Details::m_strManufacturerPid},
-    {"MANUFACTURER_NAME", &C_BME_Product_Details::m_strManufacturerName},
-    {"MANUFACTURER_TYPE_DESCR", &C_BME_Product_Details::m_strManufacturerTypeDescr},
-    {"ERP_GROUP_BUYER", &C_BME_Product_Details::m_strErpGroupBuyer},
-    {"ERP_GROUP_SUPPLIER", &C_BME_Product_Details::m_strErpGroupSupplier},
-    {"SPECIAL_TREATMENT_CLASS", &C_BME_Product_Details::m_strSpecialTreatmentClass},
-    {"DELIVERY_TIME", &C_BME_Product_Details::m_strDeliveryTime},
-    {"KEYWORD", &C_BME_Product_Details::m_strKeyword},
-    {"REMARKS", &C_BME_Product_Details::m_strRemarks},
-    {"SEGMENT", &C_BME_Product_Details::m_strSegment},
-    {"PRODUCT_ORDER", &C_BME_Product_Details::m_strProductOrder},
-    {"PRODUCT_STATUS", &C_BME_Product_Details::m_strProductStatus},
-    {"INTERNATIONAL_RESTRICTIONS", &C_BME_Product_Details::m_strInternationalRestrictions},
-    {"PRODUCT_TYPE", &C_BME_Product_Details::m_strProductType},
-    {"PRODUCT_CATEGORY", &C_BME_Product_Details::m_strProductCategory},
-};
-
-const StoredField* FindStoredField(const CString& key) {
-    for (const StoredField& f : kStoredFields)
-        if (key == f.key) return &f;
-    return nullptr;
-}
-
-}  // namespace
-
-CString* ArticleGrid::StoredTextField(C_BME_Product& p, const CString& key) {
-    const StoredField* f = FindStoredField(key);
-    if (!f) return nullptr;
-    return f->field ? &(p.m_details.*(f->field)) : &p.m_strSupplierPid;
-}
-
 CString ArticleGrid::StripMimeRoot(const CString& strFolder, const CString& strMimeRoot) {
     CString root(strMimeRoot);
     root.Replace('\\', '/');
@@ -146,8 +106,8 @@ CString ArticleGrid::HtmlFolder() {
 
 bool ArticleGrid::IsValueStored(int nRow) const {
     if (nRow < m_grid.GetFixedRowCount() || nRow >= m_grid.GetRowCount()) return false;
-    CString key = m_grid.GetItemText(nRow, COL_KEY);
-    return FindStoredField(key) != nullptr || IsBranchStoredKey(key);
+    const ArticleField* f = FindArticleField(m_grid.GetItemText(nRow, COL_KEY).view());
+    return f && f->Has(FIELD_EDIT);
 }
 
 bool ArticleGrid::IsPictureRow(int nRow) const {
@@ -164,26 +124,22 @@ void ArticleGrid::SetRowIndexes(int nRow, int nIndex1, int nIndex2) {
     m_rowPrice[size_t(nRow)] = nIndex2;
 }
 
-int ArticleGrid::SetFieldRow(const CString& strKey, int nRow, const CString& strValue, int nIndex1, int nIndex2) {
+int ArticleGrid::SetFieldRow(const ArticleField& f, int nRow, const CString& strValue, int nIndex1, int nIndex2) {
     CString number;
     number.Format("%d", nRow);
     m_grid.SetItemText(nRow, COL_NUMBER, number);
-    m_grid.SetItemText(nRow, COL_CAPTION, m_data.GetFieldCaption(strKey));
+    m_grid.SetItemText(nRow, COL_CAPTION, f.caption);
     m_grid.SetItemText(nRow, COL_VALUE, strValue);
-    m_grid.SetItemFgColour(nRow, COL_VALUE, m_data.IsGroupField(strKey) ? kGroupFieldColour : CLR_DEFAULT);
-    m_grid.SetItemText(nRow, COL_KEY, strKey);
+    m_grid.SetItemFgColour(nRow, COL_VALUE, IsGroupKind(f) ? kGroupFieldColour : CLR_DEFAULT);
+    m_grid.SetItemText(nRow, COL_KEY, f.name);
     m_grid.SetItemFormat(nRow, COL_VALUE, kValueFormat);
     // Only values that an edit stores may be edited: any other edit would
     // show the old value again after the refill.
     m_grid.SetItemState(nRow, COL_CAPTION, GVIS_READONLY);
     m_grid.SetItemState(nRow, COL_KEY, GVIS_READONLY);
-    m_grid.SetItemState(nRow, COL_VALUE, IsValueStored(nRow) ? 0 : GVIS_READONLY);
+    m_grid.SetItemState(nRow, COL_VALUE, f.Has(FIELD_EDIT) ? 0 : GVIS_READONLY);
     SetRowIndexes(nRow, nIndex1, nIndex2);
     return 1;
-}
-
-int ArticleGrid::SetFieldRowById(const CString& strKey, int nBase, const CString& strValue) {
-    return SetFieldRow(strKey, nBase + m_data.FindFieldId(strKey), strValue, 0, 0);
 }
 
 int ArticleGrid::InsertSection(const CString& strKey, int nRow) {
@@ -197,7 +153,7 @@ int ArticleGrid::InsertSection(const CString& strKey, int nRow) {
     return inserted;
 }
 
-int ArticleGrid::SetPictureRow(const CString& strKey, int nRow, const CString& strFolder,
+int ArticleGrid::SetPictureRow(const ArticleField& f, int nRow, const CString& strFolder,
                                const CString& strFileName) {
     CString folder(strFolder);
     CString mimeRoot = m_catalog.m_header.m_catalog.m_strMimeRoot;
@@ -209,7 +165,7 @@ int ArticleGrid::SetPictureRow(const CString& strKey, int nRow, const CString& s
     CString number;
     number.Format("%d", nRow);
     m_grid.SetItemText(nRow, COL_NUMBER, number);
-    m_grid.SetItemText(nRow, COL_CAPTION, m_data.GetFieldCaption(strKey));
+    m_grid.SetItemText(nRow, COL_CAPTION, f.caption);
     m_grid.SetItemState(nRow, COL_CAPTION, GVIS_READONLY);
     m_grid.SetCellType(nRow, COL_VALUE, GVCELL_PICTURE);
     if (CGridCell* cell = m_grid.GetCell(nRow, COL_VALUE)) {
@@ -313,229 +269,140 @@ void ArticleGrid::DoFill() {
 }
 
 void ArticleGrid::FillArticle(CSet* pNode) {
-    const C_BME_Product& p = pNode->m_product;
-    const C_BME_Product_Details& d = p.m_details;
+    // the rows outside repeated elements at their table places, the branches
+    // of the repeated elements inserted where their rows stand in the table
+    C_BME_Product& p = pNode->m_product;
+    int r = 1;
+    for (int i = 0; i < kArticleFieldCount; i = kArticleFieldNext[size_t(i)]) {
+        const ArticleField& f = kArticleFields[i];
+        if (f.kind == KIND_LIST_START) {
+            FillElements(i, ArticlePart(p, f.holder), -1, r);
+            continue;
+        }
+        CString value;
+        if (f.Has(FIELD_COUNT)) {
+            const ArticleField& list = kArticleFields[i + 1];
+            value = Count(ElementCount(list, ArticlePart(p, list.holder)));
+        } else if (f.at) {
+            value = FieldShownText(f, ArticlePart(p, f.holder));
+        }
+        SetFieldRow(f, r++, value, 0, 0);
+    }
+}
 
-    SetFieldRowById("SUPPLIER_PID", 0, p.m_strSupplierPid);
-    SetFieldRowById("PRODUCT_DETAILS", 0, d.m_strDescriptionShort);
-    SetFieldRowById("DESCRIPTION_SHORT", 0, d.m_strDescriptionShort);
-    SetFieldRowById("DESCRIPTION_LONG", 0, d.m_strDescriptionLong);
-    SetFieldRowById("EAN", 0, d.m_strEan);
-    SetFieldRowById("GTIN", 0, d.m_strGtin);
-    SetFieldRowById("UPC", 0, d.m_strUpc);
-    SetFieldRowById("SUPPLIER_ALT_PID", 0, d.m_strSupplierAltPid);
-    SetFieldRowById("BUYER_PID", 0, d.m_strBuyerPid);
-    SetFieldRowById("MANUFACTURER_PID", 0, d.m_strManufacturerPid);
-    SetFieldRowById("MANUFACTURER_NAME", 0, d.m_strManufacturerName);
-    SetFieldRowById("MANUFACTURER_TYPE_DESCR", 0, d.m_strManufacturerTypeDescr);
-    SetFieldRowById("ERP_GROUP_BUYER", 0, d.m_strErpGroupBuyer);
-    SetFieldRowById("ERP_GROUP_SUPPLIER", 0, d.m_strErpGroupSupplier);
-    SetFieldRowById("SPECIAL_TREATMENT_CLASS", 0, d.m_strSpecialTreatmentClass);
-    SetFieldRowById("DELIVERY_TIME", 0, d.m_strDeliveryTime);
-    SetFieldRowById("KEYWORD", 0, d.m_strKeyword);
-    SetFieldRowById("REMARKS", 0, d.m_strRemarks);
-    SetFieldRowById("SEGMENT", 0, d.m_strSegment);
-    SetFieldRowById("PRODUCT_ORDER", 0, d.m_strProductOrder);
-    SetFieldRowById("PRODUCT_STATUS", 0, d.m_strProductStatus);
-    SetFieldRowById("INTERNATIONAL_RESTRICTIONS", 0, d.m_strInternationalRestrictions);
-    SetFieldRowById("PRODUCT_TYPE", 0, d.m_strProductType);
-    SetFieldRowById("PRODUCT_CATEGORY", 0, d.m_strProductCategory);
+void ArticleGrid::FillElements(int nStart, void* pParent, int nOuter, int& r) {
+    const ArticleField& s = kArticleFields[nStart];
+    void* head = s.at(pParent);
+    const int count = s.list->count(head);
+    if (s.element == FieldHolder::Reference) {
+        FillReferences(nStart, head, count, r);
+        return;
+    }
+    for (int n = 0; n < count; ++n) {
+        void* element = s.list->at(head, n);
+        if (!element) break;
+        FillElement(nStart, element, n, nOuter, r);
+    }
+}
 
-    int r = m_data.FindFieldId("PRODUCT_CATEGORY") + 1;
+void ArticleGrid::FillElement(int nStart, void* pElement, int n, int nOuter, int& r) {
+    const ArticleField& s = kArticleFields[nStart];
+    // the indexes a row keeps for its write-back: the element of the outermost
+    // repeated element, the element within it
+    const int first = nOuter < 0 ? n : nOuter, second = nOuter < 0 ? 0 : n;
+    int k = InsertSection(s.name, r);
+    SetStartRow(s, pElement, n, first, second, r);
+    int j = nStart + 1;
+    for (int row = r + 1; kArticleFields[j].kind != KIND_LIST_START && kArticleFields[j].kind != KIND_LIST_END;
+         ++j, ++row)
+        SetFieldRow(kArticleFields[j], row, FieldShownText(kArticleFields[j], pElement), first, second);
+    r += k;
+    for (; kArticleFields[j].kind == KIND_LIST_START; j = kArticleFieldNext[size_t(j)]) FillElements(j, pElement, n, r);
+}
 
-    // feature blocks and their features
-    for (int n = 0; n < p.m_features.m_nCount; ++n) {
-        const C_BME_Product_Features* block = p.m_features.GetAt(n);
-        if (!block) break;
-        int k = InsertSection("PRODUCT_FEATURES", r);
-        SetFieldRow("PRODUCT_FEATURES", r, Ordinal(n), n, 0);
-        SetFieldRow("REFERENCE_FEATURE_SYSTEM_NAME", r + 1, block->m_strReferenceFeatureSystemName, n, 0);
-        SetFieldRow("REFERENCE_FEATURE_GROUP_ID", r + 2, block->m_strReferenceFeatureGroupId, n, 0);
-        SetFieldRow("REFERENCE_FEATURE_GROUP_NAME", r + 3, block->m_strReferenceFeatureGroupName, n, 0);
-        r += k;
-        for (int f = 0; f < block->m_featureList.m_nCount; ++f) {
-            const C_BME_Feature* ft = block->m_featureList.GetAt(f);
-            if (!ft) break;
+void ArticleGrid::SetStartRow(const ArticleField& s, const void* pElement, int n, int nIndex1, int nIndex2, int r) {
+    switch (s.element) {
+        case FieldHolder::FeatureBlock:
+        case FieldHolder::PriceBlock:
+            SetFieldRow(s, r, Ordinal(n), nIndex1, nIndex2);
+            return;
+        case FieldHolder::Feature: {
+            const C_BME_Feature* ft = static_cast<const C_BME_Feature*>(pElement);
             CString text;
             text.Format("%s: %s %s", ft->m_strFName.c_str(), ft->m_strFValue.c_str(), ft->m_strFUnit.c_str());
             if (!ft->m_strFValueDetails.IsEmpty()) text += ", " + ft->m_strFValueDetails;
-            k = InsertSection("FEATURE", r);
-            SetFieldRow("FEATURE", r, text, n, f);
-            SetFieldRow("FNAME", r + 1, ft->m_strFName, n, f);
-            SetFieldRow("FVALUE", r + 2, ft->m_strFValue, n, f);
-            SetFieldRow("FUNIT", r + 3, ft->m_strFUnit, n, f);
-            SetFieldRow("FVALUE_DETAILS", r + 4, ft->m_strFValueDetails, n, f);
-            r += k;
+            SetFieldRow(s, r, text, nIndex1, nIndex2);
+            return;
         }
-    }
-
-    // price blocks and their prices
-    for (int n = 0; n < p.m_priceDetails.m_nCount; ++n) {
-        const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(n);
-        if (!block) break;
-        int k = InsertSection("PRODUCT_PRICE_DETAIL", r);
-        SetFieldRow("PRODUCT_PRICE_DETAIL", r, Ordinal(n), n, 0);
-        SetFieldRow("VALID_START_DATE", r + 1, block->m_strValidStartDate, n, 0);
-        SetFieldRow("VALID_END_DATE", r + 2, block->m_strValidEndDate, n, 0);
-        SetFieldRow("DAILY_PRICE", r + 3, Num(block->m_nDailyPrice), n, 0);
-        r += k;
-        for (int q = 0; q < block->m_priceList.m_nCount; ++q) {
-            const C_BME_Product_Price* pr = block->m_priceList.GetAt(q);
-            if (!pr) break;
-            k = InsertSection("PRODUCT_PRICE", r);
-            SetFieldRow("PRODUCT_PRICE", r,
-                        Dec(pr->m_dPriceAmount) + " " + pr->m_strPriceCurrency + " (" + pr->m_strPriceType + ")", n, q);
-            SetFieldRow("PRICE_TYPE", r + 1, pr->m_strPriceType, n, q);
-            SetFieldRow("PRICE_AMOUNT", r + 2, Dec(pr->m_dPriceAmount), n, q);
-            SetFieldRow("PRICE_FORMULA", r + 3, pr->m_strPriceFormula, n, q);
-            SetFieldRow("PRICE_CURRENCY", r + 4, pr->m_strPriceCurrency, n, q);
-            SetFieldRow("TAX", r + 5, Dec(pr->m_dTax), n, q);
-            SetFieldRow("PRICE_FACTOR", r + 6, Dec(pr->m_dPriceFactor), n, q);
-            SetFieldRow("LOWER_BOUND", r + 7, Dec(pr->m_dLowerBound), n, q);
-            SetFieldRow("TERRITORY", r + 8, pr->m_strTerritory, n, q);
-            r += k;
+        case FieldHolder::Price: {
+            const C_BME_Product_Price* pr = static_cast<const C_BME_Product_Price*>(pElement);
+            SetFieldRow(s, r, Dec(pr->m_dPriceAmount) + " " + pr->m_strPriceCurrency + " (" + pr->m_strPriceType + ")",
+                        nIndex1, nIndex2);
+            return;
         }
-    }
-
-    // documents and pictures
-    SetFieldRow("MIME_INFO", r, Count(p.m_mime.m_nCount), 0, 0);
-    ++r;
-    for (int i = 0; i < p.m_mime.m_nCount; ++i) {
-        const C_BME_Mime* m = p.m_mime.GetAt(i);
-        if (!m) break;
-        int k = InsertSection("MIME", r);
-        const CString& type = m->m_strMimeType;
-        bool text = type.Find("text/") >= 0;
-        bool html = text && type.Find("text/html") >= 0;
-        if (text && type.Find("text/plain") >= 0) {
-            SetFieldRow("MIME", r, m->m_strMimeSource, i, 0);
-        } else if (html && i < 1000) {
-            if (m_htmlFiles.size() <= size_t(i)) m_htmlFiles.resize(size_t(i) + 1);
-            m_htmlFiles[size_t(i)] = WriteHtmlPage(i, m->m_strMimeSource);
-            SetPictureRow("MIME", r, CString(), m_htmlFiles[size_t(i)]);
-            m_htmlRows.push_back(r);
-        } else if (text) {
-            SetFieldRow("MIME", r, CString(), i, 0);
-        } else {
-            SetPictureRow("MIME", r, m_catalog.m_strPictureFolder, m->m_strMimeSource);
+        case FieldHolder::Mime: {
+            // documents and pictures
+            const C_BME_Mime* m = static_cast<const C_BME_Mime*>(pElement);
+            const CString& type = m->m_strMimeType;
+            bool text = type.Find("text/") >= 0;
+            bool html = text && type.Find("text/html") >= 0;
+            if (text && type.Find("text/plain") >= 0) {
+                SetFieldRow(s, r, m->m_strMimeSource, nIndex1, nIndex2);
+            } else if (html && n < 1000) {
+                if (m_htmlFiles.size() <= size_t(n)) m_htmlFiles.resize(size_t(n) + 1);
+                m_htmlFiles[size_t(n)] = WriteHtmlPage(n, m->m_strMimeSource);
+                SetPictureRow(s, r, CString(), m_htmlFiles[size_t(n)]);
+                m_htmlRows.push_back(r);
+            } else if (text) {
+                SetFieldRow(s, r, CString(), nIndex1, nIndex2);
+            } else {
+                SetPictureRow(s, r, m_catalog.m_strPictureFolder, m->m_strMimeSource);
+            }
+            return;
         }
-        SetFieldRow("MIME_TYPE", r + 1, m->m_strMimeType, i, 0);
-        SetFieldRow("MIME_SOURCE", r + 2, html ? CTool::DecodeCharRefs(m->m_strMimeSource) : m->m_strMimeSource, i, 0);
-        SetFieldRow("MIME_DESCR", r + 3, m->m_strMimeDescr, i, 0);
-        SetFieldRow("MIME_ALT", r + 4, m->m_strMimeAlt, i, 0);
-        SetFieldRow("MIME_PURPOSE", r + 5, m->m_strMimePurpose, i, 0);
-        SetFieldRow("MIME_ORDER", r + 6, Num(m->m_nMimeOrder), i, 0);
-        r += k;
+        case FieldHolder::PackingUnit: {
+            const C_BME_UDX_EDXF_Unit* pu = static_cast<const C_BME_UDX_EDXF_Unit*>(pElement);
+            CString text = Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode;
+            SetFieldRow(s, r, text, nIndex1, nIndex2);
+            return;
+        }
+        case FieldHolder::Surcharge:
+            SetFieldRow(s, r, static_cast<const C_BME_UDX_EDXF_Surcharge*>(pElement)->m_strSurchargeType, nIndex1,
+                        nIndex2);
+            return;
+        case FieldHolder::Reference: {
+            const C_BME_Product_Reference* ref = static_cast<const C_BME_Product_Reference*>(pElement);
+            CString text = ref->m_strProdIdTo;
+            // an empty number names no article (it would find the catalogue's root)
+            CSet* target = ref->m_strProdIdTo.IsEmpty() ? nullptr : m_catalog.FindArticleByPid(ref->m_strProdIdTo);
+            if (target) text += " <<<" + target->m_product.m_details.m_strDescriptionShort + ">>>";
+            SetFieldRow(s, r, text, nIndex1, nIndex2);
+            return;
+        }
+        default:
+            SetFieldRow(s, r, CString(), nIndex1, nIndex2);
+            return;
     }
-
-    // order and logistic details, ETIM extension fields
-    const C_BME_Product_Order_Details& o = p.m_orderDetails;
-    const C_BME_User_Defined_Extensions& u = p.m_udx;
-    int base = r - m_data.FindFieldId("PRODUCT_ORDER_DETAILS");
-    SetFieldRowById("PRODUCT_ORDER_DETAILS", base, o.m_strOrderUnit);
-    SetFieldRowById("ORDER_UNIT", base, o.m_strOrderUnit);
-    SetFieldRowById("CONTENT_UNIT", base, o.m_strContentUnit);
-    SetFieldRowById("NO_CU_PER_OU", base, Num(o.m_nNoCuPerOu));
-    SetFieldRowById("PRICE_QUANTITY", base, Num(o.m_nPriceQuantity));
-    SetFieldRowById("QUANTITY_MIN", base, Dec(o.m_dQuantityMin));
-    SetFieldRowById("QUANTITY_INTERVAL", base, Dec(o.m_dQuantityInterval));
-    SetFieldRowById("QUANTITY_MAX", base, Dec(o.m_dQuantityMax));
-    SetFieldRowById("PRODUCT_LOGISTIC_DETAILS", base, p.m_logisticDetails.m_strCustomsTariffNumber);
-    SetFieldRowById("CUSTOMS_TARIFF_NUMBER", base, p.m_logisticDetails.m_strCustomsTariffNumber);
-    SetFieldRowById("COUNTRY_OF_ORIGIN", base, p.m_logisticDetails.m_strCountryOfOrigin);
-    SetFieldRowById("ETIM_EXTENSION", base, u.m_strManufacturerAcronym);
-    SetFieldRowById("MANUFACTURER_ACRONYM", base, u.m_strManufacturerAcronym);
-    SetFieldRowById("EXPIRATION_DATE", base, u.m_strExpirationDate);
-    SetFieldRowById("DISCOUNT_GROUP_MANUFACTURER", base, u.m_discountGroup.m_strDiscountGroupManufacturer);
-    SetFieldRowById("DISCOUNT_GROUP_SUPPLIER", base, u.m_discountGroup.m_strDiscountGroupSupplier);
-    SetFieldRowById("UDX.EDXF.PACKING_UNITS", base, Count(u.m_packingUnits.m_nCount));
-    r = base + m_data.FindFieldId("UDX.EDXF.PACKING_UNITS") + 1;
-
-    for (int i = 0; i < u.m_packingUnits.m_nCount; ++i) {
-        const C_BME_UDX_EDXF_Unit* pu = u.m_packingUnits.GetAt(i);
-        if (!pu) break;
-        int k = InsertSection("UDX.EDXF.PACKING_UNIT", r);
-        SetFieldRow("UDX.EDXF.PACKING_UNIT", r,
-                    Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode, i, 0);
-        SetFieldRow("UDX.EDXF.QUANTITY_MIN", r + 1, Num(pu->m_nQuantityMin), i, 0);
-        SetFieldRow("UDX.EDXF.QUANTITY_MAX", r + 2, Num(pu->m_nQuantityMax), i, 0);
-        SetFieldRow("UDX.EDXF.PACKING_UNIT_CODE", r + 3, pu->m_strPackingUnitCode, i, 0);
-        SetFieldRow("UDX.EDXF.VOLUME", r + 4, Dec(pu->m_dVolume), i, 0);
-        SetFieldRow("UDX.EDXF.WEIGHT", r + 5, Dec(pu->m_dWeight), i, 0);
-        SetFieldRow("UDX.EDXF.LENGTH", r + 6, Dec(pu->m_dLength), i, 0);
-        SetFieldRow("UDX.EDXF.WIDTH", r + 7, Dec(pu->m_dWidth), i, 0);
-        SetFieldRow("UDX.EDXF.DEPTH", r + 8, Dec(pu->m_dDepth), i, 0);
-        SetFieldRow("UDX.EDXF.EAN", r + 9, pu->m_strEan, i, 0);
-        r += k;
-    }
-
-    const C_BME_UDX_EDXF_Product_Logistic_Details& ul = u.m_logisticDetails;
-    base = r - m_data.FindFieldId("UDX.EDXF.PRODUCT_LOGISTIC_DETAILS");
-    SetFieldRowById("UDX.EDXF.PRODUCT_LOGISTIC_DETAILS", base, CString());
-    SetFieldRowById("UDX.EDXF.NETWEIGHT", base, Dec(ul.m_dNetweight));
-    SetFieldRowById("UDX.EDXF.NETLENGTH", base, Dec(ul.m_dNetlength));
-    SetFieldRowById("UDX.EDXF.NETWIDTH", base, Dec(ul.m_dNetwidth));
-    SetFieldRowById("UDX.EDXF.NETDEPTH", base, Dec(ul.m_dNetdepth));
-    SetFieldRowById("UDX.EDXF.PREFERENCE_KEY", base, ul.m_strPreferenceKey);
-    SetFieldRowById("UDX.EDXF.REGION_OF_ORIGIN", base, ul.m_strRegionOfOrigin);
-    SetFieldRowById("UDX.EDXF.REACH.HEADER", base, u.m_reach.m_strReachInfo);
-    SetFieldRowById("UDX.EDXF.REACH.LISTDATE", base, u.m_reach.m_strReachListdate);
-    SetFieldRowById("UDX.EDXF.REACH.INFO", base, u.m_reach.m_strReachInfo);
-    SetFieldRowById("UDX.EDXF.SURCHARGE_LIST", base, Count(u.m_surcharges.m_nCount));
-    r = base + m_data.FindFieldId("UDX.EDXF.SURCHARGE_LIST") + 1;
-
-    for (int i = 0; i < u.m_surcharges.m_nCount; ++i) {
-        const C_BME_UDX_EDXF_Surcharge* s = u.m_surcharges.GetAt(i);
-        if (!s) break;
-        int k = InsertSection("UDX.EDXF.SURCHARGE", r);
-        SetFieldRow("UDX.EDXF.SURCHARGE", r, s->m_strSurchargeType, i, 0);
-        SetFieldRow("UDX.EDXF.SURCHARGE_TYPE", r + 1, s->m_strSurchargeType, i, 0);
-        SetFieldRow("UDX.EDXF.SURCHARGE_MANNER", r + 2, s->m_strSurchargeManner, i, 0);
-        SetFieldRow("UDX.EDXF.SURCHARGE_PERCENTAGE", r + 3, Dec(s->m_dSurchargePercentage), i, 0);
-        SetFieldRow("UDX.EDXF.SURCHARGE_PRICE_AMOUNT", r + 4, Dec(s->m_dSurchargePriceAmount), i, 0);
-        SetFieldRow("UDX.EDXF.MATERIAL_BASIS", r + 5, Dec(s->m_dMaterialBasis), i, 0);
-        SetFieldRow("UDX.EDXF.MATERIAL_BASIS_WEIGHT", r + 6, Dec(s->m_dMaterialBasisWeight), i, 0);
-        SetFieldRow("UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD", r + 7, Dec(s->m_dMaterialBasisSurchargeThreshold), i, 0);
-        SetFieldRow("UDX.EDXF.MATERIAL_BASIS_SURCHARGE_SHUTTER", r + 8, Dec(s->m_dMaterialBasisSurchargeShutter), i, 0);
-        SetFieldRow("UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT", r + 9, Dec(s->m_dMaterialBasisSurchargeCredit), i, 0);
-        SetFieldRow("UDX.EDXF.SURCHARGE_CALCULATION", r + 10, Dec(s->m_dSurchargeCalculation), i, 0);
-        r += k;
-    }
-
-    SetFieldRow("PRODUCT_REFERENCE", r, Count(p.m_references.m_nCount), 0, 0);
-    ++r;
-    FillReferences(p, r);
-    SetFieldRow("END", r, CString(), 0, 0);
 }
 
-void ArticleGrid::FillReferences(const C_BME_Product& p, int& r) {
-    int count = p.m_references.m_nCount;
-    if (count <= 0) return;
+void ArticleGrid::FillReferences(int nStart, void* pHead, int nCount, int& r) {
+    if (nCount <= 0) return;
+    const ArticleField& s = kArticleFields[nStart];
     // The progress window handles pending events: timers must wait, and a
     // refill asked for meanwhile runs after this one (FillArticleGrid).
     BusyGuard busy;
     CProgressWnd progress(nullptr, "Artikelverweise werden aufgebaut ");
     progress.SetProgressRange(0, 100, 1);
     progress.SetWindowSize(1, 300);
-    for (int i = 0; i < count; ++i) {
-        const C_BME_Product_Reference* ref = p.m_references.GetAt(i);
+    for (int i = 0; i < nCount; ++i) {
+        void* ref = s.list->at(pHead, i);
         if (!ref) break;
         if (i % 10 == 0) {
-            progress.SetMessageText("%d von %d Artikel zugeordnet", i, count);
-            progress.SetProgressPos(100 * i / count);
+            progress.SetMessageText("%d von %d Artikel zugeordnet", i, nCount);
+            progress.SetProgressPos(100 * i / nCount);
             progress.PumpMessages(TRUE);
         }
-        CString text = ref->m_strProdIdTo;
-        // an empty number names no article (it would find the catalogue's root)
-        CSet* target = ref->m_strProdIdTo.IsEmpty() ? nullptr : m_catalog.FindArticleByPid(ref->m_strProdIdTo);
-        if (target) text += " <<<" + target->m_product.m_details.m_strDescriptionShort + ">>>";
-        int k = InsertSection("REFERENCE", r);
-        SetFieldRow("REFERENCE", r, text, i, 0);
-        SetFieldRow("REFERENCE_TYPE", r + 1, ref->m_strReferenceType, i, 0);
-        SetFieldRow("REFERENCE_QUANTITY", r + 2, Num(ref->m_nReferenceQuantity), i, 0);
-        SetFieldRow("REFERENCE_PROD_ID_TO", r + 3, ref->m_strProdIdTo, i, 0);
-        SetFieldRow("REFERENCE_DESCR", r + 4, ref->m_strReferenceDescr, i, 0);
-        r += k;
+        FillElement(nStart, ref, i, -1, r);
     }
     progress.DestroyWindow();
 }
@@ -563,18 +430,18 @@ int ArticleGrid::WriteBackArticleField(int nRow) {
     CString key = m_grid.GetItemText(nRow, COL_KEY);
     CString value = m_grid.GetItemText(nRow, COL_VALUE);
 
-    if (CString* field = StoredTextField(p, key)) {
-        *field = value;
-        // the article-number index must see the new number
-        if (key == "SUPPLIER_PID") m_catalog.InvalidateIndexes();
-    }
-    if (size_t(nRow) < m_rowPriceDetail.size() && IsBranchStoredKey(key)) {
-        C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(m_rowPriceDetail[size_t(nRow)]);
-        C_BME_Product_Price* price = block ? block->m_priceList.GetAt(m_rowPrice[size_t(nRow)]) : nullptr;
-        if (block && key == "VALID_START_DATE") block->m_strValidStartDate = value;
-        else if (block && key == "VALID_END_DATE") block->m_strValidEndDate = value;
-        else if (price && key == "PRICE_TYPE") price->m_strPriceType = value;
-        else if (price && key == "PRICE_AMOUNT") price->m_dPriceAmount = CTool::ParseDecimal(value);
+    const ArticleField* f = FindArticleField(key.view());
+    if (f && f->Has(FIELD_EDIT)) {
+        void* holder = nullptr;
+        if (!IsRepeatedHolder(f->holder))
+            holder = ArticlePart(p, f->holder);
+        else if (size_t(nRow) < m_rowPriceDetail.size())
+            holder = ArticleHolder(p, f->holder, m_rowPriceDetail[size_t(nRow)], m_rowPrice[size_t(nRow)]);
+        if (holder) {
+            StoreEdit(*f, holder, value);
+            // the article-number index must see the new number
+            if (key == "SUPPLIER_PID") m_catalog.InvalidateIndexes();
+        }
     }
     // A folder chosen for a missing picture serves every picture of the
     // catalogue. HTML pages live in the program's own folder and say nothing

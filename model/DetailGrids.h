@@ -55,13 +55,14 @@ public:
     // once the running fill has ended.
     void FillArticleGrid(int nMode);
 
-    int SetFieldRow(const CString& strKey, int nRow, const CString& strValue, int nIndex1, int nIndex2);
-    int SetFieldRowById(const CString& strKey, int nBase, const CString& strValue);
+    // Row nRow as the field's row showing strValue; the indexes say which
+    // element of a repeated element the row came from (see m_rowPriceDetail).
+    int SetFieldRow(const ArticleField& f, int nRow, const CString& strValue, int nIndex1, int nIndex2);
     // Inserts the rows of repeated element strKey at nRow; returns how many.
     int InsertSection(const CString& strKey, int nRow);
     // A picture cell in the value column showing strFileName (looked for in
     // strFolder, below the catalogue's MIME_ROOT when there is one).
-    int SetPictureRow(const CString& strKey, int nRow, const CString& strFolder, const CString& strFileName);
+    int SetPictureRow(const ArticleField& f, int nRow, const CString& strFolder, const CString& strFileName);
 
     // An edit is about to start in row nRow. On a reference row naming an
     // article of the catalogue, that article becomes current and the grid is
@@ -85,8 +86,6 @@ public:
     // The folder the user chose for a missing picture, without a trailing
     // MIME_ROOT (the picture rows add it again).
     static CString StripMimeRoot(const CString& strFolder, const CString& strMimeRoot);
-    // The text fields of an article that an edit stores, by element name; null for others.
-    static CString* StoredTextField(C_BME_Product& product, const CString& strKey);
     // Where the HTML pages of text/html entries are written (created private).
     static CString HtmlFolder();
 
@@ -104,14 +103,19 @@ public:
     std::vector<CString> m_expandedNames;  // the names among them with an expanded branch
     std::vector<int> m_pictureRows;
     std::vector<int> m_htmlRows;          // picture rows that show an HTML page of the fill
-    std::vector<int> m_rowPriceDetail;    // per grid row: the block (or entry) index the row came from
-    std::vector<int> m_rowPrice;          // per grid row: the index within that block
+    std::vector<int> m_rowPriceDetail;    // per grid row: the element (block) of the repeated element it came from
+    std::vector<int> m_rowPrice;          // per grid row: the element within that block (nested ones)
     std::vector<CString> m_htmlFiles;     // the HTML page of MIME entry i
 
 private:
     void DoFill();
     void FillArticle(CSet* pNode);
-    void FillReferences(const C_BME_Product& product, int& r);
+    // The branches of every element of the repeated element starting at table
+    // row nStart whose list head is in pParent; r: the grid row, moved on.
+    void FillElements(int nStart, void* pParent, int nOuter, int& r);
+    void FillElement(int nStart, void* pElement, int n, int nOuter, int& r);
+    void SetStartRow(const ArticleField& s, const void* pElement, int n, int nIndex1, int nIndex2, int r);
+    void FillReferences(int nStart, void* pHead, int nCount, int& r);
     CString WriteHtmlPage(int nIndex, const CString& strSource);
     void SetRowIndexes(int nRow, int nIndex1, int nIndex2);
 

@@ -93,6 +93,15 @@ protected:
     CElementList& operator=(const CElementList&) { return *this; }
     ~CElementList() { FreeChain(); }
 
+    // The derived class's assignment: its elements go, then src's fields and
+    // further elements are copied.
+    void AssignFrom(const T& src) {
+        if (self() == &src) return;
+        RemoveAll();
+        self()->CopyFields(src);
+        CopyTailFrom(src);
+    }
+
     // After the head's fields were copied from src's head: copy src's further
     // elements. The count ends as the number of elements actually copied.
     void CopyTailFrom(const T& src) {

@@ -1,23 +1,18 @@
 #pragma once
-// The two static tables of BMEcat elements the program handles (article and
-// catalogue header): element name, depth, German caption and kind of each row.
-// The detail views build their grids from them and the exports take their
-// column captions from them. CBMECatData and CBMECatHeader answer questions by
-// element name (exact, case-sensitive byte comparison).
+// The two tables of BMEcat elements the program shows (article and catalogue
+// header) as rows of element name, depth, German caption and kind. The article
+// rows come from the article table (model/ArticleFields.h), which describes
+// each article field once. The detail views build their grids from them and
+// the exports take their column captions from them. CBMECatData and
+// CBMECatHeader answer questions by element name (exact, case-sensitive byte
+// comparison).
 
+#include <array>
 #include <cstdint>
 
+#include "model/ArticleFields.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
-
-enum FieldKind : uint8_t {
-    KIND_GROUP = 0,       // contains other elements only
-    KIND_LIST_START = 1,  // first row of a repeated element
-    KIND_LIST_END = 2,    // closing row of a repeated element (repeats the start's name)
-    KIND_TEXT = 3,
-    KIND_INTEGER = 4,
-    KIND_DECIMAL = 5,
-};
 
 struct FieldTableRow {
     int32_t m_nId;        // row number within its block
@@ -27,10 +22,11 @@ struct FieldTableRow {
     uint8_t m_nKind;      // FieldKind
 };
 
-constexpr int PRODUCT_FIELD_COUNT = 118;
+constexpr int PRODUCT_FIELD_COUNT = kArticleFieldCount;
 constexpr int HEADER_FIELD_COUNT = 69;
 
-extern const FieldTableRow g_productFieldTable[PRODUCT_FIELD_COUNT];
+// The article table's rows in this form (row i is kArticleFields[i]).
+extern const std::array<FieldTableRow, PRODUCT_FIELD_COUNT>& g_productFieldTable;
 extern const FieldTableRow g_headerFieldTable[HEADER_FIELD_COUNT];
 
 // Lookups on the article table.

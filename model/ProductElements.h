@@ -1,7 +1,9 @@
 #pragma once
 // One article (BMEcat PRODUCT / ARTICLE) and its parts. Each class stands for
 // one element; repeated elements are self-headed lists (model/ElementList.h):
-// walk them with GetAt(i) for i below the head's m_nCount.
+// walk them with GetAt(i) for i below the head's m_nCount. The fields are
+// described in the article table (model/ArticleFields.h), which also copies,
+// blanks and stores them: a new field is a member here and a row there.
 
 #include "model/ElementList.h"
 #include "model/UdxElements.h"
@@ -39,6 +41,9 @@ public:
     CString m_strInternationalRestrictions;   // INTERNATIONAL_RESTRICTIONS
     CString m_strProductType;                 // PRODUCT_TYPE
     CString m_strProductCategory;             // PRODUCT_CATEGORY
+#ifdef PELMORA_TEST_FIELD
+    CString m_strTestField;                   // TEST_FIELD: only in the build of the field-table test
+#endif
 };
 
 // FEATURE (self-headed list).

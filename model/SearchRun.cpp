@@ -11,142 +11,52 @@
 
 namespace {
 
-struct FieldDef {
-    const char* caption;
-    const char* key;
-    bool replaceable;
-};
-
-const FieldDef kFields[kSearchFieldCount] = {
-    {"Artikelnummer"_ansi, "SUPPLIER_PID", true},
-    {"Kurztext"_ansi, "DESCRIPTION_SHORT", true},
-    {"Langtext"_ansi, "DESCRIPTION_LONG", true},
-    {"EAN-Nummer"_ansi, "EAN", true},
-    {"altern.Artikelnr"_ansi, "SUPPLIER_ALT_PID", true},
-    {"Artknr.Hersteller"_ansi, "MANUFACTURER_PID", true},
-    {"Name Hersteller"_ansi, "MANUFACTURER_NAME", true},
-    {"Herstellertyp"_ansi, "MANUFACTURER_TYPE_DESCR", true},
-    {"Schlagwort"_ansi, "KEYWORD", true},
-    {"Bemerkung"_ansi, "REMARKS", true},
-    {"Produkttyp"_ansi, "PRODUCT_TYPE", true},
-    {"Prod.Kategorie"_ansi, "PRODUCT_CATEGORY", true},
-    {"Produkt Merkmalsname"_ansi, "FNAME", false},
-    {"Produkt Merkmalswert"_ansi, "FVALUE", false},
-    {"Produkt Merkmalseinheit"_ansi, "FUNIT", false},
-    {"Produkt Details zu Merkmalswert"_ansi, "FVALUE_DETAILS", false},
-    {"Preis"_ansi, "PRICE_AMOUNT", true},
-    {"Preistyp"_ansi, "PRICE_TYPE", true},
-    {"Preisformel"_ansi, "PRICE_FORMULA", false},
-    {"Preiswährung"_ansi, "PRICE_CURRENCY", false},
-    {"Dokument Typ"_ansi, "MIME_TYPE", false},
-    {"Dokument Quelle"_ansi, "MIME_SOURCE", false},
-    {"Dokument Beschreibung"_ansi, "MIME_DESCR", false},
-    {"Bestelleinheit"_ansi, "ORDER_UNIT", false},
-    {"Inhaltseinheit"_ansi, "CONTENT_UNIT", false},
-    {"Zolltarifnummer"_ansi, "CUSTOMS_TARIFF_NUMBER", false},
-    {"Herkunftsland des Produktes"_ansi, "COUNTRY_OF_ORIGIN", false},
-    {"Kurzbezeichnung des Herstellers"_ansi, "MANUFACTURER_ACRONYM", false},
-    {"Rabattgruppe des Herstellers"_ansi, "DISCOUNT_GROUP_MANUFACTURER", false},
-    {"Rabattgruppe des Lieferanten"_ansi, "DISCOUNT_GROUP_SUPPLIER", false},
-    {"Zuschlagsart"_ansi, "UDX.EDXF.SURCHARGE_TYPE", false},
-    {"Zuschlagsschalter"_ansi, "UDX.EDXF.SURCHARGE_MANNER", false},
-};
-
-// The single-valued fields in the order of the article view's search: the
-// article texts, then the order, logistic and extension fields.
-const int kSingleFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 23, 24, 25, 26, 27, 28, 29};
-
-// The field's text of a single-valued field; null for a repeated one.
-CString* SingleField(C_BME_Product& p, int field) {
-    C_BME_Product_Details& d = p.m_details;
-    switch (field) {
-        case 0: return &p.m_strSupplierPid;
-        case 1: return &d.m_strDescriptionShort;
-        case 2: return &d.m_strDescriptionLong;
-        case 3: return &d.m_strEan;
-        case 4: return &d.m_strSupplierAltPid;
-        case 5: return &d.m_strManufacturerPid;
-        case 6: return &d.m_strManufacturerName;
-        case 7: return &d.m_strManufacturerTypeDescr;
-        case 8: return &d.m_strKeyword;
-        case 9: return &d.m_strRemarks;
-        case 10: return &d.m_strProductType;
-        case 11: return &d.m_strProductCategory;
-        case 23: return &p.m_orderDetails.m_strOrderUnit;
-        case 24: return &p.m_orderDetails.m_strContentUnit;
-        case 25: return &p.m_logisticDetails.m_strCustomsTariffNumber;
-        case 26: return &p.m_logisticDetails.m_strCountryOfOrigin;
-        case 27: return &p.m_udx.m_strManufacturerAcronym;
-        case 28: return &p.m_udx.m_discountGroup.m_strDiscountGroupManufacturer;
-        case 29: return &p.m_udx.m_discountGroup.m_strDiscountGroupSupplier;
-        default: return nullptr;
-    }
-}
-
-bool IsHtmlMime(const C_BME_Mime& m) { return m.m_strMimeType.Find("text/") >= 0 && m.m_strMimeType.Find("text/html") >= 0; }
-
-// Calls f(field, valueIndex, text) for every searched value of the article,
-// in the order of the article view's rows.
+// Calls f(field, valueIndex, row, holder) for every searched value of the
+// article in the order of the article view's search: the fields the article
+// has once in table order, then those of the repeated elements, element by
+// element (depth first). holder is the object that holds the row's field.
 template <class F>
 void ForEachSearchValue(const C_BME_Product& cp, const int* selected, F&& f) {
     C_BME_Product& p = const_cast<C_BME_Product&>(cp);  // only read
-    for (int field : kSingleFields)
-        if (selected[field]) f(field, 0, *SingleField(p, field));
-
+    for (int i = 0; i < kArticleFieldCount; i = kArticleFieldNext[size_t(i)]) {
+        const ArticleField& row = kArticleFields[i];
+        if (row.search >= 0 && selected[row.search]) f(int(row.search), 0, row, ArticlePart(p, row.holder));
+    }
     int counts[kSearchFieldCount] = {};
-    auto emit = [&](int field, const CString& text) {
-        if (selected[field]) f(field, counts[field]++, text);
-    };
-    for (int b = 0; b < p.m_features.m_nCount; ++b) {
-        const C_BME_Product_Features* block = p.m_features.GetAt(b);
-        if (!block) break;
-        for (int k = 0; k < block->m_featureList.m_nCount; ++k) {
-            const C_BME_Feature* ft = block->m_featureList.GetAt(k);
-            if (!ft) break;
-            emit(12, ft->m_strFName);
-            emit(13, ft->m_strFValue);
-            emit(14, ft->m_strFUnit);
-            emit(15, ft->m_strFValueDetails);
+    ForEachArticleElement(p, [&](int start, void* element, int, int) {
+        for (int j = start + 1; kArticleFields[j].kind != KIND_LIST_START && kArticleFields[j].kind != KIND_LIST_END;
+             ++j) {
+            const ArticleField& row = kArticleFields[j];
+            if (row.search >= 0 && selected[row.search]) f(int(row.search), counts[row.search]++, row, element);
         }
-    }
-    for (int b = 0; b < p.m_priceDetails.m_nCount; ++b) {
-        const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(b);
-        if (!block) break;
-        for (int k = 0; k < block->m_priceList.m_nCount; ++k) {
-            const C_BME_Product_Price* pr = block->m_priceList.GetAt(k);
-            if (!pr) break;
-            // the rows of a price: type, amount, formula, currency
-            emit(17, pr->m_strPriceType);
-            if (selected[16]) emit(16, CTool::FormatDecimal(pr->m_dPriceAmount, false));
-            emit(18, pr->m_strPriceFormula);
-            emit(19, pr->m_strPriceCurrency);
-        }
-    }
-    for (int i = 0; i < p.m_mime.m_nCount; ++i) {
-        const C_BME_Mime* m = p.m_mime.GetAt(i);
-        if (!m) break;
-        emit(20, m->m_strMimeType);
-        if (selected[21]) emit(21, IsHtmlMime(*m) ? CTool::DecodeCharRefs(m->m_strMimeSource) : m->m_strMimeSource);
-        emit(22, m->m_strMimeDescr);
-    }
-    for (int i = 0; i < p.m_udx.m_surcharges.m_nCount; ++i) {
-        const C_BME_UDX_EDXF_Surcharge* s = p.m_udx.m_surcharges.GetAt(i);
-        if (!s) break;
-        emit(30, s->m_strSurchargeType);
-        emit(31, s->m_strSurchargeManner);
-    }
+    });
 }
 
-// The price of a price-amount or price-type value.
-C_BME_Product_Price* PriceAt(C_BME_Product& p, int valueIndex) {
-    int n = 0;
-    for (int b = 0; b < p.m_priceDetails.m_nCount; ++b) {
-        C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(b);
-        if (!block) break;
-        for (int k = 0; k < block->m_priceList.m_nCount; ++k, ++n)
-            if (n == valueIndex) return block->m_priceList.GetAt(k);
+// Calls f with the text the article view shows for the field (a text field's
+// own text, not a copy).
+template <class F>
+void WithShownText(const ArticleField& row, const void* holder, F&& f) {
+    if (row.type == FieldType::Text && !row.shown) f(*static_cast<const CString*>(FieldAddress(row, holder)));
+    else f(FieldShownText(row, holder));
+}
+
+// Stores a replaced text into the field; false (nothing stored) when a
+// number field would not hold a number.
+bool StoreReplacement(const ArticleField& row, void* holder, const CString& text) {
+    void* p = row.at(holder);
+    if (row.type == FieldType::Text) {
+        *static_cast<CString*>(p) = text;
+        return true;
     }
-    return nullptr;
+    double value = 0;
+    if (!ParseGermanNumber(text, value)) return false;
+    if (row.type == FieldType::Decimal) {
+        *static_cast<double*>(p) = value;
+        return true;
+    }
+    if (row.type != FieldType::Integer || value != double(int32_t(value))) return false;
+    *static_cast<int32_t*>(p) = int32_t(value);
+    return true;
 }
 
 bool SearchOptionsOf(const CSearchState& s, bool& matchCase, bool& wholeWord) {
@@ -201,13 +111,19 @@ void FollowReplacement(const CSet& node, CSearchState& s, size_t j) {
 // ---- fields and state --------------------------------------------------------------------------
 
 CString SearchFieldCaption(int field) {
-    if (field < 0 || field >= kSearchFieldCount) return CString();
-    return kFields[field].caption;
+    const ArticleField* row = ArticleSearchField(field);
+    return row ? CString(row->searchCaption) : CString();
 }
 
-const char* SearchFieldKey(int field) { return field >= 0 && field < kSearchFieldCount ? kFields[field].key : ""; }
+const char* SearchFieldKey(int field) {
+    const ArticleField* row = ArticleSearchField(field);
+    return row ? row->name : "";
+}
 
-bool IsReplaceableSearchField(int field) { return field >= 0 && field < kSearchFieldCount && kFields[field].replaceable; }
+bool IsReplaceableSearchField(int field) {
+    const ArticleField* row = ArticleSearchField(field);
+    return row && row->Has(FIELD_EDIT);
+}
 
 CSearchState::CSearchState() {
     for (int& f : m_abSearchField) f = 1;
@@ -248,9 +164,9 @@ bool GetSearchValueText(const C_BME_Product& product, int field, int valueIndex,
     if (field < 0 || field >= kSearchFieldCount) return false;
     selected[field] = 1;
     bool found = false;
-    ForEachSearchValue(product, selected, [&](int, int index, const CString& value) {
+    ForEachSearchValue(product, selected, [&](int, int index, const ArticleField& row, const void* holder) {
         if (index == valueIndex && !found) {
-            text = value;
+            text = FieldShownText(row, holder);
             found = true;
         }
     });
@@ -263,10 +179,13 @@ std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& stat
     if (!SearchOptionsOf(state, matchCase, wholeWord) || !InScope(node, state.m_nScope)) return hits;
     if (node.m_nType != NODE_ARTICLE) return hits;  // roots and groups carry an empty article
     int length = state.m_strSearch.GetLength();
-    ForEachSearchValue(node.m_product, state.m_abSearchField, [&](int field, int index, const CString& text) {
-        for (int pos : FindOccurrences(text, state.m_strSearch, matchCase, wholeWord))
-            hits.push_back({field, index, pos, length});
-    });
+    ForEachSearchValue(node.m_product, state.m_abSearchField,
+                       [&](int field, int index, const ArticleField& row, const void* holder) {
+                           WithShownText(row, holder, [&](const CString& text) {
+                               for (int pos : FindOccurrences(text, state.m_strSearch, matchCase, wholeWord))
+                                   hits.push_back({field, index, pos, length});
+                           });
+                       });
     return hits;
 }
 
@@ -274,25 +193,21 @@ int CountSearchHits(const CSet& node, const CSearchState& state) { return int(Fi
 
 bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearchState& state) {
     if (!IsReplaceableSearchField(hit.field)) return false;
-    CString text;
-    if (!GetSearchValueText(product, hit.field, hit.valueIndex, text)) return false;
+    int selected[kSearchFieldCount] = {};
+    selected[hit.field] = 1;
+    const ArticleField* row = nullptr;
+    void* holder = nullptr;
+    ForEachSearchValue(product, selected, [&](int, int index, const ArticleField& r, const void* h) {
+        if (index == hit.valueIndex && !row) {
+            row = &r;
+            holder = const_cast<void*>(h);
+        }
+    });
+    if (!row) return false;
+    CString text = FieldShownText(*row, holder);
     int len = state.m_strSearch.GetLength();
     if (hit.pos < 0 || hit.pos + len > text.GetLength()) return false;
-    CString replaced = text.Left(hit.pos) + state.m_strReplace + text.Mid(hit.pos + len);
-    if (CString* single = SingleField(product, hit.field)) {
-        *single = replaced;
-        return true;
-    }
-    C_BME_Product_Price* price = PriceAt(product, hit.valueIndex);
-    if (!price) return false;
-    if (hit.field == 17) {
-        price->m_strPriceType = replaced;
-        return true;
-    }
-    double amount = 0;
-    if (!ParseGermanNumber(replaced, amount)) return false;
-    price->m_dPriceAmount = amount;
-    return true;
+    return StoreReplacement(*row, holder, text.Left(hit.pos) + state.m_strReplace + text.Mid(hit.pos + len));
 }
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -389,7 +304,8 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
             if ((s.m_nMode == REPLACE_NEXT || s.m_nMode == REPLACE_ALL) &&
                 ReplaceSearchHit(node->m_product, s.m_hits[size_t(j)], s)) {
                 replaced = true;
-                if (s.m_shownHit.field == 0) catalog.InvalidateIndexes();  // the article number changed
+                // the article-number index must see a changed number
+                if (CString(SearchFieldKey(s.m_shownHit.field)) == "SUPPLIER_PID") catalog.InvalidateIndexes();
                 s.m_shownHit.length = s.m_strReplace.GetLength();
                 FollowReplacement(*node, s, size_t(j));
                 ++s.m_nReplaced;

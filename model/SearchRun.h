@@ -15,14 +15,16 @@
 #include <functional>
 #include <vector>
 
+#include "model/ArticleFields.h"
 #include "platform/CString.h"
 
 class CSet;
 class CSetCtrl;
-class C_BME_Product;
 class CIniEx;
 
-inline constexpr int kSearchFieldCount = 32;
+// The searched fields are the rows of the article table with a search number;
+// the number is also the field's place in the dialog and in "suche.ini".
+inline constexpr int kSearchFieldCount = kArticleSearchFieldCount;
 
 // Caption of a field (Windows-1252) and the element name of its grid rows.
 CString SearchFieldCaption(int field);

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+#include "model/ArticleFields.h"
 #include "model/CSet.h"
 #include "platform/CArchive.h"
 
-constexpr uint32_t WORKFILE_VERSION = 7;
+// The newest format: 7, or the format an article field came with (its row's
+// `since`) when that is newer.
+constexpr uint32_t WORKFILE_VERSION = kArticleNewestFormat > 7 ? uint32_t(kArticleNewestFormat) : 7;
 
 enum class WorkFileResult : int {
     ok,          // the catalogue now holds what the stream held

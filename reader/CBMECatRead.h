@@ -125,6 +125,26 @@ public:
     int ParseUdxSurcharge(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Surcharge* pSurcharge, CString* pMessages,
                           const CString& strTag);
 
+    // Reads the element `name` (the current piece starts it) into the field of
+    // the article table it fills in `object`, a part or element of an article
+    // of that holder, and sets m_bHandled; false, reading nothing, when the
+    // table has no such field there.
+    [[gnu::always_inline]] bool ReadArticleField(const CString& name, FieldHolder holder, void* object,
+                                                 CSetCtrl* pCatalog, CString* pMessages) {
+        const ArticleField* f = FindArticleFieldByElement(holder, name.view());
+        if (!f) return false;
+        ReadFieldValue(*f, f->at(object), name, pCatalog, pMessages);
+        return true;
+    }
+    // Reads the element into the field's member `value` after the row's kind
+    // and flags, and sets m_bHandled.
+    void ReadFieldValue(const ArticleField& f, void* value, const CString& name, CSetCtrl* pCatalog,
+                        CString* pMessages);
+    // The parser of an element whose children are all fields of the article
+    // table in `object` (of that holder).
+    int ParseArticleFields(FieldHolder holder, void* object, CSetCtrl* pCatalog, CString* pMessages,
+                           const CString& strTag);
+
     // Appends m_strMessage to the caller's text while that is shorter than 50,000 characters.
     void AppendMessage(CString* pMessages);
 
@@ -156,6 +176,25 @@ private:
     CString& NameAt(size_t depth) {
         if (depth >= m_names.size()) m_names.resize(depth + 1);
         return m_names[depth];
+    }
+
+    // The element parsers' pattern for the element `tag` that m_strPiece
+    // starts: each child's name (upper-cased) goes to onChild, which sets
+    // m_bHandled when it takes the child; a child nobody took is skipped with
+    // the "not allowed" message. pAttributes, when given, holds the child's
+    // attribute text meanwhile. 1 at the element's end (at once for a
+    // self-closing one), 0 when the file ended first.
+    template <class OnChild>
+    int ParseChildren(const CString& tag, CString* pMessages, std::string_view* pAttributes, OnChild&& onChild) {
+        const int nStart = m_file.m_nLines;
+        if (CurrentEnds(tag)) return 1;
+        NameSlot slot(*this);
+        const CString& name = slot.name;
+        for (;;) {
+            if (!NextChild(nStart, tag, pMessages, slot.name, pAttributes)) return 0;
+            onChild(name);
+            if (FinishChild(name, tag, pMessages)) return 1;
+        }
     }
 
     // One step of an element parser's loop: checks the end of the file (the

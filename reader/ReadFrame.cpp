@@ -503,16 +503,27 @@ CString CBMECatRead::DecodeText(std::string_view raw) {
 
 // ---- value readers -------------------------------------------------------------
 
-int CBMECatRead::ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl*, CString*,
-                               BOOL bIsoDate) {
-    CString text = ReadElementText(piece, tag);
-    if (bIsoDate) text = CTool::ConvertDateMask(text, "JJJJ-MM-TT", "TT.MM.JJJJ");
+namespace {
+
+CString IsoToGermanDate(const CString& text) { return CTool::ConvertDateMask(text, "JJJJ-MM-TT", "TT.MM.JJJJ"); }
+
+// A repeated text element adds a line.
+void AddTextLine(CString& field, CString&& text) {
     if (!field.IsEmpty()) {
         field += "\r\n";
         field += text;
     } else {
         field = std::move(text);
     }
+}
+
+}  // namespace
+
+int CBMECatRead::ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl*, CString*,
+                               BOOL bIsoDate) {
+    CString text = ReadElementText(piece, tag);
+    if (bIsoDate) text = IsoToGermanDate(text);
+    AddTextLine(field, std::move(text));
     return 1;
 }
 
@@ -526,6 +537,35 @@ int CBMECatRead::ReadDecimalField(double* pField, const CString& piece, const CS
     CString text = ReadElementText(piece, tag);
     *pField = text.IsEmpty() ? 0.0 : CTool::ParseDecimal(text);
     return 1;
+}
+
+void CBMECatRead::ReadFieldValue(const ArticleField& f, void* value, const CString& name, CSetCtrl* pCatalog,
+                                 CString* pMessages) {
+    switch (f.type) {
+        case FieldType::Text: {
+            CString text = ReadElementText(m_strPiece, name);
+            if (f.kind == KIND_DATE) text = IsoToGermanDate(text);
+            CString& field = *static_cast<CString*>(value);
+            if (f.Has(FIELD_LAST_WINS)) field = std::move(text);
+            else AddTextLine(field, std::move(text));
+            break;
+        }
+        case FieldType::Integer:
+            ReadIntField(static_cast<int32_t*>(value), m_strPiece, name, pCatalog, pMessages);
+            break;
+        case FieldType::Decimal:
+            ReadDecimalField(static_cast<double*>(value), m_strPiece, name, pCatalog, pMessages);
+            break;
+        default: break;
+    }
+    m_bHandled = 1;
+}
+
+int CBMECatRead::ParseArticleFields(FieldHolder holder, void* object, CSetCtrl* pCatalog, CString* pMessages,
+                                    const CString& strTag) {
+    SetCheckpoint(5519);
+    return ParseChildren(strTag, pMessages, nullptr,
+                         [&](const CString& name) { ReadArticleField(name, holder, object, pCatalog, pMessages); });
 }
 
 // ---- element parser pattern ------------------------------------------------------

@@ -14,13 +14,8 @@ const CString kBmecat("BMECAT");
 
 int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
     const CString& tag = kBmecat;
-    if (CurrentEnds(tag)) return 1;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "HEADER") {
             ParseHeader(pCatalog, pMessages, name);
             m_bHandled = 1;
@@ -28,19 +23,13 @@ int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
             ParseNewCatalog(pCatalog, pMessages, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Header& h = pCatalog->m_header;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "CATALOG") {
             ParseCatalog(pCatalog, pMessages, name);
             m_bHandled = 1;
@@ -57,20 +46,14 @@ int CBMECatRead::ParseHeader(CSetCtrl* pCatalog, CString* pMessages, const CStri
             h.m_strGeneratorInfo = ReadElementText(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    NameSlot slot(*this);
-    CString& name = slot.name;
     std::string_view attributes;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, &attributes)) return 0;
+    return ParseChildren(tag, pMessages, &attributes, [&](const CString& name) {
         if (name == "DATETIME") {
             ParseDateTime(pCatalog, pMessages, name);
             m_bHandled = 1;
@@ -120,19 +103,13 @@ int CBMECatRead::ParseCatalog(CSetCtrl* pCatalog, CString* pMessages, const CStr
             SkipElement(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Catalog& c = pCatalog->m_header.m_catalog;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "DATE") {
             c.m_strDate = CTool::ConvertDateMask(ReadElementText(m_strPiece, name), "JJJJ-MM-TT", "TT.MM.JJJJ");
             m_bHandled = 1;
@@ -143,19 +120,13 @@ int CBMECatRead::ParseDateTime(CSetCtrl* pCatalog, CString* pMessages, const CSt
             c.m_strTimezone = ReadElementText(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Buyer& b = pCatalog->m_header.m_buyer;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "ADDRESS") {
             ParseAddress(&b.m_address, pMessages, name);
             m_bHandled = 1;
@@ -166,19 +137,13 @@ int CBMECatRead::ParseBuyer(CSetCtrl* pCatalog, CString* pMessages, const CStrin
             b.m_strBuyerName = ReadElementText(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Supplier& s = pCatalog->m_header.m_supplier;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "ADDRESS") {
             ParseAddress(&s.m_address, pMessages, name);
             m_bHandled = 1;
@@ -189,51 +154,33 @@ int CBMECatRead::ParseSupplier(CSetCtrl* pCatalog, CString* pMessages, const CSt
             s.m_strSupplierName = ReadElementText(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     C_BME_Address& a = *pAddress;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         for (const AddressField& f : g_addressFields)
             if (name == f.name) {
                 m_bHandled = ReadTextField(a.*(f.field), m_strPiece, name, nullptr, pMessages, FALSE);
                 break;
             }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseHeaderUserDefinedExtensions(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "UDX.EDXF.VERSION") {
             pCatalog->m_header.m_etim.m_strVersion = ReadElementText(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "PRODUCT" || name == "ARTICLE") {
             ParseProduct(pCatalog, pMessages, name);
             m_bHandled = 1;
@@ -247,31 +194,23 @@ int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const C
             ParseClassificationSystem(pCatalog, pMessages, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "CLASSIFICATION_GROUP" || name == "CATALOG_STRUCTURE") {
             ParseClassificationGroup(pCatalog, pMessages, name);
             m_bHandled = 1;
         } else if (name == "GROUP_SYSTEM_ID" || name == "CLASSIFICATION_SYSTEM_NAME" || name == "GROUP_SYSTEM_NAME") {
             m_bHandled = 1;  // ignored: the text piece that follows gives no name
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
     // a copy of the empty template is a cleared node already
     CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
     node->m_nLevel = 1;
@@ -279,12 +218,8 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
     delete node->m_pGroup;
     node->m_pGroup = new C_BME_Class_Group;
     node->m_pGroup->Clear();
-    if (CurrentEnds(tag)) return 1;
     C_BME_Class_Group& g = *node->m_pGroup;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "CLASSIFICATION_GROUP_ID" || name == "GROUP_ID") {
             m_bHandled = ReadTextField(g.m_strGroupId, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "CLASSIFICATION_GROUP_NAME" || name == "GROUP_NAME") {
@@ -303,19 +238,13 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
             SkipElement(m_strPiece, name);
             m_bHandled = 1;
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
 
 int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    const int nStart = m_file.m_nLines;
-    if (CurrentEnds(tag)) return 1;
     CString articleId, groupId;
-    NameSlot slot(*this);
-    CString& name = slot.name;
-    for (;;) {
-        if (!NextChild(nStart, tag, pMessages, name, nullptr)) return 0;
+    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "PROD_ID" || name == "ART_ID") {
             m_bHandled = ReadTextField(articleId, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "CATALOG_GROUP_ID") {
@@ -329,6 +258,5 @@ int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMes
         } else if (name == "PRODUCT_TO_CATALOGGROUP_MAP_ORDER" || name == "ARTICLE_TO_CATALOGGROUP_MAP_ORDER") {
             m_bHandled = 1;  // ignored
         }
-        if (FinishChild(name, tag, pMessages)) return 1;
-    }
+    });
 }
