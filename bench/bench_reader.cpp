@@ -13,6 +13,7 @@
 // catalogue is gone: the best read. Each program runs K times (default 3) and
 // the shortest time counts, because the machine may be busy with other work.
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -69,6 +70,8 @@ struct ChildResult {
     double firstWall = -1, firstCpu = -1, secondWall = -1, secondCpu = -1;
     long firstPeakKb = -1;            // VmHWM right after the first read
     double arenaMb = 0, heapMb = 0;   // text arena and heap in use after the first read
+    double closedMb = 0;              // anonymous memory left once that catalogue is gone
+    double trimmedMb = 0;             // the same after malloc_trim
 };
 
 // One read into a fresh catalogue holding its root; the figures of the first read go to r.
@@ -115,10 +118,13 @@ void ReadOnce(const std::string& path, ChildResult& r, bool first) {
 int ChildMain(const std::string& path) {
     ChildResult r;
     ReadOnce(path, r, true);
+    r.closedMb = double(bench::StatusKb("RssAnon:")) / 1024.0;
+    malloc_trim(0);
+    r.trimmedMb = double(bench::StatusKb("RssAnon:")) / 1024.0;
     ReadOnce(path, r, false);
-    std::printf("%d %d %d %d %d %d %.6f %.6f %.6f %.6f %ld %.3f %.3f\n", r.result, r.nodes, r.articles, r.groups,
-                r.moved, r.messageBytes, r.firstWall, r.firstCpu, r.secondWall, r.secondCpu, r.firstPeakKb, r.arenaMb,
-                r.heapMb);
+    std::printf("%d %d %d %d %d %d %.6f %.6f %.6f %.6f %ld %.3f %.3f %.3f %.3f\n", r.result, r.nodes, r.articles,
+                r.groups, r.moved, r.messageBytes, r.firstWall, r.firstCpu, r.secondWall, r.secondCpu, r.firstPeakKb,
+                r.arenaMb, r.heapMb, r.closedMb, r.trimmedMb);
     return 0;
 }
 
@@ -145,9 +151,9 @@ bool SpawnReader(const std::string& path, ChildResult& r) {
     close(fds[0]);
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    return std::sscanf(out.c_str(), "%d %d %d %d %d %d %lf %lf %lf %lf %ld %lf %lf", &r.result, &r.nodes, &r.articles,
-                       &r.groups, &r.moved, &r.messageBytes, &r.firstWall, &r.firstCpu, &r.secondWall, &r.secondCpu,
-                       &r.firstPeakKb, &r.arenaMb, &r.heapMb) == 13;
+    return std::sscanf(out.c_str(), "%d %d %d %d %d %d %lf %lf %lf %lf %ld %lf %lf %lf %lf", &r.result, &r.nodes,
+                       &r.articles, &r.groups, &r.moved, &r.messageBytes, &r.firstWall, &r.firstCpu, &r.secondWall,
+                       &r.secondCpu, &r.firstPeakKb, &r.arenaMb, &r.heapMb, &r.closedMb, &r.trimmedMb) == 15;
 }
 
 }  // namespace
@@ -231,7 +237,9 @@ int main(int argc, char** argv) {
                     cFirst / cXml);
         std::printf("ratio best read / xmllint: %.2f wall, %.2f CPU\n", tBest / tXml, cBest / cXml);
     }
-    std::printf("after the first read: text arena %.1f MB, other memory %.1f MB\n", last.arenaMb, last.heapMb);
+    std::printf("after the first read: text arena %.1f MB, other memory %.1f MB; after closing it: %.1f MB "
+                "(after malloc_trim: %.1f MB)\n",
+                last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
     std::printf("peak RSS of the first read: %.1f MB; peak RSS / file size: %.2f (goal: at most 1.0)\n",
                 peakKb / 1024.0, (peakKb / 1024.0) / fileMb);
     if (generated && !keep) unlink(path.c_str());
