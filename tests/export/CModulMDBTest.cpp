@@ -21,6 +21,17 @@ std::string NewSqliteFile() { return testenv::MakeTempDir("mdb") + "/db.sqlite";
 
 CString SqliteString(const std::string& file) { return ("Driver=SQLite3;Database=" + file).c_str(); }
 
+// The engine with the article columns for a new SQLite file, its messages caught.
+struct SqliteEngine {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    CModulMDB m;
+    SqliteEngine() {
+        AddArticleDbColumns(m);
+        m.m_strInit = SqliteString(file);
+    }
+};
+
 }  // namespace
 
 TEST(CModulMDB, DatabaseKindsFromTheConnectionString) {
@@ -209,13 +220,10 @@ TEST(CModulMDB, ValueConversions) {
 }
 
 TEST(CModulMDB, RowsInARealSqliteFile) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
-    CModulMDB m;
-    AddArticleDbColumns(m);
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     m.AddColumn("Preis", "FLOAT");
     m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
-    m.m_strInit = SqliteString(file);
     m.m_strDatabaseFile = file.c_str();
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
@@ -236,13 +244,10 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
 }
 
 TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
 
     // drop flag without a table: nothing dropped, no message, the table is created
     m.m_bDropTable = 1;
@@ -280,13 +285,10 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
 }
 
 TEST(CModulMDB, UpdateByKeyAndTransactions) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     for (int i = 0; i < 2500; ++i) {
@@ -314,13 +316,10 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
 }
 
 TEST(CModulMDB, RowsBeforeAFailedRowStay) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
                       "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     int written = 0;
@@ -391,11 +390,8 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
          "gesperrt"},
     };
     for (const Case& c : cases) {
-        ScopedUi<ScriptedUi> ui;
-        std::string file = NewSqliteFile();
-        CModulMDB m;
-        AddArticleDbColumns(m);
-        m.m_strInit = SqliteString(file);
+        SqliteEngine engine;
+        auto& [ui, file, m] = engine;
         m.m_strDatabaseFile = file.c_str();
         c.setUp(file, m);
         bool ok = m.OpenDatabase() && m.PrepareTable() && WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "k"}});
