@@ -87,6 +87,12 @@ void CColumnTreeDialog::ShowAllRows() {
     for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
 }
 
+void CColumnTreeDialog::ShowMoved(int from, int to) {
+    ShowRow(from);
+    ShowRow(to);
+    SelectRow(to);
+}
+
 void CColumnTreeDialog::CloseWithOk() {
     if (IsModal()) EndModal(wxID_OK);
     else SetReturnCode(wxID_OK);

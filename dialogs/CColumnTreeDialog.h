@@ -60,6 +60,8 @@ protected:
     // Shows line row as the chooser has it now.
     virtual void ShowRow(int row) = 0;
     void ShowAllRows();
+    // After the chooser moved a line from row to row to: both shown anew, to selected.
+    void ShowMoved(int from, int to);
 
     // Fills the type tree from the chooser's column groups and selects the
     // first; the tree shows only when there are groups. True when there are.

@@ -156,18 +156,14 @@ void CDlgModulCsvExport::OnMoveUp(wxCommandEvent&) {
     int row = SelectedRow();
     int to = m_chooser.MoveUp(row);
     if (to == row) return;
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvExport::OnMoveDown(wxCommandEvent&) {
     int row = SelectedRow();
     int to = m_chooser.MoveDown(row);
     if (to == row) return;
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvExport::SaveProfile(wxCommandEvent&) {

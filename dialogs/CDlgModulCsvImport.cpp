@@ -166,9 +166,7 @@ void CDlgModulCsvImport::OnMoveUp(wxCommandEvent&) {
     const int to = m_mapper.MoveUp(row);
     if (to == row) return;
     SetCheckpoint(8316);
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvImport::OnMoveDown(wxCommandEvent&) {
@@ -176,9 +174,7 @@ void CDlgModulCsvImport::OnMoveDown(wxCommandEvent&) {
     const int to = m_mapper.MoveDown(row);
     if (to == row) return;
     SetCheckpoint(8321);
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvImport::AutoAssignColumns(wxCommandEvent&) {
@@ -213,9 +209,7 @@ void CDlgModulCsvImport::OnEndDrag(wxTreeEvent& event) {
     const int target = m_mapper.Drop(dragged, RowOf(event.GetItem()));
     if (target < 0) return;
     SetCheckpoint(8321);
-    ShowRow(dragged);
-    ShowRow(target);
-    SelectRow(target);
+    ShowMoved(dragged, target);
 }
 
 void CDlgModulCsvImport::SaveProfile(wxCommandEvent&) {
