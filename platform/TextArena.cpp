@@ -7,31 +7,16 @@
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kFirstBlock = size_t(256) << 10;  // a small catalogue stays small
+constexpr size_t kBlockStep = size_t(2) << 20;     // blocks from then on, and the rounding of big pieces
 constexpr size_t kMaxBlock = size_t(32) << 20;
 
-// A fresh mapping of `size` bytes; from 2 MB on it is aligned to a huge page
-// and the kernel is asked to back it with huge pages, so that filling it
-// faults once per 2 MB rather than once per 4 KB.
+// A fresh mapping of `size` bytes, given back whole by munmap. (Asking for
+// transparent huge pages here made a first read of a large catalogue about
+// a quarter slower: each fault then clears 2 MB.)
 void* MapBlock(size_t size) {
-    if (size < kHugePage) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
-    }
-    size_t span = size + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    uintptr_t tail = aligned + size;
-    uintptr_t rawEnd = start + span;
-    if (rawEnd > tail) munmap(reinterpret_cast<void*>(tail), rawEnd - tail);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
 }
 
 }  // namespace
@@ -40,7 +25,7 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
     const size_t need = sizeof(Block) + offset + bytes;
     const bool oversized = need > size;
-    if (oversized) size = (need + kHugePage - 1) & ~(kHugePage - 1);
+    if (oversized) size = (need + kBlockStep - 1) & ~(kBlockStep - 1);
     void* mem = MapBlock(size);
     if (!mem) throw std::bad_alloc();
     Block* b = static_cast<Block*>(mem);
@@ -53,7 +38,7 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
     c.pos = data + bytes;
     c.end = reinterpret_cast<char*>(b) + size;
-    if (!oversized) m_nextSize = std::min(kMaxBlock, size < kHugePage ? kHugePage : size * 2);
+    if (!oversized) m_nextSize = std::min(kMaxBlock, size < kBlockStep ? kBlockStep : size * 2);
     return data;
 }
 
