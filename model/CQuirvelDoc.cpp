@@ -271,6 +271,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     SetCheckpoint(2028);
     {
         CBMECatRead reader;
+        reader.StartXmlCheck(path);  // runs beside the read
         const int read = reader.ReadCatalog(path, &m_setCtrl, &messages);
         if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
         if (!messages.IsEmpty()) messages += "\r\n\r\n";
@@ -453,6 +454,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
             // A file that cannot be read, holds no catalogue or is no
             // well-formed XML (cut short, a syntax error) loads what it can:
             // the load goes on as usual but reports failure to a job.
+            reader.StartXmlCheck(path);  // runs beside the read
             read = reader.ReadCatalog(path, &m_setCtrl, &messages);
             if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
             if (!messages.IsEmpty()) messages += "\r\n\r\n";

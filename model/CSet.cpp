@@ -511,6 +511,8 @@ BOOL CSetCtrl::ClearNodes() {
     m_pHead = m_pTail = nullptr;
     m_nCount = 0;
     m_nExtraCount = 0;
+    // no node is left to refer to a text there
+    m_textArena.Release();
     if (m_pIndexes) {
         m_pIndexes->Changed();
         m_pIndexes->InvalidateKeys();
@@ -837,6 +839,9 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     // the list, or (bReplace) take the place of the nodes there were.
     SetCheckpoint(4130);
     CString strVersion, strFolder = m_strPictureFolder;
+    // Texts of the nodes read may be stored here: the list's own arena could
+    // be released below (bReplace) while they are still needed.
+    CTextArena loadArena;
     CSet* first = nullptr;
     CSet* last = nullptr;
     int32_t read = 0;
@@ -885,6 +890,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         m_nCount += read;
     }
     first = nullptr;  // owned by the list now
+    m_textArena.Adopt(loadArena);
     m_strVersion = strVersion;
     m_strPictureFolder = strFolder;
     m_header = header;

@@ -12,6 +12,7 @@
 #include "model/ProductElements.h"
 #include "platform/CArchive.h"
 #include "platform/CString.h"
+#include "platform/TextArena.h"
 #include "platform/Types.h"
 
 // Node types (CSet::m_nType).
@@ -101,7 +102,9 @@ public:
     // Unlinks and deletes one node (not its descendants). Clears m_pCurrent when
     // that node is removed.
     BOOL RemoveNode(CSet* pNode);
-    BOOL ClearNodes();   // every list and extra node; keeps version, header, picture folder
+    // Every list and extra node, then the text arena; keeps version, header,
+    // picture folder.
+    BOOL ClearNodes();
     void ClearHeader();  // version empty, header cleared, no current node
     // First node from the head whose SUPPLIER_PID equals strPid (byte comparison).
     CSet* FindArticleByPid(CString strPid);
@@ -136,6 +139,12 @@ public:
     void SetCurrent(CSet* pNode);
     std::function<void()> m_fnBeforeCurrentChange;
 
+    // Where code that fills this list's nodes stores their texts
+    // (CString::AssignIn): the texts live until ClearNodes or the list's end.
+    // Only texts of list and extra nodes go here; the header and the
+    // version survive ClearNodes and stay heap strings.
+    CTextArena& TextArena() { return m_textArena; }
+
     CSet* m_pHead = nullptr;
     CSet* m_pTail = nullptr;
     int32_t m_nCount = 0;
@@ -161,5 +170,6 @@ private:
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
 
     std::unique_ptr<Indexes> m_pIndexes;
+    CTextArena m_textArena;  // released by ClearNodes, after the nodes
     bool m_bChangingCurrent = false;
 };

@@ -8,6 +8,8 @@
 #include <locale.h>
 #include <new>
 
+#include "platform/TextArena.h"
+
 namespace {
 
 // Windows-1252 case table: ASCII, the accented Latin-1 letters and the
@@ -60,13 +62,40 @@ char* CString::alloc(size_t cap) {
 }
 
 void CString::release(char* p) noexcept {
-    if (p) std::free(reinterpret_cast<Header*>(p) - 1);
+    if (!p) return;
+    Header* h = reinterpret_cast<Header*>(p) - 1;
+    if (!(h->cap & kArenaBit)) std::free(h);  // an arena text goes with its arena
+}
+
+void CString::adoptCopy() noexcept {
+    const size_t len = hdr()->len;
+    char* p = alloc(len);
+    std::memcpy(p, m_p, len);
+    m_p = p;  // the arena text stays where it is, unreferenced
+    setLen(len);
+}
+
+void CString::AssignIn(CTextArena& arena, std::string_view s) {
+    if (s.empty()) {
+        Empty();
+        return;
+    }
+    if (s.size() > 0x7FFFFFF0u) throw std::bad_alloc();
+    Header* h = static_cast<Header*>(arena.Allocate(sizeof(Header) + s.size() + 1));
+    h->len = uint32_t(s.size());
+    h->cap = uint32_t(s.size()) | kArenaBit;
+    char* p = reinterpret_cast<char*>(h + 1);
+    std::memcpy(p, s.data(), s.size());
+    p[s.size()] = '\0';
+    release(m_p);
+    m_p = p;
 }
 
 void CString::reserve(size_t cap) {
-    if (m_p && hdr()->cap >= cap) return;
+    // an arena text is never written to: it takes the heap path below
+    if (m_p && hdr()->cap >= cap && !InArena()) return;
     size_t newCap = cap;
-    if (m_p) newCap = std::max(cap, size_t(hdr()->cap) + size_t(hdr()->cap) / 2);
+    if (m_p && !InArena()) newCap = std::max(cap, size_t(hdr()->cap) + size_t(hdr()->cap) / 2);
     char* p = alloc(newCap);
     size_t len = 0;
     if (m_p) {
@@ -89,7 +118,7 @@ void CString::assign(const char* s, size_t len) {
         Empty();
         return;
     }
-    if (m_p && hdr()->cap >= len) {
+    if (m_p && hdr()->cap >= len && !InArena()) {
         // in place, done here rather than through setLen: readers assign
         // millions of values into the same strings
         std::memmove(m_p, s, len);
@@ -132,6 +161,7 @@ CString& CString::operator=(CString&& o) noexcept {
         release(m_p);
         m_p = o.m_p;
         o.m_p = nullptr;
+        own();  // an arena text moves as a copy
     }
     return *this;
 }
@@ -158,7 +188,10 @@ char CString::GetAt(int i) const {
     return m_p[i];
 }
 void CString::SetAt(int i, char ch) {
-    if (i >= 0 && i < GetLength()) m_p[i] = ch;
+    if (i >= 0 && i < GetLength()) {
+        own();
+        m_p[i] = ch;
+    }
 }
 
 // ---- appending ---------------------------------------------------------------
@@ -287,21 +320,26 @@ int CString::FindOneOf(const char* set) const {
 // ---- modification ------------------------------------------------------------
 
 CString& CString::MakeUpper() {
+    own();
     const auto& t = caseTables();
     for (int i = 0, n = GetLength(); i < n; ++i) m_p[i] = char(t.upper[static_cast<unsigned char>(m_p[i])]);
     return *this;
 }
 CString& CString::MakeLower() {
+    own();
     const auto& t = caseTables();
     for (int i = 0, n = GetLength(); i < n; ++i) m_p[i] = char(t.lower[static_cast<unsigned char>(m_p[i])]);
     return *this;
 }
 CString& CString::MakeReverse() {
+    own();
     if (m_p) std::reverse(m_p, m_p + GetLength());
     return *this;
 }
 
 int CString::Replace(char oldCh, char newCh) {
+    if (Find(oldCh) < 0) return 0;
+    own();
     int n = 0;
     for (int i = 0, len = GetLength(); i < len; ++i)
         if (m_p[i] == oldCh) {
@@ -335,7 +373,8 @@ int CString::Replace(const char* oldStr, const char* newStr) {
 
 int CString::Remove(char ch) {
     int len = GetLength();
-    if (!len) return 0;
+    if (!len || Find(ch) < 0) return 0;
+    own();
     char* w = m_p;
     for (int i = 0; i < len; ++i)
         if (m_p[i] != ch) *w++ = m_p[i];
@@ -366,6 +405,7 @@ int CString::Delete(int index, int count) {
     if (index < 0) index = 0;
     if (count <= 0 || index >= len) return len;
     if (count > len - index) count = len - index;
+    own();
     std::memmove(m_p + index, m_p + index + count, size_t(len - index - count));
     setLen(size_t(len - count));
     if (GetLength() == 0) Empty();
@@ -421,7 +461,10 @@ void CString::Truncate(int len) {
         Empty();
         return;
     }
-    if (len < GetLength()) setLen(size_t(len));
+    if (len < GetLength()) {
+        own();
+        setLen(size_t(len));
+    }
 }
 
 // ---- formatting --------------------------------------------------------------
@@ -477,7 +520,7 @@ char* CString::GetBuffer(int minLen) {
 
 char* CString::GetBufferSetLength(int len) {
     if (len < 0) len = 0;
-    if (m_p && size_t(len) <= hdr()->cap) {  // the room is there: only the length changes
+    if (m_p && size_t(len) <= hdr()->cap && !InArena()) {  // the room is there: only the length changes
         hdr()->len = uint32_t(len);
         m_p[len] = '\0';
         return m_p;
@@ -489,6 +532,7 @@ char* CString::GetBufferSetLength(int len) {
 
 void CString::ReleaseBuffer(int newLen) {
     if (!m_p) return;
+    own();
     if (newLen < 0) newLen = int(std::strlen(m_p));
     if (newLen > int(hdr()->cap)) newLen = int(hdr()->cap);
     setLen(size_t(newLen));

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class CTextArena;
+
 class CString {
 public:
     CString() noexcept : m_p(nullptr) {}
@@ -19,7 +21,12 @@ public:
     CString(std::string_view s);
     CString(const std::string& s) : CString(std::string_view(s)) {}
     CString(const CString& o);
-    CString(CString&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+    // A text stored in an arena (AssignIn) moves as a heap copy: it must not
+    // outlive its arena in whatever it is moved to.
+    CString(CString&& o) noexcept : m_p(o.m_p) {
+        o.m_p = nullptr;
+        if (m_p && InArena()) adoptCopy();
+    }
     ~CString();
 
     CString& operator=(const CString& o);
@@ -102,21 +109,40 @@ public:
     void ReleaseBuffer(int newLen = -1);
     void Preallocate(int len);
 
-    friend void swap(CString& a, CString& b) noexcept { std::swap(a.m_p, b.m_p); }
+    // -- arena texts ------------------------------------------------------------
+    // This string becomes a copy of s kept in the arena instead of a heap block
+    // of its own (see platform/TextArena.h). Only for strings that die with
+    // the arena. Everything that would change the text, and every copy, move
+    // or swap, makes a heap copy first.
+    void AssignIn(CTextArena& arena, std::string_view s);
+    // The text lives in an arena.
+    bool InArena() const noexcept { return m_p && (hdr()->cap & kArenaBit); }
+
+    friend void swap(CString& a, CString& b) noexcept {
+        a.own();
+        b.own();
+        std::swap(a.m_p, b.m_p);
+    }
 
 private:
     struct Header {
         uint32_t len;
-        uint32_t cap;  // bytes for text, without the terminator
+        uint32_t cap;  // bytes for text, without the terminator; kArenaBit: an arena text
     };
+    static constexpr uint32_t kArenaBit = 0x80000000u;
     Header* hdr() const noexcept { return reinterpret_cast<Header*>(m_p) - 1; }
     void assign(const char* s, size_t len);
     void reserve(size_t cap);  // keeps the content
-    void setLen(size_t len) noexcept;
+    void setLen(size_t len) noexcept;  // on an owned text
+    // An arena text becomes a heap copy of itself; the arena's memory stays.
+    void own() noexcept {
+        if (m_p && InArena()) adoptCopy();
+    }
+    void adoptCopy() noexcept;
     static char* alloc(size_t cap);
     static void release(char* p) noexcept;
 
-    char* m_p;  // text of the heap block, or nullptr for the empty string
+    char* m_p;  // text of the heap block or arena text, or nullptr for the empty string
 };
 
 static_assert(sizeof(CString) == sizeof(void*), "CString must stay one pointer");

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,11 @@ public:
     // Well-formedness check and schema validation, run by the document after
     // the read.
     int CheckXmlSyntax(CString strPath, CString* pMessages, bool* pWellFormed = nullptr);
+    // Starts the well-formedness check of the file on a thread of its own, to
+    // run while ReadCatalog reads the same file; the next CheckXmlSyntax of
+    // that path waits for it and gives its result and messages exactly where
+    // a check run then would. The check touches nothing the reader uses.
+    void StartXmlCheck(const CString& strPath);
     int ValidateXmlSchema(CString strPath, CString* pMessages);
     static CString ReadVersionElement(CString strPath);
 
@@ -66,6 +72,8 @@ public:
     // Decoded text of the element whose start tag ends the piece; reads on
     // through the element's end tag. "" for a self-closing element.
     CString ReadElementText(const CString& piece, const CString& tag);
+    // The same as a view into the reader's buffers, valid until the next read.
+    std::string_view ReadElementTextView(const CString& piece, const CString& tag);
     // Reads on to the end of the element started in the piece; 1 when found,
     // 0 at the end of the file.
     int SkipElement(const CString& piece, const CString& tag);
@@ -230,6 +238,11 @@ private:
     // ends dropped, the file's encoding converted, references decoded, comments
     // and processing instructions left out, CDATA content kept as it stands.
     CString DecodeText(std::string_view raw);
+    // The same as a view of raw or of a reader buffer, valid until the next read.
+    std::string_view DecodeTextView(std::string_view raw);
+    // A text read for a field of a node of pCatalog: stored in the list's text
+    // arena; a repeated element adds a line unless bLastWins.
+    void StoreNodeText(CString& field, std::string_view text, CSetCtrl* pCatalog, bool bLastWins);
     void ConvertEncoding(std::string_view in, std::string& out) const;
 
     // The progress and cancel step, run for every piece: the clock is asked
@@ -251,7 +264,11 @@ private:
     std::string m_raw;          // collected raw element text (reused)
     std::string m_decoded;      // decoding work buffer (reused)
     std::string m_converted;    // encoding work buffer (reused)
+    CString m_strNumber;        // number text being parsed (reused)
     unsigned m_nProgressTick = 0;
     std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bCancelShown = false;
+
+    struct PendingCheck;
+    std::unique_ptr<PendingCheck> m_pCheck;  // started by StartXmlCheck, taken by CheckXmlSyntax
 };

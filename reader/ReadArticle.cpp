@@ -159,14 +159,14 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "FVALUE") {
             // several values read "a - b - c"; empty ones are left out
-            CString text;
-            m_bHandled = ReadTextField(text, m_strPiece, name, pCatalog, pMessages, FALSE);
+            std::string_view text = ReadElementTextView(m_strPiece, name);
             if (pFeature->m_strFValue.IsEmpty()) {
-                pFeature->m_strFValue = std::move(text);
-            } else if (!text.IsEmpty()) {
+                pFeature->m_strFValue.AssignIn(pCatalog->TextArena(), text);
+            } else if (!text.empty()) {
                 pFeature->m_strFValue += " - ";
                 pFeature->m_strFValue += text;
             }
+            m_bHandled = 1;
         } else if (ReadArticleField(name, FieldHolder::Feature, pFeature, pCatalog, pMessages)) {
         } else if (name == "FT_IDREF" || name == "VALUE_IDREF" || name == "FORDER" || name == "FDESCR" ||
                    name == "FVALUE_TYPE") {

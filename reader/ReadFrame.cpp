@@ -108,11 +108,6 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
 
 }  // namespace
 
-// ---- construction --------------------------------------------------------------
-
-CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) { m_templateNode.Clear(); }
-
-CBMECatRead::~CBMECatRead() = default;
 
 // ---- entry ---------------------------------------------------------------------
 
@@ -343,10 +338,14 @@ bool CBMECatRead::ReadRawElementText(const CString& piece, std::string_view tag,
 }
 
 CString CBMECatRead::ReadElementText(const CString& piece, const CString& tag) {
-    if (piece.IsEmpty() || tag.IsEmpty()) return CString();
+    return CString(ReadElementTextView(piece, tag));
+}
+
+std::string_view CBMECatRead::ReadElementTextView(const CString& piece, const CString& tag) {
+    if (piece.IsEmpty() || tag.IsEmpty()) return {};
     std::string_view raw;
-    if (!ReadRawElementText(piece, tag.view(), raw)) return CString();
-    return DecodeText(raw);
+    if (!ReadRawElementText(piece, tag.view(), raw)) return {};
+    return DecodeTextView(raw);
 }
 
 int CBMECatRead::SkipElement(const CString& piece, const CString& tag) {
@@ -438,7 +437,9 @@ void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
     out.append(a.c_str(), size_t(a.GetLength()));
 }
 
-CString CBMECatRead::DecodeText(std::string_view raw) {
+CString CBMECatRead::DecodeText(std::string_view raw) { return CString(DecodeTextView(raw)); }
+
+std::string_view CBMECatRead::DecodeTextView(std::string_view raw) {
     raw = TrimPrettyPrint(raw);
     // most texts are plain ASCII without references or markup
     static const struct Special {
@@ -454,7 +455,7 @@ CString CBMECatRead::DecodeText(std::string_view raw) {
             plain = false;
             break;
         }
-    if (plain) return CString(raw);
+    if (plain) return raw;
 
     // the encoding is a property of the whole text: convert it first, then
     // take the markup apart (references and markup are plain ASCII)
@@ -498,7 +499,7 @@ CString CBMECatRead::DecodeText(std::string_view raw) {
             i += len;
         }
     }
-    return CString(std::string_view(m_decoded));
+    return m_decoded;
 }
 
 // ---- value readers -------------------------------------------------------------
@@ -528,26 +529,46 @@ int CBMECatRead::ReadTextField(CString& field, const CString& piece, const CStri
 }
 
 int CBMECatRead::ReadIntField(int* pField, const CString& piece, const CString& tag, CSetCtrl*, CString*) {
-    CString text = ReadElementText(piece, tag);
-    *pField = ParseLeadingInt(text.view());
+    *pField = ParseLeadingInt(ReadElementTextView(piece, tag));
     return 1;
 }
 
 int CBMECatRead::ReadDecimalField(double* pField, const CString& piece, const CString& tag, CSetCtrl*, CString*) {
-    CString text = ReadElementText(piece, tag);
-    *pField = text.IsEmpty() ? 0.0 : CTool::ParseDecimal(text);
+    std::string_view text = ReadElementTextView(piece, tag);
+    if (text.empty()) {
+        *pField = 0.0;
+        return 1;
+    }
+    m_strNumber = text;  // reuses the buffer: no allocation per number
+    *pField = CTool::ParseDecimal(m_strNumber);
     return 1;
+}
+
+void CBMECatRead::StoreNodeText(CString& field, std::string_view text, CSetCtrl* pCatalog, bool bLastWins) {
+    if (!bLastWins && !field.IsEmpty()) {
+        // a repeated text element adds a line
+        field += "\r\n";
+        field += text;
+    } else if (pCatalog) {
+        field.AssignIn(pCatalog->TextArena(), text);
+    } else {
+        field = text;
+    }
 }
 
 void CBMECatRead::ReadFieldValue(const ArticleField& f, void* value, const CString& name, CSetCtrl* pCatalog,
                                  CString* pMessages) {
     switch (f.type) {
         case FieldType::Text: {
-            CString text = ReadElementText(m_strPiece, name);
-            if (f.kind == KIND_DATE) text = IsoToGermanDate(text);
-            CString& field = *static_cast<CString*>(value);
-            if (f.Has(FIELD_LAST_WINS)) field = std::move(text);
-            else AddTextLine(field, std::move(text));
+            // every field of the table lies in a node of pCatalog: its text
+            // goes straight from the read buffer into the list's arena
+            std::string_view text = ReadElementTextView(m_strPiece, name);
+            CString date;
+            if (f.kind == KIND_DATE) {
+                date = IsoToGermanDate(CString(text));
+                text = date.view();
+            }
+            StoreNodeText(*static_cast<CString*>(value), text, pCatalog, f.Has(FIELD_LAST_WINS));
             break;
         }
         case FieldType::Integer:

@@ -21,8 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -455,6 +457,49 @@ int CheckXmlSyntax(const CString& strPath, CString* pMessages, bool* pWellFormed
 
 }  // namespace xmlcheck
 
+// A check running beside the read: its own file handle, parser and message
+// text, merged into the caller's messages when the result is taken.
+struct CBMECatRead::PendingCheck {
+    CString path;
+    CString messages;
+    bool wellFormed = false;
+    int result = 0;
+    std::exception_ptr error;
+    std::thread thread;
+
+    ~PendingCheck() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+void CBMECatRead::StartXmlCheck(const CString& strPath) {
+    m_pCheck.reset();  // waits for one still running
+    auto check = std::make_unique<PendingCheck>();
+    check->path = strPath;
+    PendingCheck* c = check.get();
+    c->thread = std::thread([c] {
+        try {
+            c->result = xmlcheck::CheckXmlSyntax(c->path, &c->messages, &c->wellFormed);
+        } catch (...) {
+            c->error = std::current_exception();
+        }
+    });
+    m_pCheck = std::move(check);
+}
+
+// construction and destruction here, where the pending check is a complete type
+CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) { m_templateNode.Clear(); }
+
+CBMECatRead::~CBMECatRead() = default;
+
 int CBMECatRead::CheckXmlSyntax(CString strPath, CString* pMessages, bool* pWellFormed) {
+    if (m_pCheck && m_pCheck->path == strPath) {
+        std::unique_ptr<PendingCheck> check = std::move(m_pCheck);
+        check->thread.join();
+        if (check->error) std::rethrow_exception(check->error);
+        if (pMessages) *pMessages += check->messages;
+        if (pWellFormed) *pWellFormed = check->wellFormed;
+        return check->result;
+    }
     return xmlcheck::CheckXmlSyntax(strPath, pMessages, pWellFormed);
 }

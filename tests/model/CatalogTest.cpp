@@ -457,3 +457,34 @@ TEST(Catalog, Maxima) {
     EXPECT_EQ(c.GetMaxSurchargeCount(), 5);
     EXPECT_EQ(c.GetMaxGroupLevel(), 4);  // articles do not count
 }
+
+// ---- text arena ------------------------------------------------------------------
+
+// Node texts stored in the list's arena go with ClearNodes; what was copied or
+// moved out of a node before stays readable.
+TEST(Catalog, ClearNodesReleasesTheTextArenaAfterTheNodes) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}});
+    CSet* art = c.m_pTail;
+    art->m_product.m_strSupplierPid.AssignIn(c.TextArena(), "4711");
+    art->m_product.m_details.m_strDescriptionShort.AssignIn(c.TextArena(), "Kabel");
+    C_BME_Feature& features = art->m_product.m_features.AppendBlank()->m_featureList;
+    features.AppendBlank();
+    features.AppendBlank()->m_strFName.AssignIn(c.TextArena(), "Farbe");  // an element of its own
+    EXPECT_EQ(c.FindArticleByPid("4711"), art);
+    EXPECT_EQ(art->GetNodeText(), "4711 Kabel");
+    CString pid = art->m_product.m_strSupplierPid;
+    CString name = std::move(features.GetAt(1)->m_strFName);
+    CSet copy(*art);
+    EXPECT_FALSE(c.TextArena().IsEmpty());
+
+    c.ClearNodes();
+    EXPECT_TRUE(c.TextArena().IsEmpty());
+    EXPECT_EQ(pid, "4711");
+    EXPECT_EQ(name, "Farbe");
+    EXPECT_EQ(copy.GetNodeText(), "4711 Kabel");
+    // the list fills again after a clear
+    Build(c, {{R, 0, "", "", 1}, {A, 1, "b", "", 1}});
+    c.m_pTail->m_strName.AssignIn(c.TextArena(), "neu");
+    EXPECT_EQ(c.m_pTail->m_strName, "neu");
+}

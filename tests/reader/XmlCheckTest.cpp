@@ -10,6 +10,8 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "model/catalogue.h"
+#include "reader/CBMECatRead.h"
 #include "reader/XmlCheck.h"
 #include "support/TestEnv.h"
 
@@ -280,4 +282,53 @@ TEST(XmlCheck, SystemErrorsAreGivenInGerman) {
             << k.what << ": " << Added(c);
         EXPECT_EQ(Added(c).find(std::strerror(k.err)), std::string::npos) << k.what << ": " << Added(c);
     }
+}
+
+// The check run beside the read (StartXmlCheck) gives the same result, the
+// same well-formedness and the same messages in the same place as the check
+// run after the read.
+TEST(XmlCheck, CheckBesideTheReadMatchesTheCheckAfterIt) {
+    std::string dir = testenv::MakeTempDir("beside");
+    WriteFile(dir + "/a.dtd", kDtd);
+    const std::string article =
+        "<ARTICLE><SUPPLIER_AID>1</SUPPLIER_AID><ARTICLE_DETAILS><DESCRIPTION_SHORT>Kabel</DESCRIPTION_SHORT>"
+        "</ARTICLE_DETAILS></ARTICLE>\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"good", "<BMECAT version=\"1.2\"><T_NEW_CATALOG>" + article + "</T_NEW_CATALOG></BMECAT>\n"},
+        {"reader and check complain", "<BMECAT version=\"1.2\"><T_NEW_CATALOG>\n<ARTICLE><FOO>x</FOO>\n</BMECAT>\n"},
+        {"DTD missing", "<!DOCTYPE BMECAT SYSTEM \"fehlt.dtd\">\n<BMECAT><T_NEW_CATALOG></T_NEW_CATALOG></BMECAT>\n"},
+        {"no catalogue", "<A><B>x</B>"},
+    };
+    auto load = [](const std::string& path, bool beside, CString& messages, bool& wellFormed) {
+        CSetCtrl catalog;
+        CSet root;
+        root.Clear();
+        root.m_nType = NODE_ROOT;
+        catalog.AppendNodeCopy(nullptr, &root);
+        CBMECatRead reader;
+        if (beside) reader.StartXmlCheck(CString(path));
+        reader.ReadCatalog(CString(path), &catalog, &messages);
+        messages += "\r\n\r\n";
+        return reader.CheckXmlSyntax(CString(path), &messages, &wellFormed);
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir + "/cat.xml", c.text);
+        CString after, beside;
+        bool wfAfter = false, wfBeside = true;
+        const int rAfter = load(dir + "/cat.xml", false, after, wfAfter);
+        EXPECT_EQ(load(dir + "/cat.xml", true, beside, wfBeside), rAfter) << c.name;
+        EXPECT_EQ(wfBeside, wfAfter) << c.name;
+        EXPECT_EQ(beside, after) << c.name;
+    }
+    // a check started for another file is not taken: the asked one runs then
+    WriteFile(dir + "/good.xml", "<A/>");
+    WriteFile(dir + "/bad.xml", "<A>");
+    CBMECatRead reader;
+    reader.StartXmlCheck(CString(dir + "/bad.xml"));
+    EXPECT_EQ(reader.CheckXmlSyntax(CString(dir + "/good.xml"), nullptr), 1);
+    EXPECT_EQ(reader.CheckXmlSyntax(CString(dir + "/bad.xml"), nullptr), 0);
+    reader.StartXmlCheck(CString(dir + "/bad.xml"));  // left running: the reader waits for it when it goes
 }

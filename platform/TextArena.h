@@ -1,0 +1,65 @@
+#pragma once
+// Storage for the texts of one catalogue: big blocks taken from the system and
+// handed out front to back, never freed one by one. A catalogue holds millions
+// of short texts; one heap block each costs an allocation, its bookkeeping and
+// fresh pages touched all over the heap, and closing the catalogue leaves the
+// heap fragmented. The arena packs them, and Release gives every block back
+// to the system at once.
+//
+// A CString stored here (CString::AssignIn) marks itself as an arena text: it
+// never frees or changes that memory, and every copy, move or change of it
+// makes a heap copy first. So a text lives exactly as long as its arena, and
+// only strings whose owner dies with the arena (the nodes of a CSetCtrl) may
+// be stored in it.
+
+#include <cstddef>
+#include <cstdint>
+
+class CTextArena {
+public:
+    CTextArena() = default;
+    ~CTextArena() { Release(); }
+    CTextArena(const CTextArena&) = delete;
+    CTextArena& operator=(const CTextArena&) = delete;
+
+    // `bytes` of memory aligned to 8, valid until Release. Throws
+    // std::bad_alloc when the system has none.
+    void* Allocate(size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);
+        if (size_t(m_end - m_pos) >= bytes) {
+            void* p = m_pos;
+            m_pos += bytes;
+            m_used += bytes;
+            return p;
+        }
+        return AllocateSlow(bytes);
+    }
+
+    // Gives every block back to the system: every text stored here is gone.
+    void Release() noexcept;
+    // Takes over other's blocks (other ends empty), so that texts stored there
+    // live as long as this arena: for nodes read into a list of their own and
+    // then spliced into this arena's list.
+    void Adopt(CTextArena& other) noexcept;
+
+    bool IsEmpty() const noexcept { return m_pBlocks == nullptr; }
+    // Bytes handed out, and bytes taken from the system.
+    size_t BytesUsed() const noexcept { return m_used; }
+    size_t BytesReserved() const noexcept { return m_reserved; }
+    // The memory lies in one of the arena's blocks (walks the blocks: for checks).
+    bool Contains(const void* p) const noexcept;
+
+private:
+    struct Block {
+        Block* next;
+        size_t size;  // of the whole mapping, this header included
+    };
+    void* AllocateSlow(size_t bytes);
+
+    Block* m_pBlocks = nullptr;  // newest first
+    char* m_pos = nullptr;       // free room of the newest block
+    char* m_end = nullptr;
+    size_t m_used = 0;
+    size_t m_reserved = 0;
+    size_t m_nextSize = 0;       // size of the next regular block
+};

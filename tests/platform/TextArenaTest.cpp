@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/TextArena.h"
+
+TEST(TextArena, HandsOutAlignedMemoryAndGivesItBackWhole) {
+    CTextArena a;
+    EXPECT_TRUE(a.IsEmpty());
+    std::vector<char*> got;
+    // small pieces, one larger than any regular block, then small ones again
+    for (size_t n : {1u, 3u, 8u, 13u, 100u}) got.push_back(static_cast<char*>(a.Allocate(n)));
+    char* big = static_cast<char*>(a.Allocate(40u << 20));
+    got.push_back(static_cast<char*>(a.Allocate(5)));
+    for (char* p : got) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+        EXPECT_TRUE(a.Contains(p));
+    }
+    std::memset(big, 'x', 40u << 20);  // all of it is there to be written
+    EXPECT_EQ(got.back(), got[4] + 104) << "a big piece keeps the current block in use";
+    EXPECT_GE(a.BytesReserved(), a.BytesUsed());
+    a.Release();
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a.BytesUsed(), 0u);
+    EXPECT_FALSE(a.Contains(got[0]));
+}
+
+TEST(TextArena, AdoptKeepsTheOtherArenasMemory) {
+    CTextArena list, loaded;
+    CString mine, theirs;
+    mine.AssignIn(list, "aus der Liste");
+    theirs.AssignIn(loaded, "nachgeladen");
+    const void* p = theirs.c_str();
+    list.Adopt(loaded);
+    EXPECT_TRUE(loaded.IsEmpty());
+    EXPECT_TRUE(list.Contains(p));
+    loaded.Release();  // nothing left to give back
+    EXPECT_EQ(theirs, "nachgeladen");
+    CString more;
+    more.AssignIn(list, "weiter");  // the list's own block keeps serving
+    EXPECT_EQ(mine, "aus der Liste");
+    EXPECT_EQ(more, "weiter");
+}
+
+// An arena text is never written to or freed: whatever would change it, and
+// every copy, move or swap, works on a heap copy while the arena keeps the
+// original bytes.
+TEST(TextArena, ArenaTextIsCopiedBeforeAnyChange) {
+    struct Case {
+        const char* what;
+        std::function<void(CString&)> op;
+        const char* want;
+    };
+    const std::vector<Case> cases = {
+        {"SetAt", [](CString& s) { s.SetAt(0, 'k'); }, "kabel  "},
+        {"MakeUpper", [](CString& s) { s.MakeUpper(); }, "KABEL  "},
+        {"MakeLower", [](CString& s) { s.MakeLower(); }, "kabel  "},
+        {"MakeReverse", [](CString& s) { s.MakeReverse(); }, "  lebaK"},
+        {"Replace char", [](CString& s) { s.Replace('a', 'o'); }, "Kobel  "},
+        {"Replace text", [](CString& s) { s.Replace("bel", "BEL"); }, "KaBEL  "},
+        {"Remove", [](CString& s) { s.Remove(' '); }, "Kabel"},
+        {"Insert", [](CString& s) { s.Insert(1, "-"); }, "K-abel  "},
+        {"Delete", [](CString& s) { s.Delete(0, 2); }, "bel  "},
+        {"TrimRight", [](CString& s) { s.TrimRight(); }, "Kabel"},
+        {"TrimLeft char", [](CString& s) { s.TrimLeft('K'); }, "abel  "},
+        {"Truncate", [](CString& s) { s.Truncate(3); }, "Kab"},
+        {"Append", [](CString& s) { s += "rolle"; }, "Kabel  rolle"},
+        {"Append itself", [](CString& s) { s.Append(s.c_str() + 1, 2); }, "Kabel  ab"},
+        {"AppendFormat", [](CString& s) { s.AppendFormat("%d", 7); }, "Kabel  7"},
+        {"GetBuffer", [](CString& s) { s.GetBuffer(2)[0] = 'X'; }, "Xabel  "},
+        {"GetBufferSetLength", [](CString& s) { s.GetBufferSetLength(2)[1] = 'X'; }, "KX"},
+        {"ReleaseBuffer", [](CString& s) { s.ReleaseBuffer(1); }, "K"},
+        {"assign shorter", [](CString& s) { s = "ab"; }, "ab"},
+        {"assign itself", [](CString& s) { s = s.Mid(1); }, "abel  "},
+        {"Empty", [](CString& s) { s.Empty(); }, ""},
+    };
+    for (const Case& c : cases) {
+        CTextArena arena;
+        CString s;
+        s.AssignIn(arena, "Kabel  ");
+        ASSERT_TRUE(s.InArena()) << c.what;
+        const char* stored = s.c_str();
+        c.op(s);
+        EXPECT_EQ(s, c.want) << c.what;
+        EXPECT_FALSE(s.InArena()) << c.what;
+        EXPECT_STREQ(stored, "Kabel  ") << c.what << " wrote into the arena";
+    }
+
+    // reading and no-op changes keep the arena text as it is
+    CTextArena arena;
+    CString s;
+    s.AssignIn(arena, "abc");
+    s.Replace('x', 'y');
+    s.Remove('x');
+    s.Trim();
+    s.Delete(1, 0);
+    s.Truncate(9);
+    EXPECT_TRUE(s.InArena());
+    EXPECT_EQ(s.Mid(1), "bc");
+    EXPECT_FALSE(s.Mid(0).InArena()) << "a whole-string Mid is a copy";
+}
+
+TEST(TextArena, CopiesMovesAndSwapsOfArenaTextsOutliveTheArena) {
+    CString copied, moved, assigned, swapped("heap"), stdSwapped, fromVector;
+    CString other("bleibt");
+    std::vector<CString> v;
+    CTextArena arena;
+    {
+        CString a, b, c, d, e, f;
+        for (CString* s : {&a, &b, &c, &d, &e, &f}) s->AssignIn(arena, "Arenatext");
+        copied = a;
+        moved = CString(std::move(b));
+        assigned = std::move(c);
+        swap(swapped, d);
+        std::swap(stdSwapped, e);
+        v.push_back(std::move(f));
+        v.reserve(100);  // the vector moves its element
+        EXPECT_TRUE(b.IsEmpty()) << "a moved-from string is empty";
+        EXPECT_EQ(d, "heap");
+        EXPECT_FALSE(d.InArena());
+    }
+    arena.Release();  // its pages are unmapped: a text left there would fault
+    for (const CString* s : {&copied, &moved, &assigned, &swapped, &stdSwapped, &v[0]}) {
+        EXPECT_EQ(*s, "Arenatext");
+        EXPECT_FALSE(s->InArena());
+    }
+    EXPECT_EQ(other, "bleibt");
+}
