@@ -8,9 +8,10 @@
 // --file the catalogue comes from that file: a BMEcat file (*.xml, read by the
 // BMEcat reader) or a work file (loaded). Saving, loading and cp each run K
 // times (default 3) in turns and the shortest run counts, because the machine
-// may be busy with other work. A load in a fresh process (a process started
-// for it that loads the file once) is printed beside the best load: the first
-// load of a process pays for fresh heap pages, later ones reuse freed ones.
+// may be busy with other work. The catalogue loaded before is freed (untimed)
+// before each load, so the loads after the first reuse its memory. A load in a
+// fresh process (a process started for it that loads the file once) is printed
+// beside the best load: the first load of a process pays for fresh pages.
 //
 // Printed: bytes per article in memory (synthetic catalogues: peak resident
 // size after building, minus that of the program before it, divided by N), the
@@ -79,17 +80,19 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 // The child's side of the fresh-process load: load once, print the seconds.
 int LoadOnce(const char* path) {
+    long before = StatusKb("VmRSS:");
     auto* c = new CSetCtrl;
     double t = Now();
     if (LoadWorkFileFrom(path, *c) != WorkFileResult::ok) return 1;
     t = Now() - t;
-    std::printf("%.6f %d\n", t, c->m_nCount);
+    std::printf("%.6f %d %ld\n", t, c->m_nCount, StatusKb("VmRSS:") - before);
     std::fflush(stdout);
     std::_Exit(0);  // the catalogue is not freed: that is not part of a load
 }
 
-// Starts this program to load the file once; its load time in seconds, or -1.
-double FreshLoad(const std::string& path, int expectedNodes) {
+// Starts this program to load the file once; its load time in seconds, or -1,
+// and the growth of its resident size in kB.
+double FreshLoad(const std::string& path, int expectedNodes, long* pKb) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     posix_spawn_file_actions_t fa;
@@ -112,8 +115,8 @@ double FreshLoad(const std::string& path, int expectedNodes) {
     waitpid(pid, &status, 0);
     double t = -1;
     int nodes = 0;
-    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(buf, "%lf %d", &t, &nodes) != 2 ||
-        nodes != expectedNodes)
+    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(buf, "%lf %d %ld", &t, &nodes, pKb) != 3 || nodes != expectedNodes)
         return -1;
     return t;
 }
@@ -121,16 +124,22 @@ double FreshLoad(const std::string& path, int expectedNodes) {
 int Profile(const std::string& what, int times, const std::string& path) {
     CSetCtrl catalog;
     if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) return 1;
-    double t0 = Now();
+    double total = 0;
     for (int i = 0; i < times; ++i) {
         if (what == "save") {
+            double t0 = Now();
             StorePlain(path + ".profile", catalog);
+            total += Now() - t0;
         } else {
-            CSetCtrl again;
-            if (LoadWorkFileFrom(path.c_str(), again) != WorkFileResult::ok) return 1;
+            // freeing the one before is not timed, as in the main run
+            auto* again = new CSetCtrl;
+            double t0 = Now();
+            if (LoadWorkFileFrom(path.c_str(), *again) != WorkFileResult::ok) return 1;
+            total += Now() - t0;
+            delete again;
         }
     }
-    std::printf("%s: %.3f s each\n", what.c_str(), (Now() - t0) / std::max(times, 1));
+    std::printf("%s: %.3f s each\n", what.c_str(), total / std::max(times, 1));
     std::filesystem::remove(path + ".profile");
     return 0;
 }
@@ -178,9 +187,11 @@ int main(int argc, char** argv) {
     // the three run in turns, so that each meets the same load of a shared machine
     double tSave = 1e30, tSafe = 1e30, tCp = 1e30, tLoad = 1e30;
     auto keepBest = [](double& best, double t0) { best = std::min(best, Now() - t0); };
-    // loading into an empty catalogue; freeing the catalogues read is timed apart
+    // loading into an empty catalogue; freeing the one loaded before is timed
+    // apart, so the loads after the first reuse its memory
     int loadedCount = 0;
-    std::vector<CSetCtrl*> loaded;
+    CSetCtrl* loaded = nullptr;
+    double tFree = 0;
     for (int r = 0; r < runs; ++r) {
         double t0 = Now();
         StorePlain(file, *catalog);
@@ -191,19 +202,21 @@ int main(int argc, char** argv) {
         t0 = Now();
         Cp(file, copy);
         keepBest(tCp, t0);
-        loaded.push_back(new CSetCtrl);
         t0 = Now();
-        if (LoadWorkFileFrom(file.c_str(), *loaded.back()) != WorkFileResult::ok) return 1;
+        delete loaded;
+        tFree = Now() - t0;
+        loaded = new CSetCtrl;
+        t0 = Now();
+        if (LoadWorkFileFrom(file.c_str(), *loaded) != WorkFileResult::ok) return 1;
         keepBest(tLoad, t0);
-        loadedCount = loaded.back()->m_nCount;
+        loadedCount = loaded->m_nCount;
     }
     double size = double(std::filesystem::file_size(file)) / 1e6;
-    double tFresh = FreshLoad(file, catalog->m_nCount);
+    long freshKb = 0;
+    double tFresh = FreshLoad(file, catalog->m_nCount, &freshKb);
     // saving a catalogue that was loaded: its texts lie in memory in file order
-    double tSaveLoaded = bench::Best(runs, [&] { StorePlain(copy, *loaded.front()); });
-    double tFree = Now();
-    for (CSetCtrl* c : loaded) delete c;
-    tFree = (Now() - tFree) / double(loaded.size());
+    double tSaveLoaded = bench::Best(runs, [&] { StorePlain(copy, *loaded); });
+    delete loaded;
     if (loadedCount != catalog->m_nCount) {
         std::fprintf(stderr, "loaded %d nodes, expected %d\n", loadedCount, catalog->m_nCount);
         return 1;
@@ -222,7 +235,8 @@ int main(int argc, char** argv) {
     std::printf("safe save (fsync):   %.3f s  %7.1f MB/s  %5.2f x cp\n", tSafe, size / tSafe, tSafe / tCp);
     std::printf("load (best of %d):    %.3f s  %7.1f MB/s  %5.2f x cp\n", runs, tLoad, size / tLoad, tLoad / tCp);
     if (tFresh > 0)
-        std::printf("load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp\n", tFresh, size / tFresh, tFresh / tCp);
+        std::printf("load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp  (resident size grew %.1f MB, %.2f x the file)\n",
+                    tFresh, size / tFresh, tFresh / tCp, double(freshKb) * 1024 / 1e6, double(freshKb) * 1024 / 1e6 / size);
     else
         std::printf("load (fresh process): failed\n");
     std::printf("cp (floor):          %.3f s  %7.1f MB/s\n", tCp, size / tCp);

@@ -864,6 +864,9 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         int32_t count = 0;
         ar >> count;
         if (count > 0) ar.CheckCount(count, MinNodeBytes(nVersion));
+        // the nodes' texts go to the arena; version, folder and header are
+        // heap strings, since they outlive the nodes
+        CArchive::TextArenaScope texts(ar, &loadArena);
         for (int32_t i = 0; i < count; ++i) {
             CSet* p = new CSet;
             p->m_pOwnerList = this;

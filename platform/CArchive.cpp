@@ -1,6 +1,7 @@
 #include "platform/CArchive.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/CodePage.h"
 
@@ -152,15 +153,26 @@ CArchive& CArchive::readString(CString& s) {
         return *this;
     }
     if (!unicode) {
-        char* p = s.GetBufferSetLength(int(len));
-        Read(p, size_t(len));
-        s.ReleaseBuffer(int(len));
+        if (!m_pTextArena) {
+            char* p = s.GetBufferSetLength(int(len));
+            Read(p, size_t(len));
+            s.ReleaseBuffer(int(len));
+        } else if (size_t(m_rEnd - m_rPos) >= len) {
+            s.AssignIn(*m_pTextArena, std::string_view(reinterpret_cast<const char*>(m_rPos), size_t(len)));
+            m_rPos += len;
+        } else {
+            std::string text(size_t(len), '\0');
+            Read(text.data(), text.size());
+            s.AssignIn(*m_pTextArena, text);
+        }
     } else {
         std::vector<char16_t> units(static_cast<size_t>(len));
         std::vector<unsigned char> raw(static_cast<size_t>(bytes));
         Read(raw.data(), raw.size());
         for (size_t i = 0; i < units.size(); ++i) units[i] = char16_t(raw[2 * i] | (raw[2 * i + 1] << 8));
-        s = cp::Utf16ToAnsi(units.data(), units.size());
+        CString text = cp::Utf16ToAnsi(units.data(), units.size());
+        if (m_pTextArena) s.AssignIn(*m_pTextArena, text.view());
+        else s = std::move(text);
     }
     return *this;
 }

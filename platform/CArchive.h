@@ -17,6 +17,7 @@
 #include "platform/CFile.h"
 #include "platform/CString.h"
 #include "platform/Exceptions.h"
+#include "platform/TextArena.h"
 
 namespace archive_detail {
 // Copies a text of fewer than 255 bytes. Texts in a catalogue are mostly a few
@@ -130,13 +131,33 @@ public:
         if (m_rPos < m_rEnd) {
             const size_t len = *m_rPos;
             if (len < 255 && size_t(m_rEnd - m_rPos) > len) {
-                s = std::string_view(reinterpret_cast<const char*>(m_rPos + 1), len);
+                std::string_view text(reinterpret_cast<const char*>(m_rPos + 1), len);
                 m_rPos += len + 1;
+                if (m_pTextArena) s.AssignIn(*m_pTextArena, text);
+                else s = text;
                 return *this;
             }
         }
         return readString(s);
     }
+
+    // Texts read from now on are stored in this arena (CString::AssignIn)
+    // instead of heap blocks of their own; null: heap strings again. Only for
+    // strings that die with the arena: the nodes a catalogue load reads.
+    void SetTextArena(CTextArena* arena) { m_pTextArena = arena; }
+    CTextArena* GetTextArena() const { return m_pTextArena; }
+    // Sets the arena for its lifetime, also when a read throws.
+    class TextArenaScope {
+    public:
+        TextArenaScope(CArchive& ar, CTextArena* arena) : m_ar(ar), m_prev(ar.m_pTextArena) { ar.m_pTextArena = arena; }
+        ~TextArenaScope() { m_ar.m_pTextArena = m_prev; }
+        TextArenaScope(const TextArenaScope&) = delete;
+        TextArenaScope& operator=(const TextArenaScope&) = delete;
+
+    private:
+        CArchive& m_ar;
+        CTextArena* m_prev;
+    };
 
     // The MFC string length prefix alone.
     void WriteStringLength(uint64_t len, bool unicode = false);
@@ -201,4 +222,5 @@ private:
     const unsigned char* m_rPos = nullptr;
     const unsigned char* m_rEnd = nullptr;
     uint64_t m_left = 0;  // bytes not yet pulled from the file (loading)
+    CTextArena* m_pTextArena = nullptr;
 };

@@ -341,6 +341,38 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     EXPECT_EQ(emptyBack.m_header.m_supplier.m_address.m_strZip, "12345");
 }
 
+TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
+    CSetCtrl c;
+    synth::Options opt;
+    opt.articles = 40;
+    synth::BuildCatalog(c, opt);
+    c.m_strVersion = "2005";
+    c.m_header.m_catalog.m_strCatalogId = "K-1";
+    Bytes file = Store(c);
+
+    CSetCtrl back;
+    // loaded twice: the second load replaces the nodes (and the arena) of the first
+    for (int round = 0; round < 2; ++round) ASSERT_EQ(Load(file, back), WorkFileResult::ok);
+    CSet* a = back.FindArticleByPid("A0000007");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->m_product.m_strSupplierPid.InArena());
+    EXPECT_TRUE(a->m_product.m_details.m_strDescriptionShort.InArena());
+    EXPECT_FALSE(back.m_strVersion.InArena());
+    EXPECT_FALSE(back.m_header.m_catalog.m_strCatalogId.InArena());
+    EXPECT_EQ(Store(back), file);
+    // emptying the list gives the arena back; what survives it is intact
+    back.ClearNodes();
+    EXPECT_EQ(back.m_strVersion, "2005");
+    EXPECT_EQ(back.m_header.m_catalog.m_strCatalogId, "K-1");
+
+    // a read that breaks off leaves the archive storing texts on the heap again
+    Bytes cut(file.begin(), file.begin() + long(file.size() / 2));
+    CMemFile mem(cut);
+    CArchive ar(&mem, CArchive::load);
+    EXPECT_THROW(LoadWorkFile(ar, back), CArchiveException);
+    EXPECT_EQ(ar.GetTextArena(), nullptr);
+}
+
 TEST(WorkFile, BadVersionWordReadsNothing) {
     for (uint32_t version : {0u, 8u, 0xFFFFFFFFu}) {
         Bytes file = FileBuilder{7}.file();
