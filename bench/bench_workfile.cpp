@@ -26,6 +26,7 @@
 // times, for a profiler.
 
 #include <sys/wait.h>
+#include <time.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -124,22 +125,26 @@ double FreshLoad(const std::string& path, int expectedNodes, long* pKb) {
 int Profile(const std::string& what, int times, const std::string& path) {
     CSetCtrl catalog;
     if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) return 1;
-    double total = 0;
+    double total = 0, cpu = 0, best = 1e30;
+    auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
     for (int i = 0; i < times; ++i) {
-        if (what == "save") {
-            double t0 = Now();
-            StorePlain(path + ".profile", catalog);
-            total += Now() - t0;
-        } else {
-            // freeing the one before is not timed, as in the main run
-            auto* again = new CSetCtrl;
-            double t0 = Now();
-            if (LoadWorkFileFrom(path.c_str(), *again) != WorkFileResult::ok) return 1;
-            total += Now() - t0;
-            delete again;
-        }
+        // freeing the catalogue loaded before is not timed, as in the main run
+        auto* again = what == "save" ? nullptr : new CSetCtrl;
+        double t0 = Now(), c0 = cpuNow();
+        if (!again) StorePlain(path + ".profile", catalog);
+        else if (LoadWorkFileFrom(path.c_str(), *again) != WorkFileResult::ok) return 1;
+        double t = Now() - t0;
+        cpu += cpuNow() - c0;
+        total += t;
+        best = std::min(best, t);
+        delete again;
     }
-    std::printf("%s: %.3f s each\n", what.c_str(), total / std::max(times, 1));
+    std::printf("%s: %.3f s each, best %.3f s, cpu %.3f s each\n", what.c_str(), total / std::max(times, 1), best,
+                cpu / std::max(times, 1));
     std::filesystem::remove(path + ".profile");
     return 0;
 }

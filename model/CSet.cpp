@@ -817,6 +817,12 @@ void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
         CSet* p = m_pHead;
         for (int32_t i = 0; i < count; ++i) {
             if (p) {
+                // The nodes lie anywhere in the heap: fetching the next one
+                // while this one is written hides most of the wait for it.
+                if (p->m_pNext) {
+                    const char* next = reinterpret_cast<const char*>(p->m_pNext);
+                    for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(next + line);
+                }
                 p->Serialize(ar, nVersion);
                 p = p->m_pNext;
             } else {
