@@ -9,6 +9,10 @@
 // pointers to elements 1 .. n-1: appending and GetAt are O(1), and lists of zero
 // or one element allocate nothing.
 //
+// Elements may live in the catalogue's arena (AppendBlank with an arena): such
+// an element is destroyed in place and its memory goes with the arena. The
+// index marks them (low bit of the pointer), so a list may mix both kinds.
+//
 // T derives from CElementList<T> and provides
 //   void CopyFields(const T& src);   element fields, nested lists deeply
 //   void BlankFields();              texts empty, numbers 0, nested lists Reset
@@ -21,6 +25,7 @@
 #include <new>
 
 #include "platform/CArchive.h"
+#include "platform/TextArena.h"
 #include "platform/Types.h"
 
 template <class T>
@@ -34,7 +39,7 @@ public:
         if (i < 0 || i >= m_nCount) return nullptr;
         if (i == 0) return self();
         if (!m_pIndex || uint32_t(i - 1) >= m_pIndex->size) return nullptr;
-        return items()[i - 1];
+        return Untag(items()[i - 1]);
     }
     const T* GetAt(int i) const { return const_cast<CElementList*>(this)->GetAt(i); }
 
@@ -66,8 +71,10 @@ public:
     }
 
     // Appends a blank element and returns it: the head itself on an empty list.
-    // Loading reads each record straight into the element this gives.
-    T* AppendBlank() {
+    // Loading reads each record straight into the element this gives. With an
+    // arena, a further element is made in it (only for lists that die before
+    // the arena is released: those of the nodes of the arena's CSetCtrl).
+    T* AppendBlank(CTextArena* pArena = nullptr) {
         if (m_nCount <= 0) {
             FreeChain();
             self()->BlankFields();
@@ -77,9 +84,9 @@ public:
         }
         T* last = GetAt(m_nCount - 1);
         if (!last) last = self();  // cannot happen while the index is intact
-        T* p = new T;
+        T* p = pArena ? new (pArena->Allocate(sizeof(T))) T : new T;
         p->BlankFields();
-        PushIndex(p);
+        PushIndex(p, pArena != nullptr);
         p->m_pNext = last->m_pNext;  // null: last is the tail
         last->m_pNext = p;
         ++m_nCount;
@@ -133,8 +140,9 @@ protected:
         T* p = GetAt(i);
         if (!prev || !p) return FALSE;
         prev->m_pNext = p->m_pNext;
+        T* tagged = items()[i - 1];
         EraseIndex(uint32_t(i - 1));
-        delete p;
+        Destroy(tagged);
         --m_nCount;
         return TRUE;
     }
@@ -171,13 +179,20 @@ private:
     };
     T* self() { return static_cast<T*>(this); }
     T** items() { return reinterpret_cast<T**>(m_pIndex + 1); }
+    static T* Untag(T* p) { return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(1)); }
+    // Deletes an element of the index; one made in an arena is only destroyed.
+    static void Destroy(T* tagged) noexcept {
+        if (reinterpret_cast<uintptr_t>(tagged) & 1) Untag(tagged)->~T();
+        else delete tagged;
+    }
 
-    void PushIndex(T* p) {
+    void PushIndex(T* p, bool inArena) {
+        T* tagged = inArena ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
         if (!m_pIndex || m_pIndex->size == m_pIndex->cap) {
             uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : 4;
             void* mem = std::realloc(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * cap);
             if (!mem) {
-                delete p;
+                Destroy(tagged);
                 throw std::bad_alloc();
             }
             bool fresh = !m_pIndex;
@@ -185,7 +200,7 @@ private:
             if (fresh) m_pIndex->size = 0;
             m_pIndex->cap = cap;
         }
-        items()[m_pIndex->size++] = p;
+        items()[m_pIndex->size++] = tagged;
     }
     void EraseIndex(uint32_t k) {
         T** it = items();
@@ -197,7 +212,7 @@ private:
     void FreeChain() noexcept {
         if (!m_pIndex) return;
         T** it = items();
-        for (uint32_t j = m_pIndex->size; j > 0; --j) delete it[j - 1];
+        for (uint32_t j = m_pIndex->size; j > 0; --j) Destroy(it[j - 1]);
         std::free(m_pIndex);
         m_pIndex = nullptr;
         m_pNext = nullptr;

@@ -53,6 +53,7 @@ char* CString::alloc(size_t cap) {
     if (cap > 0x7FFFFFF0u) throw std::bad_alloc();
     void* mem = std::malloc(sizeof(Header) + cap + 1);
     if (!mem) throw std::bad_alloc();
+    static_assert(alignof(std::max_align_t) % 8 == 0, "heap texts must not look like arena texts");
     Header* h = static_cast<Header*>(mem);
     h->len = 0;
     h->cap = uint32_t(cap);
@@ -64,7 +65,8 @@ char* CString::alloc(size_t cap) {
 void CString::release(char* p) noexcept {
     if (!p) return;
     Header* h = reinterpret_cast<Header*>(p) - 1;
-    if (!(h->cap & kArenaBit)) std::free(h);  // an arena text goes with its arena
+    // an arena text goes with its arena
+    if (!(reinterpret_cast<uintptr_t>(p) & kArenaMark)) std::free(h);
 }
 
 void CString::adoptCopy() noexcept {
@@ -81,9 +83,11 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         return;
     }
     if (s.size() > 0x7FFFFFF0u) throw std::bad_alloc();
-    Header* h = static_cast<Header*>(arena.Allocate(sizeof(Header) + s.size() + 1));
+    // the header 4 bytes into the 8-aligned piece: the text's address then carries kArenaMark
+    char* mem = static_cast<char*>(arena.Allocate(kArenaMark + sizeof(Header) + s.size() + 1));
+    Header* h = reinterpret_cast<Header*>(mem + kArenaMark);
     h->len = uint32_t(s.size());
-    h->cap = uint32_t(s.size()) | kArenaBit;
+    h->cap = uint32_t(s.size());
     char* p = reinterpret_cast<char*>(h + 1);
     std::memcpy(p, s.data(), s.size());
     p[s.size()] = '\0';
@@ -93,7 +97,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
 
 void CString::reserve(size_t cap) {
     // an arena text is never written to: it takes the heap path below
-    if (m_p && hdr()->cap >= cap && !InArena()) return;
+    if (m_p && !InArena() && hdr()->cap >= cap) return;
     size_t newCap = cap;
     if (m_p && !InArena()) newCap = std::max(cap, size_t(hdr()->cap) + size_t(hdr()->cap) / 2);
     char* p = alloc(newCap);
@@ -118,7 +122,7 @@ void CString::assign(const char* s, size_t len) {
         Empty();
         return;
     }
-    if (m_p && hdr()->cap >= len && !InArena()) {
+    if (m_p && !InArena() && hdr()->cap >= len) {
         // in place, done here rather than through setLen: readers assign
         // millions of values into the same strings
         std::memmove(m_p, s, len);
@@ -520,7 +524,7 @@ char* CString::GetBuffer(int minLen) {
 
 char* CString::GetBufferSetLength(int len) {
     if (len < 0) len = 0;
-    if (m_p && size_t(len) <= hdr()->cap && !InArena()) {  // the room is there: only the length changes
+    if (m_p && !InArena() && size_t(len) <= hdr()->cap) {  // the room is there: only the length changes
         hdr()->len = uint32_t(len);
         m_p[len] = '\0';
         return m_p;

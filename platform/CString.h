@@ -25,7 +25,7 @@ public:
     // outlive its arena in whatever it is moved to.
     CString(CString&& o) noexcept : m_p(o.m_p) {
         o.m_p = nullptr;
-        if (m_p && InArena()) adoptCopy();
+        if (InArena()) adoptCopy();
     }
     ~CString();
 
@@ -116,7 +116,9 @@ public:
     // or swap, makes a heap copy first.
     void AssignIn(CTextArena& arena, std::string_view s);
     // The text lives in an arena.
-    bool InArena() const noexcept { return m_p && (hdr()->cap & kArenaBit); }
+    // Told by the address alone (see kArenaMark), so that nothing reads the
+    // arena's memory to find out: destroying an arena text never touches it.
+    bool InArena() const noexcept { return (reinterpret_cast<uintptr_t>(m_p) & kArenaMark) != 0; }
 
     friend void swap(CString& a, CString& b) noexcept {
         a.own();
@@ -127,16 +129,18 @@ public:
 private:
     struct Header {
         uint32_t len;
-        uint32_t cap;  // bytes for text, without the terminator; kArenaBit: an arena text
+        uint32_t cap;  // bytes for text, without the terminator
     };
-    static constexpr uint32_t kArenaBit = 0x80000000u;
+    // A heap text starts 8 bytes into a malloc block (16-aligned), so its
+    // address is a multiple of 8; an arena text is placed 4 bytes off that.
+    static constexpr uintptr_t kArenaMark = 4;
     Header* hdr() const noexcept { return reinterpret_cast<Header*>(m_p) - 1; }
     void assign(const char* s, size_t len);
     void reserve(size_t cap);  // keeps the content
     void setLen(size_t len) noexcept;  // on an owned text
     // An arena text becomes a heap copy of itself; the arena's memory stays.
     void own() noexcept {
-        if (m_p && InArena()) adoptCopy();
+        if (InArena()) adoptCopy();
     }
     void adoptCopy() noexcept;
     static char* alloc(size_t cap);

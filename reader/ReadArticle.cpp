@@ -44,13 +44,13 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
         } else if (name == "PRODUCT_FEATURES" || name == "ARTICLE_FEATURES") {
             // filled in place at the end of the list (the same as building a
             // block apart and appending a copy of it)
-            ParseProductFeatures(pCatalog, p.m_features.AppendBlank(), pMessages, name);
+            ParseProductFeatures(pCatalog, p.m_features.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         } else if (name == "PRODUCT_ORDER_DETAILS" || name == "ARTICLE_ORDER_DETAILS") {
             ParseProductOrderDetails(pCatalog, node, pMessages, name);
             m_bHandled = 1;
         } else if (name == "PRODUCT_PRICE_DETAILS" || name == "ARTICLE_PRICE_DETAILS") {
-            ParseProductPriceDetails(pCatalog, p.m_priceDetails.AppendBlank(), pMessages, name);
+            ParseProductPriceDetails(pCatalog, p.m_priceDetails.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         } else if (name == "MIME_INFO") {
             ParseMimeInfo(pCatalog, node, pMessages, name);
@@ -62,9 +62,9 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
             ParseProductUserDefinedExtensions(pCatalog, node, &p.m_udx, pMessages, name);
             m_bHandled = 1;
         } else if (name == "PRODUCT_REFERENCE" || name == "ARTICLE_REFERENCE") {
-            C_BME_Product_Reference* ref = p.m_references.AppendBlank();
+            C_BME_Product_Reference* ref = p.m_references.AppendBlank(&pCatalog->TextArena());
             CString value;
-            if (GetAttribute(attributes, "type", value)) ref->m_strReferenceType = value;
+            if (GetAttribute(attributes, "type", value)) ref->m_strReferenceType.AssignIn(pCatalog->TextArena(), value.view());
             if (GetAttribute(attributes, "quantity", value)) ref->m_nReferenceQuantity = ParseLeadingInt(value.view());
             ParseProductReference(pCatalog, ref, pMessages, name);
             m_bHandled = 1;
@@ -81,12 +81,13 @@ int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* p
     return ParseChildren(strTag, pMessages, &attributes, [&](const CString& name) {
         if (name == "INTERNATIONAL_PID") {
             // kept by its type; ids of other types are dropped
-            CString text = ReadElementText(m_strPiece, name);
+            std::string_view text = ReadElementTextView(m_strPiece, name);
             CString type;
             if (GetAttribute(attributes, "type", type)) {
-                if (type == "ean") d.m_strEan = text;
-                else if (type == "gtin") d.m_strGtin = text;
-                else if (type == "upc") d.m_strUpc = text;
+                CTextArena& arena = pCatalog->TextArena();
+                if (type == "ean") d.m_strEan.AssignIn(arena, text);
+                else if (type == "gtin") d.m_strGtin.AssignIn(arena, text);
+                else if (type == "upc") d.m_strUpc.AssignIn(arena, text);
             }
             m_bHandled = 1;
         } else {
@@ -121,7 +122,7 @@ int CBMECatRead::ParseProductLogisticDetails(CSetCtrl* pCatalog, CSet* pNode, CS
                     l.m_strCustomsTariffNumber = std::move(text);
                 }
             } else {
-                l.m_strCustomsTariffNumber = DecodeText(raw);
+                l.m_strCustomsTariffNumber.AssignIn(pCatalog->TextArena(), DecodeTextView(raw));
             }
             m_bHandled = 1;
         } else if (name == "DELIVERY_TIMES") {
@@ -145,7 +146,7 @@ int CBMECatRead::ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "FEATURE") {
-            ParseFeature(pCatalog, pFeatures->m_featureList.AppendBlank(), pMessages, name);
+            ParseFeature(pCatalog, pFeatures->m_featureList.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         } else {
             ReadArticleField(name, FieldHolder::FeatureBlock, pFeatures, pCatalog, pMessages);
@@ -181,9 +182,10 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
     std::string_view attributes;
     return ParseChildren(strTag, pMessages, &attributes, [&](const CString& name) {
         if (name == "PRODUCT_PRICE" || name == "ARTICLE_PRICE") {
-            C_BME_Product_Price* price = pDetails->m_priceList.AppendBlank();
+            C_BME_Product_Price* price = pDetails->m_priceList.AppendBlank(&pCatalog->TextArena());
             CString type;
-            if (GetAttribute(attributes, "type", type)) price->m_strPriceType = PriceTypeText(type);
+            if (GetAttribute(attributes, "type", type))
+                price->m_strPriceType.AssignIn(pCatalog->TextArena(), PriceTypeText(type).view());
             ParseProductPrice(pCatalog, price, pMessages, name);
             m_bHandled = 1;
         } else if (name == "DAILY_PRICE") {
@@ -222,7 +224,7 @@ int CBMECatRead::ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessag
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "MIME" || name == "UDX.EDXF.MIME") {
-            ParseMime(pCatalog, pNode->m_product.m_mime.AppendBlank(), pMessages, name);
+            ParseMime(pCatalog, pNode->m_product.m_mime.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         }
     });

@@ -50,7 +50,7 @@ int CBMECatRead::ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Ext
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "UDX.EDXF.PACKING_UNIT") {
-            ParseUdxPackingUnit(pCatalog, pUdx->m_packingUnits.AppendBlank(), pMessages, name);
+            ParseUdxPackingUnit(pCatalog, pUdx->m_packingUnits.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         }
     });
@@ -77,7 +77,7 @@ int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Ex
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "UDX.EDXF.SURCHARGE") {
-            ParseUdxSurcharge(pCatalog, pUdx->m_surcharges.AppendBlank(), pMessages, name);
+            ParseUdxSurcharge(pCatalog, pUdx->m_surcharges.AppendBlank(&pCatalog->TextArena()), pMessages, name);
             m_bHandled = 1;
         }
     });

@@ -223,3 +223,33 @@ TEST(HeaderElements, GroupAssignmentCopiesAllFourTexts) {
     EXPECT_EQ(b.m_strGroupOrder, "3");
     EXPECT_EQ(a.m_strGroupName, "Kabel");
 }
+
+// Elements made in an arena and on the heap mix in one list: both kinds are
+// found, copied and removed, and a copy outlives the arena.
+TEST(ElementList, ElementsInAnArenaMixWithHeapElements) {
+    CTextArena arena;
+    C_BME_Feature copy;
+    {
+        C_BME_Feature list;
+        const char* names[] = {"A", "B", "C", "D", "E", "F"};
+        for (int i = 0; i < 6; ++i) {
+            C_BME_Feature* f = list.AppendBlank(i % 2 ? &arena : nullptr);
+            f->m_strFName.AssignIn(arena, names[i]);
+            if (i > 0) EXPECT_EQ(arena.Contains(f), i % 2 == 1) << i;
+        }
+        ASSERT_EQ(list.m_nCount, 6);
+        std::string chain;
+        for (C_BME_Feature* f = &list; f; f = f->m_pNext) chain += f->m_strFName.str();
+        EXPECT_EQ(chain, "ABCDEF");
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(list.GetAt(i)->m_strFName, names[i]);
+        copy = list;
+        list.RemoveAll();
+        EXPECT_EQ(list.m_nCount, 0);
+        for (const char* n : {"x", "y", "z"}) list.AppendBlank(&arena)->m_strFName = n;  // filled again
+        EXPECT_EQ(list.GetAt(2)->m_strFName, "z");
+    }
+    arena.Release();
+    ASSERT_EQ(copy.m_nCount, 6);
+    EXPECT_EQ(copy.GetAt(5)->m_strFName, "F");
+    EXPECT_FALSE(copy.GetAt(5)->m_strFName.InArena());
+}

@@ -125,7 +125,14 @@ TEST(TextArena, CopiesMovesAndSwapsOfArenaTextsOutliveTheArena) {
         EXPECT_EQ(d, "heap");
         EXPECT_FALSE(d.InArena());
     }
-    arena.Release();  // its pages are unmapped: a text left there would fault
+    // Its pages are unmapped: a text left there would fault when read. One
+    // still held may be replaced or destroyed, which never reads it.
+    CString late, gone;
+    late.AssignIn(arena, "spät");
+    gone.AssignIn(arena, "weg");
+    arena.Release();
+    late = "neu";
+    EXPECT_EQ(late, "neu");
     for (const CString* s : {&copied, &moved, &assigned, &swapped, &stdSwapped, &v[0]}) {
         EXPECT_EQ(*s, "Arenatext");
         EXPECT_FALSE(s->InArena());
