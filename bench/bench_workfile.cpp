@@ -11,7 +11,9 @@
 // may be busy with other work. The catalogue loaded before is freed (untimed)
 // before each load, so the loads after the first reuse its memory. A load in a
 // fresh process (a process started for it that loads the file once) is printed
-// beside the best load: the first load of a process pays for fresh pages.
+// beside the best load: the first load of a process pays for fresh pages,
+// and beside it the time to touch as much fresh memory in a process that does
+// nothing else.
 //
 // Printed: bytes per article in memory (synthetic catalogues: peak resident
 // size after building, minus that of the program before it, divided by N), the
@@ -25,6 +27,7 @@
 // only loads the work file PATH and then saves it K times, or loads it K more
 // times, for a profiler.
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <spawn.h>
@@ -91,35 +94,64 @@ int LoadOnce(const char* path) {
     std::_Exit(0);  // the catalogue is not freed: that is not part of a load
 }
 
-// Starts this program to load the file once; its load time in seconds, or -1,
-// and the growth of its resident size in kB.
-double FreshLoad(const std::string& path, int expectedNodes, long* pKb) {
+// The child's side of the fresh-memory floor: touch that many kB of fresh
+// pages once, print the seconds.
+int TouchOnce(long kb) {
+    size_t bytes = size_t(kb) * 1024;
+    double t = Now();
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return 1;
+    auto* p = static_cast<volatile char*>(mem);
+    for (size_t i = 0; i < bytes; i += 4096) p[i] = 1;
+    std::printf("%.6f\n", Now() - t);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Starts this program with the arguments and returns what it printed (empty
+// when it failed).
+std::string RunSelf(const std::vector<std::string>& args) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
+    if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
-    const char* argv[] = {"bench_workfile", "--load-once", path.c_str(), nullptr};
+    std::vector<char*> argv{const_cast<char*>("bench_workfile")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, const_cast<char**>(argv), environ);
+    int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        return -1;
+        return {};
     }
-    char buf[128] = {};
-    ssize_t got = read(fds[0], buf, sizeof buf - 1);
+    std::string out;
+    char buf[256];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(got));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+// A load in a process started for it: its time in seconds, or -1, and the
+// growth of its resident size in kB.
+double FreshLoad(const std::string& path, int expectedNodes, long* pKb) {
     double t = -1;
     int nodes = 0;
-    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(buf, "%lf %d %ld", &t, &nodes, pKb) != 3 || nodes != expectedNodes)
-        return -1;
+    std::string out = RunSelf({"--load-once", path});
+    if (std::sscanf(out.c_str(), "%lf %d %ld", &t, &nodes, pKb) != 3 || nodes != expectedNodes) return -1;
     return t;
+}
+
+// Touching kb of fresh pages in a process started for it, in seconds, or -1.
+double FreshTouch(long kb) {
+    double t = -1;
+    std::string out = RunSelf({"--touch", std::to_string(kb)});
+    return std::sscanf(out.c_str(), "%lf", &t) == 1 ? t : -1;
 }
 
 int Profile(const std::string& what, int times, const std::string& path) {
@@ -153,6 +185,7 @@ int Profile(const std::string& what, int times, const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--load-once")) return LoadOnce(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "--touch")) return TouchOnce(std::atol(argv[2]));
     if (argc == 5 && !std::strcmp(argv[1], "--profile")) return Profile(argv[2], std::atoi(argv[3]), argv[4]);
 
     long baseKb = StatusKb("VmHWM:");
@@ -217,8 +250,20 @@ int main(int argc, char** argv) {
         loadedCount = loaded->m_nCount;
     }
     double size = double(std::filesystem::file_size(file)) / 1e6;
+    // fresh processes, in turns with touching as much fresh memory as a load
+    // takes: the share of a first load that any program pays for its pages
     long freshKb = 0;
-    double tFresh = FreshLoad(file, catalog->m_nCount, &freshKb);
+    double tFresh = 1e30, tTouch = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        double t = FreshLoad(file, catalog->m_nCount, &freshKb);
+        if (t < 0) {
+            tFresh = -1;
+            break;
+        }
+        tFresh = std::min(tFresh, t);
+        t = FreshTouch(freshKb);
+        if (t >= 0) tTouch = std::min(tTouch, t);
+    }
     // saving a catalogue that was loaded: its texts lie in memory in file order
     double tSaveLoaded = bench::Best(runs, [&] { StorePlain(copy, *loaded); });
     delete loaded;
@@ -239,11 +284,15 @@ int main(int argc, char** argv) {
                 tSaveLoaded / tCp);
     std::printf("safe save (fsync):   %.3f s  %7.1f MB/s  %5.2f x cp\n", tSafe, size / tSafe, tSafe / tCp);
     std::printf("load (best of %d):    %.3f s  %7.1f MB/s  %5.2f x cp\n", runs, tLoad, size / tLoad, tLoad / tCp);
-    if (tFresh > 0)
-        std::printf("load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp  (resident size grew %.1f MB, %.2f x the file)\n",
-                    tFresh, size / tFresh, tFresh / tCp, double(freshKb) * 1024 / 1e6, double(freshKb) * 1024 / 1e6 / size);
-    else
+    if (tFresh > 0) {
+        double grewMb = double(freshKb) * 1024 / 1e6;
+        std::printf("load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp  (best of %d; resident size grew %.1f MB, %.2f x the file)\n",
+                    tFresh, size / tFresh, tFresh / tCp, runs, grewMb, grewMb / size);
+        std::printf("  fresh pages alone:  %.3f s  %5.2f x cp  (touching %.1f MB of new memory in a fresh process)\n",
+                    tTouch, tTouch / tCp, grewMb);
+    } else {
         std::printf("load (fresh process): failed\n");
+    }
     std::printf("cp (floor):          %.3f s  %7.1f MB/s\n", tCp, size / tCp);
     std::printf("freeing a catalogue: %.3f s\n", tFree);
     bool met = tSave <= 5 * tCp && tLoad <= 5 * tCp && tFresh > 0 && tFresh <= 5 * tCp;
