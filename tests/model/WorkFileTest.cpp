@@ -357,6 +357,10 @@ TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->m_product.m_strSupplierPid.InArena());
     EXPECT_TRUE(a->m_product.m_details.m_strDescriptionShort.InArena());
+    // so do the further elements of its lists
+    C_BME_Product_Features* block = a->m_product.m_features.GetAt(0);
+    ASSERT_TRUE(block && block->m_featureList.m_nCount > 1);
+    EXPECT_TRUE(back.TextArena().Contains(block->m_featureList.GetAt(1)));
     EXPECT_FALSE(back.m_strVersion.InArena());
     EXPECT_FALSE(back.m_header.m_catalog.m_strCatalogId.InArena());
     EXPECT_EQ(Store(back), file);
