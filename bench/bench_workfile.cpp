@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,21 @@ int main(int argc, char** argv) {
     }
     // saving a catalogue that was loaded: its texts lie in memory in file order
     double tSaveLoaded = bench::Best(runs, [&] { StorePlain(copy, *loaded); });
+    // what was loaded is what was saved, byte for byte
+    {
+        std::ifstream a(file, std::ios::binary), b(copy, std::ios::binary);
+        std::vector<char> ba(1 << 20), bb(1 << 20);
+        bool same = true;
+        while (same && a && b) {
+            a.read(ba.data(), std::streamsize(ba.size()));
+            b.read(bb.data(), std::streamsize(bb.size()));
+            same = a.gcount() == b.gcount() && std::memcmp(ba.data(), bb.data(), size_t(a.gcount())) == 0;
+        }
+        if (!same || a.good() != b.good()) {
+            std::fprintf(stderr, "the work file saved after a load differs from the one loaded\n");
+            return 1;
+        }
+    }
     delete loaded;
     if (loadedCount != catalog->m_nCount) {
         std::fprintf(stderr, "loaded %d nodes, expected %d\n", loadedCount, catalog->m_nCount);

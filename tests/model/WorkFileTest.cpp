@@ -346,13 +346,19 @@ TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
     synth::Options opt;
     opt.articles = 40;
     synth::BuildCatalog(c, opt);
+    c.FindArticleByPid("A0000003")->m_product.m_details.m_strDescriptionLong = CString('L', 3000);
     c.m_strVersion = "2005";
     c.m_header.m_catalog.m_strCatalogId = "K-1";
     Bytes file = Store(c);
 
     CSetCtrl back;
-    // loaded twice: the second load replaces the nodes (and the arena) of the first
-    for (int round = 0; round < 2; ++round) ASSERT_EQ(Load(file, back), WorkFileResult::ok);
+    // loaded twice: the second load replaces the nodes (and the arena) of the
+    // first; through a small block, so that texts straddle its edges
+    for (int round = 0; round < 2; ++round) {
+        CMemFile mem(file);
+        CArchive ar(&mem, CArchive::load, 1024);
+        ASSERT_EQ(LoadWorkFile(ar, back), WorkFileResult::ok);
+    }
     CSet* a = back.FindArticleByPid("A0000007");
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->m_product.m_strSupplierPid.InArena());
