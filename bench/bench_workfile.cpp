@@ -25,11 +25,11 @@
 //   bench_workfile --profile save|load K PATH
 //
 // only loads the work file PATH and then saves it K times, or loads it K more
-// times, for a profiler.
+// times, for a profiler; prints the mean, the best and the user time.
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -159,10 +159,12 @@ int Profile(const std::string& what, int times, const std::string& path) {
     CSetCtrl catalog;
     if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) return 1;
     double total = 0, cpu = 0, best = 1e30;
+    // user time only: what the program's own code costs, without the
+    // kernel's work for fresh pages and the file
     auto cpuNow = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        return double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) / 1e6;
     };
     for (int i = 0; i < times; ++i) {
         // freeing the catalogue loaded before is not timed, as in the main run
@@ -176,7 +178,7 @@ int Profile(const std::string& what, int times, const std::string& path) {
         best = std::min(best, t);
         delete again;
     }
-    std::printf("%s: %.3f s each, best %.3f s, cpu %.3f s each\n", what.c_str(), total / std::max(times, 1), best,
+    std::printf("%s: %.3f s each, best %.3f s, user time %.3f s each\n", what.c_str(), total / std::max(times, 1), best,
                 cpu / std::max(times, 1));
     std::filesystem::remove(path + ".profile");
     return 0;

@@ -133,8 +133,15 @@ public:
             if (len < 255 && size_t(m_rEnd - m_rPos) > len) {
                 std::string_view text(reinterpret_cast<const char*>(m_rPos + 1), len);
                 m_rPos += len + 1;
-                if (m_pTextArena) s.AssignIn(*m_pTextArena, text);
-                else s = text;
+                // most fields of a catalogue are empty, and so is the string
+                // of a node being loaded: nothing to do then
+                if (len == 0) {
+                    if (!s.IsEmpty()) s.Empty();
+                } else if (m_pTextArena) {
+                    s.AssignIn(*m_pTextArena, text);
+                } else {
+                    s = text;
+                }
                 return *this;
             }
         }
