@@ -227,6 +227,7 @@ private:
     std::vector<int> m_positionHead;     // per file column the first column reading it, -1: none
     std::vector<int> m_positionNext;     // the next column reading the same file column
     std::vector<int> m_positionsMapped;  // the columns' positions the two above were made from
+    std::vector<CString> m_parkedValues;  // per column the buffer ClearValues took away while reading
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end

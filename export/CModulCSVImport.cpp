@@ -190,7 +190,7 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
 
 // The buffer's memory, with room for n bytes and kSlack behind them; it only
 // ever grows, so lines are converted without an allocation each.
-char* RoomFor(std::string& buffer, size_t n) {
+[[gnu::always_inline]] inline char* RoomFor(std::string& buffer, size_t n) {
     if (buffer.size() < n + kSlack) buffer.resize(n + kSlack);  // the scans may read that far behind the text
     return buffer.data();
 }
@@ -269,7 +269,7 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
 
 // The value into s, in the room s has (lines' values mostly fit into what the
 // last record's took); true when the value holds an LF.
-inline bool TakeValue(CString& s, std::string_view value) {
+[[gnu::always_inline]] inline bool TakeValue(CString& s, std::string_view value) {
     if (value.empty()) {
         if (!s.IsEmpty()) s.GetBufferSetLength(0);
         return false;
@@ -518,8 +518,14 @@ inline void CModulCSV::StoreField(RecordState& st) {
         }
         const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
         if (size_t(k) < m_positionHead.size())
-            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)])
-                TakeValue(m_columns[size_t(i)]->m_strValue, value);
+            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) {
+                CString& stored = m_columns[size_t(i)]->m_strValue;
+                // the buffer ClearValues parked, rather than a new one (its old text is written over)
+                if (!value.empty() && stored.IsEmpty() && size_t(i) < m_parkedValues.size() &&
+                    !m_parkedValues[size_t(i)].IsEmpty())
+                    swap(stored, m_parkedValues[size_t(i)]);
+                TakeValue(stored, value);
+            }
     }
     m_field.clear();
     st.pending = {};
