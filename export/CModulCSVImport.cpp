@@ -148,10 +148,17 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
     // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
     constexpr uint64_t kOemSecond =
         1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
-    const char* p = line.data() + ascii;
     const char* const end = line.data() + line.size();
+#ifdef __SSE2__
+    // the ASCII start is copied by the first blocks of the loop, without a call
+    (void)ascii;
+    const char* p = line.data();
+    char* o = begin;
+#else
+    const char* p = line.data() + ascii;
     std::memcpy(begin, line.data(), ascii);
     char* o = begin + ascii;
+#endif
     while (p < end) {
         // ASCII runs a block at a time: the output never runs ahead of the
         // input, and both have kSlack bytes of room behind their end
@@ -161,15 +168,10 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
         const size_t left = size_t(end - p);
         unsigned mask = unsigned(_mm_movemask_epi8(v));
         if (left < 16) mask &= (1u << left) - 1;
-        if (!mask) {
-            const size_t step = left < 16 ? left : 16;
-            p += step;
-            o += step;
-            continue;
-        }
-        const int n = __builtin_ctz(mask);
-        p += n;
-        o += n;
+        const unsigned run = mask ? unsigned(__builtin_ctz(mask)) : left < 16 ? unsigned(left) : 16u;
+        p += run;
+        o += run;
+        if (!mask) continue;
 #endif
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
