@@ -217,6 +217,8 @@ private:
     void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
     void ImportMessage(const CString& text);
+    [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
+                                         const CString& label);
     bool m_bReading = false;             // m_file is open for the import
     bool m_bFileStart = false;           // the next line read is the file's first
     bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark

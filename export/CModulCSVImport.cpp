@@ -684,29 +684,15 @@ namespace {
     *value = std::move(text);
 }
 
+// The line breaks of a value as CR LF.
+[[gnu::noinline]] void LineBreaksAsCrLf(CString& value) { value.Replace("\n", "\r\n"); }
+
 }  // namespace
 
-BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
-    SetCheckpoint(6029);
-    if (!value) return FALSE;
+// Apart from GetValue's usual path: a change log, or several columns of the name.
+BOOL CModulCSV::GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
+                              const CString& label) {
     BOOL found = FALSE;
-    // a few fields are found faster by looking than by hashing the name
-    int first = -1;
-    const size_t count = m_columns.size();
-    if (count <= 16) {
-        const char* const key = name.c_str();
-        const int length = name.GetLength();
-        for (size_t i = 0; i < count; ++i) {
-            const CString& n = m_columns[i]->m_strName;
-            if (n.GetLength() != length) continue;
-            if (SameBytes(n.c_str(), key, size_t(length))) {
-                first = int(i);
-                break;
-            }
-        }
-    } else {
-        first = FindColumn(name);
-    }
     for (int i = first; i >= 0; i = m_nextSameName[size_t(i)]) {
         const CsvColumn& c = *m_columns[size_t(i)];
         if (!c.m_bSelected) continue;
@@ -718,8 +704,37 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
             TakeLogged(c.m_strValue, lineBreaks, name, m_nLine, label, value, changeLog);
             continue;
         }
-        // into the caller's buffer, looking for line breaks on the way
-        if (TakeValue(*value, c.m_strValue.view())) value->Replace("\n", "\r\n");
+        if (TakeValue(*value, c.m_strValue.view())) LineBreaksAsCrLf(*value);
     }
     return found;
+}
+
+BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
+    SetCheckpoint(6029);
+    if (!value) return FALSE;
+    // a few fields are found faster by looking than by hashing the name
+    int first = -1;
+    const size_t count = m_columns.size();
+    if (count <= 16) {
+        const char* const key = name.c_str();
+        const int length = name.GetLength();
+        for (size_t i = 0; i < count; ++i) {
+            const CString& n = m_columns[i]->m_strName;
+            if (n.GetLength() == length && SameBytes(n.c_str(), key, size_t(length))) {
+                first = int(i);
+                break;
+            }
+        }
+    } else {
+        first = FindColumn(name);
+    }
+    if (first < 0) return FALSE;
+    if (changeLog || m_nextSameName[size_t(first)] >= 0) return GetValueOfAll(first, name, value, changeLog, label);
+    // the usual case: one column of the name and no change log
+    const CsvColumn& c = *m_columns[size_t(first)];
+    if (!c.m_bSelected) return FALSE;
+    SetCheckpoint(6030);
+    // into the caller's buffer, looking for line breaks on the way
+    if (TakeValue(*value, c.m_strValue.view())) LineBreaksAsCrLf(*value);
+    return TRUE;
 }
