@@ -216,6 +216,7 @@ private:
     void AppendToField(std::string_view text, RecordState& st);
     void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
+    [[gnu::noinline]] bool AddFileColumn(int k, RecordState& st);
     void ImportMessage(const CString& text);
     [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
                                          const CString& label);

@@ -500,8 +500,9 @@ void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
     ImportMessage(msg);
 }
 
-inline void CModulCSV::StoreField(RecordState& st) {
-    const int k = st.column++;
+// A file column at or beyond the end of the column table: an unnamed column
+// for it, or past kMaxCsvColumns a message and false (the value is dropped).
+bool CModulCSV::AddFileColumn(int k, RecordState& st) {
     if (k >= kMaxCsvColumns) {
         if (!st.columnsCut) {
             st.columnsCut = true;
@@ -511,13 +512,20 @@ inline void CModulCSV::StoreField(RecordState& st) {
                 g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
             ImportMessage(msg);
         }
-    } else {
-        if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
-            // a file column beyond the fields: an unnamed column at its position
-            if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
-            m_positionNext.push_back(m_positionHead[size_t(k)]);
-            m_positionHead[size_t(k)] = k;
-        }
+        return false;
+    }
+    if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
+        // a file column beyond the fields: an unnamed column at its position
+        if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
+        m_positionNext.push_back(m_positionHead[size_t(k)]);
+        m_positionHead[size_t(k)] = k;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline void CModulCSV::StoreField(RecordState& st) {
+    const int k = st.column++;
+    if (k < int(m_columns.size()) || AddFileColumn(k, st)) {
         const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
         if (size_t(k) < m_positionHead.size())
             for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) {
@@ -534,7 +542,7 @@ inline void CModulCSV::StoreField(RecordState& st) {
     st.valueCut = false;
 }
 
-inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
+[[gnu::always_inline]] inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
     const char* const s = text.data();
     const size_t n = text.size();
     // without a separator only quotes are looked for (a quote is handled as a quote first)
