@@ -197,6 +197,18 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
     return buffer.data();
 }
 
+template <class Word>
+Word LoadBytes(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+template <class Word>
+void StoreBytes(char* p, Word w) {
+    std::memcpy(p, &w, sizeof w);
+}
+
 // Copies n bytes from src to dst, reading and writing nothing outside the
 // two ranges; true when one of them is an LF. Values are short, so the copy
 // and the look for a line break are one pass without a call: blocks that
@@ -224,22 +236,16 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
         w ^= 0x0A0A0A0A0A0A0A0Aull;
         return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
     };
-    if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + n - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + n - 8, &b, 8);
-        return hasLineFeed(a) || hasLineFeed(b);
-    }
-    if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + n - 4, 4);
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + n - 4, &b, 4);
-        return hasLineFeed(uint64_t(a) << 32 | b);
-    }
+    // the first and the last words of the value, overlapping in its middle
+    auto ends = [&](auto word) {
+        using Word = decltype(word);
+        const Word a = LoadBytes<Word>(src), b = LoadBytes<Word>(src + n - sizeof(Word));
+        StoreBytes(dst, a);
+        StoreBytes(dst + n - sizeof(Word), b);
+        return hasLineFeed(a) || hasLineFeed(b);  // (a narrower word has no LF in its zero extension)
+    };
+    if (n >= 8) return ends(uint64_t());
+    if (n >= 4) return ends(uint32_t());
     bool found = false;
     for (size_t i = 0; i < n; ++i) found |= (dst[i] = src[i]) == '\n';
     return found;
@@ -248,16 +254,8 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
 // a == b for n bytes, reading nothing outside them: names are short, so
 // words that overlap at the end rather than a call or a loop over the bytes.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
-    auto word = [](const char* p) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    auto half = [](const char* p) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    };
+    auto word = LoadBytes<uint64_t>;
+    auto half = LoadBytes<uint32_t>;
     if (n >= 8) {
         for (size_t i = 0; i + 8 < n; i += 8)
             if (word(a + i) != word(b + i)) return false;
