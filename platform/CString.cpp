@@ -83,9 +83,9 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         return;
     }
     if (s.size() > 0x7FFFFFF0u) throw std::bad_alloc();
-    // the header 4 bytes into the 8-aligned piece: the text's address then carries kArenaMark
-    char* mem = static_cast<char*>(arena.Allocate(kArenaMark + sizeof(Header) + s.size() + 1));
-    Header* h = reinterpret_cast<Header*>(mem + kArenaMark);
+    // the header off the 8-byte grid: the text's address then carries kArenaMark
+    static_assert(kArenaMark == 4 && sizeof(Header) == 8);
+    Header* h = static_cast<Header*>(arena.AllocateOffGrid(sizeof(Header) + s.size() + 1));
     h->len = uint32_t(s.size());
     h->cap = uint32_t(s.size());
     char* p = reinterpret_cast<char*>(h + 1);

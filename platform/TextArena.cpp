@@ -36,30 +36,23 @@ void* MapBlock(size_t size) {
 
 }  // namespace
 
-void* CTextArena::AllocateSlow(size_t bytes) {
+void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
-    const size_t need = bytes + sizeof(Block);
+    const size_t need = sizeof(Block) + offset + bytes;
     const bool oversized = need > size;
     if (oversized) size = (need + kHugePage - 1) & ~(kHugePage - 1);
     void* mem = MapBlock(size);
     if (!mem) throw std::bad_alloc();
     Block* b = static_cast<Block*>(mem);
     b->size = size;
-    m_reserved += size;
-    char* data = reinterpret_cast<char*>(b + 1);
-    if (oversized && m_pBlocks && m_end - m_pos > 64) {
-        // a big text gets a block of its own behind the current one, whose
-        // free room stays in use
-        b->next = m_pBlocks->next;
-        m_pBlocks->next = b;
-        m_used += bytes;
-        return data;
-    }
     b->next = m_pBlocks;
     m_pBlocks = b;
-    m_pos = data + bytes;
-    m_end = reinterpret_cast<char*>(b) + size;
+    m_reserved += size;
     m_used += bytes;
+    char* data = reinterpret_cast<char*>(b + 1) + offset;  // the block header keeps data on the 8-byte grid
+    if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
+    c.pos = data + bytes;
+    c.end = reinterpret_cast<char*>(b) + size;
     if (!oversized) m_nextSize = std::min(kMaxBlock, size < kHugePage ? kHugePage : size * 2);
     return data;
 }
@@ -71,30 +64,28 @@ void CTextArena::Release() noexcept {
         b = next;
     }
     m_pBlocks = nullptr;
-    m_pos = m_end = nullptr;
+    m_objects = Cursor();
+    m_texts = Cursor();
     m_used = m_reserved = 0;
     m_nextSize = 0;
 }
 
 void CTextArena::Adopt(CTextArena& other) noexcept {
     if (&other == this || !other.m_pBlocks) return;
-    // other's blocks go behind ours: our newest block keeps serving
+    // other's blocks join ours; our cursors keep serving, and take over
+    // other's where we have none yet
     Block* last = other.m_pBlocks;
     while (last->next) last = last->next;
-    if (m_pBlocks) {
-        last->next = m_pBlocks->next;
-        m_pBlocks->next = other.m_pBlocks;
-    } else {
-        last->next = nullptr;
-        m_pBlocks = other.m_pBlocks;
-        m_pos = other.m_pos;
-        m_end = other.m_end;
-        m_nextSize = other.m_nextSize;
-    }
+    last->next = m_pBlocks;
+    m_pBlocks = other.m_pBlocks;
+    if (!m_objects.pos) m_objects = other.m_objects;
+    if (!m_texts.pos) m_texts = other.m_texts;
+    m_nextSize = std::max(m_nextSize, other.m_nextSize);
     m_used += other.m_used;
     m_reserved += other.m_reserved;
     other.m_pBlocks = nullptr;
-    other.m_pos = other.m_end = nullptr;
+    other.m_objects = Cursor();
+    other.m_texts = Cursor();
     other.m_used = other.m_reserved = 0;
     other.m_nextSize = 0;
 }

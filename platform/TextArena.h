@@ -24,16 +24,11 @@ public:
 
     // `bytes` of memory aligned to 8, valid until Release. Throws
     // std::bad_alloc when the system has none.
-    void* Allocate(size_t bytes) {
-        bytes = (bytes + 7) & ~size_t(7);
-        if (size_t(m_end - m_pos) >= bytes) {
-            void* p = m_pos;
-            m_pos += bytes;
-            m_used += bytes;
-            return p;
-        }
-        return AllocateSlow(bytes);
-    }
+    void* Allocate(size_t bytes) { return Take(m_objects, bytes, 0); }
+    // The same at an address 4 bytes off the 8-byte grid (CString's arena
+    // texts are told by that). Texts are packed in blocks of their own, so
+    // that keeping them off the grid costs no padding.
+    void* AllocateOffGrid(size_t bytes) { return Take(m_texts, bytes, 4); }
 
     // Gives every block back to the system: every text stored here is gone.
     void Release() noexcept;
@@ -54,11 +49,26 @@ private:
         Block* next;
         size_t size;  // of the whole mapping, this header included
     };
-    void* AllocateSlow(size_t bytes);
+    // Where one kind of piece is handed out: the free room of its newest block.
+    struct Cursor {
+        char* pos = nullptr;
+        char* end = nullptr;
+    };
+    void* Take(Cursor& c, size_t bytes, size_t offset) {
+        bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor's place on (or off) the grid
+        if (size_t(c.end - c.pos) >= bytes) {
+            void* p = c.pos;
+            c.pos += bytes;
+            m_used += bytes;
+            return p;
+        }
+        return AllocateSlow(c, bytes, offset);
+    }
+    void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
 
-    Block* m_pBlocks = nullptr;  // newest first
-    char* m_pos = nullptr;       // free room of the newest block
-    char* m_end = nullptr;
+    Block* m_pBlocks = nullptr;  // every block, newest first
+    Cursor m_objects;
+    Cursor m_texts;
     size_t m_used = 0;
     size_t m_reserved = 0;
     size_t m_nextSize = 0;       // size of the next regular block

@@ -23,6 +23,12 @@ TEST(TextArena, HandsOutAlignedMemoryAndGivesItBackWhole) {
         EXPECT_TRUE(a.Contains(p));
     }
     std::memset(big, 'x', 40u << 20);  // all of it is there to be written
+    // off-grid pieces (texts) pack among themselves without padding
+    char* t1 = static_cast<char*>(a.AllocateOffGrid(13));
+    char* t2 = static_cast<char*>(a.AllocateOffGrid(9));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(t1) % 8, 4u);
+    EXPECT_EQ(t2, t1 + 16);
+    EXPECT_TRUE(a.Contains(t2));
     EXPECT_EQ(got.back(), got[4] + 104) << "a big piece keeps the current block in use";
     EXPECT_GE(a.BytesReserved(), a.BytesUsed());
     a.Release();

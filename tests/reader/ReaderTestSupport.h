@@ -56,13 +56,18 @@ struct Outcome {
     }
 };
 
-inline Outcome ReadPath(const std::string& path) {
-    Outcome o;
+// The catalogue as the document hands it to the reader: its root alone.
+inline void AddRoot(CSetCtrl& catalog) {
     CSet root;
     root.Clear();
     root.m_nType = NODE_ROOT;
     root.m_strName = "Katalog";
-    o.catalog->AppendNodeCopy(nullptr, &root);
+    catalog.AppendNodeCopy(nullptr, &root);
+}
+
+inline Outcome ReadPath(const std::string& path) {
+    Outcome o;
+    AddRoot(*o.catalog);
     CBMECatRead reader;
     o.result = reader.ReadCatalog(CString(path), o.catalog.get(), &o.messages);
     return o;

@@ -10,8 +10,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
-#include "model/catalogue.h"
-#include "reader/CBMECatRead.h"
+#include "reader/ReaderTestSupport.h"
 #include "reader/XmlCheck.h"
 #include "support/TestEnv.h"
 
@@ -304,10 +303,7 @@ TEST(XmlCheck, CheckBesideTheReadMatchesTheCheckAfterIt) {
     };
     auto load = [](const std::string& path, bool beside, CString& messages, bool& wellFormed) {
         CSetCtrl catalog;
-        CSet root;
-        root.Clear();
-        root.m_nType = NODE_ROOT;
-        catalog.AppendNodeCopy(nullptr, &root);
+        readertest::AddRoot(catalog);
         CBMECatRead reader;
         if (beside) reader.StartXmlCheck(CString(path));
         reader.ReadCatalog(CString(path), &catalog, &messages);
