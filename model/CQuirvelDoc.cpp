@@ -381,7 +381,7 @@ void CQuirvelDoc::SyncTreeSelection() {
     m_setCtrl.UpdateCheckStates();
     if (!m_treeCatalog) return;
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->m_nCheck);
+        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
 }
 
 void CQuirvelDoc::InitialUpdateAllViews() {

@@ -40,7 +40,7 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     CSetCtrl list;
     AppendNamed(list, "Katalog", 0, NODE_ROOT);
     AppendNamed(list, "G1", 1, NODE_GROUP);
-    AppendNamed(list, "a1", 2, NODE_ARTICLE)->m_nCheck = 0;
+    AppendNamed(list, "a1", 2, NODE_ARTICLE)->SetCheck(0);
     AppendNamed(list, "G2", 1, NODE_GROUP);
     AppendNamed(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
     for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
