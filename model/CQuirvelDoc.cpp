@@ -355,6 +355,8 @@ void CQuirvelDoc::ClearTreeItems() {
     for (auto it = top.rbegin(); it != top.rend(); ++it) m_treeCatalog->DeleteItem(*it);
     m_treeCatalog->SetRedraw(TRUE);
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (int i = 0; i < m_setCtrl.m_nExtraCount; ++i)
+        if (m_setCtrl.m_apExtra[i]) m_setCtrl.m_apExtra[i]->m_hItem = nullptr;
 }
 
 void CQuirvelDoc::RebuildCatalogTree() {
@@ -382,6 +384,19 @@ void CQuirvelDoc::SyncTreeSelection() {
     if (!m_treeCatalog) return;
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
         if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
+}
+
+void CQuirvelDoc::FillCatalogTree() {
+    if (!m_treeCatalog) return;
+    if (IsUnattended()) {
+        ClearTreeItems();
+        return;
+    }
+    BuildTreeView(m_setCtrl, m_treeCatalog, m_settings.treeLevel);
+    // the rebuild marks checked items only: unchecked and partly checked
+    // nodes get their own pictures here
+    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_hItem && p->GetCheck() != 1) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
 }
 
 void CQuirvelDoc::InitialUpdateAllViews() {

@@ -178,6 +178,11 @@ public:
     void RebuildCatalogTree();
     // Tree texts and check boxes from the catalogue (group and root states recomputed).
     void SyncTreeSelection();
+    // Fills the catalogue tree from the list, expanded to the document's depth,
+    // with every node's check box. An unattended run ("/auto") keeps the tree
+    // empty: nobody sees it, its jobs work on the list alone, and the items of
+    // a large catalogue cost about as much as reading it.
+    void FillCatalogTree();
     // Every view's OnInitialUpdate, in the order the views were created.
     void InitialUpdateAllViews();
 
