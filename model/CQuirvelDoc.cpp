@@ -16,6 +16,7 @@
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
@@ -243,7 +244,7 @@ BOOL CQuirvelDoc::OnNewDocument() {
     SetCheckpoint(2010);
     if (!CDocument::OnNewDocument()) return FALSE;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     return TRUE;
 }
@@ -261,7 +262,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
 
     BusyGuard busy;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     CString messages;
     m_setCtrl.ClearHeader();
@@ -318,6 +319,7 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
         }
         // the tree's items still point at the nodes that were just replaced
         ClearTreeItems();
+        memory::ReturnFreeMemory();  // the catalogue replaced
         SetCheckpoint(2012);
         SyncTreeSelection();
     } catch (const CUserException&) {
@@ -357,6 +359,11 @@ void CQuirvelDoc::ClearTreeItems() {
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
     for (int i = 0; i < m_setCtrl.m_nExtraCount; ++i)
         if (m_setCtrl.m_apExtra[i]) m_setCtrl.m_apExtra[i]->m_hItem = nullptr;
+}
+
+void CQuirvelDoc::ClearCatalogue() {
+    m_setCtrl.ClearNodes();
+    memory::ReturnFreeMemory();
 }
 
 void CQuirvelDoc::RebuildCatalogTree() {
@@ -445,7 +452,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
     if (m_setCtrl.m_nCount > 0) {
         ClearTreeItems();
-        m_setCtrl.ClearNodes();
+        ClearCatalogue();
         RebuildCatalogTree();
     }
 

@@ -240,6 +240,9 @@ private:
     void ReadSettings();
     // The tree's items go (the nodes they point at are about to be replaced).
     void ClearTreeItems();
+    // Every node goes, and the memory of a large catalogue back to the system
+    // (a closed catalogue must not keep the program's size).
+    void ClearCatalogue();
     // "BMEcat laden": jobPath names the file of a load job; without one the
     // file dialog asks.
     BOOL DoLoadBmecat(const CString* jobPath);
