@@ -50,9 +50,15 @@ void CLazyLabelTreeCtrl::Realize(const wxTreeItemId& item) {
 
 void CLazyLabelTreeCtrl::RealizeVisible() {
     if (m_waiting.empty() || IsFrozen()) return;
+    if (m_dirty) CalculatePositions();  // rows where they will be painted (waiting labels cost no measuring)
     const int height = GetClientSize().GetHeight();
-    int flags = 0;
-    wxTreeItemId item = HitTest(wxPoint(1, 1), flags);
+    // the top row: the control leaves a margin above the first row and counts
+    // the rows' edge pixels to neither row, so look a few pixels down
+    wxTreeItemId item;
+    for (int y = 1; !item.IsOk() && y < 40 && y < height; ++y) {
+        int flags = 0;
+        item = HitTest(wxPoint(1, y), flags);
+    }
     bool realized = false;
     while (item.IsOk()) {
         wxRect rect;
