@@ -8,19 +8,14 @@
 // Goals: at least 50,000 rows per second into SQLite; the peak memory does not
 // grow with the rows written.
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/ExportRun.h"
 #include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
-#include "export/ArticleExport.h"
 #include "export/CModulMDB.h"
 #include "export/DatabaseExport.h"
 #include "export/MdbExportChooser.h"
@@ -42,13 +37,10 @@ void CopyFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
-    std::string dir = folder + "/bench_database." + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    // the exports keep their settings in the per-user folder: a private one,
-    // with the settings the program starts with
-    setenv("PELMORA_USER_DIR", dir.c_str(), 1);
+    const bench::Run run = bench::StartRun(argc, argv, "bench_database", 100000);
+    const int n = run.n;
+    const std::string& dir = run.dir;
+    // the private settings folder starts with the settings the program ships
     CopyFile(PELMORA_SOURCE_DIR "/res/mdb.ini", dir + "/mdb.ini");
     std::string csvPath = dir + "/artikel.csv", sqlitePath = dir + "/artikel.sqlite";
 
@@ -60,15 +52,10 @@ int main(int argc, char** argv) {
     long builtKb = StatusKb("VmHWM:");
 
     // CSV: the article export as the command-line job runs it
-    ArticleExportContext csvCtx;
-    csvCtx.catalog = &catalog;
-    csvCtx.fields = &fields;
-    csvCtx.batch = true;
-    csvCtx.batchPath = csvPath.c_str();
-    double tCsv = Now();
-    ArticleExportOutcome csv = ExportArticles(csvCtx);
-    tCsv = Now() - tCsv;
-    long csvKb = StatusKb("VmHWM:");
+    const bench::TimedExport csvRun = bench::ExportArticlesTimed(catalog, fields, csvPath);
+    const ArticleExportOutcome& csv = csvRun.outcome;
+    const double tCsv = csvRun.seconds;
+    const long csvKb = csvRun.peakKb;
 
     // SQLite: the command's road, the file dialog answered
     ScopedUi<ScriptedUi> ui;

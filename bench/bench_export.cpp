@@ -9,19 +9,13 @@
 // export writes at least one million cells per second; the peak memory does not
 // grow with the rows written (libxlsxwriter's constant-memory mode).
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/ExportRun.h"
 #include "bench/GenBmecat.h"
 #include "bench/Measure.h"
-#include "export/ArticleExport.h"
 #include "model/catalogue.h"
 #include "reader/CBMECatRead.h"
 
@@ -41,12 +35,9 @@ void AddRoot(CSetCtrl& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::string folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string();
-    std::string dir = folder + "/bench_export." + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    // the export keeps its column choices in the per-user settings: use a private folder
-    setenv("PELMORA_USER_DIR", dir.c_str(), 1);
+    const bench::Run run = bench::StartRun(argc, argv, "bench_export", 100000);
+    const int n = run.n;
+    const std::string& dir = run.dir;
     std::string xml = dir + "/katalog.xml", csvPath = dir + "/artikel.csv", xlsxPath = dir + "/artikel.xlsx";
 
     if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
@@ -70,22 +61,11 @@ int main(int argc, char** argv) {
     long readKb = StatusKb("VmHWM:");
 
     CBMECatData fields;
-    ArticleExportContext ctx;
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.batch = true;
-
-    ctx.batchPath = csvPath.c_str();
-    double tCsv = Now();
-    ArticleExportOutcome csv = ExportArticles(ctx);
-    tCsv = Now() - tCsv;
-    long csvKb = StatusKb("VmHWM:");
-
-    ctx.batchPath = xlsxPath.c_str();
-    double tXlsx = Now();
-    ArticleExportOutcome xlsx = ExportArticles(ctx);
-    tXlsx = Now() - tXlsx;
-    long xlsxKb = StatusKb("VmHWM:");
+    const bench::TimedExport csvRun = bench::ExportArticlesTimed(catalog, fields, csvPath);
+    const bench::TimedExport xlsxRun = bench::ExportArticlesTimed(catalog, fields, xlsxPath);
+    const ArticleExportOutcome &csv = csvRun.outcome, &xlsx = xlsxRun.outcome;
+    const double tCsv = csvRun.seconds, tXlsx = xlsxRun.seconds;
+    const long csvKb = csvRun.peakKb, xlsxKb = xlsxRun.peakKb;
 
     if (csv.result != ArticleExportResult::Written || xlsx.result != ArticleExportResult::Written) {
         std::fprintf(stderr, "an export failed\n");

@@ -3,12 +3,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "dialogs/CDlgModulCsvExport.h"
-#include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
@@ -18,38 +15,20 @@
 namespace {
 
 enum {
-    ID_FIELD_TREE = 1000,
     ID_MOVE_UP = 1002,
     ID_MOVE_DOWN = 1003,
     ID_SEPARATOR = 1118,
     ID_QUOTE = 1119,
     ID_AUTO_ASSIGN = 1120,
-    ID_TYPE_TREE = 1124,
     ID_TYPE_LABEL = 1132,
-    ID_SELECT_ALL = 1233,
-    ID_SELECT_NONE = 1234,
-    ID_INVERT = 1235,
-    ID_SAVE_PROFILE = 1258,
-    ID_LOAD_PROFILE = 1259,
 };
-
-// State image 1: an empty box (not read), 2: a ticked box (read).
-int StateOf(int selected) { return selected ? 2 : 1; }
 
 }  // namespace
 
 CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper)
-    : wxDialog(parent, wxID_ANY, "Auswahl und Zuordnung der Daten:", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_mapper(mapper) {
+    : CColumnTreeDialog(parent, "Auswahl und Zuordnung der Daten:"), m_mapper(mapper) {
     SetCheckpoint(8300);
-    m_states = CDlgModulCsvExport::CreateStateImages(this);
-
-    const long treeStyle = wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS | wxBORDER_SUNKEN;
-    m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, wxSize(380, 380), treeStyle);
-    m_typeTree = new wxTreeCtrl(this, ID_TYPE_TREE, wxDefaultPosition, wxSize(200, 120), treeStyle);
-    m_fieldTree->SetStateImageList(m_states);
-    m_typeTree->SetStateImageList(m_states);
+    CreateTrees(wxSize(380, 380), wxSize(200, 120));
 
     // separator and quoting have no say in reading; they stay hidden but carry
     // a profile's values through to the engine
@@ -70,19 +49,7 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     right->Add(button(ID_AUTO_ASSIGN, "automatisch zuordnen"), 0, wxEXPAND | wxBOTTOM, 12);
     right->Add(m_separator, 0, wxEXPAND);
     right->Add(m_quote, 0);
-    right->Add(m_typeLabel, 0, wxBOTTOM, 4);
-    right->Add(m_typeTree, 1, wxEXPAND | wxBOTTOM, 12);
-    right->Add(new wxStaticText(this, wxID_ANY, "Selektion:"), 0, wxBOTTOM, 4);
-    wxBoxSizer* sel = new wxBoxSizer(wxHORIZONTAL);
-    sel->Add(button(ID_SELECT_ALL, "alle"), 0, wxRIGHT, 4);
-    sel->Add(button(ID_SELECT_NONE, "keine"), 0, wxRIGHT, 4);
-    sel->Add(button(ID_INVERT, "invertieren"));
-    right->Add(sel, 0, wxBOTTOM, 12);
-    right->Add(new wxStaticText(this, wxID_ANY, "Profil:"), 0, wxBOTTOM, 4);
-    wxBoxSizer* prf = new wxBoxSizer(wxHORIZONTAL);
-    prf->Add(button(ID_SAVE_PROFILE, "speichern"), 0, wxRIGHT, 4);
-    prf->Add(button(ID_LOAD_PROFILE, "laden"));
-    right->Add(prf, 0, wxBOTTOM, 12);
+    AddTypeTreeAndButtons(right, m_typeLabel, 12);
 
     wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
     left->Add(new wxStaticText(this, wxID_ANY, ToWx("[Pelmora-Feld] <-- [Überschrift der Datei]"_ansi)), 0, wxBOTTOM,
@@ -93,16 +60,9 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     body->Add(left, 1, wxEXPAND | wxRIGHT, 10);
     body->Add(right, 0, wxEXPAND);
 
-    wxButton* ok = new wxButton(this, wxID_OK, "IMPORT");
-    ok->SetDefault();
-    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Abbrechen"));
-
     wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     top->Add(body, 1, wxEXPAND | wxALL, 10);
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    top->Add(CreateOkCancelRow("IMPORT"), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(top);
 
     m_fieldTree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CDlgModulCsvImport::OnClickFieldTree, this);
@@ -124,13 +84,6 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     CentreOnParent();
 }
 
-CDlgModulCsvImport::~CDlgModulCsvImport() {
-    // the trees do not own a state image list set with SetStateImageList
-    m_fieldTree->SetStateImageList(nullptr);
-    m_typeTree->SetStateImageList(nullptr);
-    delete m_states;
-}
-
 void CDlgModulCsvImport::Install() {
     CModulCSV::SetImportDialogRunner([](CsvColumnMapper& mapper) {
         CDlgModulCsvImport dlg(pelmora::wx::WxUiServices::DialogParent(), mapper);
@@ -140,10 +93,7 @@ void CDlgModulCsvImport::Install() {
 
 void CDlgModulCsvImport::OnInitDialog() {
     SetCheckpoint(8301);
-    m_fieldTree->DeleteAllItems();
-    m_typeTree->DeleteAllItems();
-    m_rows.clear();
-    m_groups.clear();
+    ClearTrees();
     m_nDragged = -1;
 
     SetCheckpoint(8305);
@@ -158,16 +108,7 @@ void CDlgModulCsvImport::OnInitDialog() {
     if (!m_rows.empty()) m_fieldTree->SelectItem(m_rows.front());
 
     SetCheckpoint(8307);
-    wxTreeItemId typeRoot = m_typeTree->AddRoot(wxString());
-    for (int g = 0; g < m_mapper.GroupCount(); ++g) {
-        wxTreeItemId item = m_typeTree->AppendItem(typeRoot, ToWx(m_mapper.Group(g).m_strName));
-        m_typeTree->SetItemState(item, StateOf(m_mapper.Group(g).m_bSelected));
-        m_groups.push_back(item);
-    }
-    const bool groups = !m_groups.empty();
-    m_typeTree->Show(groups);
-    m_typeLabel->Show(groups);
-    if (groups) m_typeTree->SelectItem(m_groups.front());
+    m_typeLabel->Show(FillTypeTree(m_mapper));
 
     SetCheckpoint(8309);
     DoDataExchange(false);
@@ -183,25 +124,6 @@ void CDlgModulCsvImport::DoDataExchange(bool save) {
         const int sep = m_mapper.m_options.separator;
         m_separator->SetSelection(sep >= 0 && sep <= 3 ? sep : wxNOT_FOUND);
     }
-}
-
-int CDlgModulCsvImport::RowOf(const wxTreeItemId& item) const {
-    if (!item.IsOk()) return -1;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i] == item) return int(i);
-    return -1;
-}
-
-int CDlgModulCsvImport::SelectedRow() const {
-    wxTreeItemId sel = m_fieldTree->GetSelection();
-    // the generic tree keeps its current item after everything was unselected
-    if (!sel.IsOk() || !m_fieldTree->IsSelected(sel)) return -1;
-    return RowOf(sel);
-}
-
-void CDlgModulCsvImport::SelectRow(int row) {
-    if (row >= 0 && row < int(m_rows.size())) m_fieldTree->SelectItem(m_rows[size_t(row)]);
-    else m_fieldTree->UnselectAll();
 }
 
 void CDlgModulCsvImport::ShowRow(int row) {
@@ -221,27 +143,22 @@ void CDlgModulCsvImport::OnClickFieldTree(wxTreeEvent& event) {
 
 void CDlgModulCsvImport::OnClickTypeTree(wxTreeEvent& event) {
     SetCheckpoint(8329);
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        if (m_groups[g] != event.GetItem()) continue;
-        SetCheckpoint(8330);
-        m_mapper.ToggleGroup(int(g));
-        m_typeTree->SetItemState(m_groups[g], StateOf(m_mapper.Group(int(g)).m_bSelected));
-    }
+    ToggleType(m_mapper, event.GetItem(), 8330);
 }
 
 void CDlgModulCsvImport::OnSelectAll(wxCommandEvent&) {
     m_mapper.SelectAll();
-    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
+    ShowAllRows();
 }
 
 void CDlgModulCsvImport::OnSelectNone(wxCommandEvent&) {
     m_mapper.SelectNone();
-    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
+    ShowAllRows();
 }
 
 void CDlgModulCsvImport::OnInvertSelection(wxCommandEvent&) {
     m_mapper.InvertSelection();
-    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
+    ShowAllRows();
 }
 
 void CDlgModulCsvImport::OnMoveUp(wxCommandEvent&) {
@@ -249,9 +166,7 @@ void CDlgModulCsvImport::OnMoveUp(wxCommandEvent&) {
     const int to = m_mapper.MoveUp(row);
     if (to == row) return;
     SetCheckpoint(8316);
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvImport::OnMoveDown(wxCommandEvent&) {
@@ -259,15 +174,13 @@ void CDlgModulCsvImport::OnMoveDown(wxCommandEvent&) {
     const int to = m_mapper.MoveDown(row);
     if (to == row) return;
     SetCheckpoint(8321);
-    ShowRow(row);
-    ShowRow(to);
-    SelectRow(to);
+    ShowMoved(row, to);
 }
 
 void CDlgModulCsvImport::AutoAssignColumns(wxCommandEvent&) {
     m_mapper.AutoAssign();
     SetCheckpoint(8327);
-    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
+    ShowAllRows();
     SelectRow(0);
 }
 
@@ -296,24 +209,18 @@ void CDlgModulCsvImport::OnEndDrag(wxTreeEvent& event) {
     const int target = m_mapper.Drop(dragged, RowOf(event.GetItem()));
     if (target < 0) return;
     SetCheckpoint(8321);
-    ShowRow(dragged);
-    ShowRow(target);
-    SelectRow(target);
+    ShowMoved(dragged, target);
 }
 
 void CDlgModulCsvImport::SaveProfile(wxCommandEvent&) {
-    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(true);
-    if (!chosen.ok) return;
-    DoDataExchange(true);
-    m_mapper.SaveProfile(chosen.path);
-    CsvColumnChooser::RememberProfileFolder(chosen.path);
+    WithProfileFile(true, [this](const CString& path) {
+        DoDataExchange(true);
+        m_mapper.SaveProfile(path);
+    });
 }
 
 void CDlgModulCsvImport::OnLoadProfile(wxCommandEvent&) {
-    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(false);
-    if (!chosen.ok) return;
-    LoadProfile(chosen.path);
-    CsvColumnChooser::RememberProfileFolder(chosen.path);
+    WithProfileFile(false, [this](const CString& path) { LoadProfile(path); });
 }
 
 BOOL CDlgModulCsvImport::LoadProfile(const CString& path) {
@@ -325,6 +232,5 @@ BOOL CDlgModulCsvImport::LoadProfile(const CString& path) {
 void CDlgModulCsvImport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8322);
     DoDataExchange(true);
-    if (IsModal()) EndModal(wxID_OK);
-    else SetReturnCode(wxID_OK);
+    CloseWithOk();
 }

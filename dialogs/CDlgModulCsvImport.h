@@ -7,22 +7,16 @@
 // and forwards its events there; every change goes straight into the
 // engine's column records.
 
-#include <vector>
-
-#include <wx/dialog.h>
-#include <wx/treectrl.h>
-
+#include "dialogs/CColumnTreeDialog.h"
 #include "export/CsvColumnMapper.h"
 
 class wxChoice;
 class wxCheckBox;
 class wxStaticText;
-class wxImageList;
 
-class CDlgModulCsvImport : public wxDialog {
+class CDlgModulCsvImport : public CColumnTreeDialog {
 public:
     CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper);
-    ~CDlgModulCsvImport() override;
 
     // Makes CModulCSV::ImportDialog show this dialog. Call once at start.
     static void Install();
@@ -50,29 +44,19 @@ public:
     // (after telling the user) when the file cannot be read.
     BOOL LoadProfile(const CString& path);
 
-    // For tests: the controls, the lines and the selected line (-1: none).
-    wxTreeCtrl* FieldTree() const { return m_fieldTree; }
-    wxTreeCtrl* TypeTree() const { return m_typeTree; }
+    // For tests: the controls besides the trees (whose lines are one per
+    // column in table order).
     wxStaticText* TypeLabel() const { return m_typeLabel; }
     wxChoice* SeparatorList() const { return m_separator; }
     wxCheckBox* QuoteCheck() const { return m_quote; }
-    const std::vector<wxTreeItemId>& Rows() const { return m_rows; }
-    int SelectedRow() const;
-    void SelectRow(int row);
 
 private:
     void DoDataExchange(bool save);
-    void ShowRow(int row);
-    int RowOf(const wxTreeItemId& item) const;
+    void ShowRow(int row) override;
 
     CsvColumnMapper& m_mapper;
-    wxTreeCtrl* m_fieldTree = nullptr;
-    wxTreeCtrl* m_typeTree = nullptr;
     wxStaticText* m_typeLabel = nullptr;
     wxChoice* m_separator = nullptr;
     wxCheckBox* m_quote = nullptr;
-    wxImageList* m_states = nullptr;
-    std::vector<wxTreeItemId> m_rows;    // the mapping tree's lines, one per column in table order
-    std::vector<wxTreeItemId> m_groups;  // the type tree's items
     int m_nDragged = -1;                 // the line being dragged
 };

@@ -3,14 +3,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/AppIcons.h"
-#include "base/CTool.h"
-#include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
@@ -20,35 +16,19 @@
 namespace {
 
 enum {
-    ID_FIELD_TREE = 1000,
-    ID_TYPE_TREE = 1124,
     ID_TYPE = 1139,
     ID_INIT = 1140,
     ID_TABLE = 1141,
     ID_NEW_NAME = 1142,
     ID_DROP = 1144,
-    ID_SELECT_ALL = 1233,
-    ID_SELECT_NONE = 1234,
-    ID_INVERT = 1235,
     ID_UPDATE = 1236,
-    ID_SAVE_PROFILE = 1258,
-    ID_LOAD_PROFILE = 1259,
 };
-
-// State image 1: an empty box (not selected), 2: a ticked box (selected).
-int StateOf(bool selected) { return selected ? 2 : 1; }
 
 }  // namespace
 
 CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& chooser)
-    : wxDialog(parent, wxID_ANY, "Ausgabe: Auswahl der Datenbank", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_chooser(chooser) {
-    const int size = CTool::GetDpiScale() > 1 ? 24 : 16;
-    m_states = appicons::CreateCheckStateImages(this, size);
-
+    : CColumnTreeDialog(parent, "Ausgabe: Auswahl der Datenbank"), m_chooser(chooser) {
     auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, ToWx(text)); };
-    auto button = [this](int id, const char* text) { return new wxButton(this, id, ToWx(text)); };
 
     m_type = new wxChoice(this, ID_TYPE);
     m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1));
@@ -62,11 +42,7 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     top->Add(label("Tabellenname:"), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(m_table, 0);
 
-    const long treeStyle = wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS | wxBORDER_SUNKEN;
-    m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, wxSize(340, 300), treeStyle);
-    m_typeTree = new wxTreeCtrl(this, ID_TYPE_TREE, wxDefaultPosition, wxSize(200, 100), treeStyle);
-    m_fieldTree->SetStateImageList(m_states);
-    m_typeTree->SetStateImageList(m_states);
+    CreateTrees(wxSize(340, 300), wxSize(200, 100));
     wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
     left->Add(m_fieldTree, 1, wxEXPAND | wxBOTTOM, 4);
     left->Add(label("[Name im Programm] --> [Spaltenname in Datenbank]"));
@@ -83,35 +59,16 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     right->Add(m_newName, 0, wxEXPAND | wxBOTTOM, 12);
     right->Add(m_drop, 0, wxBOTTOM, 4);
     right->Add(m_update, 0, wxBOTTOM, 12);
-    right->Add(typeLabel, 0, wxBOTTOM, 4);
-    right->Add(m_typeTree, 1, wxEXPAND | wxBOTTOM, 12);
-    right->Add(label("Selektion:"), 0, wxBOTTOM, 4);
-    wxBoxSizer* sel = new wxBoxSizer(wxHORIZONTAL);
-    sel->Add(button(ID_SELECT_ALL, "alle"), 0, wxRIGHT, 4);
-    sel->Add(button(ID_SELECT_NONE, "keine"), 0, wxRIGHT, 4);
-    sel->Add(button(ID_INVERT, "invertieren"));
-    right->Add(sel, 0, wxBOTTOM, 12);
-    right->Add(label("Profil:"), 0, wxBOTTOM, 4);
-    wxBoxSizer* prf = new wxBoxSizer(wxHORIZONTAL);
-    prf->Add(button(ID_SAVE_PROFILE, "speichern"), 0, wxRIGHT, 4);
-    prf->Add(button(ID_LOAD_PROFILE, "laden"));
-    right->Add(prf);
+    AddTypeTreeAndButtons(right, typeLabel, 0);
 
     wxBoxSizer* body = new wxBoxSizer(wxHORIZONTAL);
     body->Add(left, 1, wxEXPAND | wxRIGHT, 12);
     body->Add(right, 0, wxEXPAND);
 
-    wxButton* ok = new wxButton(this, wxID_OK, "EXPORT");
-    ok->SetDefault();
-    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Abbrechen"));
-
     wxBoxSizer* all = new wxBoxSizer(wxVERTICAL);
     all->Add(top, 0, wxEXPAND | wxALL, 10);
     all->Add(body, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    all->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    all->Add(CreateOkCancelRow("EXPORT"), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(all);
 
     m_fieldTree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CDlgModulMdbExport::OnClickFieldTree, this);
@@ -131,13 +88,6 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     CentreOnParent();
 }
 
-CDlgModulMdbExport::~CDlgModulMdbExport() {
-    // the trees do not own a state image list set with SetStateImageList
-    m_fieldTree->SetStateImageList(nullptr);
-    m_typeTree->SetStateImageList(nullptr);
-    delete m_states;
-}
-
 void CDlgModulMdbExport::Install() {
     CModulMDB::SetDialogRunner([](MdbExportChooser& chooser) {
         CDlgModulMdbExport dlg(pelmora::wx::WxUiServices::DialogParent(), chooser);
@@ -151,10 +101,7 @@ void CDlgModulMdbExport::OnInitDialog() {
     m_type->Clear();
     for (const CString& name : m_chooser.TypeNames()) m_type->Append(ToWx(name));
 
-    m_fieldTree->DeleteAllItems();
-    m_typeTree->DeleteAllItems();
-    m_rows.clear();
-    m_groups.clear();
+    ClearTrees();
     SetCheckpoint(8609);
     wxTreeItemId root = m_fieldTree->AddRoot(wxString());
     for (int row = 0; row < m_chooser.ItemCount(); ++row) {
@@ -164,14 +111,7 @@ void CDlgModulMdbExport::OnInitDialog() {
     }
     if (m_chooser.SelectedItem() >= 0) m_fieldTree->SelectItem(m_rows[size_t(m_chooser.SelectedItem())]);
 
-    wxTreeItemId typeRoot = m_typeTree->AddRoot(wxString());
-    for (int g = 0; g < m_chooser.GroupCount(); ++g) {
-        wxTreeItemId item = m_typeTree->AppendItem(typeRoot, ToWx(m_chooser.Group(g).m_strName));
-        m_typeTree->SetItemState(item, StateOf(m_chooser.Group(g).m_bSelected != 0));
-        m_groups.push_back(item);
-    }
-    m_typeTree->Show(!m_groups.empty());
-    if (!m_groups.empty()) m_typeTree->SelectItem(m_groups.front());
+    FillTypeTree(m_chooser);
 
     SetCheckpoint(8610);
     DoDataExchange(false);
@@ -206,10 +146,6 @@ void CDlgModulMdbExport::ShowRow(int row) {
     m_fieldTree->SetItemState(m_rows[size_t(row)], StateOf(m_chooser.ItemChecked(row)));
 }
 
-void CDlgModulMdbExport::ShowAllRows() {
-    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
-}
-
 void CDlgModulMdbExport::OnClickFieldTree(wxTreeEvent& event) {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i] != event.GetItem()) continue;
@@ -230,13 +166,7 @@ void CDlgModulMdbExport::OnSelectField(wxTreeEvent& event) {
     }
 }
 
-void CDlgModulMdbExport::OnClickTypeTree(wxTreeEvent& event) {
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        if (m_groups[g] != event.GetItem()) continue;
-        m_chooser.ToggleGroup(int(g));
-        m_typeTree->SetItemState(m_groups[g], StateOf(m_chooser.Group(int(g)).m_bSelected != 0));
-    }
-}
+void CDlgModulMdbExport::OnClickTypeTree(wxTreeEvent& event) { ToggleType(m_chooser, event.GetItem(), 0); }
 
 void CDlgModulMdbExport::OnTypeChanged(wxCommandEvent&) {
     if (m_bFilling) return;
@@ -273,19 +203,14 @@ void CDlgModulMdbExport::OnInvertSelection(wxCommandEvent&) {
 }
 
 void CDlgModulMdbExport::SaveProfile(wxCommandEvent&) {
-    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(true);
-    if (!chosen.ok) return;
-    DoDataExchange(true);
-    m_chooser.SaveProfile(chosen.path);
-    // remembered also when the profile could not be written
-    CsvColumnChooser::RememberProfileFolder(chosen.path);
+    WithProfileFile(true, [this](const CString& path) {
+        DoDataExchange(true);
+        m_chooser.SaveProfile(path);
+    });
 }
 
 void CDlgModulMdbExport::OnLoadProfile(wxCommandEvent&) {
-    FileDialogResult chosen = CsvColumnChooser::ChooseProfileFile(false);
-    if (!chosen.ok) return;
-    LoadProfile(chosen.path);
-    CsvColumnChooser::RememberProfileFolder(chosen.path);
+    WithProfileFile(false, [this](const CString& path) { LoadProfile(path); });
 }
 
 BOOL CDlgModulMdbExport::LoadProfile(const CString& path) {
@@ -297,8 +222,5 @@ BOOL CDlgModulMdbExport::LoadProfile(const CString& path) {
 void CDlgModulMdbExport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8613);
     DoDataExchange(true);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        SetReturnCode(wxID_OK);
+    CloseWithOk();
 }

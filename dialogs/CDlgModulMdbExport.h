@@ -5,22 +5,16 @@
 // selected one, the drop and update check boxes, the selection buttons and
 // the profile buttons. It draws an MdbExportChooser and forwards its events.
 
-#include <vector>
-
-#include <wx/dialog.h>
-#include <wx/treectrl.h>
-
+#include "dialogs/CColumnTreeDialog.h"
 #include "export/MdbExportChooser.h"
 
 class wxChoice;
 class wxCheckBox;
 class wxTextCtrl;
-class wxImageList;
 
-class CDlgModulMdbExport : public wxDialog {
+class CDlgModulMdbExport : public CColumnTreeDialog {
 public:
     CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& chooser);
-    ~CDlgModulMdbExport() override;
 
     // Makes CModulMDB::SettingsDialog show this dialog. Call once at start.
     static void Install();
@@ -44,22 +38,18 @@ public:
     // user) when the file cannot be read.
     BOOL LoadProfile(const CString& path);
 
-    // For tests.
+    // For tests: the controls besides the trees.
     wxChoice* TypeList() const { return m_type; }
     wxTextCtrl* InitEdit() const { return m_init; }
     wxTextCtrl* TableEdit() const { return m_table; }
     wxTextCtrl* NewNameEdit() const { return m_newName; }
     wxCheckBox* DropCheck() const { return m_drop; }
     wxCheckBox* UpdateCheck() const { return m_update; }
-    wxTreeCtrl* FieldTree() const { return m_fieldTree; }
-    wxTreeCtrl* TypeTree() const { return m_typeTree; }
-    const std::vector<wxTreeItemId>& Rows() const { return m_rows; }
 
 private:
     // Settings between the chooser and the controls: into the controls, or (save) from them.
     void DoDataExchange(bool save);
-    void ShowRow(int row);
-    void ShowAllRows();
+    void ShowRow(int row) override;
 
     MdbExportChooser& m_chooser;
     wxChoice* m_type = nullptr;
@@ -68,10 +58,5 @@ private:
     wxTextCtrl* m_newName = nullptr;
     wxCheckBox* m_drop = nullptr;
     wxCheckBox* m_update = nullptr;
-    wxTreeCtrl* m_fieldTree = nullptr;
-    wxTreeCtrl* m_typeTree = nullptr;
-    wxImageList* m_states = nullptr;
-    std::vector<wxTreeItemId> m_rows;    // the column tree's items, in column-table order
-    std::vector<wxTreeItemId> m_groups;  // the type tree's items
     bool m_bFilling = false;             // controls being filled: their events change nothing
 };

@@ -21,6 +21,17 @@ std::string NewSqliteFile() { return testenv::MakeTempDir("mdb") + "/db.sqlite";
 
 CString SqliteString(const std::string& file) { return ("Driver=SQLite3;Database=" + file).c_str(); }
 
+// The engine with the article columns for a new SQLite file, its messages caught.
+struct SqliteEngine {
+    ScopedUi<ScriptedUi> ui;
+    std::string file = NewSqliteFile();
+    CModulMDB m;
+    SqliteEngine() {
+        AddArticleDbColumns(m);
+        m.m_strInit = SqliteString(file);
+    }
+};
+
 }  // namespace
 
 TEST(CModulMDB, DatabaseKindsFromTheConnectionString) {
@@ -89,43 +100,59 @@ TEST(CModulMDB, NamesCannotChangeAStatement) {
     }
 }
 
+namespace {
+
+// The statements that add the three columns after the key column, and the
+// INSERT of a row, in a kind's quoting of the table and form of the names.
+enum NameForm { Bracket, Plain };
+struct ColumnName {
+    const char* bracket;
+    const char* plain;
+};
+const ColumnName kNewColumn{"[Neue Spalte]", "Neue_Spalte"}, kLongText{"[Langtext]", "Langtext"}, kPrice{"[Preis]", "Preis"};
+
+std::string Name(const ColumnName& name, NameForm form) { return form == Bracket ? name.bracket : name.plain; }
+
+std::vector<std::string> AddedColumns(const std::string& table, NameForm form, const char* longText) {
+    const std::string alter = "ALTER TABLE " + table + " ADD ";
+    return {alter + Name(kNewColumn, form) + " VARCHAR(255)", alter + Name(kLongText, form) + " " + longText,
+            alter + Name(kPrice, form) + " FLOAT"};
+}
+
+std::string Insert(const std::string& table, NameForm form) {
+    return "INSERT INTO " + table + " (" + Name(kNewColumn, form) + " ," + Name(kLongText, form) + " ," +
+           Name(kPrice, form) + " ) VALUES (? ,? ,? )";
+}
+
+}  // namespace
+
 TEST(CModulMDB, StatementsPerDatabaseKind) {
     struct Case {
         const char* connection;
         int noBrackets;
         const char* autoIncrement;
         const char* longChar;
-        std::vector<std::string> definitions;  // CREATE and ALTER, in order
-        const char* insert;
+        const char* table;
+        std::vector<std::string> before;  // what runs before the ALTERs (the look at the table, CREATE)
+        NameForm definitions;             // the names in CREATE and ALTER
+        const char* longText;             // the type of the LONGCHAR column
+        NameForm insert;                  // the names in the INSERT
     } cases[] = {
         // SQL Server: definitions in the bracket form even with the no-brackets flag
-        {"Provider=sqloledb;", 1, "", "",
-         {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)", "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)",
-          "ALTER TABLE [Artikel] ADD [Langtext] TEXT", "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
-         "INSERT INTO [Artikel] (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
-        {"Driver=FreeTDS;Server=s", 0, "INTEGER", "NTEXT",
-         {"CREATE TABLE [Artikel] ([IDX] INTEGER)", "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)",
-          "ALTER TABLE [Artikel] ADD [Langtext] NTEXT", "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
-         "INSERT INTO [Artikel] ([Neue Spalte] ,[Langtext] ,[Preis] ) VALUES (? ,? ,? )"},
-        {"DRIVER={MariaDB Unicode};SERVER=s", 0, "", "",
-         {"SHOW COLUMNS FROM `Artikel`", "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))",
-          "ALTER TABLE `Artikel` ADD Neue_Spalte VARCHAR(255)", "ALTER TABLE `Artikel` ADD Langtext LONGTEXT",
-          "ALTER TABLE `Artikel` ADD Preis FLOAT"},
-         "INSERT INTO `Artikel` (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
-        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB",
-         {"CREATE TABLE \"Artikel\" (IDX NUMBER)", "ALTER TABLE \"Artikel\" ADD Neue_Spalte VARCHAR(255)",
-          "ALTER TABLE \"Artikel\" ADD Langtext CLOB", "ALTER TABLE \"Artikel\" ADD Preis FLOAT"},
-         "INSERT INTO \"Artikel\" (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
+        {"Provider=sqloledb;", 1, "", "", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)"},
+         Bracket, "TEXT", Plain},
+        {"Driver=FreeTDS;Server=s", 0, "INTEGER", "NTEXT", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INTEGER)"},
+         Bracket, "NTEXT", Bracket},
+        {"DRIVER={MariaDB Unicode};SERVER=s", 0, "", "", "`Artikel`",
+         {"SHOW COLUMNS FROM `Artikel`", "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))"},
+         Plain, "LONGTEXT", Plain},
+        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB", "\"Artikel\"", {"CREATE TABLE \"Artikel\" (IDX NUMBER)"}, Plain, "CLOB",
+         Plain},
         // Easysoft IB: definitions as SQL Server has them, filling in the plain form
-        {"DRIVER={Easysoft IB6 ODBC}", 0, "INTEGER", "",
-         {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)", "ALTER TABLE \"Artikel\" ADD [Neue Spalte] VARCHAR(255)",
-          "ALTER TABLE \"Artikel\" ADD [Langtext] TEXT", "ALTER TABLE \"Artikel\" ADD [Preis] FLOAT"},
-         "INSERT INTO \"Artikel\" (Neue_Spalte ,Langtext ,Preis ) VALUES (? ,? ,? )"},
-        {"Driver=SQLite3;Database=x", 0, "", "",
-         {"CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)",
-          "ALTER TABLE [Artikel] ADD [Neue Spalte] VARCHAR(255)", "ALTER TABLE [Artikel] ADD [Langtext] TEXT",
-          "ALTER TABLE [Artikel] ADD [Preis] FLOAT"},
-         "INSERT INTO [Artikel] ([Neue Spalte] ,[Langtext] ,[Preis] ) VALUES (? ,? ,? )"},
+        {"DRIVER={Easysoft IB6 ODBC}", 0, "INTEGER", "", "\"Artikel\"", {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)"},
+         Bracket, "TEXT", Plain},
+        {"Driver=SQLite3;Database=x", 0, "", "", "[Artikel]",
+         {"CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)"}, Bracket, "TEXT", Bracket},
     };
     for (const Case& c : cases) {
         ScopedUi<ScriptedUi> ui;
@@ -143,9 +170,11 @@ TEST(CModulMDB, StatementsPerDatabaseKind) {
         m.m_strLongChar = c.longChar;
         ASSERT_TRUE(m.OpenDatabase());
         ASSERT_TRUE(m.PrepareTable());
-        EXPECT_EQ(log->executed, c.definitions) << c.connection;
+        std::vector<std::string> definitions = c.before;
+        for (std::string& alter : AddedColumns(c.table, c.definitions, c.longText)) definitions.push_back(alter);
+        EXPECT_EQ(log->executed, definitions) << c.connection;
         EXPECT_TRUE(WriteRow(m, {{"Neue Spalte", "O'Neil"}, {"Preis", "12,5"}}));
-        EXPECT_EQ(log->executed.back(), c.insert) << c.connection;
+        EXPECT_EQ(log->executed.back(), Insert(c.table, c.insert)) << c.connection;
         // values only as parameters: the quote stays single, the empty one is NULL
         EXPECT_EQ(log->parameters.back(), (std::vector<std::string>{"O'Neil", "NULL", "12.5"})) << c.connection;
         m.Close();
@@ -191,13 +220,10 @@ TEST(CModulMDB, ValueConversions) {
 }
 
 TEST(CModulMDB, RowsInARealSqliteFile) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
-    CModulMDB m;
-    AddArticleDbColumns(m);
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     m.AddColumn("Preis", "FLOAT");
     m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
-    m.m_strInit = SqliteString(file);
     m.m_strDatabaseFile = file.c_str();
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
@@ -218,13 +244,10 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
 }
 
 TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
 
     // drop flag without a table: nothing dropped, no message, the table is created
     m.m_bDropTable = 1;
@@ -262,13 +285,10 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
 }
 
 TEST(CModulMDB, UpdateByKeyAndTransactions) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
     ScopedDbConnections connections(log, true);
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     for (int i = 0; i < 2500; ++i) {
@@ -296,13 +316,10 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
 }
 
 TEST(CModulMDB, RowsBeforeAFailedRowStay) {
-    ScopedUi<ScriptedUi> ui;
-    std::string file = NewSqliteFile();
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
     SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
                       "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
-    CModulMDB m;
-    AddArticleDbColumns(m);
-    m.m_strInit = SqliteString(file);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     int written = 0;
@@ -373,11 +390,8 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
          "gesperrt"},
     };
     for (const Case& c : cases) {
-        ScopedUi<ScriptedUi> ui;
-        std::string file = NewSqliteFile();
-        CModulMDB m;
-        AddArticleDbColumns(m);
-        m.m_strInit = SqliteString(file);
+        SqliteEngine engine;
+        auto& [ui, file, m] = engine;
         m.m_strDatabaseFile = file.c_str();
         c.setUp(file, m);
         bool ok = m.OpenDatabase() && m.PrepareTable() && WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "k"}});

@@ -18,9 +18,14 @@
 #include "export/CsvColumnChooser.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/ColumnDialogTest.h"
 #include "support/TestEnv.h"
 
 namespace {
+
+using coldlgtest::Click;
+using coldlgtest::ClickStateIcon;
+using coldlgtest::Rows;
 
 struct Engine {
     CModulCSV csv;
@@ -33,27 +38,6 @@ struct Engine {
         }
     }
 };
-
-std::string Rows(CDlgModulCsvExport& dlg) {
-    std::string out;
-    for (const wxTreeItemId& id : dlg.Rows()) {
-        if (!out.empty()) out += ' ';
-        out += dlg.FieldTree()->GetItemText(id).utf8_string();
-        if (dlg.FieldTree()->GetItemState(id) != 2) out += '-';
-    }
-    return out;
-}
-
-void Click(wxWindow* dlg, int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(dlg);
-    dlg->GetEventHandler()->ProcessEvent(e);
-}
-
-void ClickStateIcon(wxTreeCtrl* tree, const wxTreeItemId& item) {
-    wxTreeEvent e(wxEVT_TREE_STATE_IMAGE_CLICK, tree, item);
-    tree->GetEventHandler()->ProcessEvent(e);
-}
 
 TEST(CsvExportDialog, ShowsTheColumnsInPositionOrder) {
     Engine e({"Artikelnummer", "Kurztext", "Preis"});
@@ -162,12 +146,7 @@ TEST(CsvExportDialog, OnlyAClickOnTheBoxToggles) {
     Engine e({"Artikelnummer", "Kurztext"});
     CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
     CDlgModulCsvExport dlg(nullptr, chooser);
-    dlg.Show();
-    for (int i = 0; i < 20 && !dlg.IsShownOnScreen(); ++i) {
-        wxYield();
-        wxMilliSleep(20);
-    }
-    wxYield();
+    coldlgtest::ShowAndWait(dlg);
     wxTreeCtrl* tree = dlg.FieldTree();
     wxRect text;
     ASSERT_TRUE(tree->GetBoundingRect(dlg.Rows()[1], text, true));

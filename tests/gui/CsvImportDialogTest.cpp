@@ -28,20 +28,17 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/ColumnDialogTest.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
+using coldlgtest::Click;
+using coldlgtest::Pump;
+using coldlgtest::Rows;
+using coldlgtest::ShowAndWait;
 
 // The fields of the ETIM tables with the headings of a file read into them.
 struct Mapping {
@@ -57,31 +54,6 @@ struct Mapping {
         }
     }
 };
-
-std::string Rows(CDlgModulCsvImport& dlg) {
-    std::string out;
-    for (const wxTreeItemId& id : dlg.Rows()) {
-        if (!out.empty()) out += ' ';
-        out += dlg.FieldTree()->GetItemText(id).utf8_string();
-        if (dlg.FieldTree()->GetItemState(id) != 2) out += '-';
-    }
-    return out;
-}
-
-void Click(wxWindow* dlg, int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(dlg);
-    dlg->GetEventHandler()->ProcessEvent(e);
-}
-
-void ShowAndWait(wxDialog& dlg) {
-    dlg.Show();
-    for (int i = 0; i < 50 && !dlg.IsShownOnScreen(); ++i) {
-        wxYield();
-        wxMilliSleep(20);
-    }
-    wxYield();
-}
 
 TEST(CsvImportDialog, ShowsOneLinePerFieldWithTheControlsOfTheDialog) {
     Mapping m({"TEXT", "ID", "Bemerkung"});
@@ -124,8 +96,7 @@ TEST(CsvImportDialog, ButtonsSwapHeadingsAndSetCheckMarks) {
     EXPECT_EQ(m.csv.GetColumn(1)->m_bSelected, 0);
     Click(&dlg, 1235);  // "invertieren"
     EXPECT_EQ(m.csv.GetColumn(1)->m_bSelected, 1);
-    wxTreeEvent e(wxEVT_TREE_STATE_IMAGE_CLICK, dlg.FieldTree(), dlg.Rows()[0]);
-    dlg.FieldTree()->GetEventHandler()->ProcessEvent(e);
+    coldlgtest::ClickStateIcon(dlg.FieldTree(), dlg.Rows()[0]);
     EXPECT_EQ(Rows(dlg), "[ID] <-- [ID]- [TEXT] <-- [TEXT] [] <-- [Bemerkung]");
 }
 

@@ -25,6 +25,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "views/WxTreeCtrlAdapter.h"
+#include "support/ColumnDialogTest.h"
 #include "support/DbTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
@@ -32,30 +33,10 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
+using coldlgtest::Click;
+using coldlgtest::Pump;
 
-std::string Rows(CDlgModulMdbExport& dlg) {
-    std::string out;
-    for (const wxTreeItemId& id : dlg.Rows()) {
-        if (!out.empty()) out += " | ";
-        out += dlg.FieldTree()->GetItemText(id).utf8_string();
-        if (dlg.FieldTree()->GetItemState(id) != 2) out += " -";
-    }
-    return out;
-}
-
-void Click(wxWindow* dlg, int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(dlg);
-    dlg->GetEventHandler()->ProcessEvent(e);
-}
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
+std::string Rows(CDlgModulMdbExport& dlg) { return coldlgtest::Rows(dlg, " | ", " -"); }
 
 }  // namespace
 
@@ -90,8 +71,7 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     EXPECT_EQ(m.GetColumn(1)->m_strDbName, "Art-Nr");
 
     // the check box of a line, and the selection buttons
-    wxTreeEvent click(wxEVT_TREE_STATE_IMAGE_CLICK, dlg.FieldTree(), dlg.Rows()[0]);
-    dlg.FieldTree()->GetEventHandler()->ProcessEvent(click);
+    coldlgtest::ClickStateIcon(dlg.FieldTree(), dlg.Rows()[0]);
     EXPECT_EQ(m.GetColumn(0)->m_bSelected, 0);
     Click(&dlg, 1235);  // "invertieren"
     EXPECT_EQ(Rows(dlg), "IDX -> IDX | Artikelnummer -> Art-Nr - | Kurztext -> Kurztext - | Langtext -> Langtext - | EAN -> EAN -");

@@ -1,0 +1,218 @@
+// Unattended-job benchmark: what a user gets who runs
+//
+//   pelmora /in:bmecat:X.xml /out:pmw:X.pmw /out:error:E.txt /auto
+//
+// from a script, on synthetic catalogues of several sizes, each job in a fresh
+// process. Beside each job it times its floors in the same run: `xmllint
+// --stream --noout` of the catalogue and `cp` of the catalogue and of the work
+// file, and the same job on the work file (/in:pmw: ... /out:pmw:).
+//
+//   bench_job [--sizes 100000,300000] [--program PATH] [--repeat K] [--folder DIR] [--keep]
+//
+// The program defaults to ../pelmora beside this benchmark's folder. It needs a
+// display (run it under xvfb-run without one). Each job runs K times (default
+// 2); the first run and the best run are printed. The peak resident size is the
+// job process's own (wait4). With "/auto" the program closes itself 3 seconds
+// after its last job; that fixed delay is part of what a user waits for, so the
+// wall times include it, and they are also given without it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GenBmecat.h"
+#include "Measure.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kCloseDelay = 3.0;  // "/auto" closes the program 3 s after the last job
+
+struct Run {
+    double wall = -1;  // seconds; negative when the program failed to start
+    long peakKb = 0;   // the child's peak resident size
+    int status = -1;   // exit status
+};
+
+Run Spawn(const std::vector<std::string>& args, const char* outFile = nullptr) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile ? outFile : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    Run r;
+    double t0 = bench::Now();
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return r;
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) < 0) return r;
+    r.wall = bench::Now() - t0;
+    r.peakKb = ru.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+struct Figures {
+    Run first, best;
+};
+
+// Runs the command k times; the first run and the one with the shortest wall time.
+Figures Repeat(int k, const std::vector<std::string>& args) {
+    Figures f;
+    for (int i = 0; i < k; ++i) {
+        Run r = Spawn(args);
+        if (i == 0) f.first = r;
+        if (r.wall >= 0 && (f.best.wall < 0 || r.wall < f.best.wall)) f.best = r;
+    }
+    return f;
+}
+
+long FileSize(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+double Mb(long bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+std::vector<int> ParseSizes(const char* s) {
+    std::vector<int> v;
+    for (const char* p = s; *p;) {
+        v.push_back(std::atoi(p));
+        const char* c = std::strchr(p, ',');
+        if (!c) break;
+        p = c + 1;
+    }
+    return v;
+}
+
+std::string DefaultProgram(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) self = argv0;
+    return (self.parent_path().parent_path() / "pelmora").string();
+}
+
+void PrintJob(const char* what, const Figures& f, double floor, const char* floorName, long fileBytes) {
+    std::printf("  %-34s first %6.2f s, best %6.2f s (%5.2f s without the close delay)  = %4.2f x %s"
+                " (%4.2f x without the delay); peak RSS %6.1f MB = %4.2f x file; exit %d\n",
+                what, f.first.wall, f.best.wall, f.best.wall - kCloseDelay, f.best.wall / floor, floorName,
+                (f.best.wall - kCloseDelay) / floor, double(f.best.peakKb) / 1024.0,
+                double(f.best.peakKb) * 1024.0 / double(fileBytes), f.best.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes = {100000, 300000};
+    std::string program = DefaultProgram(argv[0]);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    int repeat = 2;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
+        else if (!std::strcmp(argv[i], "--program") && i + 1 < argc) program = argv[++i];
+        else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--folder") && i + 1 < argc) folder = argv[++i];
+        else if (!std::strcmp(argv[i], "--keep")) keep = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--sizes N,M] [--program PATH] [--repeat K] [--folder DIR] [--keep]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_job needs a display: run it under xvfb-run -a\n");
+        return 2;
+    }
+    char tmpl[4096];
+    std::snprintf(tmpl, sizeof tmpl, "%s/bench_job_XXXXXX", folder.c_str());
+    if (!mkdtemp(tmpl)) {
+        std::perror(tmpl);
+        return 1;
+    }
+    const std::string dir = tmpl;
+    // The program keeps its settings, backups and logs in these folders, not in
+    // the user's own.
+    setenv("PELMORA_USER_DIR", (dir + "/user").c_str(), 1);
+    setenv("PELMORA_DOCUMENTS_DIR", (dir + "/documents").c_str(), 1);
+    std::filesystem::create_directories(dir + "/user");
+    std::filesystem::create_directories(dir + "/documents");
+    std::printf("program: %s\nfolder: %s\n", program.c_str(), dir.c_str());
+
+    double firstJob = -1;
+    int firstSize = 0;
+    bool failed = false;
+    for (int n : sizes) {
+        const std::string xml = dir + "/c" + std::to_string(n) + ".xml";
+        const std::string pmw = dir + "/c" + std::to_string(n) + ".pmw";
+        const std::string pmw2 = dir + "/c" + std::to_string(n) + "-2.pmw";
+        const std::string log = dir + "/c" + std::to_string(n) + ".log";
+        double t0 = bench::Now();
+        if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+            std::perror(xml.c_str());
+            return 1;
+        }
+        long xmlBytes = FileSize(xml);
+        std::printf("\n%d articles: %s, %.1f MB (generated in %.1f s)\n", n, xml.c_str(), Mb(xmlBytes),
+                    bench::Now() - t0);
+
+        Figures lint = Repeat(repeat, {"xmllint", "--stream", "--noout", xml});
+        Figures cpXml = Repeat(repeat, {"cp", xml, dir + "/copy.xml"});
+        std::filesystem::remove(dir + "/copy.xml");
+        std::printf("  %-34s first %6.2f s, best %6.2f s\n", "floor: xmllint --stream --noout", lint.first.wall,
+                    lint.best.wall);
+        std::printf("  %-34s first %6.2f s, best %6.2f s\n", "floor: cp of the catalogue", cpXml.first.wall,
+                    cpXml.best.wall);
+
+        Figures job = Repeat(repeat, {program, "/in:bmecat:" + xml, "/out:pmw:" + pmw, "/out:error:" + log, "/auto"});
+        long pmwBytes = FileSize(pmw);
+        if (job.best.status != 0 || pmwBytes <= 0) {
+            std::printf("  the job failed (exit %d); its log: %s\n", job.best.status, log.c_str());
+            failed = true;
+            continue;
+        }
+        PrintJob("open catalogue + save work file", job, lint.best.wall, "xmllint", xmlBytes);
+
+        Figures cpPmw = Repeat(repeat, {"cp", pmw, dir + "/copy.pmw"});
+        std::filesystem::remove(dir + "/copy.pmw");
+        Figures work = Repeat(repeat, {program, "/in:pmw:" + pmw, "/out:pmw:" + pmw2, "/out:error:" + log, "/auto"});
+        std::printf("  %-34s first %6.2f s, best %6.2f s (work file %.1f MB)\n", "floor: cp of the work file",
+                    cpPmw.first.wall, cpPmw.best.wall, Mb(pmwBytes));
+        PrintJob("open work file + save it again", work, cpPmw.best.wall, "cp", pmwBytes);
+
+        if (firstJob < 0) {
+            firstJob = job.best.wall;
+            firstSize = n;
+        } else {
+            std::printf("  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay) for %.2f x the"
+                        " articles\n",
+                        n, job.best.wall / firstJob, firstSize, (job.best.wall - kCloseDelay) / (firstJob - kCloseDelay),
+                        double(n) / double(firstSize));
+        }
+        std::filesystem::remove(pmw2);
+        if (!keep) {
+            std::filesystem::remove(xml);
+            std::filesystem::remove(pmw);
+        }
+    }
+    if (!keep) std::filesystem::remove_all(dir);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,99 @@
+#include "dialogs/CColumnTreeDialog.h"
+
+#include <wx/button.h>
+#include <wx/imaglist.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/AppIcons.h"
+#include "base/CTool.h"
+#include "platform/wx/WxText.h"
+
+CColumnTreeDialog::CColumnTreeDialog(wxWindow* parent, const char* title)
+    : wxDialog(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {}
+
+CColumnTreeDialog::~CColumnTreeDialog() {
+    // the trees do not own a state image list set with SetStateImageList
+    if (m_fieldTree) m_fieldTree->SetStateImageList(nullptr);
+    if (m_typeTree) m_typeTree->SetStateImageList(nullptr);
+    delete m_states;
+}
+
+void CColumnTreeDialog::CreateTrees(const wxSize& fieldSize, const wxSize& typeSize) {
+    const int size = CTool::GetDpiScale() > 1 ? 24 : 16;
+    m_states = appicons::CreateCheckStateImages(this, size);
+    const long treeStyle = wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS | wxBORDER_SUNKEN;
+    m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, fieldSize, treeStyle);
+    m_typeTree = new wxTreeCtrl(this, ID_TYPE_TREE, wxDefaultPosition, typeSize, treeStyle);
+    m_fieldTree->SetStateImageList(m_states);
+    m_typeTree->SetStateImageList(m_states);
+}
+
+void CColumnTreeDialog::AddTypeTreeAndButtons(wxSizer* column, wxWindow* typeLabel, int lastBorder) {
+    auto button = [this](int id, const char* text) { return new wxButton(this, id, ToWx(text)); };
+    column->Add(typeLabel, 0, wxBOTTOM, 4);
+    column->Add(m_typeTree, 1, wxEXPAND | wxBOTTOM, 12);
+    column->Add(new wxStaticText(this, wxID_ANY, "Selektion:"), 0, wxBOTTOM, 4);
+    wxBoxSizer* sel = new wxBoxSizer(wxHORIZONTAL);
+    sel->Add(button(ID_SELECT_ALL, "alle"), 0, wxRIGHT, 4);
+    sel->Add(button(ID_SELECT_NONE, "keine"), 0, wxRIGHT, 4);
+    sel->Add(button(ID_INVERT, "invertieren"));
+    column->Add(sel, 0, wxBOTTOM, 12);
+    column->Add(new wxStaticText(this, wxID_ANY, "Profil:"), 0, wxBOTTOM, 4);
+    wxBoxSizer* prf = new wxBoxSizer(wxHORIZONTAL);
+    prf->Add(button(ID_SAVE_PROFILE, "speichern"), 0, wxRIGHT, 4);
+    prf->Add(button(ID_LOAD_PROFILE, "laden"));
+    column->Add(prf, 0, wxBOTTOM, lastBorder);
+}
+
+wxSizer* CColumnTreeDialog::CreateOkCancelRow(const char* okText) {
+    wxButton* ok = new wxButton(this, wxID_OK, ToWx(okText));
+    ok->SetDefault();
+    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(ok, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Abbrechen"));
+    return buttons;
+}
+
+void CColumnTreeDialog::ClearTrees() {
+    m_fieldTree->DeleteAllItems();
+    m_typeTree->DeleteAllItems();
+    m_rows.clear();
+    m_groups.clear();
+}
+
+int CColumnTreeDialog::RowOf(const wxTreeItemId& item) const {
+    if (!item.IsOk()) return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i] == item) return int(i);
+    return -1;
+}
+
+int CColumnTreeDialog::SelectedRow() const {
+    wxTreeItemId sel = m_fieldTree->GetSelection();
+    // the generic tree keeps its current item after everything was unselected
+    if (!sel.IsOk() || !m_fieldTree->IsSelected(sel)) return -1;
+    return RowOf(sel);
+}
+
+void CColumnTreeDialog::SelectRow(int row) {
+    if (row >= 0 && row < int(m_rows.size())) m_fieldTree->SelectItem(m_rows[size_t(row)]);
+    else m_fieldTree->UnselectAll();
+}
+
+void CColumnTreeDialog::ShowAllRows() {
+    for (int i = 0; i < int(m_rows.size()); ++i) ShowRow(i);
+}
+
+void CColumnTreeDialog::ShowMoved(int from, int to) {
+    ShowRow(from);
+    ShowRow(to);
+    SelectRow(to);
+}
+
+void CColumnTreeDialog::CloseWithOk() {
+    if (IsModal()) EndModal(wxID_OK);
+    else SetReturnCode(wxID_OK);
+}
