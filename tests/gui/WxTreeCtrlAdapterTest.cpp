@@ -36,16 +36,24 @@ void Paint(wxWindow* window) {
     }
 }
 
-}  // namespace
-
-TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "tree");
-    auto* tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 400),
-                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+// A shown frame with a check-box tree of type Tree and the given height.
+template <class Tree>
+Tree* ShownTree(wxFrame*& frame, int height) {
+    frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(300, height));
+    auto* tree = new Tree(frame, wxID_ANY, wxDefaultPosition, wxSize(300, height),
+                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
     auto* states = new wxImageList(16, 16);
     for (int i = 0; i < 4; ++i) states->Add(wxBitmap(16, 16));
     tree->AssignStateImageList(states);
     frame->Show();
+    return tree;
+}
+
+}  // namespace
+
+TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
+    wxFrame* frame = nullptr;
+    wxTreeCtrl* tree = ShownTree<wxTreeCtrl>(frame, 400);
 
     WxTreeCtrlAdapter adapter(tree);
     CSetCtrl list;
@@ -106,13 +114,8 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
 // A catalogue built into the frozen control waits with its labels and check
 // boxes until rows are painted; whoever asks the control sees them anyway.
 TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(300, 200));
-    auto* tree = new CLazyLabelTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 200),
-                                        wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
-    auto* states = new wxImageList(16, 16);
-    for (int i = 0; i < 4; ++i) states->Add(wxBitmap(16, 16));
-    tree->AssignStateImageList(states);
-    frame->Show();
+    wxFrame* frame = nullptr;
+    CLazyLabelTreeCtrl* tree = ShownTree<CLazyLabelTreeCtrl>(frame, 200);
 
     WxTreeCtrlAdapter adapter(tree);
     CSetCtrl list;
