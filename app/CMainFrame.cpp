@@ -296,7 +296,7 @@ bool CMainFrame::OnCreateClient() {
 }
 
 void CMainFrame::FitTreePaneToTexts() {
-    CDragDropTreeCtrl* tree = m_pTreeView ? m_pTreeView->GetTreeCtrl() : nullptr;
+    wxTreeCtrl* tree = m_pTreeView ? m_pTreeView->GetTreeCtrl() : nullptr;
     if (m_bTreePaneChosen || !m_wndSplitter || !m_wndSplitter->IsSplit() || !tree) return;
     // the right edge of the texts the tree shows (the first thousand are
     // enough: a deeper look would walk the whole catalogue)
@@ -311,7 +311,6 @@ void CMainFrame::FitTreePaneToTexts() {
         for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk() && seen < 1000;
              item = tree->GetNextChild(parent, cookie), ++seen) {
             wxRect rect;
-            tree->Realize(item);  // its label, measured
             if (tree->GetBoundingRect(item, rect, true)) {
                 int x = 0, y = 0;
                 tree->CalcUnscrolledPosition(rect.GetRight(), 0, &x, &y);

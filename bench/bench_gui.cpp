@@ -6,7 +6,7 @@
 // 1. The reader alone reads the file once (a fresh heap, as in a real open).
 // 2. The main window loads the same file ("BMEcat laden": read, well-formedness
 //    check, tree) until the tree is painted; the tree build with its first
-//    paint is timed again on its own.
+//    paint is timed again on its own, and a click on the root's check box.
 // 3. "Neue Arbeitsdatei": the resident size before the load, with the
 //    catalogue, and after the catalogue was closed.
 // The load also checks the file's well-formedness, a second pass over it: its
@@ -179,7 +179,12 @@ int main(int argc, char** argv) {
         std::printf("main window: load until the tree shows:  %7.3f s  = %.2f x reader (goal <= 1.5)\n", tOpen,
                     tOpen / tRead);
         std::printf("  of it tree build and first paint:      %7.3f s  = %.2f x reader\n", tTree, tTree / tRead);
-        std::printf("  status pane: %s\n", doccommands::SelectionCountText(doc->m_setCtrl).c_str());
+        // a click on the root's check box: every mark, the group states and the tree follow
+        t0 = Now();
+        frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.m_pHead->m_hItem));
+        Show(frame);
+        std::printf("  click on the root's check box:         %7.3f s  (status pane: %s)\n", Now() - t0,
+                    doccommands::SelectionCountText(doc->m_setCtrl).c_str());
 
         // 3. closing the catalogue
         doc->OnNewDocument();

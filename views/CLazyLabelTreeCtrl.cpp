@@ -19,6 +19,18 @@ void CLazyLabelTreeCtrl::SetItemText(const wxTreeItemId& item, const wxString& t
     else wxTreeCtrl::SetItemText(item, text);
 }
 
+bool CLazyLabelTreeCtrl::GetBoundingRect(const wxTreeItemId& item, wxRect& rect, bool textOnly) const {
+    if (textOnly && !m_bSizing) const_cast<CLazyLabelTreeCtrl*>(this)->Realize(item);
+    return wxTreeCtrl::GetBoundingRect(item, rect, textOnly);
+}
+
+wxSize CLazyLabelTreeCtrl::DoGetBestSize() const {
+    m_bSizing = true;
+    wxSize size = wxTreeCtrl::DoGetBestSize();
+    m_bSizing = false;
+    return size;
+}
+
 int CLazyLabelTreeCtrl::DoGetItemState(const wxTreeItemId& item) const {
     auto it = m_waiting.find(item.GetID());
     return it != m_waiting.end() ? it->second.state : wxTreeCtrl::DoGetItemState(item);
@@ -27,7 +39,10 @@ int CLazyLabelTreeCtrl::DoGetItemState(const wxTreeItemId& item) const {
 void CLazyLabelTreeCtrl::DoSetItemState(const wxTreeItemId& item, int state) {
     auto it = m_waiting.find(item.GetID());
     if (it != m_waiting.end()) it->second.state = state;
-    else wxTreeCtrl::DoSetItemState(item, state);
+    // wx measures the item again for every state it is given: an unchanged
+    // one (the marks are set again for the whole catalogue after each click)
+    // is left alone
+    else if (wxTreeCtrl::DoGetItemState(item) != state) wxTreeCtrl::DoSetItemState(item, state);
 }
 
 wxTreeItemId CLazyLabelTreeCtrl::DoInsertItem(const wxTreeItemId& parent, size_t pos, const wxString& text, int image,

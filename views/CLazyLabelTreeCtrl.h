@@ -23,6 +23,10 @@ public:
 
     wxString GetItemText(const wxTreeItemId& item) const override;
     void SetItemText(const wxTreeItemId& item, const wxString& text) override;
+    // The extent of a label that waits is that of its text: asking for it
+    // gives the item its label (the control's own best size leaves waiting
+    // labels out, or it would label the whole catalogue).
+    bool GetBoundingRect(const wxTreeItemId& item, wxRect& rect, bool textOnly = false) const override;
 
     // Gives the item its waiting label and state now (nothing when it has them).
     void Realize(const wxTreeItemId& item);
@@ -36,6 +40,7 @@ protected:
     void DoSetItemState(const wxTreeItemId& item, int state) override;
     wxTreeItemId DoInsertItem(const wxTreeItemId& parent, size_t pos, const wxString& text, int image, int selImage,
                               wxTreeItemData* data) override;
+    wxSize DoGetBestSize() const override;
 
 private:
     struct Waiting {
@@ -46,4 +51,5 @@ private:
     void OnDeleteItem(wxTreeEvent& event);
 
     std::unordered_map<void*, Waiting> m_waiting;
+    mutable bool m_bSizing = false;  // inside DoGetBestSize
 };

@@ -141,11 +141,22 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
     EXPECT_EQ(tree->GetItemState(lastId), 2);
     EXPECT_EQ(tree->GetItemText(lastId), "neu");
 
+    // the control's best size leaves waiting labels out; the extent of one
+    // label asked for is that of its text
+    tree->InvalidateBestSize();
+    tree->GetBestSize();
+    EXPECT_EQ(tree->WaitingCount(), 61u);
+    CSet* second = list.m_pHead->m_pNext;
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(WxTreeCtrlAdapter::ToId(second->m_hItem), rect, true));
+    EXPECT_GT(rect.width, tree->GetCharWidth() * 3);
+    EXPECT_EQ(tree->WaitingCount(), 60u);
+
     // painting labels the rows in view only
     Paint(tree);
     const wxTreeItemId first = WxTreeCtrlAdapter::ToId(list.m_pHead->m_hItem);
     EXPECT_EQ(tree->wxTreeCtrl::GetItemText(first), "Katalog");
-    EXPECT_LT(tree->WaitingCount(), 61u);
+    EXPECT_LT(tree->WaitingCount(), 59u);
     EXPECT_GT(tree->WaitingCount(), 30u) << "rows out of view still wait";
     EXPECT_EQ(tree->wxTreeCtrl::GetItemText(lastId), "");
 
