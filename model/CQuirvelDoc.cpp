@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 
 #include "base/CommandIds.h"
 #include "base/ErrorReport.h"
@@ -16,10 +17,12 @@
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
+#include "reader/XmlCheck.h"
 
 namespace {
 
@@ -237,13 +240,35 @@ CQuirvelDoc::~CQuirvelDoc() {
     // the session puts the services it replaced back when it goes
 }
 
+namespace {
+
+// The well-formedness check of a catalogue file: a second pass over the file
+// with libxml2 that needs neither the catalogue nor a window. It runs on a
+// thread of its own while the reader fills the catalogue (each pass on its own
+// core); its messages follow the reader's as before.
+struct SyntaxCheck {
+    int result = 0;
+    CString messages;
+    bool wellFormed = false;
+};
+
+std::future<SyntaxCheck> StartSyntaxCheck(const CString& path) {
+    return std::async(std::launch::async, [path] {
+        SyntaxCheck c;
+        c.result = xmlcheck::CheckXmlSyntax(path, &c.messages, &c.wellFormed);
+        return c;
+    });
+}
+
+}  // namespace
+
 // ---- framework operations ------------------------------------------------------------------
 
 BOOL CQuirvelDoc::OnNewDocument() {
     SetCheckpoint(2010);
     if (!CDocument::OnNewDocument()) return FALSE;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     return TRUE;
 }
@@ -261,7 +286,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
 
     BusyGuard busy;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     CString messages;
     m_setCtrl.ClearHeader();
@@ -271,12 +296,14 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     SetCheckpoint(2028);
     {
         CBMECatRead reader;
+        std::future<SyntaxCheck> check = StartSyntaxCheck(path);
         const int read = reader.ReadCatalog(path, &m_setCtrl, &messages);
         if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
         if (!messages.IsEmpty()) messages += "\r\n\r\n";
-        bool wellFormed = false;
-        if (reader.CheckXmlSyntax(path, &messages, &wellFormed) == 1) reader.ValidateXmlSchema(path, &messages);
-        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !wellFormed;
+        const SyntaxCheck checked = check.get();
+        messages += checked.messages;
+        if (checked.result == 1) reader.ValidateXmlSchema(path, &messages);
+        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !checked.wellFormed;
     }
     SetCheckpoint(2031);
     SyncTreeSelection();
@@ -318,6 +345,7 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
         }
         // the tree's items still point at the nodes that were just replaced
         ClearTreeItems();
+        memory::ReturnFreeMemory();  // the catalogue replaced
         SetCheckpoint(2012);
         SyncTreeSelection();
     } catch (const CUserException&) {
@@ -355,6 +383,13 @@ void CQuirvelDoc::ClearTreeItems() {
     for (auto it = top.rbegin(); it != top.rend(); ++it) m_treeCatalog->DeleteItem(*it);
     m_treeCatalog->SetRedraw(TRUE);
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (int i = 0; i < m_setCtrl.m_nExtraCount; ++i)
+        if (m_setCtrl.m_apExtra[i]) m_setCtrl.m_apExtra[i]->m_hItem = nullptr;
+}
+
+void CQuirvelDoc::ClearCatalogue() {
+    m_setCtrl.ClearNodes();
+    memory::ReturnFreeMemory();
 }
 
 void CQuirvelDoc::RebuildCatalogTree() {
@@ -381,7 +416,20 @@ void CQuirvelDoc::SyncTreeSelection() {
     m_setCtrl.UpdateCheckStates();
     if (!m_treeCatalog) return;
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->m_nCheck);
+        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
+}
+
+void CQuirvelDoc::FillCatalogTree() {
+    if (!m_treeCatalog) return;
+    if (IsUnattended()) {
+        ClearTreeItems();
+        return;
+    }
+    BuildTreeView(m_setCtrl, m_treeCatalog, m_settings.treeLevel);
+    // the rebuild marks checked items only: unchecked and partly checked
+    // nodes get their own pictures here
+    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_hItem && p->GetCheck() != 1) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
 }
 
 void CQuirvelDoc::InitialUpdateAllViews() {
@@ -430,7 +478,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
     if (m_setCtrl.m_nCount > 0) {
         ClearTreeItems();
-        m_setCtrl.ClearNodes();
+        ClearCatalogue();
         RebuildCatalogTree();
     }
 
@@ -453,12 +501,13 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
             // A file that cannot be read, holds no catalogue or is no
             // well-formed XML (cut short, a syntax error) loads what it can:
             // the load goes on as usual but reports failure to a job.
+            std::future<SyntaxCheck> check = StartSyntaxCheck(path);
             read = reader.ReadCatalog(path, &m_setCtrl, &messages);
             if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
             if (!messages.IsEmpty()) messages += "\r\n\r\n";
-            bool wellFormed = false;
-            reader.CheckXmlSyntax(path, &messages, &wellFormed);
-            if (!reader.FoundBmecat() || !wellFormed) read = 0;
+            const SyntaxCheck checked = check.get();
+            messages += checked.messages;
+            if (!reader.FoundBmecat() || !checked.wellFormed) read = 0;
         }
         SetCheckpoint(2031);
         if (m_etim.LoadEtimDictionary()) m_etim.TranslateEtimFeatures(m_setCtrl);
