@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
 
 #include "base/CommandIds.h"
 #include "base/ErrorReport.h"
@@ -22,7 +21,6 @@
 #include "platform/Process.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
-#include "reader/XmlCheck.h"
 
 namespace {
 
@@ -240,28 +238,6 @@ CQuirvelDoc::~CQuirvelDoc() {
     // the session puts the services it replaced back when it goes
 }
 
-namespace {
-
-// The well-formedness check of a catalogue file: a second pass over the file
-// with libxml2 that needs neither the catalogue nor a window. It runs on a
-// thread of its own while the reader fills the catalogue (each pass on its own
-// core); its messages follow the reader's as before.
-struct SyntaxCheck {
-    int result = 0;
-    CString messages;
-    bool wellFormed = false;
-};
-
-std::future<SyntaxCheck> StartSyntaxCheck(const CString& path) {
-    return std::async(std::launch::async, [path] {
-        SyntaxCheck c;
-        c.result = xmlcheck::CheckXmlSyntax(path, &c.messages, &c.wellFormed);
-        return c;
-    });
-}
-
-}  // namespace
-
 // ---- framework operations ------------------------------------------------------------------
 
 BOOL CQuirvelDoc::OnNewDocument() {
@@ -296,14 +272,12 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
     SetCheckpoint(2028);
     {
         CBMECatRead reader;
-        std::future<SyntaxCheck> check = StartSyntaxCheck(path);
         const int read = reader.ReadCatalog(path, &m_setCtrl, &messages);
         if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
         if (!messages.IsEmpty()) messages += "\r\n\r\n";
-        const SyntaxCheck checked = check.get();
-        messages += checked.messages;
-        if (checked.result == 1) reader.ValidateXmlSchema(path, &messages);
-        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !checked.wellFormed;
+        bool wellFormed = false;
+        if (reader.CheckXmlSyntax(path, &messages, &wellFormed) == 1) reader.ValidateXmlSchema(path, &messages);
+        m_bBmecatOpenFailed = !read || !reader.FoundBmecat() || !wellFormed;
     }
     SetCheckpoint(2031);
     SyncTreeSelection();
@@ -501,13 +475,12 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
             // A file that cannot be read, holds no catalogue or is no
             // well-formed XML (cut short, a syntax error) loads what it can:
             // the load goes on as usual but reports failure to a job.
-            std::future<SyntaxCheck> check = StartSyntaxCheck(path);
             read = reader.ReadCatalog(path, &m_setCtrl, &messages);
             if (read && !reader.FoundBmecat()) messages += kNoCatalogue;
             if (!messages.IsEmpty()) messages += "\r\n\r\n";
-            const SyntaxCheck checked = check.get();
-            messages += checked.messages;
-            if (!reader.FoundBmecat() || !checked.wellFormed) read = 0;
+            bool wellFormed = false;
+            reader.CheckXmlSyntax(path, &messages, &wellFormed);
+            if (!reader.FoundBmecat() || !wellFormed) read = 0;
         }
         SetCheckpoint(2031);
         if (m_etim.LoadEtimDictionary()) m_etim.TranslateEtimFeatures(m_setCtrl);
