@@ -199,7 +199,7 @@ struct Checker {
         EXPECT_EQ(p->m_nLevel, level);
         EXPECT_EQ(p->m_nType, type);
         str(p->m_strName);
-        EXPECT_EQ(p->m_nCheck, check);
+        EXPECT_EQ(p->GetCheck(), check);
         str(p->GetParentId());
         product(p->m_product);
         if (type == NODE_GROUP) {
