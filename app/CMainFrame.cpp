@@ -414,6 +414,10 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
 void CMainFrame::UpdateStatusPanes() {
     wxStatusBar* bar = GetStatusBar();
     if (!bar) return;
+    // Not while the window has not been given its size yet (an unattended run
+    // can end before that): GTK reports the panes' negative rectangles. The
+    // next idle event after the sizing sets the texts.
+    if (bar->GetClientSize().GetHeight() < bar->GetCharHeight()) return;
     const auto& panes = menus::StatusPanes();
     for (size_t i = 1; i < panes.size() && i < m_paneTexts.size(); ++i) {
         wxString text;

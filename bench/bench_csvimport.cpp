@@ -115,17 +115,20 @@ double Import(const std::string& path, long& records, long& peakGrowthKb) {
 
 void Compare(const char* label, const std::string& path) {
     const double mb = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
-    double tRead = 1e9, tImport = 1e9;
+    double tRead = 1e9, tImport = 1e9, firstRatio = 0;
     long lines = 0, records = 0, growth = 0, maxGrowth = 0;
-    for (int round = 0; round < 3; ++round) {  // the best of three, alternating
-        tRead = std::min(tRead, ReadLines(path, lines));
-        tImport = std::min(tImport, Import(path, records, growth));
+    for (int round = 0; round < 5; ++round) {  // the best of five, alternating
+        const double r = ReadLines(path, lines), i = Import(path, records, growth);
+        if (round == 0) firstRatio = i / r;
+        tRead = std::min(tRead, r);
+        tImport = std::min(tImport, i);
         maxGrowth = std::max(maxGrowth, growth);
     }
     std::printf("%s: %.1f MB, %ld lines, %ld records\n", label, mb, lines, records);
     std::printf("  CMyFile::ReadLine alone     %8.1f MB/s  (%.3f s)\n", mb / tRead, tRead);
     std::printf("  ReadRecord + GetValue       %8.1f MB/s  (%.3f s)\n", mb / tImport, tImport);
-    std::printf("  ratio import / line reading %8.2f  (goal: at most 2)\n", tImport / tRead);
+    std::printf("  ratio import / line reading %8.2f  (goal: at most 2; first round alone %.2f)\n", tImport / tRead,
+                firstRatio);
     std::printf("  peak memory growth during the import: %ld KB\n", maxGrowth);
 }
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     opt.articles = n;
     synth::BuildCatalog(*catalog, opt);
     // every node goes into the file
-    for (CSet* p = catalog->m_pHead; p; p = p->m_pNext) p->m_nCheck = 1;
+    for (CSet* p = catalog->m_pHead; p; p = p->m_pNext) p->SetCheck(1);
     const int nodes = catalog->m_nCount;
 
     // writing first, so that nothing before it has raised the peak

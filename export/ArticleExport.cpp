@@ -266,7 +266,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
                 ancestors.resize(level + 1, nullptr);  // deeper levels end with this node
                 ancestors[level] = node;
             }
-            if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0) {
+            if (node->m_nType == NODE_ARTICLE && node->GetCheck() != 0) {
                 filler.Fill(*node, ancestors);
                 if (!csv.WriteRecord()) {
                     full = true;

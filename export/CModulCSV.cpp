@@ -146,6 +146,7 @@ CModulCSV::~CModulCSV() {
 
 void CModulCSV::Reset() {
     m_columns.clear();
+    m_parkedValues.clear();
     m_groups.clear();
     m_byName.clear();
     m_nextSameName.clear();
@@ -192,7 +193,20 @@ int CModulCSV::FindColumn(const CString& name) const {
 
 BOOL CModulCSV::ClearValues() {
     SetCheckpoint(6014);
-    // empty, but the buffers stay for the next record's values
+    // empty, but the buffers stay for the next record's values. While a file
+    // is read, a value's buffer is parked beside its column instead (two
+    // pointers exchanged rather than a call per value), and the next value
+    // read into the column takes it back.
+    if (m_bReading) {
+        if (m_parkedValues.size() < m_columns.size()) m_parkedValues.resize(m_columns.size());
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            CString& value = m_columns[i]->m_strValue;
+            if (value.IsEmpty()) continue;
+            if (m_parkedValues[i].IsEmpty()) swap(value, m_parkedValues[i]);
+            else value.GetBufferSetLength(0);
+        }
+        return TRUE;
+    }
     for (auto& c : m_columns)
         if (!c->m_strValue.IsEmpty()) c->m_strValue.GetBufferSetLength(0);
     return TRUE;

@@ -216,7 +216,10 @@ private:
     void AppendToField(std::string_view text, RecordState& st);
     void FlushPending(RecordState& st);
     void StoreField(RecordState& st);
+    [[gnu::noinline]] bool AddFileColumn(int k, RecordState& st);
     void ImportMessage(const CString& text);
+    [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
+                                         const CString& label);
     bool m_bReading = false;             // m_file is open for the import
     bool m_bFileStart = false;           // the next line read is the file's first
     bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark
@@ -227,6 +230,7 @@ private:
     std::vector<int> m_positionHead;     // per file column the first column reading it, -1: none
     std::vector<int> m_positionNext;     // the next column reading the same file column
     std::vector<int> m_positionsMapped;  // the columns' positions the two above were made from
+    std::vector<CString> m_parkedValues;  // per column the buffer ClearValues took away while reading
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name
     std::vector<int> m_nextSameName;  // next column with the same name, -1 at the end

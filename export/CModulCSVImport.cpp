@@ -115,29 +115,23 @@ uint64_t QuotesAndSeparators(const char* s, size_t n, size_t base, char sep) {
 #endif
 }
 
-// A byte that the encoding guess counts for the OEM code page, or 0xC3.
+// A byte that the encoding guess counts for the OEM code page, or 0xC3. Only
+// the bytes above 127 are looked at, one by one: a line has few of them.
 bool HasOemOrUtf8Bytes(std::string_view s) {
-#ifdef __SSE2__
-    const __m128i b8e = _mm_set1_epi8(char(0x8E)), b99 = _mm_set1_epi8(char(0x99)), b9a = _mm_set1_epi8(char(0x9A)),
-                  be1 = _mm_set1_epi8(char(0xE1)), b84 = _mm_set1_epi8(char(0x84)), b94 = _mm_set1_epi8(char(0x94)),
-                  b81 = _mm_set1_epi8(char(0x81)), bc3 = _mm_set1_epi8(char(0xC3));
-    auto hit = [&](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b8e), _mm_cmpeq_epi8(v, b99)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, b9a), _mm_cmpeq_epi8(v, be1))),
-                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b84), _mm_cmpeq_epi8(v, b94)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, b81), _mm_cmpeq_epi8(v, bc3))));
-    };
-#else
-    auto hit = [](unsigned c) {
-        return c == 0x8E || c == 0x99 || c == 0x9A || c == 0xE1 || c == 0x84 || c == 0x94 || c == 0x81 || c == 0xC3;
-    };
-#endif
+    constexpr uint64_t kBytes[2] = {
+        1ull << (0x81 - 0x80) | 1ull << (0x84 - 0x80) | 1ull << (0x8E - 0x80) | 1ull << (0x94 - 0x80) |
+            1ull << (0x99 - 0x80) | 1ull << (0x9A - 0x80),
+        1ull << (0xC3 - 0xC0) | 1ull << (0xE1 - 0xC0)};
     for (size_t base = 0; base < s.size(); base += 64) {
 #ifdef __SSE2__
-        if (Window(s.data() + base, s.size() - base, hit)) return true;
+        uint64_t m = Window(s.data() + base, s.size() - base, [](__m128i v) { return v; });
 #else
-        if (WindowByBytes(s.data() + base, s.size() - base, hit)) return true;
+        uint64_t m = WindowByBytes(s.data() + base, s.size() - base, [](unsigned c) { return c >= 0x80; });
 #endif
+        for (; m; m &= m - 1) {
+            const unsigned c = static_cast<unsigned char>(s[base + size_t(__builtin_ctzll(m))]);
+            if (kBytes[(c >> 6) & 1] >> (c & 63) & 1) return true;
+        }
     }
     return false;
 }
@@ -148,32 +142,36 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
 // the OEM code page. Its ANSI letters (0xC4 and up) are first bytes of other
 // characters, so the guess can say only "UTF-8" or nothing, and a valid UTF-8
 // line is UTF-8 either way. False for any other line (out is then undefined);
-// [0, ascii) is known to be ASCII.
+// [0, ascii) is known to be ASCII. The line and begin have kSlack bytes of
+// room behind them.
 bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, size_t& length) {
     // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
     constexpr uint64_t kOemSecond =
         1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
-    const char* p = line.data() + ascii;
     const char* const end = line.data() + line.size();
+#ifdef __SSE2__
+    // the ASCII start is copied by the first blocks of the loop, without a call
+    (void)ascii;
+    const char* p = line.data();
+    char* o = begin;
+#else
+    const char* p = line.data() + ascii;
     std::memcpy(begin, line.data(), ascii);
     char* o = begin + ascii;
+#endif
     while (p < end) {
-        // ASCII runs: the output never runs ahead of the input, so a whole
-        // block fits even where only part of it is ASCII
+        // ASCII runs a block at a time: the output never runs ahead of the
+        // input, and both have kSlack bytes of room behind their end
 #ifdef __SSE2__
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            if (const int mask = _mm_movemask_epi8(v)) {
-                const int n = __builtin_ctz(unsigned(mask));
-                p += n;
-                o += n;
-                break;
-            }
-            p += 16;
-            o += 16;
-        }
-        if (p == end) break;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        const size_t left = size_t(end - p);
+        unsigned mask = unsigned(_mm_movemask_epi8(v));
+        if (left < 16) mask &= (1u << left) - 1;
+        const unsigned run = mask ? unsigned(__builtin_ctz(mask)) : left < 16 ? unsigned(left) : 16u;
+        p += run;
+        o += run;
+        if (!mask) continue;
 #endif
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
@@ -194,9 +192,89 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
 
 // The buffer's memory, with room for n bytes and kSlack behind them; it only
 // ever grows, so lines are converted without an allocation each.
-char* RoomFor(std::string& buffer, size_t n) {
+[[gnu::always_inline]] inline char* RoomFor(std::string& buffer, size_t n) {
     if (buffer.size() < n + kSlack) buffer.resize(n + kSlack);  // the scans may read that far behind the text
     return buffer.data();
+}
+
+template <class Word>
+Word LoadBytes(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+template <class Word>
+void StoreBytes(char* p, Word w) {
+    std::memcpy(p, &w, sizeof w);
+}
+
+// Copies n bytes from src to dst, reading and writing nothing outside the
+// two ranges; true when one of them is an LF. Values are short, so the copy
+// and the look for a line break are one pass without a call: blocks that
+// overlap at the end instead of a loop over the last bytes.
+[[gnu::always_inline]] inline bool CopyFindingLineFeed(char* dst, const char* src, size_t n) {
+    if (n >= 16) {
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n');
+        __m128i found = _mm_setzero_si128();
+        auto block = [&](size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(v, lf));
+        };
+        for (size_t at = 0; at + 16 < n; at += 16) block(at);
+        block(n - 16);
+        return _mm_movemask_epi8(found) != 0;
+#else
+        std::memcpy(dst, src, n);
+        return std::memchr(src, '\n', n) != nullptr;
+#endif
+    }
+    // a word holds an LF where one of its bytes XOR LF is zero
+    auto hasLineFeed = [](uint64_t w) {
+        w ^= 0x0A0A0A0A0A0A0A0Aull;
+        return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
+    };
+    // the first and the last words of the value, overlapping in its middle
+    auto ends = [&](auto word) {
+        using Word = decltype(word);
+        const Word a = LoadBytes<Word>(src), b = LoadBytes<Word>(src + n - sizeof(Word));
+        StoreBytes(dst, a);
+        StoreBytes(dst + n - sizeof(Word), b);
+        return hasLineFeed(a) || hasLineFeed(b);  // (a narrower word has no LF in its zero extension)
+    };
+    if (n >= 8) return ends(uint64_t());
+    if (n >= 4) return ends(uint32_t());
+    bool found = false;
+    for (size_t i = 0; i < n; ++i) found |= (dst[i] = src[i]) == '\n';
+    return found;
+}
+
+// a == b for n bytes, reading nothing outside them: names are short, so
+// words that overlap at the end rather than a call or a loop over the bytes.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    auto word = LoadBytes<uint64_t>;
+    auto half = LoadBytes<uint32_t>;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i) != word(b + i)) return false;
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The value into s, in the room s has (lines' values mostly fit into what the
+// last record's took); true when the value holds an LF.
+[[gnu::always_inline]] inline bool TakeValue(CString& s, std::string_view value) {
+    if (value.empty()) {
+        if (!s.IsEmpty()) s.GetBufferSetLength(0);
+        return false;
+    }
+    return CopyFindingLineFeed(s.GetBufferSetLength(int(value.size())), value.data(), value.size());
 }
 
 // UTF-16 text, with or without a byte-order mark, starting with ASCII.
@@ -420,8 +498,9 @@ void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
     ImportMessage(msg);
 }
 
-inline void CModulCSV::StoreField(RecordState& st) {
-    const int k = st.column++;
+// A file column at or beyond the end of the column table: an unnamed column
+// for it, or past kMaxCsvColumns a message and false (the value is dropped).
+bool CModulCSV::AddFileColumn(int k, RecordState& st) {
     if (k >= kMaxCsvColumns) {
         if (!st.columnsCut) {
             st.columnsCut = true;
@@ -431,24 +510,37 @@ inline void CModulCSV::StoreField(RecordState& st) {
                 g_nCheckpoint.load(), m_nFileLine + 1, kMaxCsvColumns);
             ImportMessage(msg);
         }
-    } else {
-        if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
-            // a file column beyond the fields: an unnamed column at its position
-            if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
-            m_positionNext.push_back(m_positionHead[size_t(k)]);
-            m_positionHead[size_t(k)] = k;
-        }
+        return false;
+    }
+    if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
+        // a file column beyond the fields: an unnamed column at its position
+        if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
+        m_positionNext.push_back(m_positionHead[size_t(k)]);
+        m_positionHead[size_t(k)] = k;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline void CModulCSV::StoreField(RecordState& st) {
+    const int k = st.column++;
+    if (k < int(m_columns.size()) || AddFileColumn(k, st)) {
         const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
         if (size_t(k) < m_positionHead.size())
-            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)])
-                m_columns[size_t(i)]->m_strValue = value;
+            for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) {
+                CString& stored = m_columns[size_t(i)]->m_strValue;
+                // the buffer ClearValues parked, rather than a new one (its old text is written over)
+                if (!value.empty() && stored.IsEmpty() && size_t(i) < m_parkedValues.size() &&
+                    !m_parkedValues[size_t(i)].IsEmpty())
+                    swap(stored, m_parkedValues[size_t(i)]);
+                TakeValue(stored, value);
+            }
     }
     m_field.clear();
     st.pending = {};
     st.valueCut = false;
 }
 
-inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
+[[gnu::always_inline]] inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
     const char* const s = text.data();
     const size_t n = text.size();
     // without a separator only quotes are looked for (a quote is handled as a quote first)
@@ -598,12 +690,34 @@ namespace {
     *value = std::move(text);
 }
 
+// The line breaks of a value as CR LF.
+[[gnu::noinline]] void LineBreaksAsCrLf(CString& value) { value.Replace("\n", "\r\n"); }
+
 }  // namespace
+
+// Apart from GetValue's usual path: a change log, or several columns of the name.
+BOOL CModulCSV::GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
+                              const CString& label) {
+    BOOL found = FALSE;
+    for (int i = first; i >= 0; i = m_nextSameName[size_t(i)]) {
+        const CsvColumn& c = *m_columns[size_t(i)];
+        if (!c.m_bSelected) continue;
+        SetCheckpoint(6030);
+        found = TRUE;
+        if (changeLog) {
+            const bool lineBreaks =
+                std::memchr(c.m_strValue.c_str(), '\n', size_t(c.m_strValue.GetLength())) != nullptr;
+            TakeLogged(c.m_strValue, lineBreaks, name, m_nLine, label, value, changeLog);
+            continue;
+        }
+        if (TakeValue(*value, c.m_strValue.view())) LineBreaksAsCrLf(*value);
+    }
+    return found;
+}
 
 BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
     SetCheckpoint(6029);
     if (!value) return FALSE;
-    BOOL found = FALSE;
     // a few fields are found faster by looking than by hashing the name
     int first = -1;
     const size_t count = m_columns.size();
@@ -612,11 +726,7 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
         const int length = name.GetLength();
         for (size_t i = 0; i < count; ++i) {
             const CString& n = m_columns[i]->m_strName;
-            if (n.GetLength() != length) continue;
-            const char* c = n.c_str();
-            int k = 0;
-            while (k < length && c[k] == key[k]) ++k;  // names are short: no call for comparing them
-            if (k == length) {
+            if (n.GetLength() == length && SameBytes(n.c_str(), key, size_t(length))) {
                 first = int(i);
                 break;
             }
@@ -624,18 +734,13 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
     } else {
         first = FindColumn(name);
     }
-    for (int i = first; i >= 0; i = m_nextSameName[size_t(i)]) {
-        const CsvColumn& c = *m_columns[size_t(i)];
-        if (!c.m_bSelected) continue;
-        SetCheckpoint(6030);
-        found = TRUE;
-        const bool lineBreaks = std::memchr(c.m_strValue.c_str(), '\n', size_t(c.m_strValue.GetLength())) != nullptr;
-        if (changeLog) {
-            TakeLogged(c.m_strValue, lineBreaks, name, m_nLine, label, value, changeLog);
-            continue;
-        }
-        *value = c.m_strValue;  // keeps the caller's buffer
-        if (lineBreaks) value->Replace("\n", "\r\n");
-    }
-    return found;
+    if (first < 0) return FALSE;
+    if (changeLog || m_nextSameName[size_t(first)] >= 0) return GetValueOfAll(first, name, value, changeLog, label);
+    // the usual case: one column of the name and no change log
+    const CsvColumn& c = *m_columns[size_t(first)];
+    if (!c.m_bSelected) return FALSE;
+    SetCheckpoint(6030);
+    // into the caller's buffer, looking for line breaks on the way
+    if (TakeValue(*value, c.m_strValue.view())) LineBreaksAsCrLf(*value);
+    return TRUE;
 }

@@ -97,7 +97,7 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
                 }
             }
             mdb.ClearValues();
-            if (node->m_nType != NODE_ARTICLE || node->m_nCheck == 0) continue;
+            if (node->m_nType != NODE_ARTICLE || node->GetCheck() == 0) continue;
             const C_BME_Product& p = node->m_product;
             mdb.SetValue(names[1], p.m_strSupplierPid);
             mdb.SetValue(names[2], p.m_details.m_strDescriptionShort);

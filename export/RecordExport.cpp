@@ -77,7 +77,7 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
                     break;
                 }
             }
-            if (node->m_nType == NODE_ARTICLE && node->m_nCheck != 0 && !def.writeArticle(*node, sink)) {
+            if (node->m_nType == NODE_ARTICLE && node->GetCheck() != 0 && !def.writeArticle(*node, sink)) {
                 stopped = true;
                 break;
             }

@@ -32,7 +32,9 @@ CString FieldValueText(const ArticleField& f, const void* holder) {
 
 // ---- the element classes' fields -----------------------------------------------------------------------
 
-size_t MinHolderBytes(FieldHolder holder, int nVersion) {
+namespace {
+
+constexpr size_t CountMinHolderBytes(FieldHolder holder, int nVersion) {
     size_t n = 0;
     for (const ArticleField& f : kArticleFields) {
         if (f.holder != holder || nVersion < f.since) continue;
@@ -42,9 +44,37 @@ size_t MinHolderBytes(FieldHolder holder, int nVersion) {
     return n;
 }
 
+// Every list read asks for its record's lower bound: a table per format
+// version, worked out at compile time.
+struct MinBytesTable {
+    size_t holder[kArticleNewestFormat + 1][kFieldHolderCount] = {};
+    size_t article[kArticleNewestFormat + 1] = {};
+};
+
+constexpr MinBytesTable MakeMinBytesTable() {
+    MinBytesTable t;
+    for (int v = 0; v <= kArticleNewestFormat; ++v) {
+        for (int h = 0; h < kFieldHolderCount; ++h) {
+            t.holder[v][h] = CountMinHolderBytes(FieldHolder(h), v);
+            if (!IsRepeatedHolder(FieldHolder(h))) t.article[v] += t.holder[v][h];
+        }
+    }
+    return t;
+}
+
+constexpr MinBytesTable kMinBytes = MakeMinBytesTable();
+
+// Formats newer than every field read every field.
+int TableVersion(int nVersion) { return nVersion > kArticleNewestFormat ? kArticleNewestFormat : nVersion; }
+
+}  // namespace
+
+size_t MinHolderBytes(FieldHolder holder, int nVersion) {
+    if (nVersion < 0) return CountMinHolderBytes(holder, nVersion);
+    return kMinBytes.holder[TableVersion(nVersion)][int(holder)];
+}
+
 size_t MinArticleBytes(int nVersion) {
-    size_t n = 0;
-    for (int h = 0; h < kFieldHolderCount; ++h)
-        if (!IsRepeatedHolder(FieldHolder(h))) n += MinHolderBytes(FieldHolder(h), nVersion);
-    return n;
+    if (nVersion < 0) return 0;  // no field is that old
+    return kMinBytes.article[TableVersion(nVersion)];
 }

@@ -16,6 +16,7 @@
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
@@ -243,7 +244,7 @@ BOOL CQuirvelDoc::OnNewDocument() {
     SetCheckpoint(2010);
     if (!CDocument::OnNewDocument()) return FALSE;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     return TRUE;
 }
@@ -261,7 +262,7 @@ BOOL CQuirvelDoc::OnOpenDocument(const char* pathArg) {
 
     BusyGuard busy;
     ClearTreeItems();
-    m_setCtrl.ClearNodes();
+    ClearCatalogue();
     RebuildCatalogTree();
     CString messages;
     m_setCtrl.ClearHeader();
@@ -319,6 +320,7 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
         }
         // the tree's items still point at the nodes that were just replaced
         ClearTreeItems();
+        memory::ReturnFreeMemory();  // the catalogue replaced
         SetCheckpoint(2012);
         SyncTreeSelection();
     } catch (const CUserException&) {
@@ -356,6 +358,13 @@ void CQuirvelDoc::ClearTreeItems() {
     for (auto it = top.rbegin(); it != top.rend(); ++it) m_treeCatalog->DeleteItem(*it);
     m_treeCatalog->SetRedraw(TRUE);
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (int i = 0; i < m_setCtrl.m_nExtraCount; ++i)
+        if (m_setCtrl.m_apExtra[i]) m_setCtrl.m_apExtra[i]->m_hItem = nullptr;
+}
+
+void CQuirvelDoc::ClearCatalogue() {
+    m_setCtrl.ClearNodes();
+    memory::ReturnFreeMemory();
 }
 
 void CQuirvelDoc::RebuildCatalogTree() {
@@ -382,7 +391,20 @@ void CQuirvelDoc::SyncTreeSelection() {
     m_setCtrl.UpdateCheckStates();
     if (!m_treeCatalog) return;
     for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->m_nCheck);
+        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
+}
+
+void CQuirvelDoc::FillCatalogTree() {
+    if (!m_treeCatalog) return;
+    if (IsUnattended()) {
+        ClearTreeItems();
+        return;
+    }
+    BuildTreeView(m_setCtrl, m_treeCatalog, m_settings.treeLevel);
+    // the rebuild marks checked items only: unchecked and partly checked
+    // nodes get their own pictures here
+    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
+        if (p->m_hItem && p->GetCheck() != 1) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
 }
 
 void CQuirvelDoc::InitialUpdateAllViews() {
@@ -431,7 +453,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
     if (m_setCtrl.m_nCount > 0) {
         ClearTreeItems();
-        m_setCtrl.ClearNodes();
+        ClearCatalogue();
         RebuildCatalogTree();
     }
 

@@ -178,6 +178,11 @@ public:
     void RebuildCatalogTree();
     // Tree texts and check boxes from the catalogue (group and root states recomputed).
     void SyncTreeSelection();
+    // Fills the catalogue tree from the list, expanded to the document's depth,
+    // with every node's check box. An unattended run ("/auto") keeps the tree
+    // empty: nobody sees it, its jobs work on the list alone, and the items of
+    // a large catalogue cost about as much as reading it.
+    void FillCatalogTree();
     // Every view's OnInitialUpdate, in the order the views were created.
     void InitialUpdateAllViews();
 
@@ -235,6 +240,9 @@ private:
     void ReadSettings();
     // The tree's items go (the nodes they point at are about to be replaced).
     void ClearTreeItems();
+    // Every node goes, and the memory of a large catalogue back to the system
+    // (a closed catalogue must not keep the program's size).
+    void ClearCatalogue();
     // "BMEcat laden": jobPath names the file of a load job; without one the
     // file dialog asks.
     BOOL DoLoadBmecat(const CString* jobPath);

@@ -17,6 +17,13 @@
 // CSet
 // ============================================================================
 
+namespace {
+// CSet::m_nCounted: what a node adds to its list's selection count.
+constexpr uint8_t kCountPending = 1;  // linked, counted when the counts are next asked for
+constexpr uint8_t kCountArticle = 2;  // counted as an article
+constexpr uint8_t kCountChecked = 4;  // counted as an article with a check mark
+}  // namespace
+
 CSet::CSet(const CSet& o)
     : m_nLevel(o.m_nLevel),
       m_nType(o.m_nType),
@@ -40,10 +47,21 @@ CSet& CSet::operator=(const CSet& o) {
     m_product = o.m_product;
     m_strParentId = o.m_strParentId;
     if (o.m_nType == NODE_GROUP) m_pGroup = o.m_pGroup ? new C_BME_Class_Group(*o.m_pGroup) : new C_BME_Class_Group;
+    if (m_pOwnerList) m_pOwnerList->Recount(this);  // type and mark may have changed
     return *this;
 }
 
-CSet::~CSet() { delete m_pGroup; }
+CSet::~CSet() {
+    // a node deleted while still linked takes its share of the counts with it
+    if (m_pOwnerList) m_pOwnerList->CountOut(this);
+    delete m_pGroup;
+}
+
+void CSet::SetCheck(int nCheck) {
+    if (m_nCheck == nCheck) return;
+    m_nCheck = nCheck;
+    if (m_pOwnerList) m_pOwnerList->Recount(this);
+}
 
 void CSet::Clear() {
     if (m_pOwnerList) m_pOwnerList->InvalidateIndexes();
@@ -55,6 +73,7 @@ void CSet::Clear() {
     m_nCheck = 1;
     m_product.Clear();
     if (m_pGroup) m_pGroup->Clear();
+    if (m_pOwnerList) m_pOwnerList->Recount(this);
 }
 
 void CSet::SetParentId(const CString& strParentId) {
@@ -420,6 +439,8 @@ void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
         pAfter->m_pNext = pNode;
     }
     pNode->m_pOwnerList = this;
+    pNode->m_nCounted = kCountPending;
+    m_uncounted.push_back(pNode);
     Indexes& ix = Idx();
     ix.Changed();
     // a node put into the middle of a remembered walk's segment may end it
@@ -430,6 +451,7 @@ void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
 }
 
 void CSetCtrl::Unlink(CSet* pNode) {
+    CountOut(pNode);
     if (pNode->m_pPrev) pNode->m_pPrev->m_pNext = pNode->m_pNext;
     else m_pHead = pNode->m_pNext;
     if (pNode->m_pNext) pNode->m_pNext->m_pPrev = pNode->m_pPrev;
@@ -496,9 +518,12 @@ BOOL CSetCtrl::ClearNodes() {
     SetCheckpoint(4108);
     // an edit still open for the current node is stored while the node exists
     SetCurrent(nullptr);
+    m_uncounted.clear();
+    m_nArticles = m_nCheckedArticles = 0;
     CSet* p = m_pHead;
     while (p) {
         CSet* next = p->m_pNext;
+        p->m_pOwnerList = nullptr;  // the counts are reset already
         delete p;
         p = next;
     }
@@ -626,6 +651,49 @@ int CloseState(int full, int partial, int total) {
 
 }  // namespace
 
+uint8_t CSetCtrl::CountBits(const CSet* pNode) {
+    if (pNode->m_nType != NODE_ARTICLE) return 0;
+    return pNode->m_nCheck != 0 ? kCountArticle | kCountChecked : kCountArticle;
+}
+
+void CSetCtrl::CountIn(CSet* pNode) {
+    uint8_t bits = CountBits(pNode);
+    if (bits & kCountArticle) ++m_nArticles;
+    if (bits & kCountChecked) ++m_nCheckedArticles;
+    pNode->m_nCounted = bits;
+}
+
+void CSetCtrl::CountOut(CSet* pNode) {
+    // a node not counted yet is counted first (with the others waiting), so
+    // that the list of waiting nodes never holds one that is gone
+    if (pNode->m_nCounted & kCountPending) SettleCounts();
+    if (pNode->m_nCounted & kCountArticle) --m_nArticles;
+    if (pNode->m_nCounted & kCountChecked) --m_nCheckedArticles;
+    pNode->m_nCounted = 0;
+}
+
+void CSetCtrl::Recount(CSet* pNode) {
+    if (pNode->m_nCounted & kCountPending) return;  // counted as it is when its turn comes
+    CountOut(pNode);
+    CountIn(pNode);
+}
+
+void CSetCtrl::SettleCounts() {
+    for (CSet* p : m_uncounted)
+        if (p->m_nCounted & kCountPending) CountIn(p);
+    m_uncounted.clear();
+}
+
+int CSetCtrl::GetArticleCount() {
+    SettleCounts();
+    return m_nArticles;
+}
+
+int CSetCtrl::GetCheckedArticleCount() {
+    SettleCounts();
+    return m_nCheckedArticles;
+}
+
 BOOL CSetCtrl::UpdateCheckStates() {
     SetCheckpoint(4208);
     // Settled deepest first: in the pass for depth d every group at level d-1
@@ -692,7 +760,7 @@ BOOL CSetCtrl::UpdateCheckStates() {
         CSet* current = nullptr;
         full = partial = total = 0;
         auto close = [&]() {
-            if (current) current->m_nCheck = CloseState(full, partial, total);
+            if (current) current->SetCheck(CloseState(full, partial, total));
         };
         size_t u = u0, c = c0;
         while (u < u1 || c < c1) {
@@ -718,7 +786,7 @@ BOOL CSetCtrl::UpdateCheckStates() {
     }
     SetCheckpoint(4215);
     // the last pass was depth 1: its counters cover the level-1 nodes
-    if (root) root->m_nCheck = CloseState(full, partial, total);
+    if (root) root->SetCheck(CloseState(full, partial, total));
     return TRUE;
 }
 
@@ -817,6 +885,12 @@ void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
         CSet* p = m_pHead;
         for (int32_t i = 0; i < count; ++i) {
             if (p) {
+                // The nodes lie anywhere in the heap: fetching the next one
+                // while this one is written hides most of the wait for it.
+                if (p->m_pNext) {
+                    const char* next = reinterpret_cast<const char*>(p->m_pNext);
+                    for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(next + line);
+                }
                 p->Serialize(ar, nVersion);
                 p = p->m_pNext;
             } else {
@@ -864,6 +938,9 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         int32_t count = 0;
         ar >> count;
         if (count > 0) ar.CheckCount(count, MinNodeBytes(nVersion));
+        // the nodes' texts go to the arena; version, folder and header are
+        // heap strings, since they outlive the nodes
+        CArchive::TextArenaScope texts(ar, &loadArena);
         for (int32_t i = 0; i < count; ++i) {
             CSet* p = new CSet;
             p->m_pOwnerList = this;
@@ -888,6 +965,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         else m_pHead = first;
         m_pTail = last;
         m_nCount += read;
+        for (CSet* p = first; p; p = p->m_pNext) CountIn(p);
     }
     first = nullptr;  // owned by the list now
     m_textArena.Adopt(loadArena);

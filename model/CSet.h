@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/HeaderElements.h"
 #include "model/ProductElements.h"
@@ -60,13 +61,19 @@ public:
     C_BME_Product m_product;         // article data; filled only in article nodes
     C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
 
+    // The check mark: 0 unchecked, 1 checked, 2 partly checked. It changes
+    // only through SetCheck (also inside this class), which keeps the
+    // selection count of the list the node is linked into.
+    int GetCheck() const { return m_nCheck; }
+    void SetCheck(int nCheck);
+
 private:
     CString m_strParentId;           // see GetParentId
+    int32_t m_nCheck = 1;            // see GetCheck
+    // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
+    // recorded when it was counted, so that taking it out is exact.
+    uint8_t m_nCounted = 0;
 
-public:
-    int32_t m_nCheck = 1;            // 0 unchecked, 1 checked, 2 partly checked
-
-private:
     friend class CSetCtrl;
     // The list this node is linked into (set and cleared by CSetCtrl), so that
     // RemoveNode knows a member without walking the list.
@@ -113,6 +120,14 @@ public:
     BOOL MoveNodeToGroup(CSet* pNode, CString strGroupId);
     // Recomputes the check state of every group and of the root from below.
     BOOL UpdateCheckStates();
+
+    // The articles of the list and those of them that carry a check mark
+    // (checked or partly checked), kept as nodes are linked, unlinked,
+    // assigned and change their marks, so that asking costs no walk. A node
+    // linked in is counted when the counts are next asked for (its type is
+    // set after it was appended).
+    int GetArticleCount();
+    int GetCheckedArticleCount();
 
     int GetMaxFeatureBlockCount();
     int GetMaxFeaturesPerBlock();
@@ -168,8 +183,17 @@ private:
     void StoreCatalog(CArchive& ar, int nVersion);
     CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
+    // selection count (see GetArticleCount)
+    static uint8_t CountBits(const CSet* pNode);
+    void CountIn(CSet* pNode);      // adds a node's bits and records them in it
+    void CountOut(CSet* pNode);     // takes its recorded bits away
+    void Recount(CSet* pNode);      // after a change of its type or mark
+    void SettleCounts();            // counts the nodes linked since the last question
 
     std::unique_ptr<Indexes> m_pIndexes;
     CTextArena m_textArena;  // released by ClearNodes, after the nodes
     bool m_bChangingCurrent = false;
+    int32_t m_nArticles = 0;
+    int32_t m_nCheckedArticles = 0;
+    std::vector<CSet*> m_uncounted;  // linked, not yet counted (kCountPending set)
 };

@@ -16,16 +16,16 @@ bool SelectionCommandsEnabled(const CSetCtrl& catalog) { return catalog.m_nCount
 
 void SetAllChecks(CSetCtrl& catalog, int check) {
     CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->m_nCheck = check;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->SetCheck(check);
 }
 
 void InvertChecks(CSetCtrl& catalog) {
     CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->m_nCheck = p->m_nCheck == 1 ? 0 : 1;
+    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->SetCheck(p->GetCheck() == 1 ? 0 : 1);
 }
 
 namespace {
-bool GoesWithDeletion(const CSet* p) { return p->m_nCheck == 1 && p->m_nType > NODE_ROOT; }
+bool GoesWithDeletion(const CSet* p) { return p->GetCheck() == 1 && p->m_nType > NODE_ROOT; }
 }  // namespace
 
 int CountCheckedEntries(CSetCtrl& catalog) {
@@ -54,16 +54,9 @@ int DeleteCheckedEntries(CSetCtrl& catalog) {
     return removed;
 }
 
-CString SelectionCountText(const CSetCtrl& catalog) {
-    int articles = 0, selected = 0;
-    const CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) {
-        if (p->m_nType != NODE_ARTICLE) continue;
-        ++articles;
-        if (p->m_nCheck != 0) ++selected;
-    }
+CString SelectionCountText(CSetCtrl& catalog) {
     CString s;
-    s.Format("%d von %d selektiert", selected, articles);
+    s.Format("%d von %d selektiert", catalog.GetCheckedArticleCount(), catalog.GetArticleCount());
     return s;
 }
 

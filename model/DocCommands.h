@@ -32,8 +32,9 @@ CString DeleteQuestion(int count);
 // Removes those entries (marks recomputed first); returns how many went.
 int DeleteCheckedEntries(CSetCtrl& catalog);
 
-// The status pane: "%d von %d selektiert" with the checked and all articles.
-CString SelectionCountText(const CSetCtrl& catalog);
+// The status pane: "%d von %d selektiert" with the checked and all articles,
+// from the counts the catalogue keeps (asked on every idle event: no walk).
+CString SelectionCountText(CSetCtrl& catalog);
 
 // The menu entry of the autosave switch.
 CString AutosaveMenuText(bool autosaveOn, int intervalMinutes);

@@ -168,7 +168,8 @@ protected:
             ar >> n;
             if (n <= 0) return;
             ar.CheckCount(n, T::MinRecordBytes(nVersion));
-            for (int32_t i = 0; i < n; ++i) AppendBlank()->SerializeElement(ar, nVersion);
+            // a catalogue load makes the elements where it keeps their texts
+            for (int32_t i = 0; i < n; ++i) AppendBlank(ar.GetTextArena())->SerializeElement(ar, nVersion);
         }
     }
 

@@ -66,8 +66,8 @@ bool SearchOptionsOf(const CSearchState& s, bool& matchCase, bool& wholeWord) {
 }
 
 bool InScope(const CSet& node, int scope) {
-    if (scope == SCOPE_CHECKED) return node.m_nCheck != 0;
-    if (scope == SCOPE_UNCHECKED) return node.m_nCheck != 1;
+    if (scope == SCOPE_CHECKED) return node.GetCheck() != 0;
+    if (scope == SCOPE_UNCHECKED) return node.GetCheck() != 1;
     return true;
 }
 
@@ -293,10 +293,10 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
                 (s.m_nAction == ACTION_INVERT && s.m_nInvertedNode != i)) {
                 int check = s.m_nAction == ACTION_SELECT     ? 1
                             : s.m_nAction == ACTION_DESELECT ? 0
-                            : node->m_nCheck == 0            ? 1
+                            : node->GetCheck() == 0            ? 1
                                                              : 0;
                 if (s.m_nAction == ACTION_INVERT) s.m_nInvertedNode = i;
-                node->m_nCheck = check;
+                node->SetCheck(check);
                 if (hooks.checkChanged) hooks.checkChanged(*node);
             }
 

@@ -195,7 +195,7 @@ void GdzRecord::FillFrom(CSet& node) {
     Clear();
     m_nType = node.m_nType;
     m_nLevel = node.m_nLevel;
-    m_nCheck = node.m_nCheck;
+    m_nCheck = node.GetCheck();
     m_strParentId = node.GetParentId();
     switch (node.m_nType) {
     case NODE_ROOT: m_strNumber = node.m_strName; break;
@@ -233,7 +233,7 @@ void GdzRecord::ApplyTo(CSet& node, bool move) {
     node.m_nType = m_nType;
     // only groups and the root are partly checked; whatever else a file says
     // is checked or not
-    node.m_nCheck = m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1);
+    node.SetCheck(m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1));
     node.SetParentId(m_strParentId);
     switch (m_nType) {
     case NODE_ROOT: Take(node.m_strName, m_strNumber, move); break;
@@ -299,7 +299,7 @@ void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit,
     if (!pParent) return;
     for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
         if (pTree && !p->m_hItem) continue;  // a node the tree does not show
-        if (!bAll && p->m_nCheck == 0) continue;
+        if (!bAll && p->GetCheck() == 0) continue;
         ++*pnCount;
         if (ar && *pnCount < nLimit) {
             FillFrom(*p);
@@ -332,7 +332,7 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
     // a new file replaces the old one only once it is complete
     CSafeFile file;
     if (!file.OpenFor(strPath)) return -1;
-    const bool rootCounts = pRoot && pRoot->m_nCheck != 0;
+    const bool rootCounts = pRoot && pRoot->GetCheck() != 0;
     int count = rootCounts ? 1 : 0;
     WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
 

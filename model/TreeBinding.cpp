@@ -313,7 +313,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         pTree->SetItemData(h, p);
         p->m_hItem = h;
         lastAtLevel[level] = h;
-        if (p->m_nCheck != 0) pTree->SetCheck(h, TRUE);
+        if (p->GetCheck() != 0) pTree->SetCheck(h, TRUE);
     }
 
     SetCheckpoint(4158);

@@ -35,17 +35,17 @@ int ToggleTableView(bool& tableView, const CSet* current) {
 
 bool ApplyCheckClick(CSetCtrl& list, CSet* node, int& mixedToggle, ITreeCtrl* tree) {
     if (!node || list.m_nCount < 1) return false;
-    int old = node->m_nCheck;
+    int old = node->GetCheck();
     if (old == 2) {
         old = mixedToggle;
         mixedToggle = mixedToggle ? 0 : 1;
     }
     int mark = old == 0 ? 1 : 0;
-    node->m_nCheck = mark;
+    node->SetCheck(mark);
     list.SetCurrent(node);
     if (node->m_nType == NODE_ROOT || node->m_nType == NODE_GROUP) {
         for (CSet* p = node->m_pNext; p && p->m_nLevel > node->m_nLevel; p = p->m_pNext) {
-            p->m_nCheck = mark;
+            p->SetCheck(mark);
             if (tree && p->m_hItem) tree->SetCheckState(p->m_hItem, mark);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/CArchive.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/CodePage.h"
 
@@ -9,6 +10,10 @@ CArchive::CArchive(CFile* file, Mode mode, unsigned bufSize) : m_file(file), m_m
     if (mode == load) {
         uint64_t len = file->GetLength(), pos = file->GetPosition();
         m_left = len > pos ? len - pos : 0;
+        m_rPos = m_rEnd = m_buf.data();
+    } else {
+        m_wPos = m_buf.data();
+        m_wEnd = m_buf.data() + m_buf.size();
     }
 }
 
@@ -23,21 +28,22 @@ CArchive::~CArchive() {
 }
 
 void CArchive::Flush() {
-    if (m_mode == store && m_cur > 0) {
-        size_t n = m_cur;
-        m_cur = 0;
+    if (m_mode != store) return;
+    size_t n = size_t(m_wPos - m_buf.data());
+    if (n > 0) {
+        m_wPos = m_buf.data();
         m_file->Write(m_buf.data(), unsigned(n));
     }
 }
 
 void CArchive::Close() { Flush(); }
 
-void CArchive::Write(const void* data, size_t n) {
+void CArchive::writeSlow(const void* data, size_t n) {
     if (m_mode != store) throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
     const unsigned char* p = static_cast<const unsigned char*>(data);
     while (n > 0) {
-        if (m_cur == m_buf.size()) Flush();
-        if (m_cur == 0 && n >= m_buf.size()) {
+        if (m_wPos == m_wEnd) Flush();
+        if (m_wPos == m_buf.data() && n >= m_buf.size()) {
             // large blocks go straight to the file
             size_t chunk = n > 0x40000000u ? 0x40000000u : n;
             m_file->Write(p, unsigned(chunk));
@@ -45,88 +51,53 @@ void CArchive::Write(const void* data, size_t n) {
             n -= chunk;
             continue;
         }
-        size_t room = m_buf.size() - m_cur;
+        size_t room = size_t(m_wEnd - m_wPos);
         size_t k = n < room ? n : room;
-        std::memcpy(m_buf.data() + m_cur, p, k);
-        m_cur += k;
+        std::memcpy(m_wPos, p, k);
+        m_wPos += k;
         p += k;
         n -= k;
     }
 }
 
-uint64_t CArchive::BytesLeft() const { return (m_max - m_cur) + m_left; }
-
 void CArchive::throwEof() const { throw CArchiveException(CArchiveException::endOfFile, m_file->GetFilePath()); }
 
 void CArchive::fill() {
     // move the unread rest to the front, then top up from the file
-    size_t rest = m_max - m_cur;
-    if (rest && m_cur) std::memmove(m_buf.data(), m_buf.data() + m_cur, rest);
-    m_cur = 0;
-    m_max = rest;
+    unsigned char* buf = m_buf.data();
+    size_t rest = size_t(m_rEnd - m_rPos);
+    if (rest && m_rPos != buf) std::memmove(buf, m_rPos, rest);
+    m_rPos = buf;
+    m_rEnd = buf + rest;
     size_t want = m_buf.size() - rest;
     if (want > m_left) want = size_t(m_left);
     if (want == 0) return;
-    unsigned got = m_file->Read(m_buf.data() + rest, unsigned(want));
+    unsigned got = m_file->Read(buf + rest, unsigned(want));
     if (got < want) {
         // the file shrank under us: what is missing can never be read
         m_left = 0;
     } else {
         m_left -= got;
     }
-    m_max += got;
+    m_rEnd += got;
 }
 
-void CArchive::Read(void* data, size_t n) {
+void CArchive::readSlow(void* data, size_t n) {
     if (m_mode != load) throw CArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
     if (n > BytesLeft()) throwEof();
     unsigned char* p = static_cast<unsigned char*>(data);
     while (n > 0) {
-        if (m_cur == m_max) {
+        if (m_rPos == m_rEnd) {
             fill();
-            if (m_cur == m_max) throwEof();
+            if (m_rPos == m_rEnd) throwEof();
         }
-        size_t avail = m_max - m_cur;
+        size_t avail = size_t(m_rEnd - m_rPos);
         size_t k = n < avail ? n : avail;
-        std::memcpy(p, m_buf.data() + m_cur, k);
-        m_cur += k;
+        std::memcpy(p, m_rPos, k);
+        m_rPos += k;
         p += k;
         n -= k;
     }
-}
-
-uint64_t CArchive::getLE(size_t n) {
-    unsigned char b[8];
-    if (m_max - m_cur >= n) {
-        std::memcpy(b, m_buf.data() + m_cur, n);
-        m_cur += n;
-    } else {
-        Read(b, n);
-    }
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= uint64_t(b[i]) << (8 * i);
-    return v;
-}
-
-CArchive& CArchive::operator<<(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    return putLE(bits);
-}
-CArchive& CArchive::operator<<(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return putLE(bits);
-}
-CArchive& CArchive::operator>>(double& v) {
-    uint64_t bits = getLE(8);
-    std::memcpy(&v, &bits, 8);
-    return *this;
-}
-CArchive& CArchive::operator>>(float& v) {
-    uint32_t bits = uint32_t(getLE(4));
-    std::memcpy(&v, &bits, 4);
-    return *this;
 }
 
 void CArchive::WriteStringLength(uint64_t len, bool unicode) {
@@ -166,13 +137,13 @@ uint64_t CArchive::ReadStringLength(bool& unicode) {
     return q;
 }
 
-CArchive& CArchive::operator<<(const CString& s) {
+CArchive& CArchive::writeString(const CString& s) {
     WriteStringLength(uint64_t(s.GetLength()));
     Write(s.c_str(), size_t(s.GetLength()));
     return *this;
 }
 
-CArchive& CArchive::operator>>(CString& s) {
+CArchive& CArchive::readString(CString& s) {
     bool unicode;
     uint64_t len = ReadStringLength(unicode);
     uint64_t bytes = unicode ? len * 2 : len;
@@ -182,21 +153,26 @@ CArchive& CArchive::operator>>(CString& s) {
         return *this;
     }
     if (!unicode) {
-        char* p = s.GetBufferSetLength(int(len));
-        Read(p, size_t(len));
-        s.ReleaseBuffer(int(len));
+        if (!m_pTextArena) {
+            char* p = s.GetBufferSetLength(int(len));
+            Read(p, size_t(len));
+            s.ReleaseBuffer(int(len));
+        } else if (size_t(m_rEnd - m_rPos) >= len) {
+            s.AssignIn(*m_pTextArena, std::string_view(reinterpret_cast<const char*>(m_rPos), size_t(len)));
+            m_rPos += len;
+        } else {
+            std::string text(size_t(len), '\0');
+            Read(text.data(), text.size());
+            s.AssignIn(*m_pTextArena, text);
+        }
     } else {
         std::vector<char16_t> units(static_cast<size_t>(len));
         std::vector<unsigned char> raw(static_cast<size_t>(bytes));
         Read(raw.data(), raw.size());
         for (size_t i = 0; i < units.size(); ++i) units[i] = char16_t(raw[2 * i] | (raw[2 * i + 1] << 8));
-        s = cp::Utf16ToAnsi(units.data(), units.size());
+        CString text = cp::Utf16ToAnsi(units.data(), units.size());
+        if (m_pTextArena) s.AssignIn(*m_pTextArena, text.view());
+        else s = std::move(text);
     }
     return *this;
-}
-
-void CArchive::CheckCount(int64_t count, size_t minBytesEach) {
-    if (count <= 0) return;
-    if (minBytesEach == 0) minBytesEach = 1;
-    if (uint64_t(count) > BytesLeft() / minBytesEach) throwEof();
 }

@@ -87,7 +87,7 @@ wxDataObjectComposite* CDragDropTreeCtrl::s_pActiveDragData = nullptr;
 
 CDragDropTreeCtrl::CDragDropTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                      long style)
-    : wxTreeCtrl(parent, id, pos, size, style), m_hoverTimer(this, int(HoverExpand::kTimerId)) {
+    : CLazyLabelTreeCtrl(parent, id, pos, size, style), m_hoverTimer(this, int(HoverExpand::kTimerId)) {
     SetCheckpoint(2902);
     m_adapter = std::make_unique<WxTreeCtrlAdapter>(this);
     // a deleted item leaves the selection, and the hover and the anchor forget it

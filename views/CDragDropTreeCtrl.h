@@ -22,6 +22,7 @@
 
 #include "model/SerializeGaebDatanorm.h"
 #include "model/TreeSelection.h"
+#include "views/CLazyLabelTreeCtrl.h"
 #include "views/WxTreeCtrlAdapter.h"
 
 class CQuirvelDoc;
@@ -59,7 +60,7 @@ private:
     wxDataObjectComposite* m_data;
 };
 
-class CDragDropTreeCtrl : public wxTreeCtrl {
+class CDragDropTreeCtrl : public CLazyLabelTreeCtrl {
 public:
     CDragDropTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
     ~CDragDropTreeCtrl() override;

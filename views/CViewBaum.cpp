@@ -95,12 +95,7 @@ void CViewBaum::OnInitialUpdate() {
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
-    WxTreeCtrlAdapter* adapter = GetAdapter();
-    BuildTreeView(doc->m_setCtrl, adapter, doc->m_settings.treeLevel);
-    // the rebuild marks checked items only: unchecked and partly checked
-    // nodes get their own pictures here
-    for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_hItem && p->m_nCheck != 1) adapter->SetCheckState(p->m_hItem, p->m_nCheck);
+    doc->FillCatalogTree();
     // After a load, a new document or a deletion the node the right pane
     // showed may be gone: the pane shows the view of the node that is current
     // now, the catalogue header when there is none. (The table toggle keeps

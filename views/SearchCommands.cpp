@@ -75,7 +75,7 @@ void CMyFormView::OnSearchRun() {
         }
     };
     hooks.checkChanged = [doc](CSet& node) {
-        if (doc->m_treeCatalog && node.m_hItem) doc->m_treeCatalog->SetCheckState(node.m_hItem, node.m_nCheck);
+        if (doc->m_treeCatalog && node.m_hItem) doc->m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
     };
     hooks.markModified = [doc] { doc->SetModifiedFlag(TRUE); };
     hooks.syncTreeSelection = [doc] { doc->SyncTreeSelection(); };

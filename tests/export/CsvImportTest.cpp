@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EmptyLastValue", "1;\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
         ReadCase{"QuoteOpenAtTheEnd", "1;\"abc\r\ndef", {{"1", "abc\r\ndef"}}},
         ReadCase{"EmptyLineIsAnEmptyRecord", "1;a\r\n\r\n2;b", {{"1", "a"}, {"", ""}, {"2", "b"}}},
+        ReadCase{"ShortLineLeavesTheColumnEmpty", "1;lang\r\n2\r\n3;x\r\n4;\r\n",
+                 {{"1", "lang"}, {"2", ""}, {"3", "x"}, {"4", ""}}},
         ReadCase{"HeadingOnly", "", {{"", ""}}}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
@@ -199,8 +201,11 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
     } cases[] = {
         {"Windows-1252", "ID;TEXT\r\n1;" + groesse + "\r\n", groesse, 0},
         {"OEM", "ID;TEXT\r\n1;Gr\x94\xE1" "e L\x84nge\r\n", groesse, 1},
+        {"OEM after a long ASCII start", "ID;TEXT\r\n1;" + std::string(70, 'x') + "Gr\x94\xE1" "e L\x84nge\r\n",
+         std::string(70, 'x') + groesse, 1},
         {"UTF-8", "ID;TEXT\r\n1;Gr\xC3\xB6\xC3\x9F" "e L\xC3\xA4nge\r\n", groesse, 0},
         {"UTF-8 with one umlaut", "ID;TEXT\r\n1;gr\xC3\xBCn\r\n", "gr\xFCn", 0},
+        {"UTF-8 with a character cut at the end", "ID;TEXT\r\n1;gr\xC3\xBCn\xC3\r\n", "gr\xFCn?", 0},
         {"UTF-8 outside Windows-1252", "ID;TEXT\r\n1;\xE2\x82\xAC \xE2\x88\x9E\r\n", "\x80 ?", 0},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBFID;TEXT\r\n1;gr\xC3\xBCn \xC3\xA4\r\n", "gr\xFCn \xE4", 0},
         {"OEM value over two lines", "ID;TEXT\r\n1;\"Gr\x94\xE1" "e L\x84nge\r\n\x81\"\r\n", groesse + "\r\n\xFC", 1},
@@ -219,6 +224,39 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         EXPECT_EQ(im.csv.m_options.oem, c.oem) << c.name;
         im.csv.Close();
     }
+}
+
+TEST(CsvImport, Utf8CharactersAtEveryPlaceOfTheLine) {
+    // umlauts before, on and behind the boundaries of the blocks the line is
+    // converted in, lines ending with one, and U+0080..U+009F as '?'
+    std::string file = "ID;TEXT\r\n";
+    Records expected;
+    for (int before = 0; before < 70; ++before)
+        for (int after : {0, 1, 15, 16, 17}) {
+            const std::string id = std::to_string(before) + "/" + std::to_string(after);
+            std::string text(size_t(before), 'a'), ansi(size_t(before), 'a');
+            text += "\xC3\xBC" + std::string(size_t(after), 'b') + "\xC3\x9F\xC2\xA7";
+            ansi += "\xFC" + std::string(size_t(after), 'b') + "\xDF\xA7";
+            if (before % 7 == 0) {
+                text += "\xC2\x85";
+                ansi += "?";
+            }
+            file += id + ";" + text + "\r\n";
+            expected.push_back({id, ansi});
+        }
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv(file)));
+    Records got;
+    for (;;) {
+        im.csv.ClearValues();
+        const BOOL more = im.csv.ReadRecord();
+        CString id, text;
+        im.csv.GetValue("ID", &id, nullptr, "");
+        im.csv.GetValue("TEXT", &text, nullptr, "");
+        got.push_back({id.str(), text.str()});
+        if (!more) break;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 TEST(CsvImport, Utf16FilesAreRefusedWithAMessage) {
@@ -394,6 +432,68 @@ TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
 }
 
 // ---- GetValue -----------------------------------------------------------------------------
+
+TEST(CsvImport, ValuesOfEveryLengthArriveWholeWithTheirLineBreaksAsCrLf) {
+    // read from the file, values of 0 to 70 characters with a line break at
+    // every place but the first (a line ending right after an opening quote
+    // ends the record), in the order the buffers of a column are reused
+    std::string file = "ID;TEXT\r\n";
+    Records expected;
+    for (int length = 0; length <= 70; ++length)
+        for (int at = -1; at < length; at += (at < 1 ? 2 : length > 20 ? 7 : 1)) {
+            std::string text, crlf;
+            for (int i = 0; i < length; ++i) {
+                const char c = i == at ? '\n' : char('a' + (i + length) % 26);
+                text += c;
+                crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            }
+            const std::string id = std::to_string(length) + "/" + std::to_string(at);
+            file += id + ";\"" + text + "\"\r\n";
+            expected.push_back({id, crlf});
+        }
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv(file)));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), expected);
+
+    // a value the caller changed after the record was read is handed out as it now is
+    Import changed({"ID", "TEXT"});
+    ASSERT_TRUE(changed.Open(WriteCsv("ID;TEXT\r\n1;ohne Umbruch\r\n")));
+    changed.csv.ClearValues();
+    changed.csv.ReadRecord();
+    for (const char* now : {"jetzt\nmit", "x\n", "\nvorn", "\n", "sechzehn Zeichen\n", ""}) {
+        changed.csv.GetColumn(1)->m_strValue = now;
+        CString v = "alt";
+        EXPECT_TRUE(changed.csv.GetValue("TEXT", &v, nullptr, ""));
+        CString want = now;
+        want.Replace("\n", "\r\n");
+        EXPECT_EQ(v, want);
+    }
+    // a value the caller put into a column is cleared like one read
+    changed.csv.GetColumn(1)->m_strValue = "eins";
+    changed.csv.ClearValues();
+    changed.csv.GetColumn(1)->m_strValue = "zwei";
+    changed.csv.ClearValues();
+    EXPECT_TRUE(changed.csv.GetColumn(1)->m_strValue.IsEmpty());
+}
+
+TEST(CsvImport, FieldNamesDifferingInOneCharacterAreTold) {
+    // names of 1 to 20 characters; each pair differs in its first or its last one
+    for (int length = 1; length <= 20; ++length)
+        for (bool last : {false, true}) {
+            std::string a(size_t(length), 'N'), b = a;
+            b[last ? size_t(length - 1) : 0] = 'M';
+            Import im({a.c_str(), b.c_str()});
+            ASSERT_TRUE(im.Open(WriteCsv("x;y\r\neins;zwei\r\n")));
+            im.csv.ClearValues();
+            im.csv.ReadRecord();
+            CString va, vb, none;
+            EXPECT_TRUE(im.csv.GetValue(a.c_str(), &va, nullptr, ""));
+            EXPECT_TRUE(im.csv.GetValue(b.c_str(), &vb, nullptr, ""));
+            EXPECT_FALSE(im.csv.GetValue((a + "N").c_str(), &none, nullptr, ""));
+            EXPECT_EQ(va, "eins") << a;
+            EXPECT_EQ(vb, "zwei") << b;
+        }
+}
 
 TEST(CsvImport, GetValueWithAndWithoutChangeLog) {
     Import im({"ID", "TEXT"});

@@ -25,7 +25,7 @@ CSet* AddNode(CSetCtrl& cat, int type, int level, int check = 1) {
     tmp.Clear();
     tmp.m_nType = type;
     tmp.m_nLevel = level;
-    tmp.m_nCheck = check;
+    tmp.SetCheck(check);
     if (type == NODE_ROOT) tmp.m_strName = "Katalog";
     return cat.AppendNodeCopy(nullptr, &tmp);
 }

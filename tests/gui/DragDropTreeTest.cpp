@@ -344,7 +344,7 @@ TEST_F(DragDropTree, RecordsOfAnotherInstanceAreInsertedAtTheTarget) {
     EXPECT_TRUE(Tree()->IsExpanded(WxTreeCtrlAdapter::ToId(Node("20")->m_hItem)));
     EXPECT_EQ(Tree()->GetItemText(WxTreeCtrlAdapter::ToId(Node("L-1")->m_hItem)), "L-1 Deckenleuchte");
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(Node("30")->m_nCheck, 1);
+    EXPECT_EQ(Node("30")->GetCheck(), 1);
     source->Destroy();
 }
 

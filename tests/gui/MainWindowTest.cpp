@@ -202,6 +202,28 @@ TEST_F(MainWindow, CommandLineBmecatFileIsReadOnceTheTreeExists) {
     EXPECT_TRUE(ItemOf("K-2").IsOk());
 }
 
+// "/auto": the jobs work on the list alone and the tree gets no items; a
+// load, the marks, a save and a work-file load all do without them.
+TEST_F(MainWindow, UnattendedJobsBuildNoTreeItems) {
+    ScopedUi<ScriptedUi> ui;
+    const std::string pmw = work + "/auto.pmw", again = work + "/again.pmw", log = work + "/fehler.txt";
+    auto runJobs = [&](std::vector<std::string> args) {
+        args.push_back("/out:error:" + log);
+        args.push_back("/auto");
+        Start(args);
+        frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_BATCH);
+        EXPECT_EQ(doc->BatchExitCode(), 0) << testenv::ReadFile(log);
+        EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
+        EXPECT_EQ(Tree()->GetCount(), 0u);
+        for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) EXPECT_EQ(p->m_hItem, nullptr);
+        EXPECT_EQ(doc->m_setCtrl.m_pHead->GetCheck(), 1) << "marks settled without items too";
+        Stop();
+    };
+    runJobs({"/in:bmecat:" + xml, "/out:pmw:" + pmw});
+    runJobs({"/in:pmw:" + pmw, "/out:pmw:" + again});
+    EXPECT_EQ(testenv::ReadFile(pmw), testenv::ReadFile(again));
+}
+
 TEST_F(MainWindow, UnreadableCommandLineWorkFileEndsTheStart) {
     ScopedUi<ScriptedUi> ui;
     std::string bad = work + "/bad.pmw";

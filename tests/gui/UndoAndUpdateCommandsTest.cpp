@@ -121,8 +121,8 @@ TEST_F(RunningProgram, SnapshotsOfTheDocumentAreUndoneAndRedone) {
     doc->SetUndoLevels(3);
     doc->PushUndo(Snapshot(), "Laden");
     ASSERT_NE(Node("K-1"), nullptr);
-    ASSERT_EQ(Node("K-1")->m_nCheck, 1);
-    Node("K-1")->m_nCheck = 0;
+    ASSERT_EQ(Node("K-1")->GetCheck(), 1);
+    Node("K-1")->SetCheck(0);
     doc->PushUndo(Snapshot(), "Auswahl");
 
     frame->SetActiveView(frame->GetTreeView());
@@ -132,7 +132,7 @@ TEST_F(RunningProgram, SnapshotsOfTheDocumentAreUndoneAndRedone) {
     ASSERT_TRUE(frame->ExecuteCommand(ID_TREE_UNDO));
     Pump();
     ASSERT_NE(Node("K-1"), nullptr);
-    EXPECT_EQ(Node("K-1")->m_nCheck, 1);
+    EXPECT_EQ(Node("K-1")->GetCheck(), 1);
     // the tree was rebuilt over the loaded nodes
     ASSERT_NE(Node("K-1")->m_hItem, nullptr);
     wxTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
@@ -143,7 +143,7 @@ TEST_F(RunningProgram, SnapshotsOfTheDocumentAreUndoneAndRedone) {
     EXPECT_EQ(redo.m_strText, "&Wiederherstellen (Auswahl)\tStrg+Y");
     ASSERT_TRUE(frame->ExecuteCommand(ID_REDO));
     Pump();
-    EXPECT_EQ(Node("K-1")->m_nCheck, 0);
+    EXPECT_EQ(Node("K-1")->GetCheck(), 0);
     EXPECT_TRUE(ui->CallsOf(ScriptedUi::Kind::Error).empty());
 }
 

@@ -184,7 +184,7 @@ TEST_F(WindowLooks, StatusPaneGrowsWithTheSelectionCount) {
         CSet* p = doc->m_setCtrl.AppendNodeCopy(nullptr, nullptr);
         p->m_nType = NODE_ARTICLE;
         p->m_nLevel = 1;
-        p->m_nCheck = 1;
+        p->SetCheck(1);
     }
     frame->UpdateStatusPanes();
     wxStatusBar* bar = frame->GetStatusBar();

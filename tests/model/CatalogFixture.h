@@ -33,7 +33,7 @@ inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
     CSet* p = c.AppendNodeCopy(nullptr, nullptr);
     p->m_nType = s.type;
     p->m_nLevel = s.level;
-    p->m_nCheck = s.check;
+    p->SetCheck(s.check);
     p->SetParentId(s.parent);
     if (s.type == NODE_ROOT) p->m_strName = "Katalog";
     SetKey(p, s.key);
@@ -73,7 +73,7 @@ inline std::string Describe(CSetCtrl& c) {
             break;
         }
         if (!out.empty()) out += ' ';
-        out += KeyOf(p) + "/" + std::to_string(p->m_nLevel) + "/" + std::to_string(p->m_nCheck);
+        out += KeyOf(p) + "/" + std::to_string(p->m_nLevel) + "/" + std::to_string(p->GetCheck());
     }
     EXPECT_EQ(n, c.m_nCount);
     EXPECT_EQ(c.m_pTail, prev);
@@ -165,23 +165,23 @@ inline void WalkUpdateCheckStates(CSetCtrl& c) {
         for (CSet* p = c.m_pHead; p; p = p->m_pNext) {
             if (p->m_nType == NODE_ROOT) root = p;
             if (p->m_nType == NODE_GROUP && p->m_nLevel == d - 1) {
-                if (current) current->m_nCheck = Closed(full, partial, total);
+                if (current) current->SetCheck(Closed(full, partial, total));
                 current = p;
                 full = partial = total = 0;
             } else if (p->m_nLevel == d) {
                 if (p->m_nType == NODE_GROUP) {
                     ++total;
-                    if (p->m_nCheck == 1) ++full;
-                    else if (p->m_nCheck == 2) ++partial;
+                    if (p->GetCheck() == 1) ++full;
+                    else if (p->GetCheck() == 2) ++partial;
                 } else if (p->m_nType == NODE_ARTICLE) {
                     ++total;
-                    if (p->m_nCheck != 0) ++full;
+                    if (p->GetCheck() != 0) ++full;
                 }
             }
         }
-        if (current) current->m_nCheck = Closed(full, partial, total);
+        if (current) current->SetCheck(Closed(full, partial, total));
     }
-    if (root) root->m_nCheck = Closed(full, partial, total);
+    if (root) root->SetCheck(Closed(full, partial, total));
 }
 
 }  // namespace fixture

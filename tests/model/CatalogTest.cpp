@@ -84,7 +84,7 @@ TEST(Catalog, AppendNodeCopyInsertsBehindTheGivenNode) {
     src.Clear();
     src.m_nType = G;
     src.m_nLevel = 1;
-    src.m_nCheck = 0;
+    src.SetCheck(0);
     src.m_pPrev = c.m_pHead;  // links of the source are not taken over
     CSet* p = c.AppendNodeCopy(c.GetNodeAt(1), &src);
     ASSERT_NE(p->m_pGroup, nullptr);  // a group copy gets group data of its own
@@ -177,11 +177,11 @@ TEST(Catalog, NodeCopyAndTexts) {
     EXPECT_EQ(copy.m_product.m_strSupplierPid, "4711");
 
     // Clear keeps the group object but empties it, and checks the node
-    g.m_nCheck = 0;
+    g.SetCheck(0);
     g.Clear();
     ASSERT_NE(g.m_pGroup, nullptr);
     EXPECT_TRUE(g.m_pGroup->m_strGroupId.IsEmpty());
-    EXPECT_EQ(g.m_nCheck, 1);
+    EXPECT_EQ(g.GetCheck(), 1);
     EXPECT_EQ(g.m_hItem, nullptr);
 }
 

@@ -19,7 +19,7 @@ CSet* Add(CSetCtrl& c, int type, int level, int check = 1) {
     tmp.Clear();
     tmp.m_nType = type;
     tmp.m_nLevel = level;
-    tmp.m_nCheck = check;
+    tmp.SetCheck(check);
     if (type == NODE_ROOT) tmp.m_strName = "Katalog";
     return c.AppendNodeCopy(nullptr, &tmp);  // a group gets its group record
 }
@@ -105,7 +105,7 @@ TEST(SearchRun, CountTable) {
     for (ScopeCase k : {ScopeCase{1, SCOPE_CHECKED, 7}, ScopeCase{0, SCOPE_CHECKED, 0}, ScopeCase{2, SCOPE_CHECKED, 7},
                         ScopeCase{1, SCOPE_UNCHECKED, 0}, ScopeCase{0, SCOPE_UNCHECKED, 7},
                         ScopeCase{2, SCOPE_UNCHECKED, 7}, ScopeCase{0, SCOPE_ALL, 7}}) {
-        a->m_nCheck = k.check;
+        a->SetCheck(k.check);
         EXPECT_EQ(CountSearchHits(*a, State("kabel", false, false, k.scope)), k.count)
             << "check " << k.check << " scope " << k.scope;
     }
@@ -264,8 +264,8 @@ TEST(SearchRun, ActionsAndScope) {
     r.s.m_strSearch = "x";
     r.s.m_nAction = ACTION_INVERT;
     r.Press(SEARCH_ALL);
-    EXPECT_EQ(a->m_nCheck, 0);  // three hits, inverted once
-    EXPECT_EQ(b->m_nCheck, 1);
+    EXPECT_EQ(a->GetCheck(), 0);  // three hits, inverted once
+    EXPECT_EQ(b->GetCheck(), 1);
     EXPECT_EQ(r.synced, 1);
 
     // only unchecked articles: A (now unchecked) is searched, B (now checked) is not
@@ -274,7 +274,7 @@ TEST(SearchRun, ActionsAndScope) {
     r.s.m_nScope = SCOPE_UNCHECKED;
     r.Press(SEARCH_ALL);
     EXPECT_EQ(r.shown.size(), 3u);
-    EXPECT_EQ(a->m_nCheck, 1);
+    EXPECT_EQ(a->GetCheck(), 1);
 }
 
 TEST(SearchRun, InvertingTurnsEachArticleOnceAPass) {
@@ -293,16 +293,16 @@ TEST(SearchRun, InvertingTurnsEachArticleOnceAPass) {
         // button presses until the end of the catalogue
         for (int i = 0; i < 20 && LastBox(*ui).empty(); ++i) r.Press(mode);
         ASSERT_EQ(LastBox(*ui).substr(0, 33), "Ende des Katalogs wurde erreicht.") << mode;
-        EXPECT_EQ(two->m_nCheck, 0) << mode;
-        EXPECT_EQ(three->m_nCheck, 1) << mode;
-        EXPECT_EQ(one->m_nCheck, 0) << mode;
+        EXPECT_EQ(two->GetCheck(), 0) << mode;
+        EXPECT_EQ(three->GetCheck(), 1) << mode;
+        EXPECT_EQ(one->GetCheck(), 0) << mode;
         // the next pass inverts again
         bool replaced = mode == REPLACE_ALL || mode == REPLACE_NEXT;
         r.s.m_strSearch = r.s.m_strReplace = replaced ? "blau" : "rot";
         ui->Clear();
         r.Press(REPLACE_ALL);
-        EXPECT_EQ(two->m_nCheck, 1) << mode;
-        EXPECT_EQ(three->m_nCheck, 0) << mode;
+        EXPECT_EQ(two->GetCheck(), 1) << mode;
+        EXPECT_EQ(three->GetCheck(), 0) << mode;
     }
 }
 

@@ -46,7 +46,7 @@ CSet* Node(CSetCtrl& list, int type, int level, const char* key, int check = 1) 
     proto.Clear();
     proto.m_nType = type;
     proto.m_nLevel = level;
-    proto.m_nCheck = check;
+    proto.SetCheck(check);
     proto.m_strName = key;  // the fake tree finds items by name
     if (type == NODE_GROUP) {
         proto.m_pGroup = new C_BME_Class_Group;
@@ -191,7 +191,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     article.Clear();
     article.m_nType = NODE_ARTICLE;
     article.m_nLevel = 3;
-    article.m_nCheck = 0;
+    article.SetCheck(0);
     article.SetParentId("11");
     FillArticle(article.m_product);
 
@@ -210,7 +210,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     r.FillNode(back);
     back.m_nLevel = 3;
     EXPECT_EQ(back.m_nType, NODE_ARTICLE);
-    EXPECT_EQ(back.m_nCheck, 0);
+    EXPECT_EQ(back.GetCheck(), 0);
     EXPECT_EQ(back.GetParentId(), "11");
     EXPECT_EQ(back.m_product.m_details.m_strDescriptionLong, "Mantelleitung NYM-J\r\ngrau, Ring 50 m");
     EXPECT_EQ(back.m_product.m_priceDetails.GetAt(0)->m_priceList.m_nCount, 4);
@@ -233,7 +233,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     group.Clear();
     group.m_nType = NODE_GROUP;
     group.m_nLevel = 1;
-    group.m_nCheck = 2;
+    group.SetCheck(2);
     group.m_pGroup = new C_BME_Class_Group;
     group.m_pGroup->m_strGroupId = "11";
     group.m_pGroup->m_strGroupName = "Mantelleitungen";
@@ -248,7 +248,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     r.FillNode(back);
     ASSERT_NE(back.m_pGroup, nullptr);
     EXPECT_EQ(back.m_pGroup->m_strGroupDescription, "innen");
-    EXPECT_EQ(back.m_nCheck, 2);
+    EXPECT_EQ(back.GetCheck(), 2);
     EXPECT_EQ(back.GetParentId(), "10");
     again.FillFrom(back);
     again.m_nLevel = 1;
@@ -275,7 +275,7 @@ TEST(GdzFile, WritesTheRootAndTheCheckedItemsInTreeOrder) {
     list.UpdateCheckStates();
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
-    ASSERT_EQ(list.m_pHead->m_nCheck, 2);
+    ASSERT_EQ(list.m_pHead->GetCheck(), 2);
 
     std::string path = testenv::MakeTempDir("gdz") + "/drei.gdz";
     CSerializeGaebDatanorm s;

@@ -137,7 +137,7 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
     CSet* article = AppendNamed(list, "", 2, NODE_ARTICLE);
     article->m_product.m_strSupplierPid = "4711";
     article->m_product.m_details.m_strDescriptionShort = "Mantelleitung";
-    article->m_nCheck = 0;
+    article->SetCheck(0);
     for (int level = 2; level <= 18; ++level) AppendNamed(list, "g", level, NODE_GROUP);
     CSet* deep = AppendNamed(list, "deep", 25, NODE_ARTICLE);
 

@@ -30,7 +30,7 @@ void BuildTree(CSetCtrl& c, int a1 = 1, int a2 = 0, int b1 = 1) {
 
 std::string Marks(CSetCtrl& c) {
     std::string s;
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext) s += char('0' + p->m_nCheck);
+    for (CSet* p = c.m_pHead; p; p = p->m_pNext) s += char('0' + p->GetCheck());
     return s;
 }
 
@@ -65,7 +65,7 @@ TEST(CheckClick, PartlyCheckedGroupsAlternateCheckingAndUnchecking) {
     EXPECT_EQ(toggle, 1);
 
     // make A partly checked again: the next partly checked click unchecks
-    Node(c, "a1")->m_nCheck = 0;
+    Node(c, "a1")->SetCheck(0);
     c.UpdateCheckStates();
     EXPECT_EQ(Marks(c), "22011111");
     viewrules::ApplyCheckClick(c, Node(c, "A"), toggle, nullptr);

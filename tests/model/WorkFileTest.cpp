@@ -199,7 +199,7 @@ struct Checker {
         EXPECT_EQ(p->m_nLevel, level);
         EXPECT_EQ(p->m_nType, type);
         str(p->m_strName);
-        EXPECT_EQ(p->m_nCheck, check);
+        EXPECT_EQ(p->GetCheck(), check);
         str(p->GetParentId());
         product(p->m_product);
         if (type == NODE_GROUP) {
@@ -339,6 +339,48 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     EXPECT_EQ(emptyBack.m_pHead->m_strName, "Katalog");
     EXPECT_EQ(emptyBack.m_strPictureFolder, "/p/");
     EXPECT_EQ(emptyBack.m_header.m_supplier.m_address.m_strZip, "12345");
+}
+
+TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
+    CSetCtrl c;
+    synth::Options opt;
+    opt.articles = 40;
+    synth::BuildCatalog(c, opt);
+    c.FindArticleByPid("A0000003")->m_product.m_details.m_strDescriptionLong = CString('L', 3000);
+    c.m_strVersion = "2005";
+    c.m_header.m_catalog.m_strCatalogId = "K-1";
+    Bytes file = Store(c);
+
+    CSetCtrl back;
+    // loaded twice: the second load replaces the nodes (and the arena) of the
+    // first; through a small block, so that texts straddle its edges
+    for (int round = 0; round < 2; ++round) {
+        CMemFile mem(file);
+        CArchive ar(&mem, CArchive::load, 1024);
+        ASSERT_EQ(LoadWorkFile(ar, back), WorkFileResult::ok);
+    }
+    CSet* a = back.FindArticleByPid("A0000007");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->m_product.m_strSupplierPid.InArena());
+    EXPECT_TRUE(a->m_product.m_details.m_strDescriptionShort.InArena());
+    // so do the further elements of its lists
+    C_BME_Product_Features* block = a->m_product.m_features.GetAt(0);
+    ASSERT_TRUE(block && block->m_featureList.m_nCount > 1);
+    EXPECT_TRUE(back.TextArena().Contains(block->m_featureList.GetAt(1)));
+    EXPECT_FALSE(back.m_strVersion.InArena());
+    EXPECT_FALSE(back.m_header.m_catalog.m_strCatalogId.InArena());
+    EXPECT_EQ(Store(back), file);
+    // emptying the list gives the arena back; what survives it is intact
+    back.ClearNodes();
+    EXPECT_EQ(back.m_strVersion, "2005");
+    EXPECT_EQ(back.m_header.m_catalog.m_strCatalogId, "K-1");
+
+    // a read that breaks off leaves the archive storing texts on the heap again
+    Bytes cut(file.begin(), file.begin() + long(file.size() / 2));
+    CMemFile mem(cut);
+    CArchive ar(&mem, CArchive::load);
+    EXPECT_THROW(LoadWorkFile(ar, back), CArchiveException);
+    EXPECT_EQ(ar.GetTextArena(), nullptr);
 }
 
 TEST(WorkFile, BadVersionWordReadsNothing) {

@@ -130,6 +130,48 @@ TEST(CArchive, LargeStreamsThroughAFileBuffer) {
     EXPECT_EQ(ar.BytesLeft(), 0u);
 }
 
+TEST(CArchive, TextsOfEveryLengthAcrossBlockEdges) {
+    // every length of the one-byte prefix and a few beyond, with distinct bytes,
+    // through a small block so that texts and numbers straddle its edges
+    std::vector<CString> texts;
+    std::vector<unsigned char> expected;
+    for (int len = 0; len <= 300; ++len) {
+        CString s;
+        for (int i = 0; i < len; ++i) s += char(1 + (i * 7 + len) % 250);
+        texts.push_back(s);
+        if (len < 255) {
+            expected.push_back(uint8_t(len));
+        } else {
+            expected.insert(expected.end(), {0xFF, uint8_t(len), uint8_t(len >> 8)});
+        }
+        expected.insert(expected.end(), s.c_str(), s.c_str() + len);
+        for (int b = 0; b < 4; ++b) expected.push_back(uint8_t(uint32_t(len * 1000003) >> (8 * b)));
+    }
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store, 1024);
+        for (size_t i = 0; i < texts.size(); ++i) ar << texts[i] << int32_t(i * 1000003);
+    }
+    ASSERT_EQ(mem.Data(), expected);
+    mem.SeekToBegin();
+    CArchive ar(&mem, CArchive::load, 1024);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        CString back("old text");
+        int32_t n = 0;
+        ar >> back >> n;
+        ASSERT_EQ(back, texts[i]) << i;
+        ASSERT_EQ(n, int32_t(i * 1000003)) << i;
+    }
+    EXPECT_EQ(ar.BytesLeft(), 0u);
+    // an archive of one direction refuses the other
+    CString s;
+    EXPECT_THROW(ar << int32_t(1), CArchiveException);
+    EXPECT_THROW(ar << CString("x"), CArchiveException);
+    CMemFile out;
+    CArchive st(&out, CArchive::store);
+    EXPECT_THROW(st >> s, CArchiveException);
+}
+
 TEST(CSafeFile, ReplacesOnlyOnCommit) {
     std::string dir = testenv::MakeTempDir("safe");
     std::string path = dir + "/work.pmw";

@@ -80,7 +80,7 @@ TEST(ReaderFixture, ArticleValues) {
     ASSERT_EQ(o.Count(NODE_ARTICLE), 4);
     CSet* a = o.Article("A-100");  // the second SUPPLIER_PID counts
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->m_nCheck, 1);
+    EXPECT_EQ(a->GetCheck(), 1);
     const C_BME_Product& p = a->m_product;
     const C_BME_Product_Details& d = p.m_details;
     EXPECT_EQ(d.m_strDescriptionShort, Ansi("Wippschalter weiß\r\nAus/Wechsel"));

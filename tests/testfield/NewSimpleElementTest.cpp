@@ -31,7 +31,7 @@ CSet* AddNode(CSetCtrl& c, int type, int level) {
     tmp.Clear();
     tmp.m_nType = type;
     tmp.m_nLevel = level;
-    tmp.m_nCheck = 1;
+    tmp.SetCheck(1);
     if (type == NODE_ROOT) tmp.m_strName = "Katalog";
     return c.AppendNodeCopy(nullptr, &tmp);
 }

@@ -1,0 +1,105 @@
+#include "views/CLazyLabelTreeCtrl.h"
+
+CLazyLabelTreeCtrl::CLazyLabelTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                       long style)
+    : wxTreeCtrl(parent, id, pos, size, style) {
+    // bound handlers run before the control's own painting
+    Bind(wxEVT_PAINT, &CLazyLabelTreeCtrl::OnPaint, this);
+    Bind(wxEVT_TREE_DELETE_ITEM, &CLazyLabelTreeCtrl::OnDeleteItem, this);
+}
+
+wxString CLazyLabelTreeCtrl::GetItemText(const wxTreeItemId& item) const {
+    auto it = m_waiting.find(item.GetID());
+    return it != m_waiting.end() ? it->second.text : wxTreeCtrl::GetItemText(item);
+}
+
+void CLazyLabelTreeCtrl::SetItemText(const wxTreeItemId& item, const wxString& text) {
+    auto it = m_waiting.find(item.GetID());
+    if (it != m_waiting.end()) it->second.text = text;
+    else wxTreeCtrl::SetItemText(item, text);
+}
+
+bool CLazyLabelTreeCtrl::GetBoundingRect(const wxTreeItemId& item, wxRect& rect, bool textOnly) const {
+    if (textOnly && !m_bSizing) const_cast<CLazyLabelTreeCtrl*>(this)->Realize(item);
+    return wxTreeCtrl::GetBoundingRect(item, rect, textOnly);
+}
+
+wxSize CLazyLabelTreeCtrl::DoGetBestSize() const {
+    m_bSizing = true;
+    wxSize size = wxTreeCtrl::DoGetBestSize();
+    m_bSizing = false;
+    return size;
+}
+
+int CLazyLabelTreeCtrl::DoGetItemState(const wxTreeItemId& item) const {
+    auto it = m_waiting.find(item.GetID());
+    return it != m_waiting.end() ? it->second.state : wxTreeCtrl::DoGetItemState(item);
+}
+
+void CLazyLabelTreeCtrl::DoSetItemState(const wxTreeItemId& item, int state) {
+    auto it = m_waiting.find(item.GetID());
+    if (it != m_waiting.end()) it->second.state = state;
+    // wx measures the item again for every state it is given: an unchanged
+    // one (the marks are set again for the whole catalogue after each click)
+    // is left alone
+    else if (wxTreeCtrl::DoGetItemState(item) != state) wxTreeCtrl::DoSetItemState(item, state);
+}
+
+wxTreeItemId CLazyLabelTreeCtrl::DoInsertItem(const wxTreeItemId& parent, size_t pos, const wxString& text, int image,
+                                              int selImage, wxTreeItemData* data) {
+    // the hidden root and items added one by one are measured at once as usual
+    if (!IsFrozen() || !parent.IsOk()) return wxTreeCtrl::DoInsertItem(parent, pos, text, image, selImage, data);
+    wxTreeItemId id = wxTreeCtrl::DoInsertItem(parent, pos, wxString(), image, selImage, data);
+    if (id.IsOk()) m_waiting[id.GetID()].text = text;
+    return id;
+}
+
+void CLazyLabelTreeCtrl::Realize(const wxTreeItemId& item) {
+    auto it = m_waiting.find(item.GetID());
+    if (it == m_waiting.end()) return;
+    Waiting w = std::move(it->second);
+    m_waiting.erase(it);
+    wxTreeCtrl::SetItemText(item, w.text);
+    if (w.state != wxTREE_ITEMSTATE_NONE) wxTreeCtrl::DoSetItemState(item, w.state);
+}
+
+void CLazyLabelTreeCtrl::RealizeVisible() {
+    if (m_waiting.empty() || IsFrozen()) return;
+    if (m_dirty) CalculatePositions();  // rows where they will be painted (waiting labels cost no measuring)
+    const int height = GetClientSize().GetHeight();
+    // the top row: the control leaves a margin above the first row and counts
+    // the rows' edge pixels to neither row, so look a few pixels down
+    wxTreeItemId item;
+    for (int y = 1; !item.IsOk() && y < 40 && y < height; ++y) {
+        int flags = 0;
+        item = HitTest(wxPoint(1, y), flags);
+    }
+    bool realized = false;
+    while (item.IsOk()) {
+        wxRect rect;
+        if (!GetBoundingRect(item, rect) || rect.GetTop() > height) break;
+        if (m_waiting.count(item.GetID())) {
+            Realize(item);
+            realized = true;
+        }
+        // the next row: the first child of an expanded item, else the next
+        // sibling of the item or of the nearest parent that has one
+        wxTreeItemIdValue cookie;
+        wxTreeItemId next = IsExpanded(item) ? GetFirstChild(item, cookie) : wxTreeItemId();
+        for (wxTreeItemId up = item; !next.IsOk() && up.IsOk() && up != GetRootItem(); up = GetItemParent(up))
+            next = GetNextSibling(up);
+        item = next;
+    }
+    // the widths of the labels now known count for the scroll bars
+    if (realized) m_dirty = true;
+}
+
+void CLazyLabelTreeCtrl::OnPaint(wxPaintEvent& event) {
+    RealizeVisible();
+    event.Skip();
+}
+
+void CLazyLabelTreeCtrl::OnDeleteItem(wxTreeEvent& event) {
+    m_waiting.erase(event.GetItem().GetID());
+    event.Skip();
+}

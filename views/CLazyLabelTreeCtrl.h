@@ -1,0 +1,55 @@
+#pragma once
+// A wxTreeCtrl whose items, when inserted while the control is frozen (the
+// whole catalogue at once), take their label and check-box state only when
+// they are first painted.
+//
+// wx's generic tree measures an item's text with Pango whenever its state
+// image is set, and again for every item of a branch that is expanded; for a
+// catalogue of a hundred thousand articles that is seconds, mostly spent on
+// items nobody looks at. Here such items stand in the control with an empty
+// label (nothing to measure) while their text and state wait beside it; the
+// paint handler hands them over for the rows in view. Everything that asks the
+// control (GetItemText, GetItemState, SetItemText, SetItemState, type-ahead
+// find) sees the waiting values, so order, handles and data of the items are
+// those of an ordinary tree.
+
+#include <unordered_map>
+
+#include <wx/treectrl.h>
+
+class CLazyLabelTreeCtrl : public wxTreeCtrl {
+public:
+    CLazyLabelTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+
+    wxString GetItemText(const wxTreeItemId& item) const override;
+    void SetItemText(const wxTreeItemId& item, const wxString& text) override;
+    // The extent of a label that waits is that of its text: asking for it
+    // gives the item its label (the control's own best size leaves waiting
+    // labels out, or it would label the whole catalogue).
+    bool GetBoundingRect(const wxTreeItemId& item, wxRect& rect, bool textOnly = false) const override;
+
+    // Gives the item its waiting label and state now (nothing when it has them).
+    void Realize(const wxTreeItemId& item);
+    // The same for the rows the window shows.
+    void RealizeVisible();
+    // Items whose label still waits.
+    size_t WaitingCount() const { return m_waiting.size(); }
+
+protected:
+    int DoGetItemState(const wxTreeItemId& item) const override;
+    void DoSetItemState(const wxTreeItemId& item, int state) override;
+    wxTreeItemId DoInsertItem(const wxTreeItemId& parent, size_t pos, const wxString& text, int image, int selImage,
+                              wxTreeItemData* data) override;
+    wxSize DoGetBestSize() const override;
+
+private:
+    struct Waiting {
+        wxString text;
+        int state = wxTREE_ITEMSTATE_NONE;
+    };
+    void OnPaint(wxPaintEvent& event);
+    void OnDeleteItem(wxTreeEvent& event);
+
+    std::unordered_map<void*, Waiting> m_waiting;
+    mutable bool m_bSizing = false;  // inside DoGetBestSize
+};
