@@ -85,12 +85,24 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
     if (s.size() > 0x7FFFFFF0u) throw std::bad_alloc();
     // the header off the 8-byte grid: the text's address then carries kArenaMark
     static_assert(kArenaMark == 4 && sizeof(Header) == 8);
+    // arena texts never change, so an equal short one already there serves
+    CTextArena::SharedSlot* slot = nullptr;
+    if (s.size() <= CTextArena::kShareLimit) {
+        bool found;
+        slot = arena.FindShared(s, found);
+        if (found) {
+            release(m_p);
+            m_p = slot->text;
+            return;
+        }
+    }
     Header* h = static_cast<Header*>(arena.AllocateOffGrid(sizeof(Header) + s.size() + 1));
     h->len = uint32_t(s.size());
     h->cap = uint32_t(s.size());
     char* p = reinterpret_cast<char*>(h + 1);
     std::memcpy(p, s.data(), s.size());
     p[s.size()] = '\0';
+    if (slot) slot->text = p;
     release(m_p);
     m_p = p;
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -20,6 +21,13 @@ void* MapBlock(size_t size) {
 }
 
 }  // namespace
+
+void CTextArena::FreeTable::operator()(SharedSlot* p) const noexcept { std::free(p); }
+
+bool CTextArena::MakeSharedTable() noexcept {
+    m_pShared.reset(static_cast<SharedSlot*>(std::calloc(size_t(1) << kSharedBits, sizeof(SharedSlot))));
+    return m_pShared != nullptr;
+}
 
 void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
@@ -49,6 +57,7 @@ void CTextArena::Release() noexcept {
         b = next;
     }
     m_pBlocks = nullptr;
+    m_pShared.reset();
     m_objects = Cursor();
     m_texts = Cursor();
     m_used = m_reserved = 0;
@@ -69,6 +78,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     m_used += other.m_used;
     m_reserved += other.m_reserved;
     other.m_pBlocks = nullptr;
+    other.m_pShared.reset();  // our own table serves on
     other.m_objects = Cursor();
     other.m_texts = Cursor();
     other.m_used = other.m_reserved = 0;

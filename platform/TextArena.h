@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 class CTextArena {
 public:
@@ -36,6 +38,32 @@ public:
     // live as long as this arena: for nodes read into a list of their own and
     // then spliced into this arena's list.
     void Adopt(CTextArena& other) noexcept;
+
+    // Equal short texts of a catalogue (units, currencies, codes, many
+    // feature values) are kept once: texts here never change, so they can be
+    // shared. A small table remembers the latest text of each slot; a text
+    // that misses is simply stored anew, so the table stays the same size
+    // however many distinct texts there are. Only texts of up to
+    // kShareLimit bytes take part: they fit in one word with their length,
+    // so a lookup is one compare, cheap enough for a read that has millions
+    // of them (longer texts repeat less and cost more to compare).
+    static constexpr size_t kShareLimit = 7;
+    struct SharedSlot {
+        uint64_t key;  // the text's bytes and its length in the top byte
+        char* text;    // as CString keeps it, after the 8-byte header
+    };
+    // The slot for s (at most kShareLimit bytes), or null (no table: nothing
+    // is shared). found: slot->text has exactly s's bytes; otherwise the
+    // caller stores s anew and puts its text in the slot.
+    SharedSlot* FindShared(std::string_view s, bool& found) noexcept {
+        uint64_t key = uint64_t(s.size()) << 56;
+        for (size_t i = 0; i < s.size(); ++i) key |= uint64_t(uint8_t(s[i])) << (8 * i);
+        if (!m_pShared && !MakeSharedTable()) return nullptr;
+        SharedSlot* slot = &m_pShared[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSharedBits)];
+        found = slot->key == key && slot->text;
+        slot->key = key;
+        return slot;
+    }
 
     bool IsEmpty() const noexcept { return m_pBlocks == nullptr; }
     // Bytes handed out, and bytes taken from the system.
@@ -66,7 +94,14 @@ private:
     }
     void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
 
+    static constexpr size_t kSharedBits = 12;  // 64 KB: stays in the processor's cache
+    bool MakeSharedTable() noexcept;
+    struct FreeTable {
+        void operator()(SharedSlot* p) const noexcept;
+    };
+
     Block* m_pBlocks = nullptr;  // every block, newest first
+    std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
     Cursor m_texts;
     size_t m_used = 0;

@@ -145,3 +145,45 @@ TEST(TextArena, CopiesMovesAndSwapsOfArenaTextsOutliveTheArena) {
     }
     EXPECT_EQ(other, "bleibt");
 }
+
+TEST(TextArena, EqualShortTextsShareOneCopyUntilTheArenaGoes) {
+    CTextArena arena;
+    const std::string longText(CTextArena::kShareLimit + 1, 'x');
+    CString a, b, c, d, e, f;
+    a.AssignIn(arena, "Kabel");
+    b.AssignIn(arena, "Kabel");
+    c.AssignIn(arena, "Kabe");  // a shorter text is another text
+    d.AssignIn(arena, longText);
+    e.AssignIn(arena, longText);
+    EXPECT_EQ(a.c_str(), b.c_str());
+    EXPECT_NE(a.c_str(), c.c_str());
+    EXPECT_EQ(c, "Kabe");
+    EXPECT_NE(d.c_str(), e.c_str()) << "long texts are stored each on its own";
+    const size_t used = arena.BytesUsed();
+    f.AssignIn(arena, "Kabel");
+    EXPECT_EQ(arena.BytesUsed(), used);
+
+    // a change of one of them is a heap copy of its own
+    a += " rot";
+    EXPECT_EQ(a, "Kabel rot");
+    EXPECT_EQ(b, "Kabel");
+    EXPECT_EQ(f, "Kabel");
+
+    // a released arena forgets its texts: the same text is stored anew
+    for (CString* s : {&b, &c, &d, &e, &f}) s->Empty();
+    arena.Release();
+    CString again;
+    again.AssignIn(arena, "Kabel");
+    EXPECT_EQ(again, "Kabel");
+    EXPECT_TRUE(arena.Contains(again.c_str()));
+
+    // texts of an adopted arena stay readable; the list's own keep being shared
+    CTextArena loaded;
+    CString fromLoad, more;
+    fromLoad.AssignIn(loaded, "Kabel");
+    arena.Adopt(loaded);
+    more.AssignIn(arena, "Kabel");
+    EXPECT_EQ(more.c_str(), again.c_str());
+    EXPECT_EQ(fromLoad, "Kabel");
+    EXPECT_TRUE(arena.Contains(fromLoad.c_str()));
+}

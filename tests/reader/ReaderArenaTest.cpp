@@ -50,3 +50,45 @@ TEST(ReaderArena, TextsReadSurviveUndoLoadsAndCopies) {
     Load(Store(c), c);
     EXPECT_EQ(Store(c), read);
 }
+
+// Equal texts of different articles share one arena copy, on reading and on
+// loading; editing the text of one article changes only that article.
+TEST(ReaderArena, EqualTextsOfArticlesAreSharedAndEditedAlone) {
+    auto product = [](const char* pid) {
+        return std::string("<PRODUCT>\n<SUPPLIER_PID>") + pid +
+               "</SUPPLIER_PID>\n<PRODUCT_DETAILS>\n<DESCRIPTION_SHORT>Kabel</DESCRIPTION_SHORT>\n"
+               "</PRODUCT_DETAILS>\n<PRODUCT_ORDER_DETAILS>\n<ORDER_UNIT>C62</ORDER_UNIT>\n"
+               "<CONTENT_UNIT>C62</CONTENT_UNIT>\n</PRODUCT_ORDER_DETAILS>\n</PRODUCT>\n";
+    };
+    readertest::Outcome o = readertest::ReadBytes(readertest::InNewCatalog(product("A") + product("B")));
+    ASSERT_EQ(o.result, 1) << o.Messages();
+    CSetCtrl& c = *o.catalog;
+    auto text = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_details.m_strDescriptionShort; };
+    auto unit = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_orderDetails.m_strOrderUnit; };
+    ASSERT_TRUE(o.Article("A") && o.Article("B"));
+    EXPECT_EQ(text("A").c_str(), text("B").c_str());
+    EXPECT_EQ(unit("A").c_str(), unit("B").c_str());
+    EXPECT_EQ(unit("A").c_str(), o.Article("B")->m_product.m_orderDetails.m_strContentUnit.c_str());
+
+    CSet copyOfB(*o.Article("B"));
+    text("A") += " rot";
+    unit("B").MakeLower();
+    EXPECT_EQ(text("A"), "Kabel rot");
+    EXPECT_EQ(text("B"), "Kabel");
+    EXPECT_EQ(unit("A"), "C62");
+    EXPECT_EQ(unit("B"), "c62");
+    EXPECT_EQ(copyOfB.m_product.m_orderDetails.m_strOrderUnit, "C62");
+
+    // the undo load keeps the edits apart and shares again what is equal
+    const std::vector<unsigned char> edited = Store(c);
+    Load(edited, c);
+    EXPECT_EQ(Store(c), edited);
+    EXPECT_EQ(text("A"), "Kabel rot");
+    EXPECT_EQ(text("B"), "Kabel");
+    EXPECT_EQ(unit("A"), "C62");
+    EXPECT_EQ(unit("A").c_str(), o.Article("A")->m_product.m_orderDetails.m_strContentUnit.c_str());
+    EXPECT_EQ(unit("B"), "c62");
+
+    c.ClearNodes();
+    EXPECT_EQ(copyOfB.m_product.m_details.m_strDescriptionShort, "Kabel");
+}
