@@ -44,24 +44,28 @@ public:
     // shared. A small table remembers the latest text of each slot; a text
     // that misses is simply stored anew, so the table stays the same size
     // however many distinct texts there are. Only texts of up to
-    // kShareLimit bytes take part: they fit in one word with their length,
-    // so a lookup is one compare, cheap enough for a read that has millions
+    // kShareLimit bytes take part: they fit in two words with their length,
+    // so a lookup is two compares, cheap enough for a read that has millions
     // of them (longer texts repeat less and cost more to compare).
-    static constexpr size_t kShareLimit = 7;
+    static constexpr size_t kShareLimit = 15;
     struct SharedSlot {
-        uint64_t key;  // the text's bytes and its length in the top byte
-        char* text;    // as CString keeps it, after the 8-byte header
+        uint64_t low;   // the text's first 8 bytes
+        uint64_t high;  // the next 7 and its length in the top byte
+        char* text;     // as CString keeps it, after the 8-byte header
     };
     // The slot for s (at most kShareLimit bytes), or null (no table: nothing
     // is shared). found: slot->text has exactly s's bytes; otherwise the
     // caller stores s anew and puts its text in the slot.
     SharedSlot* FindShared(std::string_view s, bool& found) noexcept {
-        uint64_t key = uint64_t(s.size()) << 56;
-        for (size_t i = 0; i < s.size(); ++i) key |= uint64_t(uint8_t(s[i])) << (8 * i);
+        uint64_t w[2] = {0, 0};
+        __builtin_memcpy(w, s.data(), s.size());
+        w[1] |= uint64_t(s.size()) << 56;
         if (!m_pShared && !MakeSharedTable()) return nullptr;
-        SharedSlot* slot = &m_pShared[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSharedBits)];
-        found = slot->key == key && slot->text;
-        slot->key = key;
+        const uint64_t h = (w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        SharedSlot* slot = &m_pShared[h >> (64 - kSharedBits)];
+        found = slot->low == w[0] && slot->high == w[1] && slot->text;
+        slot->low = w[0];
+        slot->high = w[1];
         return slot;
     }
 
@@ -94,7 +98,7 @@ private:
     }
     void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
 
-    static constexpr size_t kSharedBits = 12;  // 64 KB: stays in the processor's cache
+    static constexpr size_t kSharedBits = 12;  // 96 KB: stays in the processor's cache
     bool MakeSharedTable() noexcept;
     struct FreeTable {
         void operator()(SharedSlot* p) const noexcept;
