@@ -453,7 +453,8 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
             EXPECT_NE(text.find("katalog.xml validates\r\nXML data is valid"), std::string::npos)
                 << k.what << ": " << text;
         } else {
-            EXPECT_NE(text.find("katalog.xml:41: element PRICE_AMOUNT"), std::string::npos) << k.what << ": " << text;
+            EXPECT_NE(text.find("katalog.xml:41: Schemas validity error : Element '{"), std::string::npos);
+            EXPECT_NE(text.find("}PRICE_AMOUNT'"), std::string::npos) << k.what << ": " << text;
             EXPECT_EQ(text.find("XML data is valid"), std::string::npos) << k.what << ": " << text;
         }
     }

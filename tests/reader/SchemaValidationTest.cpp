@@ -217,10 +217,10 @@ TEST_F(SchemaValidation, ValidatorGetsAnArgumentVectorAndATimeLimit) {
     WriteFile(odd, "<A><B>1</B></A>");
 
     FakeValidator("for a in \"$@\"; do echo \"[$a]\"; done\n"
-                  "test -f \"$4\" && test -f \"$(dirname \"$4\")/sub/teil.xsd\" && echo schema-da");
+                  "test -f \"$5\" && test -f \"$(dirname \"$5\")/sub/teil.xsd\" && echo schema-da");
     CString messages;
     EXPECT_EQ(Validate(odd, messages), xmlcheck::kSchemaValid);
-    std::string expected = "[--noout]\r\n[--nonet]\r\n[--schema]\r\n[" + SchemaFolder() + "/GAEB_DA_XML.xsd]\r\n[" +
+    std::string expected = "[--stream]\r\n[--noout]\r\n[--nonet]\r\n[--schema]\r\n[" + SchemaFolder() + "/GAEB_DA_XML.xsd]\r\n[" +
                            odd + "]\r\nschema-da\r\nXML data is valid\r\n";
     EXPECT_EQ(messages.str(), "vorher" + std::string("\r\nÜberprüfung auf XML-Schema: "_ansi) + expected);
     EXPECT_FALSE(fs::exists(dir + "/pwned"));
@@ -275,15 +275,15 @@ TEST_F(SchemaValidation, ShippedArchiveChecksEachVersionAgainstItsSchema) {
         // the catalogue that run.sh opens must not greet a new user with schema errors
         {"the bundled sample", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/sample_catalog.xml"), nullptr},
         {"2005, the schema's own namespace", with(v2005, ns2005, "xmlns=\"http://www.bmecat.org/bmecat/2005fd\""), nullptr},
-        {"1.2 with a decimal comma", with(v12, "12.50", "12,50"), "catalog.xml:41: element PRICE_AMOUNT"},
+        {"1.2 with a decimal comma", with(v12, "12.50", "12,50"), "catalog.xml:41: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}PRICE_AMOUNT'"},
         {"1.2 article without its short description",
-         with(v12, "<DESCRIPTION_SHORT>Wechselschalter</DESCRIPTION_SHORT>", ""), "catalog.xml:32: element ARTICLE_DETAILS"},
+         with(v12, "<DESCRIPTION_SHORT>Wechselschalter</DESCRIPTION_SHORT>", ""), "catalog.xml:34: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}ARTICLE_DETAILS'"},
         {"2005 product without its number", with(v2005, "<SUPPLIER_PID>A-100</SUPPLIER_PID>", ""),
-         "catalog.xml:32: element PRODUCT_DETAILS"},
+         "catalog.xml:32: Schemas validity error : Element '{http://www.bmecat.org/bmecat/2005}PRODUCT_DETAILS'"},
         {"2005 order unit outside the code list", with(v2005, "<ORDER_UNIT>C62<", "<ORDER_UNIT>Stück<"),
-         "catalog.xml:36: element ORDER_UNIT"},
+         "catalog.xml:36: Schemas validity error : Element '{http://www.bmecat.org/bmecat/2005}ORDER_UNIT'"},
         {"2005 without a namespace is judged as 1.2", with(v2005, " " + ns2005, ""),
-         "catalog.xml:2: element BMECAT"},
+         "catalog.xml:2: Schemas validity error : Element 'BMECAT'"},
     };
     for (const Case& k : cases) {
         const std::string path = dir + "/catalog.xml";
