@@ -98,7 +98,9 @@ private:
     }
     void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
 
-    static constexpr size_t kSharedBits = 12;  // 96 KB: stays in the processor's cache
+    // 16,384 slots (384 KB): a larger table finds more repeats, which the peak memory
+    // of a large catalogue needs; a smaller one is a little faster to fill.
+    static constexpr size_t kSharedBits = 14;
     bool MakeSharedTable() noexcept;
     struct FreeTable {
         void operator()(SharedSlot* p) const noexcept;
