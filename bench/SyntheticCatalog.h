@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CatalogRoot.h"
 #include "model/catalogue.h"
 #include "platform/CodePage.h"
 
@@ -156,11 +157,7 @@ inline void FillArticle(C_BME_Product& p, long n, Rng& rng) {
 // Builds into an empty catalogue. Returns the ids of the groups articles go to.
 inline std::vector<CString> BuildCatalog(CSetCtrl& c, const Options& opt) {
     Rng rng(opt.seed);
-    CSet tmpl;
-    tmpl.Clear();
-    tmpl.m_nType = NODE_ROOT;
-    tmpl.m_strName = "Katalog";
-    c.AppendNodeCopy(nullptr, &tmpl);
+    bench::AddRoot(c);
     c.m_strVersion = "2005";
     c.m_strPictureFolder = "/home/user/Kataloge/Muster/";
     C_BME_Header& h = c.m_header;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/CatalogRoot.h"
 #include "bench/ExportRun.h"
 #include "bench/GenBmecat.h"
 #include "bench/Measure.h"
@@ -23,14 +24,6 @@ namespace {
 
 using bench::Now;
 using bench::StatusKb;
-
-void AddRoot(CSetCtrl& c) {
-    CSet root;
-    root.Clear();
-    root.m_nType = NODE_ROOT;
-    root.m_strName = "Katalog";
-    c.AppendNodeCopy(nullptr, &root);
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ int main(int argc, char** argv) {
     }
 
     CSetCtrl catalog;
-    AddRoot(catalog);
+    bench::AddRoot(catalog);
     CString messages;
     double tRead = Now();
     {

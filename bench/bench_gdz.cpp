@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CatalogRoot.h"
 #include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
 #include "model/SerializeGaebDatanorm.h"
@@ -32,9 +33,7 @@ using bench::StatusKb;
 
 CSetCtrl* CatalogueWithRoot() {
     auto* c = new CSetCtrl;
-    CSet* root = c->AppendNodeCopy(nullptr, nullptr);
-    root->m_nType = NODE_ROOT;
-    root->m_strName = "Katalog";
+    bench::AddRoot(*c);
     return c;
 }
 

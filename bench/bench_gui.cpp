@@ -30,6 +30,7 @@
 #include <wx/init.h>
 #include <wx/image.h>
 
+#include "bench/CatalogRoot.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "base/CProgressWnd.h"
@@ -71,11 +72,7 @@ void Show(CMainFrame* frame) {
 
 double ReadAlone(const std::string& path, int* pArticles) {
     CSetCtrl catalog;
-    CSet root;
-    root.Clear();
-    root.m_nType = NODE_ROOT;
-    root.m_strName = "Katalog";
-    catalog.AppendNodeCopy(nullptr, &root);
+    bench::AddRoot(catalog);
     CString messages;
     double t0 = Now();
     {

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/CatalogRoot.h"
 #include "GenBmecat.h"
 #include "Measure.h"
 #include "model/catalogue.h"
@@ -78,11 +79,7 @@ struct ChildResult {
 void ReadOnce(const std::string& path, ChildResult& r, bool first) {
     CString messages;
     CSetCtrl catalog;
-    CSet root;
-    root.Clear();
-    root.m_nType = NODE_ROOT;
-    root.m_strName = "Katalog";
-    catalog.AppendNodeCopy(nullptr, &root);
+    bench::AddRoot(catalog);
     double c0 = CpuSeconds(RUSAGE_SELF);
     auto t0 = std::chrono::steady_clock::now();
     int result;
