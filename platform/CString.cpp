@@ -92,8 +92,11 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         slot = arena.FindShared(s, found);
         if (found) {
             uintptr_t shared = reinterpret_cast<uintptr_t>(slot->text);
-            if (!(shared & 1)) {
-                // the first repeat: from now on the copy among the repeated texts serves
+            if (!(shared & 3)) {
+                // the first repeat shares the text where it first came
+                slot->text = reinterpret_cast<char*>(shared | 2);
+            } else if (!(shared & 1)) {
+                // the second: from now on the copy among the repeated texts serves
                 Header* h = static_cast<Header*>(arena.AllocateRepeated(sizeof(Header) + s.size() + 1));
                 h->len = h->cap = uint32_t(s.size());
                 char* p = reinterpret_cast<char*>(h + 1);
@@ -103,7 +106,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
                 slot->text = reinterpret_cast<char*>(shared);
             }
             release(m_p);
-            m_p = reinterpret_cast<char*>(shared & ~uintptr_t(1));
+            m_p = reinterpret_cast<char*>(shared & ~uintptr_t(3));
             return;
         }
     }
