@@ -62,12 +62,7 @@ char* CString::alloc(size_t cap) {
     return p;
 }
 
-void CString::release(char* p) noexcept {
-    if (!p) return;
-    Header* h = reinterpret_cast<Header*>(p) - 1;
-    // an arena text goes with its arena
-    if (!(reinterpret_cast<uintptr_t>(p) & kArenaMark)) std::free(h);
-}
+void CString::freeHeap(char* p) noexcept { std::free(reinterpret_cast<Header*>(p) - 1); }
 
 void CString::adoptCopy() noexcept {
     const size_t len = hdr()->len;
@@ -180,7 +175,6 @@ CString::CString(char ch, int repeat) : m_p(nullptr) {
 }
 CString::CString(std::string_view s) : m_p(nullptr) { assign(s.data(), s.size()); }
 CString::CString(const CString& o) : m_p(nullptr) { assign(o.c_str(), size_t(o.GetLength())); }
-CString::~CString() { release(m_p); }
 
 CString& CString::operator=(const CString& o) {
     if (this != &o) assign(o.c_str(), size_t(o.GetLength()));
@@ -208,10 +202,6 @@ CString& CString::operator=(std::string_view s) {
     return *this;
 }
 
-void CString::Empty() noexcept {
-    release(m_p);
-    m_p = nullptr;
-}
 
 char CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) return '\0';
