@@ -29,7 +29,34 @@ bool CTextArena::MakeSharedTable() noexcept {
     return m_pShared != nullptr;
 }
 
+namespace {
+// Room is made ready in steps of this size: the pages of one step are taken
+// from the system at once, which costs a third of taking them one by one as
+// they are first touched, and at most one step is taken before it is needed.
+constexpr size_t kReadyStep = size_t(256) << 10;
+constexpr uintptr_t kPage = 4096;
+
+// Makes [from, to) ready as far as the system can; returns the end made ready
+// (to; the block's end on a system that cannot do it).
+char* MakeReady(char* from, char* to, char* blockEnd) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    char* first = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(from) & ~(kPage - 1));
+    if (madvise(first, size_t(to - first), MADV_POPULATE_WRITE) == 0) return to;
+#endif
+    (void)from;
+    (void)to;
+    return blockEnd;
+}
+}  // namespace
+
 void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
+    if (c.end && size_t(c.blockEnd - c.pos) >= bytes) {
+        // the block has room beyond the part made ready: the next step of it
+        char* to = std::min(c.blockEnd, reinterpret_cast<char*>(
+            (reinterpret_cast<uintptr_t>(c.pos + bytes) + kReadyStep + kPage - 1) & ~(kPage - 1)));
+        c.end = MakeReady(c.end, to, c.blockEnd);
+        return Take(c, bytes, offset);
+    }
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
     const size_t need = sizeof(Block) + offset + bytes;
     const bool oversized = need > size;
@@ -45,7 +72,9 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     char* data = reinterpret_cast<char*>(b + 1) + offset;  // the block header keeps data on the 8-byte grid
     if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
     c.pos = data + bytes;
-    c.end = reinterpret_cast<char*>(b) + size;
+    c.blockEnd = reinterpret_cast<char*>(b) + size;
+    c.end = MakeReady(reinterpret_cast<char*>(b), std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep), c.blockEnd);
+    if (c.end < c.pos) c.end = c.blockEnd;
     if (!oversized) m_nextSize = std::min(kMaxBlock, size < kBlockStep ? kBlockStep : size * 2);
     return data;
 }

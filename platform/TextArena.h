@@ -121,7 +121,8 @@ private:
     // Where one kind of piece is handed out: the free room of its newest block.
     struct Cursor {
         char* pos = nullptr;
-        char* end = nullptr;
+        char* end = nullptr;       // end of the room made ready (see AllocateSlow)
+        char* blockEnd = nullptr;  // end of the block
     };
     void* Take(Cursor& c, size_t bytes, size_t offset) {
         bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor's place on (or off) the grid
