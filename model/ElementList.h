@@ -74,7 +74,12 @@ public:
     // Loading reads each record straight into the element this gives. With an
     // arena, a further element is made in it (only for lists that die before
     // the arena is released: those of the nodes of the arena's CSetCtrl).
-    T* AppendBlank(CTextArena* pArena = nullptr) {
+    T* AppendBlank(CTextArena* pArena = nullptr) { return Append(pArena, 0); }
+
+protected:
+    // AppendBlank, with the index made for `expected` further elements at
+    // once when it is first needed (a load knows the count of its list).
+    T* Append(CTextArena* pArena, uint32_t expected) {
         if (m_nCount <= 0) {
             FreeChain();
             self()->BlankFields();
@@ -86,7 +91,7 @@ public:
         if (!last) last = self();  // cannot happen while the index is intact
         // a new element is blank as made: texts empty, numbers 0, lists empty
         T* p = pArena ? new (pArena->Allocate(sizeof(T))) T : new T;
-        PushIndex(p, pArena != nullptr);
+        PushIndex(p, pArena != nullptr, expected);
         p->m_pNext = last->m_pNext;  // null: last is the tail
         last->m_pNext = p;
         ++m_nCount;
@@ -169,7 +174,7 @@ protected:
             if (n <= 0) return;
             ar.CheckCount(n, T::MinRecordBytes(nVersion));
             // a catalogue load makes the elements where it keeps their texts
-            for (int32_t i = 0; i < n; ++i) AppendBlank(ar.GetTextArena())->SerializeElement(ar, nVersion);
+            for (int32_t i = 0; i < n; ++i) Append(ar.GetTextArena(), uint32_t(n - 1))->SerializeElement(ar, nVersion);
         }
     }
 
@@ -187,10 +192,10 @@ private:
         else delete tagged;
     }
 
-    void PushIndex(T* p, bool inArena) {
+    void PushIndex(T* p, bool inArena, uint32_t expected) {
         T* tagged = inArena ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
         if (!m_pIndex || m_pIndex->size == m_pIndex->cap) {
-            uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : 4;
+            uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : (expected > 4 ? expected : 4);
             void* mem = std::realloc(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * cap);
             if (!mem) {
                 Destroy(tagged);
