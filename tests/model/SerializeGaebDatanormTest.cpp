@@ -14,6 +14,7 @@
 #include "model/FakeTree.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "model/TreeSelection.h"
+#include "model/WorkFile.h"
 #include "platform/CFile.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
@@ -346,6 +347,62 @@ TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
     BuildTreeView(read, &tree2, 9);
     ASSERT_EQ(s.WriteGdzFile((dir + "/zwei.gdz").c_str(), &tree2, read.m_pHead->m_hItem), 7);
     EXPECT_EQ(FileBytes(dir + "/zwei.gdz"), FileBytes(dir + "/eins.gdz"));
+}
+
+// The bytes of a file are pinned: a catalogue with every kind of node and
+// text lengths across the length prefix's steps (empty, short, 254/255 bytes,
+// beyond 64 KB) writes the same file, the same drag block and the same file
+// again when its texts come from a work file (kept in the text arena).
+TEST(GdzFile, BytesStayTheSame) {
+    auto fnv = [](const Bytes& b) {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    CSet* g1 = Node(list, NODE_GROUP, 1, "G1");
+    g1->m_pGroup->m_strGroupDescription = CString('d', 254);
+    g1->m_pGroup->m_strGroupOrder = "7";
+    FillArticle(Node(list, NODE_ARTICLE, 2, "a1")->m_product);
+    CSet* a2 = Node(list, NODE_ARTICLE, 2, "a2", 0);
+    a2->SetParentId("G1");
+    C_BME_Product_Price_Details* block = a2->m_product.m_priceDetails.AppendBlank();
+    block->m_priceList.AppendBlank()->m_dPriceAmount = -0.5;
+    CSet* a3 = Node(list, NODE_ARTICLE, 2, "a3");
+    a3->m_product.m_details.m_strDescriptionLong = CString('l', 255);
+    a3->m_product.m_udx.m_strManufacturerAcronym = CString('m', 70000);
+    a3->m_product.m_priceDetails.AppendBlank()->m_nDailyPrice = 1;  // a daily price without prices
+    a3->m_product.m_orderDetails.m_nNoCuPerOu = -3;
+    Node(list, NODE_GROUP, 1, "G2", 2);
+    Node(list, NODE_ARTICLE, 2, "b1")->SetParentId("G2");
+    list.m_pHead->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+
+    std::string dir = testenv::MakeTempDir("gdz");
+    CSerializeGaebDatanorm s;
+    ASSERT_EQ(s.WriteGdzFile((dir + "/baum.gdz").c_str(), &tree, list.m_pHead->m_hItem), 6) << "all but a2";
+    ASSERT_EQ(s.WriteGdzFile((dir + "/liste.gdz").c_str(), list.m_pHead), 6);
+    Bytes file = FileBytes(dir + "/baum.gdz");
+    EXPECT_EQ(file.size(), 71588u);
+    EXPECT_EQ(fnv(file), 971023459618277015u);
+    EXPECT_EQ(FileBytes(dir + "/liste.gdz"), file);
+
+    ScopedUi<ScriptedUi> ui;
+    TreeSelection selection;
+    selection.SelectSubtree(tree, list.m_pHead->m_hItem, FALSE);
+    Blocks blocks;
+    ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
+    EXPECT_EQ(fnv(blocks.blocks[CF_ARTICLE_RECORDS]), 14035993829716551327u);
+
+    SaveWorkFileAs((dir + "/katalog.pmw").c_str(), list);
+    CSetCtrl loaded;
+    ASSERT_EQ(LoadWorkFileFrom((dir + "/katalog.pmw").c_str(), loaded), WorkFileResult::ok);
+    FakeTree tree2;
+    BuildTreeView(loaded, &tree2, 9);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/geladen.gdz").c_str(), &tree2, loaded.m_pHead->m_hItem), 6);
+    EXPECT_EQ(FileBytes(dir + "/geladen.gdz"), file);
 }
 
 // A file or block that is cut short, has an unknown version or counts more
