@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <new>
 #include <utility>
@@ -143,24 +144,114 @@ void Take(T& to, T& from, bool move) {
     else to = from;
 }
 
+constexpr int kFields = 48;
+
+// The texts of one record by field number (index 0 and the number fields
+// unused); null is an empty text. Writing reads the texts where they are
+// kept, a record's own strings or a node's, so that no text is copied on
+// its way into the file.
+using TextFields = std::array<const CString*, kFields + 1>;
+
+const CString& TextAt(const TextFields& texts, int field) {
+    static const CString empty;
+    const CString* t = texts[size_t(field)];
+    return t ? *t : empty;
+}
+
+// The text fields of a record: where each of its strings goes in the file.
+template <class Record, class Slot>
+void RecordTextSlots(Record& r, std::array<Slot*, kFields + 1>& slots) {
+    slots = {};
+    slots[5] = &r.m_strNumber;
+    slots[6] = &r.m_strShortText;
+    slots[7] = &r.m_strLongText;
+    slots[8] = &r.m_strEan;
+    slots[9] = &r.m_strManufacturerName;
+    slots[10] = &r.m_strManufacturerPid;
+    slots[23] = &r.m_strOrderUnit;
+    slots[24] = &r.m_strContentUnit;
+    for (int i = 0; i < kPricesPerRecord; ++i) {
+        slots[size_t(27 + 2 * i)] = &r.m_strPriceType[i];
+        slots[size_t(28 + 2 * i)] = &r.m_strPriceCurrency[i];
+    }
+    slots[35] = &r.m_strParentId;
+    slots[36] = &r.m_strManufacturerTypeDescr;
+    slots[37] = &r.m_strSupplierAltPid;
+    slots[38] = &r.m_strErpGroupSupplier;
+    slots[40] = &r.m_strDiscountGroupManufacturer;
+    slots[41] = &r.m_strDiscountGroupSupplier;
+    slots[42] = &r.m_strGtin;
+    slots[48] = &r.m_strManufacturerAcronym;
+}
+
+// A node's record: its numbers go into numbers (a cleared record), its texts
+// are pointed at where the node keeps them.
+void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
+    texts = {};
+    numbers.m_nType = node.m_nType;
+    numbers.m_nLevel = node.m_nLevel;
+    numbers.m_nCheck = node.GetCheck();
+    texts[35] = &node.GetParentId();
+    switch (node.m_nType) {
+    case NODE_ROOT: texts[5] = &node.m_strName; break;
+    case NODE_GROUP:
+        if (node.m_pGroup)
+            for (const auto& row : kGroupTexts) texts[size_t(row.field)] = &row.node(*node.m_pGroup);
+        break;
+    case NODE_ARTICLE: {
+        C_BME_Product& p = node.m_product;
+        for (const auto& row : kArticleTexts) texts[size_t(row.field)] = &row.node(p);
+        MapRows(kArticleInts, p, numbers, Direction::ToRecord);
+        MapRows(kArticleDoubles, p, numbers, Direction::ToRecord);
+        if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
+            numbers.m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
+            for (int i = 0; i < kPricesPerRecord; ++i) {
+                const C_BME_Product_Price* price = block->m_priceList.GetAt(i);
+                if (!price) break;
+                numbers.m_dPrice[i] = price->m_dPriceAmount;
+                numbers.m_nHasPrice[i] = 1;
+                texts[size_t(27 + 2 * i)] = &price->m_strPriceType;
+                texts[size_t(28 + 2 * i)] = &price->m_strPriceCurrency;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// Writes the 48 fields in file order: the numbers of r, the texts of texts.
+// Every record written carries the fields of version 2.
+void StoreFields(CArchive& ar, const GdzRecord& r, const TextFields& t) {
+    auto text = [&t](int field) -> const CString& { return TextAt(t, field); };
+    ar << r.m_nType << r.m_nLevel << r.m_nCheck << r.m_nDailyPrice;
+    for (int f = 5; f <= 10; ++f) ar << text(f);
+    ar << r.m_nContentUnits << r.m_nPriceQuantity;
+    for (int i = 0; i < kPricesPerRecord; ++i) ar << r.m_dPrice[i] << r.m_nHasPrice[i];
+    ar << r.m_dQuantityMin << r.m_nField22 << text(23) << text(24) << r.m_nField25 << r.m_nField26;
+    for (int f = 27; f <= 38; ++f) ar << text(f);
+    ar << r.m_nField39 << text(40) << text(41);
+    ar << text(42) << r.m_dNetWeight << r.m_dNetLength << r.m_dNetWidth << r.m_dNetDepth << r.m_dQuantityInterval
+       << text(48);
+}
+
+// A node's record written straight from the node.
+void StoreNode(CArchive& ar, CSet& node) {
+    GdzRecord numbers;
+    TextFields texts;
+    NodeFields(node, numbers, texts);
+    StoreFields(ar, numbers, texts);
+}
+
 }  // namespace
 
 // ---- record -----------------------------------------------------------------------------------
 
 void GdzRecord::Serialize(CArchive& ar, int nVersion) {
     if (ar.IsStoring()) {
-        ar << m_nType << m_nLevel << m_nCheck << m_nDailyPrice;
-        ar << m_strNumber << m_strShortText << m_strLongText << m_strEan << m_strManufacturerName
-           << m_strManufacturerPid;
-        ar << m_nContentUnits << m_nPriceQuantity;
-        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_dPrice[i] << m_nHasPrice[i];
-        ar << m_dQuantityMin << m_nField22 << m_strOrderUnit << m_strContentUnit << m_nField25 << m_nField26;
-        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_strPriceType[i] << m_strPriceCurrency[i];
-        ar << m_strParentId << m_strManufacturerTypeDescr << m_strSupplierAltPid << m_strErpGroupSupplier
-           << m_nField39 << m_strDiscountGroupManufacturer << m_strDiscountGroupSupplier;
-        // every record written carries the fields of version 2
-        ar << m_strGtin << m_dNetWeight << m_dNetLength << m_dNetWidth << m_dNetDepth << m_dQuantityInterval
-           << m_strManufacturerAcronym;
+        TextFields texts;
+        RecordTextSlots(*this, texts);
+        StoreFields(ar, *this, texts);
         return;
     }
     ar >> m_nType >> m_nLevel >> m_nCheck >> m_nDailyPrice;
@@ -193,35 +284,12 @@ size_t GdzRecord::MinBytes(int nVersion) {
 
 void GdzRecord::FillFrom(CSet& node) {
     Clear();
-    m_nType = node.m_nType;
-    m_nLevel = node.m_nLevel;
-    m_nCheck = node.GetCheck();
-    m_strParentId = node.GetParentId();
-    switch (node.m_nType) {
-    case NODE_ROOT: m_strNumber = node.m_strName; break;
-    case NODE_GROUP:
-        if (node.m_pGroup) MapRows(kGroupTexts, *node.m_pGroup, *this, Direction::ToRecord);
-        break;
-    case NODE_ARTICLE: {
-        C_BME_Product& p = node.m_product;
-        MapRows(kArticleTexts, p, *this, Direction::ToRecord);
-        MapRows(kArticleInts, p, *this, Direction::ToRecord);
-        MapRows(kArticleDoubles, p, *this, Direction::ToRecord);
-        if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
-            m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
-            for (int i = 0; i < kPricesPerRecord; ++i) {
-                const C_BME_Product_Price* price = block->m_priceList.GetAt(i);
-                if (!price) break;
-                m_dPrice[i] = price->m_dPriceAmount;
-                m_nHasPrice[i] = 1;
-                m_strPriceType[i] = price->m_strPriceType;
-                m_strPriceCurrency[i] = price->m_strPriceCurrency;
-            }
-        }
-        break;
-    }
-    default: break;
-    }
+    TextFields texts;
+    NodeFields(node, *this, texts);
+    std::array<CString*, kFields + 1> slots;
+    RecordTextSlots(*this, slots);
+    for (int f = 1; f <= kFields; ++f)
+        if (slots[size_t(f)] && texts[size_t(f)]) *slots[size_t(f)] = *texts[size_t(f)];
 }
 
 void GdzRecord::FillNode(CSet& node) const { const_cast<GdzRecord*>(this)->ApplyTo(node, false); }
@@ -288,9 +356,12 @@ CString RecordLimitMessage(int limit, int selected) {
 
 BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion) {
     CSet* node = pTree && hItem ? pTree->GetItemData(hItem) : nullptr;
-    if (node) FillFrom(*node);
-    else Clear();
-    Serialize(ar, nVersion);
+    if (node) {
+        StoreNode(ar, *node);
+    } else {
+        Clear();
+        Serialize(ar, nVersion);
+    }
     return TRUE;
 }
 
@@ -301,10 +372,7 @@ void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit,
         if (pTree && !p->m_hItem) continue;  // a node the tree does not show
         if (!bAll && p->GetCheck() == 0) continue;
         ++*pnCount;
-        if (ar && *pnCount < nLimit) {
-            FillFrom(*p);
-            Serialize(*ar, m_nVersion);
-        }
+        if (ar && *pnCount < nLimit) StoreNode(*ar, *p);
     }
 }
 
@@ -341,8 +409,7 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
         CArchive ar(&file, CArchive::store);
         ar << int32_t(m_nVersion) << int32_t(count);
         if (rootCounts) {
-            FillFrom(*pRoot);
-            Serialize(ar, m_nVersion);
+            StoreNode(ar, *pRoot);
             written = 1;
         }
         WalkSubtree(&ar, &written, count + 1, pTree, pRoot, FALSE);
