@@ -235,6 +235,23 @@ void StoreFields(CArchive& ar, const GdzRecord& r, const TextFields& t) {
        << text(48);
 }
 
+// Asks for the texts a node's record will read, so that they are on their
+// way while the node before it is written: they lie anywhere in the heap.
+void PrefetchTexts(CSet& node) {
+    auto fetch = [](const CString& text) { __builtin_prefetch(text.c_str()); };
+    fetch(node.GetParentId());
+    if (node.m_nType == NODE_ARTICLE) {
+        C_BME_Product& p = node.m_product;
+        for (const auto& row : kArticleTexts) fetch(row.node(p));
+        if (const C_BME_Product_Price* price = p.m_priceDetails.m_priceList.GetAt(0)) {
+            fetch(price->m_strPriceType);
+            fetch(price->m_strPriceCurrency);
+        }
+    } else if (node.m_nType == NODE_GROUP && node.m_pGroup) {
+        for (const auto& row : kGroupTexts) fetch(row.node(*node.m_pGroup));
+    }
+}
+
 // A node's record written straight from the node.
 void StoreNode(CArchive& ar, CSet& node) {
     GdzRecord numbers;
@@ -369,6 +386,16 @@ void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit,
                                          BOOL bAll) {
     if (!pParent) return;
     for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
+        // The nodes lie anywhere in the heap: while this one is written, the
+        // one after the next is fetched and the texts of the next one (asked
+        // for the round before, so it is there by now) are.
+        if (ar && p->m_pNext) {
+            if (const CSet* after = p->m_pNext->m_pNext) {
+                const char* bytes = reinterpret_cast<const char*>(after);
+                for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(bytes + line);
+            }
+            PrefetchTexts(*p->m_pNext);
+        }
         if (pTree && !p->m_hItem) continue;  // a node the tree does not show
         if (!bAll && p->GetCheck() == 0) continue;
         ++*pnCount;
@@ -401,8 +428,12 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
     CSafeFile file;
     if (!file.OpenFor(strPath)) return -1;
     const bool rootCounts = pRoot && pRoot->GetCheck() != 0;
+    // The head's count goes into a file once the records are written: one
+    // walk over the nodes instead of two. A pipe or a device cannot go back,
+    // so there the nodes are counted first.
+    const bool countFirst = file.IsInPlace();
     int count = rootCounts ? 1 : 0;
-    WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
+    if (countFirst) WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
 
     int written = 0;
     {
@@ -412,8 +443,14 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
             StoreNode(ar, *pRoot);
             written = 1;
         }
-        WalkSubtree(&ar, &written, count + 1, pTree, pRoot, FALSE);
+        WalkSubtree(&ar, &written, countFirst ? count + 1 : INT_MAX, pTree, pRoot, FALSE);
         ar.Close();
+    }
+    if (!countFirst && written != count) {
+        unsigned char head[4];
+        for (int i = 0; i < 4; ++i) head[i] = static_cast<unsigned char>(uint32_t(written) >> (8 * i));
+        file.Seek(4, CFile::begin);
+        file.Write(head, sizeof head);
     }
     file.Commit();
     return written;

@@ -3,12 +3,16 @@
 // the file of the checked items, reading files and blocks back (also damaged
 // ones), inserting records into the catalogue, and the blocks of a drag.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/FakeTree.h"
@@ -388,6 +392,25 @@ TEST(GdzFile, BytesStayTheSame) {
     EXPECT_EQ(file.size(), 71588u);
     EXPECT_EQ(fnv(file), 971023459618277015u);
     EXPECT_EQ(FileBytes(dir + "/liste.gdz"), file);
+
+    // a pipe cannot go back to the head: the same bytes arrive there
+    const std::string fifo = dir + "/pipe.gdz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+    Bytes piped;
+    std::thread reader([&] {
+        unsigned char buf[4096];
+        ssize_t n;
+        while ((n = ::read(readEnd, buf, sizeof buf)) > 0) piped.insert(piped.end(), buf, buf + n);
+    });
+    int written = 0;
+    EXPECT_NO_THROW(written = s.WriteGdzFile(fifo.c_str(), list.m_pHead));
+    reader.join();
+    EXPECT_EQ(written, 6);
+    ::close(readEnd);
+    EXPECT_EQ(piped, file);
 
     ScopedUi<ScriptedUi> ui;
     TreeSelection selection;
