@@ -124,24 +124,26 @@ constexpr GroupRow<CString> kGroupTexts[] = {
 
 constexpr int kPricesPerRecord = 4;
 
-enum class Direction { ToRecord, ToNode, MoveToNode };
-
-// Node to record or back, for every row of a table.
-template <class Row, class Node>
-void MapRows(const Row& rows, Node& node, GdzRecord& record, Direction dir) {
-    for (const auto& row : rows) {
-        auto& n = row.node(node);
-        auto& r = record.*row.record;
-        if (dir == Direction::ToRecord) r = n;
-        else if (dir == Direction::ToNode) n = r;
-        else n = std::move(r);
-    }
+// A record's value into a node: texts into the arena when there is one.
+template <class T>
+void Take(T& to, const T& from, CTextArena*) {
+    to = from;
+}
+void Take(CString& to, const CString& from, CTextArena* arena) {
+    if (arena) to.AssignIn(*arena, from.view());
+    else to = from;
 }
 
-template <class T>
-void Take(T& to, T& from, bool move) {
-    if (move) to = std::move(from);
-    else to = from;
+// Node to record, for every row of a table.
+template <class Row, class Node>
+void RowsToRecord(const Row& rows, Node& node, GdzRecord& record) {
+    for (const auto& row : rows) record.*row.record = row.node(node);
+}
+
+// Record to node, for every row of a table.
+template <class Row, class Node>
+void RowsToNode(const Row& rows, Node& node, const GdzRecord& record, CTextArena* arena) {
+    for (const auto& row : rows) Take(row.node(node), record.*row.record, arena);
 }
 
 constexpr int kFields = 48;
@@ -201,8 +203,8 @@ void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
     case NODE_ARTICLE: {
         C_BME_Product& p = node.m_product;
         for (const auto& row : kArticleTexts) texts[size_t(row.field)] = &row.node(p);
-        MapRows(kArticleInts, p, numbers, Direction::ToRecord);
-        MapRows(kArticleDoubles, p, numbers, Direction::ToRecord);
+        RowsToRecord(kArticleInts, p, numbers);
+        RowsToRecord(kArticleDoubles, p, numbers);
         if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
             numbers.m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
             for (int i = 0; i < kPricesPerRecord; ++i) {
@@ -309,40 +311,39 @@ void GdzRecord::FillFrom(CSet& node) {
         if (slots[size_t(f)] && texts[size_t(f)]) *slots[size_t(f)] = *texts[size_t(f)];
 }
 
-void GdzRecord::FillNode(CSet& node) const { const_cast<GdzRecord*>(this)->ApplyTo(node, false); }
+void GdzRecord::FillNode(CSet& node) const { ApplyTo(node, nullptr); }
 
-void GdzRecord::MoveToNode(CSet& node) { ApplyTo(node, true); }
+void GdzRecord::FillNodeIn(CSet& node, CTextArena& arena) const { ApplyTo(node, &arena); }
 
-void GdzRecord::ApplyTo(CSet& node, bool move) {
-    const Direction dir = move ? Direction::MoveToNode : Direction::ToNode;
+void GdzRecord::ApplyTo(CSet& node, CTextArena* arena) const {
     node.m_nType = m_nType;
     // only groups and the root are partly checked; whatever else a file says
     // is checked or not
     node.SetCheck(m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1));
     node.SetParentId(m_strParentId);
     switch (m_nType) {
-    case NODE_ROOT: Take(node.m_strName, m_strNumber, move); break;
+    case NODE_ROOT: Take(node.m_strName, m_strNumber, arena); break;
     case NODE_GROUP:
         if (!node.m_pGroup) node.m_pGroup = new C_BME_Class_Group;
         node.m_pGroup->Clear();
-        MapRows(kGroupTexts, *node.m_pGroup, *this, dir);
+        RowsToNode(kGroupTexts, *node.m_pGroup, *this, arena);
         break;
     case NODE_ARTICLE: {
         C_BME_Product& p = node.m_product;
-        MapRows(kArticleTexts, p, *this, dir);
-        MapRows(kArticleInts, p, *this, dir);
-        MapRows(kArticleDoubles, p, *this, dir);
+        RowsToNode(kArticleTexts, p, *this, arena);
+        RowsToNode(kArticleInts, p, *this, arena);
+        RowsToNode(kArticleDoubles, p, *this, arena);
         bool anyPrice = false;
         for (int i = 0; i < kPricesPerRecord; ++i) anyPrice = anyPrice || m_nHasPrice[i];
         if (anyPrice || m_nDailyPrice) {
-            C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank();
+            C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank(arena);
             block->m_nDailyPrice = m_nDailyPrice ? 1 : 0;
             for (int i = 0; i < kPricesPerRecord; ++i) {
                 if (!m_nHasPrice[i]) continue;
-                C_BME_Product_Price* price = block->m_priceList.AppendBlank();
+                C_BME_Product_Price* price = block->m_priceList.AppendBlank(arena);
                 price->m_dPriceAmount = m_dPrice[i];
-                Take(price->m_strPriceType, m_strPriceType[i], move);
-                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], move);
+                Take(price->m_strPriceType, m_strPriceType[i], arena);
+                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], arena);
             }
         }
         break;
@@ -533,7 +534,8 @@ BOOL CSerializeGaebDatanorm::FreeTransferData(ITransferData* pData) {
 
 // ---- reading and importing -------------------------------------------------------------------------
 
-std::vector<GdzRecord> ReadGdzRecords(CArchive& ar) {
+std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
+    CArchive::TextArenaScope scope(ar, texts);
     int32_t version = 0, count = 0;
     ar >> version >> count;
     if (version < 1 || version > kGdzVersion || count < 0) throw CArchiveException(CArchiveException::badSchema);
@@ -550,7 +552,15 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
     return ReadGdzRecords(ar);
 }
 
-int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records) {
+int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget) {
+    // the records are read only to be copied into the nodes: their texts need
+    // no heap blocks of their own
+    CTextArena texts;
+    const std::vector<GdzRecord> records = ReadGdzRecords(ar, &texts);
+    return ImportGdzRecords(list, pTree, pTarget, records);
+}
+
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records) {
     if (!pTarget) return 0;
     // an article holds no nodes of its own: what is dropped on it goes beside it
     const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->m_nLevel > 0;
@@ -566,9 +576,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vecto
     std::vector<HTREEITEM> lastItemAt;  // the item inserted last at each depth below the target
 
     int firstLevel = 0, prevDepth = -1, inserted = 0;
-    CSet proto;
-    proto.Clear();
-    for (GdzRecord& r : records) {
+    for (const GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
         if (prevDepth < 0) firstLevel = r.m_nLevel;
         int64_t depth = int64_t(r.m_nLevel) - firstLevel;
@@ -580,10 +588,9 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vecto
         // the new node is filled where it stands: a node just appended has not
         // been seen by a lookup yet, and copying a filled node would cost as
         // much again
-        proto.m_nType = r.m_nType;
-        proto.m_nLevel = baseLevel + int(depth);
-        CSet* node = list.AppendNodeCopy(after, &proto);
-        r.MoveToNode(*node);
+        CSet* node = list.AppendNodeCopy(after, nullptr);
+        node->m_nLevel = baseLevel + int(depth);
+        r.FillNodeIn(*node, list.TextArena());
         if (withItems) {
             const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
             HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),

@@ -419,6 +419,19 @@ TEST(GdzFile, BytesStayTheSame) {
     ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
     EXPECT_EQ(fnv(blocks.blocks[CF_ARTICLE_RECORDS]), 14035993829716551327u);
 
+    // read and imported (the records' texts kept only while they are read),
+    // the nodes give the same records back
+    CSetCtrl imported;
+    Node(imported, NODE_ROOT, 0, "R");
+    {
+        CFile in((dir + "/baum.gdz").c_str(), CFile::modeRead);
+        CArchive ar(&in, CArchive::load);
+        ASSERT_EQ(ReadAndImportGdz(ar, imported, nullptr, imported.m_pHead), 5);
+    }
+    ASSERT_EQ(s.WriteGdzFile((dir + "/importiert.gdz").c_str(), imported.m_pHead), 6);
+    std::vector<GdzRecord> original = ReadGdzBlock(file), again = ReadFile(dir + "/importiert.gdz");
+    for (size_t i = 1; i < original.size(); ++i) EXPECT_EQ(RecordBytes(again[i]), RecordBytes(original[i])) << i;
+
     SaveWorkFileAs((dir + "/katalog.pmw").c_str(), list);
     CSetCtrl loaded;
     ASSERT_EQ(LoadWorkFileFrom((dir + "/katalog.pmw").c_str(), loaded), WorkFileResult::ok);
