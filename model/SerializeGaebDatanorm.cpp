@@ -161,29 +161,17 @@ const CString& TextAt(const TextFields& texts, int field) {
 }
 
 // The text fields of a record: where each of its strings goes in the file.
-template <class Record, class Slot>
-void RecordTextSlots(Record& r, std::array<Slot*, kFields + 1>& slots) {
+// An article's rows name every text besides the prices and the parent id
+// (a group's and the root's are among them).
+template <class Slot>
+void RecordTextSlots(GdzRecord& r, std::array<Slot*, kFields + 1>& slots) {
     slots = {};
-    slots[5] = &r.m_strNumber;
-    slots[6] = &r.m_strShortText;
-    slots[7] = &r.m_strLongText;
-    slots[8] = &r.m_strEan;
-    slots[9] = &r.m_strManufacturerName;
-    slots[10] = &r.m_strManufacturerPid;
-    slots[23] = &r.m_strOrderUnit;
-    slots[24] = &r.m_strContentUnit;
+    for (const auto& row : kArticleTexts) slots[size_t(row.field)] = &(r.*row.record);
     for (int i = 0; i < kPricesPerRecord; ++i) {
         slots[size_t(27 + 2 * i)] = &r.m_strPriceType[i];
         slots[size_t(28 + 2 * i)] = &r.m_strPriceCurrency[i];
     }
     slots[35] = &r.m_strParentId;
-    slots[36] = &r.m_strManufacturerTypeDescr;
-    slots[37] = &r.m_strSupplierAltPid;
-    slots[38] = &r.m_strErpGroupSupplier;
-    slots[40] = &r.m_strDiscountGroupManufacturer;
-    slots[41] = &r.m_strDiscountGroupSupplier;
-    slots[42] = &r.m_strGtin;
-    slots[48] = &r.m_strManufacturerAcronym;
 }
 
 // A node's record: its numbers go into numbers (a cleared record), its texts
