@@ -24,8 +24,9 @@
 //
 //   bench_workfile --profile save|load K PATH
 //
-// only loads the work file PATH and then saves it K times, or loads it K more
-// times, for a profiler; prints the mean, the best and the user time.
+// only loads the work file PATH (or reads the BMEcat file PATH, *.xml) and then
+// saves it K times, or loads it K more times, for a profiler; prints the mean,
+// the best and the user time.
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -157,7 +158,16 @@ double FreshTouch(long kb) {
 
 int Profile(const std::string& what, int times, const std::string& path) {
     CSetCtrl catalog;
-    if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) return 1;
+    if (EndsWith(path, ".xml")) {
+        // a catalogue as a user has it after opening the BMEcat file
+        CBMECatRead reader;
+        CString messages;
+        reader.ReadCatalog(CString(path.c_str()), &catalog, &messages);
+        if (catalog.m_nCount == 0) return 1;
+        std::fprintf(stderr, "read %s\n", path.c_str());
+    } else if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) {
+        return 1;
+    }
     double total = 0, cpu = 0, best = 1e30;
     // user time only: what the program's own code costs, without the
     // kernel's work for fresh pages and the file

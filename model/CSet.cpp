@@ -1,8 +1,13 @@
 #include "model/CSet.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -27,10 +32,10 @@ constexpr uint8_t kCountChecked = 4;  // counted as an article with a check mark
 CSet::CSet(const CSet& o)
     : m_nLevel(o.m_nLevel),
       m_nType(o.m_nType),
+      m_nCheck(o.m_nCheck),
       m_strName(o.m_strName),
       m_product(o.m_product),
-      m_strParentId(o.m_strParentId),
-      m_nCheck(o.m_nCheck) {
+      m_strParentId(o.m_strParentId) {
     if (o.m_nType == NODE_GROUP) m_pGroup = o.m_pGroup ? new C_BME_Class_Group(*o.m_pGroup) : new C_BME_Class_Group;
 }
 
@@ -876,14 +881,175 @@ void CSetCtrl::Serialize(CArchive& ar, int nVersion) {
     else LoadCatalog(ar, nVersion, false);
 }
 
+namespace {
+
+// Saving a large catalogue is mostly waiting for memory: each node's fields,
+// elements and texts lie in places of their own, and one thread fetches them
+// one by one. So the list is cut into runs of nodes that several threads each
+// write into a buffer of their own, while this thread hands the buffers to the
+// archive in list order. Only a few runs are in flight at once, so the extra
+// memory stays at a few megabytes whatever the size of the catalogue. The
+// nodes are only read meanwhile: nothing is dispatched while the catalogue is
+// saved (see CatalogProgress).
+class ParallelStore {
+public:
+    static constexpr int kRunNodes = 256;     // nodes per run: some 250 KB of a typical catalogue
+    static constexpr int kMinNodes = 4 * kRunNodes;
+
+    // Threads to write with besides the calling one; 0: write in this thread.
+    static int Workers(int32_t count) {
+        if (count < kMinNodes) return 0;
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (cores < 2) return 0;
+        return int(std::min(cores - 1, 6u));
+    }
+
+    ParallelStore(int nVersion, int workers) : m_nVersion(nVersion), m_nWindow(4 * workers) {
+        try {
+            for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~ParallelStore() { Stop(); }
+
+    // Called by this thread as it walks the list: the next run starts here.
+    void AddRun(CSet* first, int nodes) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_runs.push_back(Run{first, nodes, {}, nullptr, false});
+        m_wake.notify_one();
+    }
+    // No further runs.
+    void EndRuns() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bAllAdded = true;
+        m_wake.notify_all();
+    }
+    size_t RunCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_runs.size();
+    }
+    // Waits for run k and writes it to ar; rethrows what its writer threw.
+    void WriteRun(size_t k, CArchive& ar) {
+        std::vector<unsigned char> bytes;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_done.wait(lock, [&] { return m_runs[k].ready; });
+            if (m_runs[k].error) std::rethrow_exception(m_runs[k].error);
+            bytes.swap(m_runs[k].bytes);
+            m_nWritten = k + 1;
+            m_wake.notify_all();
+        }
+        ar.Write(bytes.data(), bytes.size());
+    }
+
+private:
+    struct Run {
+        CSet* first;
+        int nodes;
+        std::vector<unsigned char> bytes;
+        std::exception_ptr error;
+        bool ready;
+    };
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] {
+                return m_bStop || (m_nNext < m_runs.size() && m_nNext < m_nWritten + m_nWindow) ||
+                       (m_bAllAdded && m_nNext >= m_runs.size());
+            });
+            if (m_bStop || m_nNext >= m_runs.size()) return;
+            // runs never move: the vector may grow meanwhile, so keep the index
+            const size_t k = m_nNext++;
+            CSet* first = m_runs[k].first;
+            const int nodes = m_runs[k].nodes;
+            lock.unlock();
+            std::vector<unsigned char> bytes;
+            std::exception_ptr error;
+            try {
+                CMemFile file;
+                {
+                    CArchive out(&file, CArchive::store, 64 * 1024);
+                    CSet* p = first;
+                    for (int i = 0; i < nodes; ++i, p = p->m_pNext) {
+                        if (p->m_pNext) {
+                            const char* next = reinterpret_cast<const char*>(p->m_pNext);
+                            for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(next + line);
+                        }
+                        p->Serialize(out, m_nVersion);
+                    }
+                    out.Close();
+                }
+                bytes = file.Detach();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_runs[k].bytes.swap(bytes);
+            m_runs[k].error = error;
+            m_runs[k].ready = true;
+            m_done.notify_all();
+        }
+    }
+
+    void Stop() noexcept {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+            m_wake.notify_all();
+        }
+        for (std::thread& t : m_threads)
+            if (t.joinable()) t.join();
+        m_threads.clear();
+    }
+
+    const int m_nVersion;
+    const size_t m_nWindow;  // runs taken but not yet written, at most
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // for the writer threads
+    std::condition_variable m_done;  // for this thread
+    std::deque<Run> m_runs;          // a deque: runs keep their place as more are added
+    size_t m_nNext = 0;              // first run no thread has taken
+    size_t m_nWritten = 0;           // runs handed to the archive
+    bool m_bAllAdded = false;
+    bool m_bStop = false;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
 void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
     {
         CatalogProgress progress(IsNamedFile(ar) ? "Daten werden in Datei gespeichert "
                                                  : "Daten werden in UnDo-Puffer gespeichert ");
         int32_t count = m_nCount > 0 ? m_nCount : 0;
         ar << m_strVersion << m_strPictureFolder << count;
+        int32_t i = 0;
         CSet* p = m_pHead;
-        for (int32_t i = 0; i < count; ++i) {
+        if (const int workers = ParallelStore::Workers(count)) {
+            ParallelStore store(nVersion, workers);
+            // the runs as far as the chain reaches; a chain shorter than the
+            // count goes on below with blank nodes
+            while (p && i < count) {
+                CSet* first = p;
+                int nodes = 0;
+                while (p && i < count && nodes < ParallelStore::kRunNodes) {
+                    p = p->m_pNext;
+                    ++nodes;
+                    ++i;
+                }
+                store.AddRun(first, nodes);
+            }
+            store.EndRuns();
+            const size_t runs = store.RunCount();
+            for (size_t k = 0; k < runs; ++k) {
+                store.WriteRun(k, ar);
+                progress.SetPos(int(int64_t(k + 1) * ParallelStore::kRunNodes * 100 / count));
+            }
+        }
+        for (; i < count; ++i) {
             if (p) {
                 // The nodes lie anywhere in the heap: fetching the next one
                 // while this one is written hides most of the wait for it.
@@ -918,7 +1084,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     CTextArena loadArena;
     CSet* first = nullptr;
     CSet* last = nullptr;
-    int32_t read = 0;
+    int32_t read = 0, articles = 0, checkedArticles = 0;
     struct Guard {
         CSet*& first;
         ~Guard() {
@@ -951,6 +1117,12 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
             ++read;
             p->Serialize(ar, nVersion);
             p->m_hItem = nullptr;
+            // counted now, while the node is in the cache; the counts take
+            // them only once the whole stream was read
+            const uint8_t bits = CountBits(p);
+            p->m_nCounted = bits;
+            if (bits & kCountArticle) ++articles;
+            if (bits & kCountChecked) ++checkedArticles;
             if (i % 100 == 0) progress.SetPos(int(int64_t(i) * 100 / count));
         }
     }
@@ -965,7 +1137,8 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         else m_pHead = first;
         m_pTail = last;
         m_nCount += read;
-        for (CSet* p = first; p; p = p->m_pNext) CountIn(p);
+        m_nArticles += articles;
+        m_nCheckedArticles += checkedArticles;
     }
     first = nullptr;  // owned by the list now
     m_textArena.Adopt(loadArena);

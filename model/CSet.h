@@ -57,6 +57,15 @@ public:
     int32_t m_nLevel = 0;            // 0 root, 1 below it, ...
     HTREEITEM m_hItem = nullptr;     // the node's tree item, null while it has none
     int32_t m_nType = 0;             // NODE_*
+
+private:
+    // Next to the type: the selection count reads both of every node.
+    int32_t m_nCheck = 1;            // see GetCheck
+    // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
+    // recorded when it was counted, so that taking it out is exact.
+    uint8_t m_nCounted = 0;
+
+public:
     CString m_strName;               // item text on insertion ("Katalog" for the root)
     C_BME_Product m_product;         // article data; filled only in article nodes
     C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
@@ -69,10 +78,6 @@ public:
 
 private:
     CString m_strParentId;           // see GetParentId
-    int32_t m_nCheck = 1;            // see GetCheck
-    // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
-    // recorded when it was counted, so that taking it out is exact.
-    uint8_t m_nCounted = 0;
 
     friend class CSetCtrl;
     // The list this node is linked into (set and cleared by CSetCtrl), so that

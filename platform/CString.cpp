@@ -91,8 +91,19 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         bool found;
         slot = arena.FindShared(s, found);
         if (found) {
+            uintptr_t shared = reinterpret_cast<uintptr_t>(slot->text);
+            if (!(shared & 1)) {
+                // the first repeat: from now on the copy among the repeated texts serves
+                Header* h = static_cast<Header*>(arena.AllocateRepeated(sizeof(Header) + s.size() + 1));
+                h->len = h->cap = uint32_t(s.size());
+                char* p = reinterpret_cast<char*>(h + 1);
+                std::memcpy(p, s.data(), s.size());
+                p[s.size()] = '\0';
+                shared = reinterpret_cast<uintptr_t>(p) | 1;
+                slot->text = reinterpret_cast<char*>(shared);
+            }
             release(m_p);
-            m_p = slot->text;
+            m_p = reinterpret_cast<char*>(shared & ~uintptr_t(1));
             return;
         }
     }

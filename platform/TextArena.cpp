@@ -60,6 +60,7 @@ void CTextArena::Release() noexcept {
     m_pShared.reset();
     m_objects = Cursor();
     m_texts = Cursor();
+    m_repeated = Cursor();
     m_used = m_reserved = 0;
     m_nextSize = 0;
 }
@@ -74,6 +75,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     m_pBlocks = other.m_pBlocks;
     if (!m_objects.pos) m_objects = other.m_objects;
     if (!m_texts.pos) m_texts = other.m_texts;
+    if (!m_repeated.pos) m_repeated = other.m_repeated;
     m_nextSize = std::max(m_nextSize, other.m_nextSize);
     m_used += other.m_used;
     m_reserved += other.m_reserved;
@@ -81,6 +83,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     other.m_pShared.reset();  // our own table serves on
     other.m_objects = Cursor();
     other.m_texts = Cursor();
+    other.m_repeated = Cursor();
     other.m_used = other.m_reserved = 0;
     other.m_nextSize = 0;
 }

@@ -31,6 +31,11 @@ public:
     // texts are told by that). Texts are packed in blocks of their own, so
     // that keeping them off the grid costs no padding.
     void* AllocateOffGrid(size_t bytes) { return Take(m_texts, bytes, 4); }
+    // The same for the copies of texts that turned out to repeat (see
+    // SharedSlot): they are packed apart from the rest, so that the few
+    // hundred kilobytes a whole catalogue refers to over and over stay in
+    // the processor's cache instead of lying scattered among other texts.
+    void* AllocateRepeated(size_t bytes) { return Take(m_repeated, bytes, 4); }
 
     // Gives every block back to the system: every text stored here is gone.
     void Release() noexcept;
@@ -51,15 +56,15 @@ public:
     struct SharedSlot {
         uint64_t low;   // the text's first 8 bytes
         uint64_t high;  // the next 7 and its length in the top byte
-        char* text;     // as CString keeps it, after the 8-byte header
+        char* text;     // as CString keeps it, after the 8-byte header; low bit
+                        // set: the copy among the repeated texts
     };
     // The slot for s (at most kShareLimit bytes), or null (no table: nothing
     // is shared). found: slot->text has exactly s's bytes; otherwise the
     // caller stores s anew and puts its text in the slot.
     SharedSlot* FindShared(std::string_view s, bool& found) noexcept {
-        uint64_t w[2] = {0, 0};
-        __builtin_memcpy(w, s.data(), s.size());
-        w[1] |= uint64_t(s.size()) << 56;
+        uint64_t w[2];
+        Words(s, w);
         if (!m_pShared && !MakeSharedTable()) return nullptr;
         const uint64_t h = (w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
         SharedSlot* slot = &m_pShared[h >> (64 - kSharedBits)];
@@ -67,6 +72,29 @@ public:
         slot->low = w[0];
         slot->high = w[1];
         return slot;
+    }
+    // s (at most kShareLimit bytes) as two little-endian words padded with
+    // zeros, its length in the top byte. Loaded in whole words that overlap
+    // instead of copied into a buffer: reading a word back from a buffer
+    // written byte by byte stalls the processor, on every text of a load.
+    static void Words(std::string_view s, uint64_t w[2]) noexcept {
+        const unsigned char* d = reinterpret_cast<const unsigned char*>(s.data());
+        const size_t n = s.size();
+        auto load = [](const unsigned char* p, auto word) {
+            __builtin_memcpy(&word, p, sizeof word);
+            return uint64_t(word);
+        };
+        w[0] = w[1] = 0;
+        if (n >= 8) {
+            w[0] = load(d, uint64_t());
+            // bytes 8 .. n-1: the last eight, shifted down past those already in w[0]
+            if (n > 8) w[1] = load(d + n - 8, uint64_t()) >> (8 * (16 - n));
+        } else if (n >= 4) {
+            w[0] = load(d, uint32_t()) | (load(d + n - 4, uint32_t()) << (8 * (n - 4)));
+        } else if (n > 0) {
+            w[0] = uint64_t(d[0]) | (uint64_t(d[n / 2]) << (8 * (n / 2))) | (uint64_t(d[n - 1]) << (8 * (n - 1)));
+        }
+        w[1] |= uint64_t(n) << 56;
     }
 
     bool IsEmpty() const noexcept { return m_pBlocks == nullptr; }
@@ -110,6 +138,7 @@ private:
     std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
     Cursor m_texts;
+    Cursor m_repeated;
     size_t m_used = 0;
     size_t m_reserved = 0;
     size_t m_nextSize = 0;       // size of the next regular block
