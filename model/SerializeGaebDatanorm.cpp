@@ -573,9 +573,8 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         // no deeper than the tree shows, unless the target itself sits there
         if (baseLevel + depth > kMaxTreeLevel) depth = baseLevel < kMaxTreeLevel ? kMaxTreeLevel - baseLevel : 0;
 
-        // the new node is filled where it stands: a node just appended has not
-        // been seen by a lookup yet, and copying a filled node would cost as
-        // much again
+        // the new node is appended blank and filled where it stands: no lookup
+        // has seen it yet, and copying a filled node would cost as much again
         CSet* node = list.AppendNodeCopy(after, nullptr);
         node->m_nLevel = baseLevel + int(depth);
         r.FillNodeIn(*node, list.TextArena());

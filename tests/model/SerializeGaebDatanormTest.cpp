@@ -398,6 +398,9 @@ TEST(GdzFile, BytesStayTheSame) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readEnd, 0);
+    // a write end of the test's own, so that the reader sees no end before the writer came
+    const int holdOpen = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(holdOpen, 0);
     ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
     Bytes piped;
     std::thread reader([&] {
@@ -407,6 +410,7 @@ TEST(GdzFile, BytesStayTheSame) {
     });
     int written = 0;
     EXPECT_NO_THROW(written = s.WriteGdzFile(fifo.c_str(), list.m_pHead));
+    ::close(holdOpen);
     reader.join();
     EXPECT_EQ(written, 6);
     ::close(readEnd);
