@@ -503,6 +503,12 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     return p;
 }
 
+void CSetCtrl::DeleteNode(CSet* pNode) noexcept {
+    if (!pNode) return;
+    if (pNode->m_bInArena) pNode->~CSet();
+    else delete pNode;
+}
+
 BOOL CSetCtrl::RemoveNode(CSet* pNode) {
     SetCheckpoint(4112);
     if (!pNode || !Contains(pNode)) return FALSE;
@@ -514,7 +520,7 @@ BOOL CSetCtrl::RemoveNode(CSet* pNode) {
     if (m_pCurrent == pNode) SetCurrent(nullptr);
     Idx().InvalidateKeys();
     SetCheckpoint(4115);
-    delete pNode;
+    DeleteNode(pNode);
     SetCheckpoint(4116);
     return TRUE;
 }
@@ -529,7 +535,7 @@ BOOL CSetCtrl::ClearNodes() {
     while (p) {
         CSet* next = p->m_pNext;
         p->m_pOwnerList = nullptr;  // the counts are reset already
-        delete p;
+        DeleteNode(p);
         p = next;
     }
     SetCheckpoint(4109);
@@ -1090,7 +1096,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         ~Guard() {
             while (first) {
                 CSet* next = first->m_pNext;
-                delete first;
+                DeleteNode(first);
                 first = next;
             }
         }
@@ -1108,7 +1114,9 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         // heap strings, since they outlive the nodes
         CArchive::TextArenaScope texts(ar, &loadArena);
         for (int32_t i = 0; i < count; ++i) {
-            CSet* p = new CSet;
+            // the nodes too: one block after another instead of a heap block each
+            CSet* p = new (loadArena.Allocate(sizeof(CSet))) CSet;
+            p->m_bInArena = true;
             p->m_pOwnerList = this;
             p->m_pPrev = last;
             if (last) last->m_pNext = p;

@@ -64,6 +64,9 @@ private:
     // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
     // recorded when it was counted, so that taking it out is exact.
     uint8_t m_nCounted = 0;
+    // Made in its list's arena by a load: destroyed in place, never freed
+    // (see CSetCtrl::DeleteNode); its memory goes with the arena.
+    bool m_bInArena = false;
 
 public:
     CString m_strName;               // item text on insertion ("Katalog" for the root)
@@ -181,6 +184,7 @@ private:
     friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
     Indexes& Idx();
+    static void DeleteNode(CSet* pNode) noexcept;  // delete, or only destroy one made in an arena
     void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);

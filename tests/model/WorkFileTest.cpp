@@ -341,6 +341,50 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     EXPECT_EQ(emptyBack.m_header.m_supplier.m_address.m_strZip, "12345");
 }
 
+// A catalogue large enough to be saved by several threads comes out exactly as
+// writing its nodes one by one in list order, also when the chain holds fewer
+// nodes than the count promises (blank nodes fill up) and across saves.
+TEST(WorkFile, LargeCatalogueIsSavedNodeByNodeInListOrder) {
+    CSetCtrl c;
+    synth::Options opt;
+    opt.articles = 5000;
+    opt.topGroups = 4;
+    synth::BuildCatalog(c, opt);
+    c.UpdateCheckStates();
+    c.m_strVersion = "2005";
+    c.m_header.m_strGeneratorInfo = "Kopf";
+    auto nodeByNode = [&](int32_t count) {
+        CMemFile mem;
+        {
+            CArchive ar(&mem, CArchive::store);
+            ar << WORKFILE_VERSION << c.m_strVersion << c.m_strPictureFolder << count;
+            int32_t i = 0;
+            for (CSet* p = c.m_pHead; p && i < count; p = p->m_pNext, ++i) p->Serialize(ar, int(WORKFILE_VERSION));
+            for (; i < count; ++i) {
+                CSet blank;
+                blank.Clear();
+                blank.Serialize(ar, int(WORKFILE_VERSION));
+            }
+            c.m_header.Serialize(ar, int(WORKFILE_VERSION));
+        }
+        return mem.Data();
+    };
+    ASSERT_GT(c.m_nCount, 5000);
+    const Bytes whole = Store(c);
+    EXPECT_EQ(whole, nodeByNode(c.m_nCount));
+    EXPECT_EQ(Store(c), whole);
+
+    CSetCtrl back;
+    ASSERT_EQ(Load(whole, back), WorkFileResult::ok);
+    EXPECT_EQ(fixture::Describe(back), fixture::Describe(c));
+    EXPECT_EQ(Store(back), whole);
+
+    // the count promises 700 nodes more than the chain holds
+    c.m_nCount += 700;
+    EXPECT_EQ(Store(c), nodeByNode(c.m_nCount));
+    c.m_nCount -= 700;
+}
+
 TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
     CSetCtrl c;
     synth::Options opt;
@@ -370,6 +414,14 @@ TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
     EXPECT_FALSE(back.m_strVersion.InArena());
     EXPECT_FALSE(back.m_header.m_catalog.m_strCatalogId.InArena());
     EXPECT_EQ(Store(back), file);
+    // the nodes themselves are made there too: removing one destroys it in place
+    EXPECT_TRUE(back.TextArena().Contains(a));
+    const int before = back.GetArticleCount();
+    ASSERT_TRUE(back.RemoveNode(a));
+    EXPECT_EQ(back.GetArticleCount(), before - 1);
+    EXPECT_EQ(back.FindArticleByPid("A0000007"), nullptr);
+    CSet* added = back.AppendNodeCopy(nullptr, back.FindArticleByPid("A0000008"));
+    EXPECT_FALSE(back.TextArena().Contains(added)) << "a node made later is a heap node";
     // emptying the list gives the arena back; what survives it is intact
     back.ClearNodes();
     EXPECT_EQ(back.m_strVersion, "2005");
