@@ -445,6 +445,32 @@ TEST(GdzFile, BytesStayTheSame) {
     EXPECT_EQ(FileBytes(dir + "/geladen.gdz"), file);
 }
 
+// A catalogue of many records (written in runs of nodes) gives a file of
+// every checked node in list order, as its records one by one give it.
+TEST(GdzFile, ManyRecordsComeInListOrder) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    for (int i = 0; i < 3000; ++i) {
+        CSet* a = Node(list, NODE_ARTICLE, 1, ("A-" + std::to_string(i)).c_str(), i % 7 ? 1 : 0);
+        if (i % 5 == 0) a->m_product.m_details.m_strDescriptionLong = CString('x', i % 400);
+    }
+    std::vector<CSet*> checked;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        if (p->GetCheck() != 0) checked.push_back(p);
+    Bytes expected = Store([&](CArchive& ar) {
+        ar << int32_t(2) << int32_t(checked.size());
+        for (CSet* p : checked) {
+            GdzRecord r;
+            r.FillFrom(*p);
+            r.Serialize(ar, 2);
+        }
+    });
+    std::string path = testenv::MakeTempDir("gdz") + "/viele.gdz";
+    CSerializeGaebDatanorm s;
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), list.m_pHead), int(checked.size()));
+    EXPECT_TRUE(FileBytes(path) == expected);
+}
+
 // A file or block that is cut short, has an unknown version or counts more
 // records than it can hold reads nothing: it throws before anything is kept.
 TEST(GdzFile, DamagedFilesAreRefusedWhole) {
