@@ -26,7 +26,8 @@
 //
 // only loads the work file PATH (or reads the BMEcat file PATH, *.xml) and then
 // saves it K times, or loads it K more times, for a profiler; prints the mean,
-// the best and the user time.
+// the best and the user time. "load-kept" keeps every catalogue loaded, so
+// that a profile shows the loads alone (each on fresh pages).
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -186,7 +187,7 @@ int Profile(const std::string& what, int times, const std::string& path) {
         cpu += cpuNow() - c0;
         total += t;
         best = std::min(best, t);
-        delete again;
+        if (what != "load-kept") delete again;
     }
     std::printf("%s: %.3f s each, best %.3f s, user time %.3f s each\n", what.c_str(), total / std::max(times, 1), best,
                 cpu / std::max(times, 1));

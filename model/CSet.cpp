@@ -899,7 +899,7 @@ namespace {
 // saved (see CatalogProgress).
 class ParallelStore {
 public:
-    static constexpr int kRunNodes = 256;     // nodes per run: some 250 KB of a typical catalogue
+    static constexpr int kRunNodes = 128;     // nodes per run: some 130 KB of a typical catalogue
     static constexpr int kMinNodes = 4 * kRunNodes;
 
     // Threads to write with besides the calling one; 0: write in this thread.
@@ -910,7 +910,7 @@ public:
         return int(std::min(cores - 1, 6u));
     }
 
-    ParallelStore(int nVersion, int workers) : m_nVersion(nVersion), m_nWindow(4 * workers) {
+    ParallelStore(int nVersion, int workers) : m_nVersion(nVersion), m_nWindow(2 * size_t(workers)) {
         try {
             for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { Work(); });
         } catch (...) {
@@ -975,7 +975,10 @@ private:
             std::vector<unsigned char> bytes;
             std::exception_ptr error;
             try {
-                CMemFile file;
+                // room for a typical run, so that its buffer grows no further
+                std::vector<unsigned char> room;
+                room.reserve(160 * 1024);
+                CMemFile file(std::move(room));
                 {
                     CArchive out(&file, CArchive::store, 64 * 1024);
                     CSet* p = first;
@@ -1113,6 +1116,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         // the nodes' texts go to the arena; version, folder and header are
         // heap strings, since they outlive the nodes
         CArchive::TextArenaScope texts(ar, &loadArena);
+        loadArena.UseSmallShareTable();
         for (int32_t i = 0; i < count; ++i) {
             // the nodes too: one block after another instead of a heap block each
             CSet* p = new (loadArena.Allocate(sizeof(CSet))) CSet;

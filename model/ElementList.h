@@ -84,8 +84,8 @@ public:
         }
         T* last = GetAt(m_nCount - 1);
         if (!last) last = self();  // cannot happen while the index is intact
+        // a new element is blank as made: texts empty, numbers 0, lists empty
         T* p = pArena ? new (pArena->Allocate(sizeof(T))) T : new T;
-        p->BlankFields();
         PushIndex(p, pArena != nullptr);
         p->m_pNext = last->m_pNext;  // null: last is the tail
         last->m_pNext = p;

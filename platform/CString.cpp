@@ -62,12 +62,7 @@ char* CString::alloc(size_t cap) {
     return p;
 }
 
-void CString::release(char* p) noexcept {
-    if (!p) return;
-    Header* h = reinterpret_cast<Header*>(p) - 1;
-    // an arena text goes with its arena
-    if (!(reinterpret_cast<uintptr_t>(p) & kArenaMark)) std::free(h);
-}
+void CString::freeHeap(char* p) noexcept { std::free(reinterpret_cast<Header*>(p) - 1); }
 
 void CString::adoptCopy() noexcept {
     const size_t len = hdr()->len;
@@ -92,8 +87,11 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         slot = arena.FindShared(s, found);
         if (found) {
             uintptr_t shared = reinterpret_cast<uintptr_t>(slot->text);
-            if (!(shared & 1)) {
-                // the first repeat: from now on the copy among the repeated texts serves
+            if (!(shared & 3)) {
+                // the first repeat shares the text where it first came
+                slot->text = reinterpret_cast<char*>(shared | 2);
+            } else if (!(shared & 1)) {
+                // the second: from now on the copy among the repeated texts serves
                 Header* h = static_cast<Header*>(arena.AllocateRepeated(sizeof(Header) + s.size() + 1));
                 h->len = h->cap = uint32_t(s.size());
                 char* p = reinterpret_cast<char*>(h + 1);
@@ -103,7 +101,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
                 slot->text = reinterpret_cast<char*>(shared);
             }
             release(m_p);
-            m_p = reinterpret_cast<char*>(shared & ~uintptr_t(1));
+            m_p = reinterpret_cast<char*>(shared & ~uintptr_t(3));
             return;
         }
     }
@@ -177,7 +175,6 @@ CString::CString(char ch, int repeat) : m_p(nullptr) {
 }
 CString::CString(std::string_view s) : m_p(nullptr) { assign(s.data(), s.size()); }
 CString::CString(const CString& o) : m_p(nullptr) { assign(o.c_str(), size_t(o.GetLength())); }
-CString::~CString() { release(m_p); }
 
 CString& CString::operator=(const CString& o) {
     if (this != &o) assign(o.c_str(), size_t(o.GetLength()));
@@ -205,10 +202,6 @@ CString& CString::operator=(std::string_view s) {
     return *this;
 }
 
-void CString::Empty() noexcept {
-    release(m_p);
-    m_p = nullptr;
-}
 
 char CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) return '\0';

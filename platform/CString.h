@@ -27,7 +27,9 @@ public:
         o.m_p = nullptr;
         if (InArena()) adoptCopy();
     }
-    ~CString();
+    // Inline: a catalogue destroys millions of strings, nearly all of them
+    // empty or in an arena, where nothing is to be freed.
+    ~CString() { release(m_p); }
 
     CString& operator=(const CString& o);
     CString& operator=(CString&& o) noexcept;
@@ -38,7 +40,10 @@ public:
     // -- size and access ------------------------------------------------------
     int GetLength() const noexcept { return m_p ? int(hdr()->len) : 0; }
     bool IsEmpty() const noexcept { return GetLength() == 0; }
-    void Empty() noexcept;
+    void Empty() noexcept {
+        release(m_p);
+        m_p = nullptr;
+    }
     char GetAt(int i) const;
     void SetAt(int i, char ch);
     char operator[](int i) const { return GetAt(i); }
@@ -144,7 +149,11 @@ private:
     }
     void adoptCopy() noexcept;
     static char* alloc(size_t cap);
-    static void release(char* p) noexcept;
+    // Frees a heap text; an arena text goes with its arena.
+    static void release(char* p) noexcept {
+        if (p && !(reinterpret_cast<uintptr_t>(p) & kArenaMark)) freeHeap(p);
+    }
+    static void freeHeap(char* p) noexcept;
 
     char* m_p;  // text of the heap block or arena text, or nullptr for the empty string
 };

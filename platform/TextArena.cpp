@@ -25,7 +25,7 @@ void* MapBlock(size_t size) {
 void CTextArena::FreeTable::operator()(SharedSlot* p) const noexcept { std::free(p); }
 
 bool CTextArena::MakeSharedTable() noexcept {
-    m_pShared.reset(static_cast<SharedSlot*>(std::calloc(size_t(1) << kSharedBits, sizeof(SharedSlot))));
+    m_pShared.reset(static_cast<SharedSlot*>(std::calloc(size_t(1) << m_nSharedBits, sizeof(SharedSlot))));
     return m_pShared != nullptr;
 }
 
@@ -58,6 +58,7 @@ void CTextArena::Release() noexcept {
     }
     m_pBlocks = nullptr;
     m_pShared.reset();
+    m_nSharedBits = kSharedBits;
     m_objects = Cursor();
     m_texts = Cursor();
     m_repeated = Cursor();

@@ -56,8 +56,9 @@ public:
     struct SharedSlot {
         uint64_t low;   // the text's first 8 bytes
         uint64_t high;  // the next 7 and its length in the top byte
-        char* text;     // as CString keeps it, after the 8-byte header; low bit
-                        // set: the copy among the repeated texts
+        char* text;     // as CString keeps it, after the 8-byte header; bit 1
+                        // set: repeated once; bit 0 set: the copy among the
+                        // repeated texts
     };
     // The slot for s (at most kShareLimit bytes), or null (no table: nothing
     // is shared). found: slot->text has exactly s's bytes; otherwise the
@@ -67,7 +68,7 @@ public:
         Words(s, w);
         if (!m_pShared && !MakeSharedTable()) return nullptr;
         const uint64_t h = (w[0] ^ (w[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-        SharedSlot* slot = &m_pShared[h >> (64 - kSharedBits)];
+        SharedSlot* slot = &m_pShared[h >> (64 - m_nSharedBits)];
         found = slot->low == w[0] && slot->high == w[1] && slot->text;
         slot->low = w[0];
         slot->high = w[1];
@@ -95,6 +96,14 @@ public:
             w[0] = uint64_t(d[0]) | (uint64_t(d[n / 2]) << (8 * (n / 2))) | (uint64_t(d[n - 1]) << (8 * (n - 1)));
         }
         w[1] |= uint64_t(n) << 56;
+    }
+
+    // A table of 4,096 slots instead (before the first text is stored): for
+    // a work-file load, which has nothing else to do than store texts and
+    // spends a third of its time looking in a table that no longer fits the
+    // cache. It shares fewer texts: the catalogue takes some 3 % more memory.
+    void UseSmallShareTable() noexcept {
+        if (!m_pShared) m_nSharedBits = 12;
     }
 
     bool IsEmpty() const noexcept { return m_pBlocks == nullptr; }
@@ -127,8 +136,9 @@ private:
     void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
 
     // 16,384 slots (384 KB): a larger table finds more repeats, which the peak memory
-    // of a large catalogue needs; a smaller one is a little faster to fill.
-    static constexpr size_t kSharedBits = 14;
+    // of a large catalogue needs; a smaller one is faster to fill.
+    static constexpr unsigned kSharedBits = 14;
+    unsigned m_nSharedBits = kSharedBits;
     bool MakeSharedTable() noexcept;
     struct FreeTable {
         void operator()(SharedSlot* p) const noexcept;

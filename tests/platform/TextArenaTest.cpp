@@ -149,31 +149,34 @@ TEST(TextArena, CopiesMovesAndSwapsOfArenaTextsOutliveTheArena) {
 TEST(TextArena, EqualShortTextsShareOneCopyUntilTheArenaGoes) {
     CTextArena arena;
     const std::string longText(CTextArena::kShareLimit + 1, 'x');
-    CString a, b, c, d, e, f;
+    CString a, b, c, d, e, f, g;
     a.AssignIn(arena, "Kabel");
-    b.AssignIn(arena, "Kabel");  // the first repeat: a copy among the repeated texts
+    b.AssignIn(arena, "Kabel");  // the first repeat shares the first place
     c.AssignIn(arena, "Kabe");   // a shorter text is another text
     d.AssignIn(arena, longText);
     e.AssignIn(arena, longText);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.c_str(), b.c_str());
     EXPECT_NE(b.c_str(), c.c_str());
     EXPECT_EQ(c, "Kabe");
     EXPECT_NE(d.c_str(), e.c_str()) << "long texts are stored each on its own";
+    f.AssignIn(arena, "Kabel");  // the second repeat: a copy among the repeated texts
     const size_t used = arena.BytesUsed();
-    f.AssignIn(arena, "Kabel");
-    EXPECT_EQ(f.c_str(), b.c_str()) << "every later repeat shares the copy";
+    g.AssignIn(arena, "Kabel");
+    EXPECT_EQ(f, "Kabel");
+    EXPECT_EQ(g.c_str(), f.c_str()) << "every later repeat shares the copy";
     EXPECT_EQ(arena.BytesUsed(), used);
     // texts of every length up to the limit, each as the words that tell them apart
     for (size_t n = 1; n <= CTextArena::kShareLimit; ++n) {
         const std::string text = std::string("0123456789abcdef").substr(0, n), other = text.substr(0, n - 1) + "#";
-        CString x, y, z;
+        CString x, y, z, third, fourth;
         x.AssignIn(arena, text);
         y.AssignIn(arena, text);
         z.AssignIn(arena, other);
-        CString again;
-        again.AssignIn(arena, text);
-        EXPECT_EQ(again.c_str(), y.c_str()) << n;
-        EXPECT_EQ(again, text) << n;
+        third.AssignIn(arena, text);
+        fourth.AssignIn(arena, text);
+        EXPECT_EQ(y.c_str(), x.c_str()) << n;
+        EXPECT_EQ(fourth.c_str(), third.c_str()) << n;
+        EXPECT_EQ(fourth, text) << n;
         EXPECT_NE(z.c_str(), y.c_str()) << n;
         EXPECT_EQ(z, other) << n;
     }
@@ -194,12 +197,15 @@ TEST(TextArena, EqualShortTextsShareOneCopyUntilTheArenaGoes) {
 
     // texts of an adopted arena stay readable; the list's own keep being shared
     CTextArena loaded;
-    CString fromLoad, twice, more;
+    CString fromLoad, twice;
     twice.AssignIn(arena, "Kabel");
     fromLoad.AssignIn(loaded, "Kabel");
     arena.Adopt(loaded);
-    more.AssignIn(arena, "Kabel");
-    EXPECT_EQ(more.c_str(), twice.c_str());
+    CString more[2];
+    for (CString& m : more) m.AssignIn(arena, "Kabel");
+    EXPECT_EQ(twice.c_str(), again.c_str());
+    EXPECT_EQ(more[1].c_str(), more[0].c_str());
+    EXPECT_TRUE(arena.Contains(more[0].c_str()));
     EXPECT_EQ(fromLoad, "Kabel");
     EXPECT_TRUE(arena.Contains(fromLoad.c_str()));
 }

@@ -66,11 +66,12 @@ TEST(ReaderArena, EqualTextsOfArticlesAreSharedAndEditedAlone) {
     auto text = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_details.m_strDescriptionShort; };
     auto unit = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_orderDetails.m_strOrderUnit; };
     ASSERT_TRUE(o.Article("A") && o.Article("B"));
-    // the first of equal texts keeps a copy of its own, the repeats share one
+    // a repeat shares the first place of the text; later repeats a packed copy
     auto contentUnit = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_orderDetails.m_strContentUnit; };
-    EXPECT_EQ(text("A"), text("B"));
-    EXPECT_EQ(contentUnit("A").c_str(), unit("B").c_str());
-    EXPECT_EQ(contentUnit("A").c_str(), contentUnit("B").c_str());
+    EXPECT_EQ(text("A").c_str(), text("B").c_str());
+    EXPECT_EQ(unit("A").c_str(), contentUnit("A").c_str());
+    EXPECT_EQ(unit("B").c_str(), contentUnit("B").c_str());
+    EXPECT_EQ(unit("B"), "C62");
 
     CSet copyOfB(*o.Article("B"));
     text("A") += " rot";
@@ -88,7 +89,7 @@ TEST(ReaderArena, EqualTextsOfArticlesAreSharedAndEditedAlone) {
     EXPECT_EQ(text("A"), "Kabel rot");
     EXPECT_EQ(text("B"), "Kabel");
     EXPECT_EQ(unit("A"), "C62");
-    EXPECT_EQ(contentUnit("A").c_str(), contentUnit("B").c_str());
+    EXPECT_EQ(unit("A").c_str(), contentUnit("A").c_str());
     EXPECT_EQ(unit("B"), "c62");
 
     c.ClearNodes();
