@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
         read.push_back(CatalogueWithRoot());
         CFile file(gdz.c_str(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
-        std::vector<GdzRecord> records = ReadGdzRecords(ar);
-        imported = ImportGdzRecords(*read.back(), nullptr, read.back()->m_pHead, std::move(records));
+        imported = ReadAndImportGdz(ar, *read.back(), nullptr, read.back()->m_pHead);
     });
     Check(imported == nodes - 1, ".gdz: wrong number of nodes imported");
     Check(read.back()->FindArticleByPid(catalog->m_pTail->m_product.m_strSupplierPid) != nullptr,

@@ -80,25 +80,21 @@ int ReadGdzCommand(const GdzCommandContext& c) {
     try {
         CSet* root = c.catalog && c.tree ? GdzRootNode(*c.catalog) : nullptr;
         if (!root) return 0;
-        std::vector<GdzRecord> records;
-        {
-            CFile file;
-            CFileException error;
-            if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
-                Ui().AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONERROR);
-                return 0;
-            }
-            // everything is read before anything is imported: a damaged file changes nothing
-            try {
-                CArchive ar(&file, CArchive::load);
-                records = ReadGdzRecords(ar);
-            } catch (const CArchiveException&) {
-                Ui().AfxMessageBox(kGdzDamagedMessage, MB_OK);
-                return 0;
-            }
+        CFile file;
+        CFileException error;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) {
+            Ui().AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONERROR);
+            return 0;
         }
-        // the caller's refresh builds the new nodes' items
-        return ImportGdzRecords(*c.catalog, nullptr, root, std::move(records));
+        // everything is read before anything is imported: a damaged file changes nothing
+        try {
+            CArchive ar(&file, CArchive::load);
+            // the caller's refresh builds the new nodes' items
+            return ReadAndImportGdz(ar, *c.catalog, nullptr, root);
+        } catch (const CArchiveException&) {
+            Ui().AfxMessageBox(kGdzDamagedMessage, MB_OK);
+            return 0;
+        }
     } catch (const CFileException& e) {
         Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
         return 0;
@@ -112,12 +108,12 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
                          const std::vector<unsigned char>& block) {
     CSet* target = tree && hTarget ? tree->GetItemData(hTarget) : nullptr;
     if (!target) return 0;
-    std::vector<GdzRecord> records;
     try {
-        records = ReadGdzBlock(block);
+        CMemFile mem(block.data(), block.size());
+        CArchive ar(&mem, CArchive::load);
+        return ReadAndImportGdz(ar, catalog, tree, target);
     } catch (const CArchiveException&) {
         Ui().AfxMessageBox(kDroppedRecordsDamagedMessage, MB_OK);
         return 0;
     }
-    return ImportGdzRecords(catalog, tree, target, std::move(records));
 }

@@ -59,7 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     article->m_product.m_strSupplierPid = "A-1";
 
     int below = ImportGdzRecords(c, nullptr, root, records);
-    int behind = ImportGdzRecords(c, nullptr, article, records);
+    // the second time through the read the commands use (texts kept in arenas)
+    int behind = 0;
+    {
+        CMemFile mem(data, size);
+        CArchive ar(&mem, CArchive::load);
+        behind = ReadAndImportGdz(ar, c, nullptr, article);
+    }
     if (below != behind || c.m_nCount != 2 + below + behind) Fail();
     CheckList(c);
     c.UpdateCheckStates();

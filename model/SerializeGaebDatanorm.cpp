@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
-#include <climits>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "base/CTool.h"
@@ -123,25 +129,246 @@ constexpr GroupRow<CString> kGroupTexts[] = {
 
 constexpr int kPricesPerRecord = 4;
 
-enum class Direction { ToRecord, ToNode, MoveToNode };
+// A record's value into a node: texts into the arena when there is one.
+template <class T>
+void Take(T& to, const T& from, CTextArena*) {
+    to = from;
+}
+void Take(CString& to, const CString& from, CTextArena* arena) {
+    if (arena) to.AssignIn(*arena, from.view());
+    else to = from;
+}
 
-// Node to record or back, for every row of a table.
+// Node to record, for every row of a table.
 template <class Row, class Node>
-void MapRows(const Row& rows, Node& node, GdzRecord& record, Direction dir) {
-    for (const auto& row : rows) {
-        auto& n = row.node(node);
-        auto& r = record.*row.record;
-        if (dir == Direction::ToRecord) r = n;
-        else if (dir == Direction::ToNode) n = r;
-        else n = std::move(r);
+void RowsToRecord(const Row& rows, Node& node, GdzRecord& record) {
+    for (const auto& row : rows) record.*row.record = row.node(node);
+}
+
+// Record to node, for every row of a table.
+template <class Row, class Node>
+void RowsToNode(const Row& rows, Node& node, const GdzRecord& record, CTextArena* arena) {
+    for (const auto& row : rows) Take(row.node(node), record.*row.record, arena);
+}
+
+constexpr int kFields = 48;
+
+// The texts of one record by field number (index 0 and the number fields
+// unused); null is an empty text. Writing reads the texts where they are
+// kept, a record's own strings or a node's, so that no text is copied on
+// its way into the file.
+using TextFields = std::array<const CString*, kFields + 1>;
+
+const CString& TextAt(const TextFields& texts, int field) {
+    static const CString empty;
+    const CString* t = texts[size_t(field)];
+    return t ? *t : empty;
+}
+
+// The text fields of a record: where each of its strings goes in the file.
+// An article's rows name every text besides the prices and the parent id
+// (a group's and the root's are among them).
+template <class Slot>
+void RecordTextSlots(GdzRecord& r, std::array<Slot*, kFields + 1>& slots) {
+    slots = {};
+    for (const auto& row : kArticleTexts) slots[size_t(row.field)] = &(r.*row.record);
+    for (int i = 0; i < kPricesPerRecord; ++i) {
+        slots[size_t(27 + 2 * i)] = &r.m_strPriceType[i];
+        slots[size_t(28 + 2 * i)] = &r.m_strPriceCurrency[i];
+    }
+    slots[35] = &r.m_strParentId;
+}
+
+// A node's record: its numbers go into numbers (a cleared record), its texts
+// are pointed at where the node keeps them.
+void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
+    texts = {};
+    numbers.m_nType = node.m_nType;
+    numbers.m_nLevel = node.m_nLevel;
+    numbers.m_nCheck = node.GetCheck();
+    texts[35] = &node.GetParentId();
+    switch (node.m_nType) {
+    case NODE_ROOT: texts[5] = &node.m_strName; break;
+    case NODE_GROUP:
+        if (node.m_pGroup)
+            for (const auto& row : kGroupTexts) texts[size_t(row.field)] = &row.node(*node.m_pGroup);
+        break;
+    case NODE_ARTICLE: {
+        C_BME_Product& p = node.m_product;
+        for (const auto& row : kArticleTexts) texts[size_t(row.field)] = &row.node(p);
+        RowsToRecord(kArticleInts, p, numbers);
+        RowsToRecord(kArticleDoubles, p, numbers);
+        if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
+            numbers.m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
+            for (int i = 0; i < kPricesPerRecord; ++i) {
+                const C_BME_Product_Price* price = block->m_priceList.GetAt(i);
+                if (!price) break;
+                numbers.m_dPrice[i] = price->m_dPriceAmount;
+                numbers.m_nHasPrice[i] = 1;
+                texts[size_t(27 + 2 * i)] = &price->m_strPriceType;
+                texts[size_t(28 + 2 * i)] = &price->m_strPriceCurrency;
+            }
+        }
+        break;
+    }
+    default: break;
     }
 }
 
-template <class T>
-void Take(T& to, T& from, bool move) {
-    if (move) to = std::move(from);
-    else to = from;
+// Writes the 48 fields in file order: the numbers of r, the texts of texts.
+// Every record written carries the fields of version 2.
+void StoreFields(CArchive& ar, const GdzRecord& r, const TextFields& t) {
+    auto text = [&t](int field) -> const CString& { return TextAt(t, field); };
+    ar << r.m_nType << r.m_nLevel << r.m_nCheck << r.m_nDailyPrice;
+    for (int f = 5; f <= 10; ++f) ar << text(f);
+    ar << r.m_nContentUnits << r.m_nPriceQuantity;
+    for (int i = 0; i < kPricesPerRecord; ++i) ar << r.m_dPrice[i] << r.m_nHasPrice[i];
+    ar << r.m_dQuantityMin << r.m_nField22 << text(23) << text(24) << r.m_nField25 << r.m_nField26;
+    for (int f = 27; f <= 38; ++f) ar << text(f);
+    ar << r.m_nField39 << text(40) << text(41);
+    ar << text(42) << r.m_dNetWeight << r.m_dNetLength << r.m_dNetWidth << r.m_dNetDepth << r.m_dQuantityInterval
+       << text(48);
 }
+
+// Asks for the texts a node's record will read, so that they are on their
+// way while the node before it is written: they lie anywhere in the heap.
+void PrefetchTexts(CSet& node) {
+    auto fetch = [](const CString& text) { __builtin_prefetch(text.c_str()); };
+    fetch(node.GetParentId());
+    if (node.m_nType == NODE_ARTICLE) {
+        C_BME_Product& p = node.m_product;
+        for (const auto& row : kArticleTexts) fetch(row.node(p));
+        if (const C_BME_Product_Price* price = p.m_priceDetails.m_priceList.GetAt(0)) {
+            fetch(price->m_strPriceType);
+            fetch(price->m_strPriceCurrency);
+        }
+    } else if (node.m_nType == NODE_GROUP && node.m_pGroup) {
+        for (const auto& row : kGroupTexts) fetch(row.node(*node.m_pGroup));
+    }
+}
+
+// A node's record written straight from the node.
+void StoreNode(CArchive& ar, CSet& node) {
+    GdzRecord numbers;
+    TextFields texts;
+    NodeFields(node, numbers, texts);
+    StoreFields(ar, numbers, texts);
+}
+
+// A node below the subtree's top that goes into a file or block: one the
+// tree shows (every node without a tree) and, unless all are asked for, one
+// with a check mark.
+bool IsWritten(const CSet& node, ITreeCtrl* pTree, BOOL bAll) {
+    return (!pTree || node.m_hItem) && (bAll || node.GetCheck() != 0);
+}
+
+// Writing a file of a large catalogue is mostly waiting for memory: a
+// record's node and texts lie anywhere in the heap. So the nodes to write are
+// cut into runs that other threads make into bytes, while this thread walks
+// on and hands the bytes to the archive in list order. A run whose thread has
+// not started yet when its bytes are due (a busy machine) is made by this
+// thread itself, so writing never waits for a thread to be scheduled. Only a
+// few runs are in flight at once, and their buffers are used again, so the
+// extra memory stays at a megabyte or two whatever the size of the catalogue.
+// The nodes are only read meanwhile.
+class RecordRuns {
+public:
+    // A run still in flight when this ends (a write failed) is waited for by
+    // its future: its thread may read nodes the caller frees afterwards.
+    explicit RecordRuns(CArchive& ar) : m_ar(ar) { m_run.reserve(kRunNodes); }
+    RecordRuns(const RecordRuns&) = delete;
+    RecordRuns& operator=(const RecordRuns&) = delete;
+
+    void Add(CSet* node) {
+        m_run.push_back(node);
+        if (m_run.size() == kRunNodes) Launch();
+    }
+    // Writes what is left; rethrows what a run threw.
+    void Finish() {
+        Launch();
+        while (!m_inFlight.empty()) WriteFirst();
+    }
+
+private:
+    static constexpr size_t kRunNodes = 256;
+    static constexpr size_t kRunBytes = 256 * 1024;  // a run's records: some 120 KB in a typical catalogue
+    static constexpr size_t kInFlight = 8;
+
+    struct Run {
+        std::vector<CSet*> nodes;
+        std::vector<unsigned char> bytes;  // a buffer of an earlier run at first
+        std::atomic<bool> taken{false};    // by its thread or by the writing one
+        std::future<void> thread;
+        // Makes the bytes unless another thread took the run.
+        bool Make() {
+            if (taken.exchange(true)) return false;
+            bytes.clear();
+            CMemFile mem(std::move(bytes));
+            {
+                CArchive ar(&mem, CArchive::store, 16 * 1024);
+                for (size_t i = 0; i < nodes.size(); ++i) {
+                    // the nodes ahead are asked for while this one is written
+                    if (i + 2 < nodes.size()) {
+                        const char* node = reinterpret_cast<const char*>(nodes[i + 2]);
+                        for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(node + line);
+                    }
+                    if (i + 1 < nodes.size()) PrefetchTexts(*nodes[i + 1]);
+                    StoreNode(ar, *nodes[i]);
+                }
+                ar.Close();
+            }
+            bytes = mem.Detach();
+            return true;
+        }
+    };
+
+    void Launch() {
+        if (m_run.empty()) return;
+        if (m_inFlight.size() >= kInFlight) WriteFirst();
+        auto run = std::make_unique<Run>();
+        run->nodes.swap(m_run);
+        m_run.reserve(kRunNodes);
+        if (!m_spare.empty()) {
+            run->bytes = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            // room for the run's records at once, so that its buffer does not
+            // grow step by step in the thread's own heap
+            run->bytes.reserve(kRunBytes);
+        }
+        Run* r = run.get();
+        try {
+            r->thread = std::async(std::launch::async, [r] { r->Make(); });
+        } catch (const std::system_error&) {
+            // no thread to be had: this thread makes the bytes when they are due
+        }
+        m_inFlight.push_back(std::move(run));
+    }
+
+    void WriteFirst() {
+        std::unique_ptr<Run> run = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
+        const bool madeHere = run->Make();
+        if (!madeHere && run->thread.valid()) run->thread.get();  // made there: waits, rethrows
+        m_ar.Write(run->bytes.data(), run->bytes.size());
+        m_spare.push_back(std::move(run->bytes));
+        if (madeHere && run->thread.valid()) {
+            // its thread still has to find the run taken; ending the future
+            // now would wait for that thread to be scheduled
+            std::erase_if(m_retired, [](const std::unique_ptr<Run>& r) {
+                return r->thread.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+            std::vector<CSet*>().swap(run->nodes);
+            m_retired.push_back(std::move(run));
+        }
+    }
+
+    CArchive& m_ar;
+    std::vector<CSet*> m_run;
+    std::vector<std::vector<unsigned char>> m_spare;  // buffers of runs written
+    std::deque<std::unique_ptr<Run>> m_inFlight;
+    std::vector<std::unique_ptr<Run>> m_retired;  // made here, their threads not yet through
+};
 
 }  // namespace
 
@@ -149,18 +376,9 @@ void Take(T& to, T& from, bool move) {
 
 void GdzRecord::Serialize(CArchive& ar, int nVersion) {
     if (ar.IsStoring()) {
-        ar << m_nType << m_nLevel << m_nCheck << m_nDailyPrice;
-        ar << m_strNumber << m_strShortText << m_strLongText << m_strEan << m_strManufacturerName
-           << m_strManufacturerPid;
-        ar << m_nContentUnits << m_nPriceQuantity;
-        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_dPrice[i] << m_nHasPrice[i];
-        ar << m_dQuantityMin << m_nField22 << m_strOrderUnit << m_strContentUnit << m_nField25 << m_nField26;
-        for (int i = 0; i < kPricesPerRecord; ++i) ar << m_strPriceType[i] << m_strPriceCurrency[i];
-        ar << m_strParentId << m_strManufacturerTypeDescr << m_strSupplierAltPid << m_strErpGroupSupplier
-           << m_nField39 << m_strDiscountGroupManufacturer << m_strDiscountGroupSupplier;
-        // every record written carries the fields of version 2
-        ar << m_strGtin << m_dNetWeight << m_dNetLength << m_dNetWidth << m_dNetDepth << m_dQuantityInterval
-           << m_strManufacturerAcronym;
+        TextFields texts;
+        RecordTextSlots(*this, texts);
+        StoreFields(ar, *this, texts);
         return;
     }
     ar >> m_nType >> m_nLevel >> m_nCheck >> m_nDailyPrice;
@@ -193,71 +411,47 @@ size_t GdzRecord::MinBytes(int nVersion) {
 
 void GdzRecord::FillFrom(CSet& node) {
     Clear();
-    m_nType = node.m_nType;
-    m_nLevel = node.m_nLevel;
-    m_nCheck = node.GetCheck();
-    m_strParentId = node.GetParentId();
-    switch (node.m_nType) {
-    case NODE_ROOT: m_strNumber = node.m_strName; break;
-    case NODE_GROUP:
-        if (node.m_pGroup) MapRows(kGroupTexts, *node.m_pGroup, *this, Direction::ToRecord);
-        break;
-    case NODE_ARTICLE: {
-        C_BME_Product& p = node.m_product;
-        MapRows(kArticleTexts, p, *this, Direction::ToRecord);
-        MapRows(kArticleInts, p, *this, Direction::ToRecord);
-        MapRows(kArticleDoubles, p, *this, Direction::ToRecord);
-        if (const C_BME_Product_Price_Details* block = p.m_priceDetails.GetAt(0)) {
-            m_nDailyPrice = block->m_nDailyPrice ? 1 : 0;
-            for (int i = 0; i < kPricesPerRecord; ++i) {
-                const C_BME_Product_Price* price = block->m_priceList.GetAt(i);
-                if (!price) break;
-                m_dPrice[i] = price->m_dPriceAmount;
-                m_nHasPrice[i] = 1;
-                m_strPriceType[i] = price->m_strPriceType;
-                m_strPriceCurrency[i] = price->m_strPriceCurrency;
-            }
-        }
-        break;
-    }
-    default: break;
-    }
+    TextFields texts;
+    NodeFields(node, *this, texts);
+    std::array<CString*, kFields + 1> slots;
+    RecordTextSlots(*this, slots);
+    for (int f = 1; f <= kFields; ++f)
+        if (slots[size_t(f)] && texts[size_t(f)]) *slots[size_t(f)] = *texts[size_t(f)];
 }
 
-void GdzRecord::FillNode(CSet& node) const { const_cast<GdzRecord*>(this)->ApplyTo(node, false); }
+void GdzRecord::FillNode(CSet& node) const { ApplyTo(node, nullptr); }
 
-void GdzRecord::MoveToNode(CSet& node) { ApplyTo(node, true); }
+void GdzRecord::FillNodeIn(CSet& node, CTextArena& arena) const { ApplyTo(node, &arena); }
 
-void GdzRecord::ApplyTo(CSet& node, bool move) {
-    const Direction dir = move ? Direction::MoveToNode : Direction::ToNode;
+void GdzRecord::ApplyTo(CSet& node, CTextArena* arena) const {
     node.m_nType = m_nType;
     // only groups and the root are partly checked; whatever else a file says
     // is checked or not
     node.SetCheck(m_nCheck == 0 ? 0 : (m_nCheck == 2 && m_nType != NODE_ARTICLE ? 2 : 1));
     node.SetParentId(m_strParentId);
     switch (m_nType) {
-    case NODE_ROOT: Take(node.m_strName, m_strNumber, move); break;
+    case NODE_ROOT: Take(node.m_strName, m_strNumber, arena); break;
     case NODE_GROUP:
         if (!node.m_pGroup) node.m_pGroup = new C_BME_Class_Group;
         node.m_pGroup->Clear();
-        MapRows(kGroupTexts, *node.m_pGroup, *this, dir);
+        RowsToNode(kGroupTexts, *node.m_pGroup, *this, arena);
         break;
     case NODE_ARTICLE: {
         C_BME_Product& p = node.m_product;
-        MapRows(kArticleTexts, p, *this, dir);
-        MapRows(kArticleInts, p, *this, dir);
-        MapRows(kArticleDoubles, p, *this, dir);
+        RowsToNode(kArticleTexts, p, *this, arena);
+        RowsToNode(kArticleInts, p, *this, arena);
+        RowsToNode(kArticleDoubles, p, *this, arena);
         bool anyPrice = false;
         for (int i = 0; i < kPricesPerRecord; ++i) anyPrice = anyPrice || m_nHasPrice[i];
         if (anyPrice || m_nDailyPrice) {
-            C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank();
+            C_BME_Product_Price_Details* block = p.m_priceDetails.AppendBlank(arena);
             block->m_nDailyPrice = m_nDailyPrice ? 1 : 0;
             for (int i = 0; i < kPricesPerRecord; ++i) {
                 if (!m_nHasPrice[i]) continue;
-                C_BME_Product_Price* price = block->m_priceList.AppendBlank();
+                C_BME_Product_Price* price = block->m_priceList.AppendBlank(arena);
                 price->m_dPriceAmount = m_dPrice[i];
-                Take(price->m_strPriceType, m_strPriceType[i], move);
-                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], move);
+                Take(price->m_strPriceType, m_strPriceType[i], arena);
+                Take(price->m_strPriceCurrency, m_strPriceCurrency[i], arena);
             }
         }
         break;
@@ -288,9 +482,12 @@ CString RecordLimitMessage(int limit, int selected) {
 
 BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion) {
     CSet* node = pTree && hItem ? pTree->GetItemData(hItem) : nullptr;
-    if (node) FillFrom(*node);
-    else Clear();
-    Serialize(ar, nVersion);
+    if (node) {
+        StoreNode(ar, *node);
+    } else {
+        Clear();
+        Serialize(ar, nVersion);
+    }
     return TRUE;
 }
 
@@ -298,13 +495,19 @@ void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit,
                                          BOOL bAll) {
     if (!pParent) return;
     for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
-        if (pTree && !p->m_hItem) continue;  // a node the tree does not show
-        if (!bAll && p->GetCheck() == 0) continue;
-        ++*pnCount;
-        if (ar && *pnCount < nLimit) {
-            FillFrom(*p);
-            Serialize(*ar, m_nVersion);
+        // The nodes lie anywhere in the heap: while this one is written, the
+        // one after the next is fetched and the texts of the next one (asked
+        // for the round before, so it is there by now) are.
+        if (ar && p->m_pNext) {
+            if (const CSet* after = p->m_pNext->m_pNext) {
+                const char* bytes = reinterpret_cast<const char*>(after);
+                for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(bytes + line);
+            }
+            PrefetchTexts(*p->m_pNext);
         }
+        if (!IsWritten(*p, pTree, bAll)) continue;
+        ++*pnCount;
+        if (ar && *pnCount < nLimit) StoreNode(*ar, *p);
     }
 }
 
@@ -333,20 +536,37 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
     CSafeFile file;
     if (!file.OpenFor(strPath)) return -1;
     const bool rootCounts = pRoot && pRoot->GetCheck() != 0;
+    // The head's count goes into a file once the records are written: one
+    // walk over the nodes instead of two. A pipe or a device cannot go back,
+    // so there the nodes are counted first.
+    const bool countFirst = file.IsInPlace();
     int count = rootCounts ? 1 : 0;
-    WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
+    if (countFirst) WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
 
     int written = 0;
     {
         CArchive ar(&file, CArchive::store);
         ar << int32_t(m_nVersion) << int32_t(count);
         if (rootCounts) {
-            FillFrom(*pRoot);
-            Serialize(ar, m_nVersion);
+            StoreNode(ar, *pRoot);
             written = 1;
         }
-        WalkSubtree(&ar, &written, count + 1, pTree, pRoot, FALSE);
+        if (pRoot) {
+            RecordRuns runs(ar);
+            for (CSet* p = pRoot->m_pNext; p && p->m_nLevel > pRoot->m_nLevel; p = p->m_pNext) {
+                if (!IsWritten(*p, pTree, FALSE)) continue;
+                runs.Add(p);
+                ++written;
+            }
+            runs.Finish();
+        }
         ar.Close();
+    }
+    if (!countFirst && written != count) {
+        unsigned char head[4];
+        for (int i = 0; i < 4; ++i) head[i] = static_cast<unsigned char>(uint32_t(written) >> (8 * i));
+        file.Seek(4, CFile::begin);
+        file.Write(head, sizeof head);
     }
     file.Commit();
     return written;
@@ -429,7 +649,8 @@ BOOL CSerializeGaebDatanorm::FreeTransferData(ITransferData* pData) {
 
 // ---- reading and importing -------------------------------------------------------------------------
 
-std::vector<GdzRecord> ReadGdzRecords(CArchive& ar) {
+std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
+    CArchive::TextArenaScope scope(ar, texts);
     int32_t version = 0, count = 0;
     ar >> version >> count;
     if (version < 1 || version > kGdzVersion || count < 0) throw CArchiveException(CArchiveException::badSchema);
@@ -446,7 +667,15 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
     return ReadGdzRecords(ar);
 }
 
-int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records) {
+int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget) {
+    // the records are read only to be copied into the nodes: their texts need
+    // no heap blocks of their own
+    CTextArena texts;
+    const std::vector<GdzRecord> records = ReadGdzRecords(ar, &texts);
+    return ImportGdzRecords(list, pTree, pTarget, records);
+}
+
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records) {
     if (!pTarget) return 0;
     // an article holds no nodes of its own: what is dropped on it goes beside it
     const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->m_nLevel > 0;
@@ -462,9 +691,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vecto
     std::vector<HTREEITEM> lastItemAt;  // the item inserted last at each depth below the target
 
     int firstLevel = 0, prevDepth = -1, inserted = 0;
-    CSet proto;
-    proto.Clear();
-    for (GdzRecord& r : records) {
+    for (const GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
         if (prevDepth < 0) firstLevel = r.m_nLevel;
         int64_t depth = int64_t(r.m_nLevel) - firstLevel;
@@ -473,13 +700,11 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vecto
         // no deeper than the tree shows, unless the target itself sits there
         if (baseLevel + depth > kMaxTreeLevel) depth = baseLevel < kMaxTreeLevel ? kMaxTreeLevel - baseLevel : 0;
 
-        // the new node is filled where it stands: a node just appended has not
-        // been seen by a lookup yet, and copying a filled node would cost as
-        // much again
-        proto.m_nType = r.m_nType;
-        proto.m_nLevel = baseLevel + int(depth);
-        CSet* node = list.AppendNodeCopy(after, &proto);
-        r.MoveToNode(*node);
+        // the new node is appended blank and filled where it stands: no lookup
+        // has seen it yet, and copying a filled node would cost as much again
+        CSet* node = list.AppendNodeCopy(after, nullptr);
+        node->m_nLevel = baseLevel + int(depth);
+        r.FillNodeIn(*node, list.TextArena());
         if (withItems) {
             const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
             HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),

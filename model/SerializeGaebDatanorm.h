@@ -82,11 +82,13 @@ struct GdzRecord {
     // article node of type 0) and leaves its level to the caller.
     void FillFrom(CSet& node);
     void FillNode(CSet& node) const;
-    // FillNode that moves the record's texts into the node.
-    void MoveToNode(CSet& node);
+    // FillNode for a node of a list: the node's texts and prices are kept in
+    // the list's arena (CSetCtrl::TextArena), so that filling it allocates
+    // nothing per text.
+    void FillNodeIn(CSet& node, CTextArena& arena) const;
 
 private:
-    void ApplyTo(CSet& node, bool move);
+    void ApplyTo(CSet& node, CTextArena* arena) const;
 };
 
 // The clipboard formats of a drag, by the numbers the blocks are known by; on
@@ -168,8 +170,10 @@ CString RecordLimitMessage(int limit, int selected);
 
 // Reads the head and every record of a file or block. A version other than 1
 // or 2, a negative count, a count that the bytes left cannot hold and a
-// record cut short throw CArchiveException; nothing is kept then.
-std::vector<GdzRecord> ReadGdzRecords(CArchive& ar);
+// record cut short throw CArchiveException; nothing is kept then. With texts,
+// the records' texts are kept there instead of heap blocks of their own (the
+// records must not outlive it): for records read only to be imported.
+std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts = nullptr);
 std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 
 // Inserts the group and article records (root records and records of other
@@ -178,9 +182,14 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 // The record levels keep the records' own tree shape, counted from the first
 // record; no record ends up deeper than one below the record before it. With
 // a tree, every new node gets its item at once; without one the caller
-// rebuilds the tree. The records' texts move into the nodes. Returns the
-// number of nodes inserted.
-int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, std::vector<GdzRecord> records);
+// rebuilds the tree. The nodes' texts are kept in the list's text arena.
+// Returns the number of nodes inserted.
+int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records);
+
+// Reads every record of a file or block (ReadGdzRecords), then inserts them
+// (ImportGdzRecords). A damaged one throws CArchiveException before anything
+// is inserted. Returns the number of nodes inserted.
+int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget);
 
 // The id the sender block carries for this process.
 int32_t CurrentProcessId();

@@ -3,17 +3,22 @@
 // the file of the checked items, reading files and blocks back (also damaged
 // ones), inserting records into the catalogue, and the blocks of a drag.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/FakeTree.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "model/TreeSelection.h"
+#include "model/WorkFile.h"
 #include "platform/CFile.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
@@ -346,6 +351,124 @@ TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
     BuildTreeView(read, &tree2, 9);
     ASSERT_EQ(s.WriteGdzFile((dir + "/zwei.gdz").c_str(), &tree2, read.m_pHead->m_hItem), 7);
     EXPECT_EQ(FileBytes(dir + "/zwei.gdz"), FileBytes(dir + "/eins.gdz"));
+}
+
+// The bytes of a file are pinned: a catalogue with every kind of node and
+// text lengths across the length prefix's steps (empty, short, 254/255 bytes,
+// beyond 64 KB) writes the same file, the same drag block and the same file
+// again when its texts come from a work file (kept in the text arena).
+TEST(GdzFile, BytesStayTheSame) {
+    auto fnv = [](const Bytes& b) {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    CSet* g1 = Node(list, NODE_GROUP, 1, "G1");
+    g1->m_pGroup->m_strGroupDescription = CString('d', 254);
+    g1->m_pGroup->m_strGroupOrder = "7";
+    FillArticle(Node(list, NODE_ARTICLE, 2, "a1")->m_product);
+    CSet* a2 = Node(list, NODE_ARTICLE, 2, "a2", 0);
+    a2->SetParentId("G1");
+    C_BME_Product_Price_Details* block = a2->m_product.m_priceDetails.AppendBlank();
+    block->m_priceList.AppendBlank()->m_dPriceAmount = -0.5;
+    CSet* a3 = Node(list, NODE_ARTICLE, 2, "a3");
+    a3->m_product.m_details.m_strDescriptionLong = CString('l', 255);
+    a3->m_product.m_udx.m_strManufacturerAcronym = CString('m', 70000);
+    a3->m_product.m_priceDetails.AppendBlank()->m_nDailyPrice = 1;  // a daily price without prices
+    a3->m_product.m_orderDetails.m_nNoCuPerOu = -3;
+    Node(list, NODE_GROUP, 1, "G2", 2);
+    Node(list, NODE_ARTICLE, 2, "b1")->SetParentId("G2");
+    list.m_pHead->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+
+    std::string dir = testenv::MakeTempDir("gdz");
+    CSerializeGaebDatanorm s;
+    ASSERT_EQ(s.WriteGdzFile((dir + "/baum.gdz").c_str(), &tree, list.m_pHead->m_hItem), 6) << "all but a2";
+    ASSERT_EQ(s.WriteGdzFile((dir + "/liste.gdz").c_str(), list.m_pHead), 6);
+    Bytes file = FileBytes(dir + "/baum.gdz");
+    EXPECT_EQ(file.size(), 71588u);
+    EXPECT_EQ(fnv(file), 971023459618277015u);
+    EXPECT_EQ(FileBytes(dir + "/liste.gdz"), file);
+
+    // a pipe cannot go back to the head: the same bytes arrive there
+    const std::string fifo = dir + "/pipe.gdz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    // a write end of the test's own, so that the reader sees no end before the writer came
+    const int holdOpen = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(holdOpen, 0);
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+    Bytes piped;
+    std::thread reader([&] {
+        unsigned char buf[4096];
+        ssize_t n;
+        while ((n = ::read(readEnd, buf, sizeof buf)) > 0) piped.insert(piped.end(), buf, buf + n);
+    });
+    int written = 0;
+    EXPECT_NO_THROW(written = s.WriteGdzFile(fifo.c_str(), list.m_pHead));
+    ::close(holdOpen);
+    reader.join();
+    EXPECT_EQ(written, 6);
+    ::close(readEnd);
+    EXPECT_EQ(piped, file);
+
+    ScopedUi<ScriptedUi> ui;
+    TreeSelection selection;
+    selection.SelectSubtree(tree, list.m_pHead->m_hItem, FALSE);
+    Blocks blocks;
+    ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
+    EXPECT_EQ(fnv(blocks.blocks[CF_ARTICLE_RECORDS]), 14035993829716551327u);
+
+    // read and imported (the records' texts kept only while they are read),
+    // the nodes give the same records back
+    CSetCtrl imported;
+    Node(imported, NODE_ROOT, 0, "R");
+    {
+        CFile in((dir + "/baum.gdz").c_str(), CFile::modeRead);
+        CArchive ar(&in, CArchive::load);
+        ASSERT_EQ(ReadAndImportGdz(ar, imported, nullptr, imported.m_pHead), 5);
+    }
+    ASSERT_EQ(s.WriteGdzFile((dir + "/importiert.gdz").c_str(), imported.m_pHead), 6);
+    std::vector<GdzRecord> original = ReadGdzBlock(file), again = ReadFile(dir + "/importiert.gdz");
+    for (size_t i = 1; i < original.size(); ++i) EXPECT_EQ(RecordBytes(again[i]), RecordBytes(original[i])) << i;
+
+    SaveWorkFileAs((dir + "/katalog.pmw").c_str(), list);
+    CSetCtrl loaded;
+    ASSERT_EQ(LoadWorkFileFrom((dir + "/katalog.pmw").c_str(), loaded), WorkFileResult::ok);
+    FakeTree tree2;
+    BuildTreeView(loaded, &tree2, 9);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/geladen.gdz").c_str(), &tree2, loaded.m_pHead->m_hItem), 6);
+    EXPECT_EQ(FileBytes(dir + "/geladen.gdz"), file);
+}
+
+// A catalogue of many records (written in runs of nodes) gives a file of
+// every checked node in list order, as its records one by one give it.
+TEST(GdzFile, ManyRecordsComeInListOrder) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    for (int i = 0; i < 3000; ++i) {
+        CSet* a = Node(list, NODE_ARTICLE, 1, ("A-" + std::to_string(i)).c_str(), i % 7 ? 1 : 0);
+        if (i % 5 == 0) a->m_product.m_details.m_strDescriptionLong = CString('x', i % 400);
+    }
+    std::vector<CSet*> checked;
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        if (p->GetCheck() != 0) checked.push_back(p);
+    Bytes expected = Store([&](CArchive& ar) {
+        ar << int32_t(2) << int32_t(checked.size());
+        for (CSet* p : checked) {
+            GdzRecord r;
+            r.FillFrom(*p);
+            r.Serialize(ar, 2);
+        }
+    });
+    std::string path = testenv::MakeTempDir("gdz") + "/viele.gdz";
+    CSerializeGaebDatanorm s;
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), list.m_pHead), int(checked.size()));
+    EXPECT_TRUE(FileBytes(path) == expected);
 }
 
 // A file or block that is cut short, has an unknown version or counts more
