@@ -1,12 +1,7 @@
 #include "model/CSet.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <functional>
 #include <string_view>
@@ -14,6 +9,7 @@
 
 #include "base/CProgressWnd.h"
 #include "model/ArticleFields.h"
+#include "model/NodeRuns.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -887,148 +883,6 @@ void CSetCtrl::Serialize(CArchive& ar, int nVersion) {
     else LoadCatalog(ar, nVersion, false);
 }
 
-namespace {
-
-// Saving a large catalogue is mostly waiting for memory: each node's fields,
-// elements and texts lie in places of their own, and one thread fetches them
-// one by one. So the list is cut into runs of nodes that several threads each
-// write into a buffer of their own, while this thread hands the buffers to the
-// archive in list order. Only a few runs are in flight at once, so the extra
-// memory stays at a few megabytes whatever the size of the catalogue. The
-// nodes are only read meanwhile: nothing is dispatched while the catalogue is
-// saved (see CatalogProgress).
-class ParallelStore {
-public:
-    static constexpr int kRunNodes = 128;     // nodes per run: some 130 KB of a typical catalogue
-    static constexpr int kMinNodes = 4 * kRunNodes;
-
-    // Threads to write with besides the calling one; 0: write in this thread.
-    static int Workers(int32_t count) {
-        if (count < kMinNodes) return 0;
-        const unsigned cores = std::thread::hardware_concurrency();
-        if (cores < 2) return 0;
-        return int(std::min(cores - 1, 6u));
-    }
-
-    ParallelStore(int nVersion, int workers) : m_nVersion(nVersion), m_nWindow(2 * size_t(workers)) {
-        try {
-            for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { Work(); });
-        } catch (...) {
-            Stop();
-            throw;
-        }
-    }
-    ~ParallelStore() { Stop(); }
-
-    // Called by this thread as it walks the list: the next run starts here.
-    void AddRun(CSet* first, int nodes) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_runs.push_back(Run{first, nodes, {}, nullptr, false});
-        m_wake.notify_one();
-    }
-    // No further runs.
-    void EndRuns() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bAllAdded = true;
-        m_wake.notify_all();
-    }
-    size_t RunCount() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_runs.size();
-    }
-    // Waits for run k and writes it to ar; rethrows what its writer threw.
-    void WriteRun(size_t k, CArchive& ar) {
-        std::vector<unsigned char> bytes;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_done.wait(lock, [&] { return m_runs[k].ready; });
-            if (m_runs[k].error) std::rethrow_exception(m_runs[k].error);
-            bytes.swap(m_runs[k].bytes);
-            m_nWritten = k + 1;
-            m_wake.notify_all();
-        }
-        ar.Write(bytes.data(), bytes.size());
-    }
-
-private:
-    struct Run {
-        CSet* first;
-        int nodes;
-        std::vector<unsigned char> bytes;
-        std::exception_ptr error;
-        bool ready;
-    };
-
-    void Work() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [&] {
-                return m_bStop || (m_nNext < m_runs.size() && m_nNext < m_nWritten + m_nWindow) ||
-                       (m_bAllAdded && m_nNext >= m_runs.size());
-            });
-            if (m_bStop || m_nNext >= m_runs.size()) return;
-            // runs never move: the vector may grow meanwhile, so keep the index
-            const size_t k = m_nNext++;
-            CSet* first = m_runs[k].first;
-            const int nodes = m_runs[k].nodes;
-            lock.unlock();
-            std::vector<unsigned char> bytes;
-            std::exception_ptr error;
-            try {
-                // room for a typical run, so that its buffer grows no further
-                std::vector<unsigned char> room;
-                room.reserve(160 * 1024);
-                CMemFile file(std::move(room));
-                {
-                    CArchive out(&file, CArchive::store, 64 * 1024);
-                    CSet* p = first;
-                    for (int i = 0; i < nodes; ++i, p = p->m_pNext) {
-                        if (p->m_pNext) {
-                            const char* next = reinterpret_cast<const char*>(p->m_pNext);
-                            for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(next + line);
-                        }
-                        p->Serialize(out, m_nVersion);
-                    }
-                    out.Close();
-                }
-                bytes = file.Detach();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            m_runs[k].bytes.swap(bytes);
-            m_runs[k].error = error;
-            m_runs[k].ready = true;
-            m_done.notify_all();
-        }
-    }
-
-    void Stop() noexcept {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bStop = true;
-            m_wake.notify_all();
-        }
-        for (std::thread& t : m_threads)
-            if (t.joinable()) t.join();
-        m_threads.clear();
-    }
-
-    const int m_nVersion;
-    const size_t m_nWindow;  // runs taken but not yet written, at most
-    std::mutex m_mutex;
-    std::condition_variable m_wake;  // for the writer threads
-    std::condition_variable m_done;  // for this thread
-    std::deque<Run> m_runs;          // a deque: runs keep their place as more are added
-    size_t m_nNext = 0;              // first run no thread has taken
-    size_t m_nWritten = 0;           // runs handed to the archive
-    bool m_bAllAdded = false;
-    bool m_bStop = false;
-    std::vector<std::thread> m_threads;
-};
-
-}  // namespace
-
 void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
     {
         CatalogProgress progress(IsNamedFile(ar) ? "Daten werden in Datei gespeichert "
@@ -1037,26 +891,16 @@ void CSetCtrl::StoreCatalog(CArchive& ar, int nVersion) {
         ar << m_strVersion << m_strPictureFolder << count;
         int32_t i = 0;
         CSet* p = m_pHead;
-        if (const int workers = ParallelStore::Workers(count)) {
-            ParallelStore store(nVersion, workers);
-            // the runs as far as the chain reaches; a chain shorter than the
-            // count goes on below with blank nodes
-            while (p && i < count) {
-                CSet* first = p;
-                int nodes = 0;
-                while (p && i < count && nodes < ParallelStore::kRunNodes) {
-                    p = p->m_pNext;
-                    ++nodes;
-                    ++i;
-                }
-                store.AddRun(first, nodes);
+        if (CNodeRunWriter::Worthwhile(size_t(count))) {
+            // runs of nodes written on other threads, as far as the chain
+            // reaches; a chain shorter than the count goes on below with
+            // blank nodes
+            CNodeRunWriter runs(ar, [nVersion](CArchive& out, CSet& node, CSet*) { node.Serialize(out, nVersion); });
+            for (; p && i < count; p = p->m_pNext, ++i) {
+                runs.Add(p);
+                if (i % 100 == 0) progress.SetPos(int(int64_t(i) * 100 / count));
             }
-            store.EndRuns();
-            const size_t runs = store.RunCount();
-            for (size_t k = 0; k < runs; ++k) {
-                store.WriteRun(k, ar);
-                progress.SetPos(int(int64_t(k + 1) * ParallelStore::kRunNodes * 100 / count));
-            }
+            runs.Finish();
         }
         for (; i < count; ++i) {
             if (p) {

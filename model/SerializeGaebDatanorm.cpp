@@ -3,16 +3,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <future>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "base/CTool.h"
+#include "model/NodeRuns.h"
 #include "model/TreeSelection.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
@@ -262,114 +258,6 @@ bool IsWritten(const CSet& node, ITreeCtrl* pTree, BOOL bAll) {
     return (!pTree || node.m_hItem) && (bAll || node.GetCheck() != 0);
 }
 
-// Writing a file of a large catalogue is mostly waiting for memory: a
-// record's node and texts lie anywhere in the heap. So the nodes to write are
-// cut into runs that other threads make into bytes, while this thread walks
-// on and hands the bytes to the archive in list order. A run whose thread has
-// not started yet when its bytes are due (a busy machine) is made by this
-// thread itself, so writing never waits for a thread to be scheduled. Only a
-// few runs are in flight at once, and their buffers are used again, so the
-// extra memory stays at a megabyte or two whatever the size of the catalogue.
-// The nodes are only read meanwhile.
-class RecordRuns {
-public:
-    // A run still in flight when this ends (a write failed) is waited for by
-    // its future: its thread may read nodes the caller frees afterwards.
-    explicit RecordRuns(CArchive& ar) : m_ar(ar) { m_run.reserve(kRunNodes); }
-    RecordRuns(const RecordRuns&) = delete;
-    RecordRuns& operator=(const RecordRuns&) = delete;
-
-    void Add(CSet* node) {
-        m_run.push_back(node);
-        if (m_run.size() == kRunNodes) Launch();
-    }
-    // Writes what is left; rethrows what a run threw.
-    void Finish() {
-        Launch();
-        while (!m_inFlight.empty()) WriteFirst();
-    }
-
-private:
-    static constexpr size_t kRunNodes = 256;
-    static constexpr size_t kRunBytes = 256 * 1024;  // a run's records: some 120 KB in a typical catalogue
-    static constexpr size_t kInFlight = 8;
-
-    struct Run {
-        std::vector<CSet*> nodes;
-        std::vector<unsigned char> bytes;  // a buffer of an earlier run at first
-        std::atomic<bool> taken{false};    // by its thread or by the writing one
-        std::future<void> thread;
-        // Makes the bytes unless another thread took the run.
-        bool Make() {
-            if (taken.exchange(true)) return false;
-            bytes.clear();
-            CMemFile mem(std::move(bytes));
-            {
-                CArchive ar(&mem, CArchive::store, 16 * 1024);
-                for (size_t i = 0; i < nodes.size(); ++i) {
-                    // the nodes ahead are asked for while this one is written
-                    if (i + 2 < nodes.size()) {
-                        const char* node = reinterpret_cast<const char*>(nodes[i + 2]);
-                        for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(node + line);
-                    }
-                    if (i + 1 < nodes.size()) PrefetchTexts(*nodes[i + 1]);
-                    StoreNode(ar, *nodes[i]);
-                }
-                ar.Close();
-            }
-            bytes = mem.Detach();
-            return true;
-        }
-    };
-
-    void Launch() {
-        if (m_run.empty()) return;
-        if (m_inFlight.size() >= kInFlight) WriteFirst();
-        auto run = std::make_unique<Run>();
-        run->nodes.swap(m_run);
-        m_run.reserve(kRunNodes);
-        if (!m_spare.empty()) {
-            run->bytes = std::move(m_spare.back());
-            m_spare.pop_back();
-        } else {
-            // room for the run's records at once, so that its buffer does not
-            // grow step by step in the thread's own heap
-            run->bytes.reserve(kRunBytes);
-        }
-        Run* r = run.get();
-        try {
-            r->thread = std::async(std::launch::async, [r] { r->Make(); });
-        } catch (const std::system_error&) {
-            // no thread to be had: this thread makes the bytes when they are due
-        }
-        m_inFlight.push_back(std::move(run));
-    }
-
-    void WriteFirst() {
-        std::unique_ptr<Run> run = std::move(m_inFlight.front());
-        m_inFlight.pop_front();
-        const bool madeHere = run->Make();
-        if (!madeHere && run->thread.valid()) run->thread.get();  // made there: waits, rethrows
-        m_ar.Write(run->bytes.data(), run->bytes.size());
-        m_spare.push_back(std::move(run->bytes));
-        if (madeHere && run->thread.valid()) {
-            // its thread still has to find the run taken; ending the future
-            // now would wait for that thread to be scheduled
-            std::erase_if(m_retired, [](const std::unique_ptr<Run>& r) {
-                return r->thread.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-            });
-            std::vector<CSet*>().swap(run->nodes);
-            m_retired.push_back(std::move(run));
-        }
-    }
-
-    CArchive& m_ar;
-    std::vector<CSet*> m_run;
-    std::vector<std::vector<unsigned char>> m_spare;  // buffers of runs written
-    std::deque<std::unique_ptr<Run>> m_inFlight;
-    std::vector<std::unique_ptr<Run>> m_retired;  // made here, their threads not yet through
-};
-
 }  // namespace
 
 // ---- record -----------------------------------------------------------------------------------
@@ -552,7 +440,10 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
             written = 1;
         }
         if (pRoot) {
-            RecordRuns runs(ar);
+            CNodeRunWriter runs(ar, [](CArchive& out, CSet& node, CSet* next) {
+                if (next) PrefetchTexts(*next);
+                StoreNode(out, node);
+            });
             for (CSet* p = pRoot->m_pNext; p && p->m_nLevel > pRoot->m_nLevel; p = p->m_pNext) {
                 if (!IsWritten(*p, pTree, FALSE)) continue;
                 runs.Add(p);
