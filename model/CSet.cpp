@@ -961,6 +961,8 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         // heap strings, since they outlive the nodes
         CArchive::TextArenaScope texts(ar, &loadArena);
         loadArena.UseSmallShareTable();
+        // a large load fills step after step of the arena as fast as it reads
+        if (count > 1000) loadArena.MakeReadyAhead(true);
         for (int32_t i = 0; i < count; ++i) {
             // the nodes too: one block after another instead of a heap block each
             CSet* p = new (loadArena.Allocate(sizeof(CSet))) CSet;
@@ -981,6 +983,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
             if (bits & kCountChecked) ++checkedArticles;
             if (i % 100 == 0) progress.SetPos(int(int64_t(i) * 100 / count));
         }
+        loadArena.MakeReadyAhead(false);
     }
     SetCheckpoint(4131);
     header.Serialize(ar, nVersion);

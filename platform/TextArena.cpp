@@ -3,8 +3,14 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,11 +55,70 @@ char* MakeReady(char* from, char* to, char* blockEnd) noexcept {
 }
 }  // namespace
 
+// The thread of MakeReadyAhead: makes the ranges it is asked for ready, in
+// turn. Making a range ready fills in the page tables only and never changes
+// the memory, so the arena's own thread may fill pages of a range at the
+// same time, or make the same range ready itself when it gets there first.
+struct CTextArena::Helper {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::pair<char*, char*>> asked;
+    bool stop = false;
+    std::thread thread;
+
+    Helper() : thread([this] { Run(); }) {}
+    ~Helper() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            cv.notify_all();
+        }
+        thread.join();
+    }
+    void Ask(char* from, char* to) {
+        if (from >= to) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        asked.emplace_back(from, to);
+        cv.notify_all();
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            cv.wait(lock, [&] { return stop || !asked.empty(); });
+            if (stop) return;
+            auto [from, to] = asked.front();
+            asked.pop_front();
+            lock.unlock();
+            MakeReady(from, to, to);
+            lock.lock();
+        }
+    }
+};
+
+CTextArena::CTextArena() = default;
+
+CTextArena::~CTextArena() { Release(); }
+
+void CTextArena::MakeReadyAhead(bool on) {
+    if (!on) {
+        m_pHelper.reset();  // waits for the range in hand: the blocks must outlive it
+    } else if (!m_pHelper) {
+        try {
+            m_pHelper = std::make_unique<Helper>();
+        } catch (const std::system_error&) {
+            // no thread to be had: the room is made ready as it is reached
+        }
+    }
+}
+
 void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     if (c.end && size_t(c.blockEnd - c.pos) >= bytes) {
-        // the block has room beyond the part made ready: the next step of it
-        char* to = std::min(c.blockEnd, reinterpret_cast<char*>(
-            (reinterpret_cast<uintptr_t>(c.pos + bytes) + kReadyStep + kPage - 1) & ~(kPage - 1)));
+        // the block has room beyond the part made ready: the next step of it,
+        // and the helper on to the step after
+        char* to = std::min(
+            c.blockEnd, reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(c.pos + bytes) + kReadyStep + kPage - 1) &
+                                                ~(kPage - 1)));
+        if (m_pHelper) m_pHelper->Ask(to, std::min(c.blockEnd, to + kReadyStep));
         c.end = MakeReady(c.end, to, c.blockEnd);
         return Take(c, bytes, offset);
     }
@@ -73,13 +138,16 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
     c.pos = data + bytes;
     c.blockEnd = reinterpret_cast<char*>(b) + size;
-    c.end = MakeReady(reinterpret_cast<char*>(b), std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep), c.blockEnd);
+    char* first = std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep);
+    if (m_pHelper) m_pHelper->Ask(first, std::min(c.blockEnd, first + kReadyStep));
+    c.end = MakeReady(reinterpret_cast<char*>(b), first, c.blockEnd);
     if (c.end < c.pos) c.end = c.blockEnd;
     if (!oversized) m_nextSize = std::min(kMaxBlock, size < kBlockStep ? kBlockStep : size * 2);
     return data;
 }
 
 void CTextArena::Release() noexcept {
+    m_pHelper.reset();  // before the blocks go
     for (Block* b = m_pBlocks; b;) {
         Block* next = b->next;
         munmap(b, b->size);
@@ -96,7 +164,9 @@ void CTextArena::Release() noexcept {
 }
 
 void CTextArena::Adopt(CTextArena& other) noexcept {
-    if (&other == this || !other.m_pBlocks) return;
+    if (&other == this) return;
+    other.m_pHelper.reset();
+    if (!other.m_pBlocks) return;
     // other's blocks join ours; our cursors keep serving, and take over
     // other's where we have none yet
     Block* last = other.m_pBlocks;

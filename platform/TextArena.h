@@ -19,8 +19,8 @@
 
 class CTextArena {
 public:
-    CTextArena() = default;
-    ~CTextArena() { Release(); }
+    CTextArena();
+    ~CTextArena();
     CTextArena(const CTextArena&) = delete;
     CTextArena& operator=(const CTextArena&) = delete;
 
@@ -106,6 +106,12 @@ public:
         if (!m_pShared) m_nSharedBits = 12;
     }
 
+    // From now on a thread of its own makes the room ahead of each kind of
+    // piece ready while this thread fills it: for a load, which fills
+    // hundreds of megabytes as fast as it can read. Off with false (also by
+    // Release and Adopt): the thread ends.
+    void MakeReadyAhead(bool on);
+
     bool IsEmpty() const noexcept { return m_pBlocks == nullptr; }
     // Bytes handed out, and bytes taken from the system.
     size_t BytesUsed() const noexcept { return m_used; }
@@ -135,6 +141,8 @@ private:
         return AllocateSlow(c, bytes, offset);
     }
     void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
+    struct Helper;
+    std::unique_ptr<Helper> m_pHelper;  // see MakeReadyAhead; null while off
 
     // 16,384 slots (384 KB): a larger table finds more repeats, which the peak memory
     // of a large catalogue needs; a smaller one is faster to fill.
@@ -145,12 +153,12 @@ private:
         void operator()(SharedSlot* p) const noexcept;
     };
 
-    Block* m_pBlocks = nullptr;  // every block, newest first
+    Block* m_pBlocks = nullptr;                          // every block, newest first
     std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
     Cursor m_texts;
     Cursor m_repeated;
     size_t m_used = 0;
     size_t m_reserved = 0;
-    size_t m_nextSize = 0;       // size of the next regular block
+    size_t m_nextSize = 0;  // size of the next regular block
 };

@@ -37,30 +37,43 @@ TEST(TextArena, HandsOutAlignedMemoryAndGivesItBackWhole) {
     EXPECT_FALSE(a.Contains(got[0]));
 }
 
-// Blocks are made ready step by step as they fill: pieces of every size, also
-// larger than a step, follow each other without overlap in every kind of room.
+// Blocks are made ready step by step as they fill (also by a helper thread
+// running ahead): pieces of every size, also larger than a step, follow each
+// other without overlap in every kind of room; the arena goes, or is adopted,
+// while the helper runs.
 TEST(TextArena, PiecesOfEverySizeNeverOverlap) {
-    CTextArena a;
-    struct Piece {
-        unsigned char* p;
-        size_t n;
-        unsigned char fill;
-    };
-    std::vector<Piece> pieces;
-    uint32_t x = 12345;
-    for (int i = 0; i < 3000; ++i) {
-        x = x * 1103515245u + 12345u;
-        // mostly small, now and then up to 600 KB
-        const size_t n = (x >> 8) % 16 == 0 ? size_t((x >> 12) % (600u << 10)) + 1 : size_t((x >> 12) % 300) + 1;
-        auto* p = static_cast<unsigned char*>(i % 3 == 0 ? a.Allocate(n) : a.AllocateOffGrid(n));
-        const unsigned char fill = static_cast<unsigned char>(i);
-        std::memset(p, fill, n);
-        pieces.push_back({p, n, fill});
-    }
-    for (const Piece& piece : pieces) {
-        ASSERT_TRUE(a.Contains(piece.p) && a.Contains(piece.p + piece.n - 1));
-        for (size_t k = 0; k < piece.n; k += 997) ASSERT_EQ(piece.p[k], piece.fill);
-        ASSERT_EQ(piece.p[piece.n - 1], piece.fill);
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "made ready ahead" : "made ready as reached");
+        CTextArena a;
+        a.MakeReadyAhead(ahead);
+        struct Piece {
+            unsigned char* p;
+            size_t n;
+            unsigned char fill;
+        };
+        std::vector<Piece> pieces;
+        uint32_t x = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            x = x * 1103515245u + 12345u;
+            // mostly small, now and then up to 600 KB
+            const size_t n = (x >> 8) % 16 == 0 ? size_t((x >> 12) % (600u << 10)) + 1 : size_t((x >> 12) % 300) + 1;
+            auto* p = static_cast<unsigned char*>(i % 3 == 0 ? a.Allocate(n) : a.AllocateOffGrid(n));
+            const unsigned char fill = static_cast<unsigned char>(i);
+            std::memset(p, fill, n);
+            pieces.push_back({p, n, fill});
+        }
+        for (const Piece& piece : pieces) {
+            ASSERT_TRUE(a.Contains(piece.p) && a.Contains(piece.p + piece.n - 1));
+            for (size_t k = 0; k < piece.n; k += 997) ASSERT_EQ(piece.p[k], piece.fill);
+            ASSERT_EQ(piece.p[piece.n - 1], piece.fill);
+        }
+        CTextArena list;
+        list.Adopt(a);
+        EXPECT_EQ(pieces.front().p[0], pieces.front().fill);
+        a.MakeReadyAhead(ahead);
+        a.Allocate(100);
+        a.Release();
+        EXPECT_TRUE(a.IsEmpty());
     }
 }
 
