@@ -19,12 +19,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
-#include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -206,8 +208,7 @@ xmlParserInputPtr CheckedLoader(const char* url, const char* id, xmlParserCtxtPt
         return refuse(cp::AnsiToUtf8("Externe Datei \""_ansi) + shown +
                       cp::AnsiToUtf8("\" liegt nicht im Ordner der Datei und wird nicht geladen."_ansi));
     int fd = OpenRegular(path);
-    if (fd < 0)
-        return refuse("Externe Datei \"" + shown + "\" kann nicht geladen werden: " + OpenFailure(errno) + ".");
+    if (fd < 0) return refuse("Externe Datei \"" + shown + "\" kann nicht geladen werden: " + OpenFailure(errno) + ".");
     auto* in = new FdInput{fd};
     xmlParserInputBufferPtr buf = xmlParserInputBufferCreateIO(FdRead, FdClose, in, XML_CHAR_ENCODING_NONE);
     if (!buf) {
@@ -330,7 +331,8 @@ CString DtdMessage(const CheckState& st) {
 
 CString BuildMessage(const CheckState& st, const std::string& mainPath) {
     std::string reason = st.error.reason;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
     CString r = ToAnsi(reason);
     r.Replace("\r\n", "\n");
     r.Replace("\n", "\r\n");
@@ -356,6 +358,39 @@ CString BuildMessage(const CheckState& st, const std::string& mainPath) {
 
 namespace {
 
+// A file without a document type declaration: only its syntax is checked.
+// A parser with no handlers at all finds the same faults with the same
+// messages and lines as the reader, at a fraction of its cost: the reader
+// makes and frees a node for every element, and the check runs beside the
+// read of the catalogue, which waits for it.
+bool ParseSyntax(CheckState& st, FdInput* in, const std::string& path, int options) {
+    std::unique_ptr<FdInput, int (*)(void*)> input(in, [](void* p) { return FdClose(p); });
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.serror = OnStructuredError;
+    // fed in pieces, as the reader feeds its parser: the same parser gives
+    // the same messages
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, &st, nullptr, 0, path.c_str());
+    if (!ctxt) return false;
+    xmlCtxtUseOptions(ctxt, options);
+    std::vector<char> buf(256 * 1024);
+    bool readFailed = false;
+    for (;;) {
+        const int n = FdRead(in, buf.data(), int(buf.size()));
+        if (n < 0) readFailed = true;
+        if (n <= 0) break;
+        if (xmlParseChunk(ctxt, buf.data(), n, 0) != 0 || st.notWellFormed) break;
+    }
+    if (!readFailed && !st.notWellFormed) xmlParseChunk(ctxt, nullptr, 0, 1);
+    if ((readFailed || !ctxt->wellFormed) && !st.error.found) {
+        Record(st, ctxt->input ? ctxt->input->line : 0, 0, nullptr,
+               cp::AnsiToUtf8("Die Datei konnte nicht vollständig gelesen werden."_ansi));
+        st.notWellFormed = true;
+    }
+    xmlFreeParserCtxt(ctxt);
+    return true;
+}
+
 // One parse of the whole file with the options given; the findings go to st.
 // False when the parser cannot be set up.
 bool Parse(CheckState& st, const std::string& path, int options) {
@@ -369,6 +404,7 @@ bool Parse(CheckState& st, const std::string& path, int options) {
     }
     st.inputs[canonic] = path;
     auto* in = new FdInput{fd};
+    if (!(options & XML_PARSE_DTDLOAD) && !st.withoutDtd) return ParseSyntax(st, in, path, options);
     // the reader takes the input over and closes it in every case
     xmlTextReaderPtr reader = xmlReaderForIO(FdRead, FdClose, in, path.c_str(), nullptr, options);
     if (!reader) return false;
