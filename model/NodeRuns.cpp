@@ -50,7 +50,12 @@ CNodeRunWriter::CNodeRunWriter(CArchive& ar, WriteNode writeNode) : m_ar(ar), m_
     m_run.reserve(kRunNodes);
 }
 
-CNodeRunWriter::~CNodeRunWriter() = default;
+CNodeRunWriter::~CNodeRunWriter() {
+    // after a failure nobody writes the runs still in flight: their threads
+    // need not make them (each run's future then waits only for a thread
+    // that finds its run taken)
+    for (auto& run : m_inFlight) run->taken = true;
+}
 
 bool CNodeRunWriter::Worthwhile(size_t count) {
     return count >= 4 * kRunNodes && std::thread::hardware_concurrency() >= 2;

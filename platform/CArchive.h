@@ -148,10 +148,9 @@ public:
         return readString(s);
     }
 
-    // Texts read from now on are stored in this arena (CString::AssignIn)
-    // instead of heap blocks of their own; null: heap strings again. Only for
-    // strings that die with the arena: the nodes a catalogue load reads.
-    void SetTextArena(CTextArena* arena) { m_pTextArena = arena; }
+    // Where texts read are stored (CString::AssignIn) instead of heap blocks
+    // of their own; null: heap strings. Only for strings that die with the
+    // arena: the nodes a catalogue load reads.
     CTextArena* GetTextArena() const { return m_pTextArena; }
     // Sets the arena for its lifetime, also when a read throws.
     class TextArenaScope {

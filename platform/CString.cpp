@@ -72,6 +72,15 @@ void CString::adoptCopy() noexcept {
     setLen(len);
 }
 
+char* CString::PlaceText(void* mem, std::string_view s) noexcept {
+    Header* h = static_cast<Header*>(mem);
+    h->len = h->cap = uint32_t(s.size());
+    char* p = reinterpret_cast<char*>(h + 1);
+    std::memcpy(p, s.data(), s.size());
+    p[s.size()] = '\0';
+    return p;
+}
+
 void CString::AssignIn(CTextArena& arena, std::string_view s) {
     if (s.empty()) {
         Empty();
@@ -92,12 +101,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
                 slot->text = reinterpret_cast<char*>(shared | 2);
             } else if (!(shared & 1)) {
                 // the second: from now on the copy among the repeated texts serves
-                Header* h = static_cast<Header*>(arena.AllocateRepeated(sizeof(Header) + s.size() + 1));
-                h->len = h->cap = uint32_t(s.size());
-                char* p = reinterpret_cast<char*>(h + 1);
-                std::memcpy(p, s.data(), s.size());
-                p[s.size()] = '\0';
-                shared = reinterpret_cast<uintptr_t>(p) | 1;
+                shared = reinterpret_cast<uintptr_t>(PlaceText(arena.AllocateRepeated(sizeof(Header) + s.size() + 1), s)) | 1;
                 slot->text = reinterpret_cast<char*>(shared);
             }
             release(m_p);
@@ -105,12 +109,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
             return;
         }
     }
-    Header* h = static_cast<Header*>(arena.AllocateOffGrid(sizeof(Header) + s.size() + 1));
-    h->len = uint32_t(s.size());
-    h->cap = uint32_t(s.size());
-    char* p = reinterpret_cast<char*>(h + 1);
-    std::memcpy(p, s.data(), s.size());
-    p[s.size()] = '\0';
+    char* p = PlaceText(arena.AllocateOffGrid(sizeof(Header) + s.size() + 1), s);
     if (slot) slot->text = p;
     release(m_p);
     m_p = p;
@@ -201,7 +200,6 @@ CString& CString::operator=(std::string_view s) {
     assign(s.data(), s.size());
     return *this;
 }
-
 
 char CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) return '\0';

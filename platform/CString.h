@@ -148,6 +148,9 @@ private:
         if (InArena()) adoptCopy();
     }
     void adoptCopy() noexcept;
+    // Writes the header and s with its terminator into arena memory of
+    // sizeof(Header) + s.size() + 1 bytes; returns the text.
+    static char* PlaceText(void* mem, std::string_view s) noexcept;
     static char* alloc(size_t cap);
     // Frees a heap text; an arena text goes with its arena.
     static void release(char* p) noexcept {

@@ -108,7 +108,6 @@ bool MarkupComplete(std::string_view s, MarkupState& st) {
 
 }  // namespace
 
-
 // ---- entry ---------------------------------------------------------------------
 
 int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMessages) {

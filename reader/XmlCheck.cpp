@@ -360,9 +360,10 @@ namespace {
 
 // A file without a document type declaration: only its syntax is checked.
 // A parser with no handlers at all finds the same faults with the same
-// messages and lines as the reader, at a fraction of its cost: the reader
-// makes and frees a node for every element, and the check runs beside the
-// read of the catalogue, which waits for it.
+// messages as the reader (only the line of "Extra content at the end of the
+// document" can differ), at a fraction of its cost: the reader makes and
+// frees a node for every element, and the check runs beside the read of the
+// catalogue, which waits for it.
 bool ParseSyntax(CheckState& st, FdInput* in, const std::string& path, int options) {
     std::unique_ptr<FdInput, int (*)(void*)> input(in, [](void* p) { return FdClose(p); });
     xmlSAXHandler sax{};
