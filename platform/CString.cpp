@@ -101,7 +101,9 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
                 slot->text = reinterpret_cast<char*>(shared | 2);
             } else if (!(shared & 1)) {
                 // the second: from now on the copy among the repeated texts serves
-                shared = reinterpret_cast<uintptr_t>(PlaceText(arena.AllocateRepeated(sizeof(Header) + s.size() + 1), s)) | 1;
+                shared =
+                    reinterpret_cast<uintptr_t>(PlaceText(arena.AllocateRepeated(sizeof(Header) + s.size() + 1), s)) |
+                    1;
                 slot->text = reinterpret_cast<char*>(shared);
             }
             release(m_p);
