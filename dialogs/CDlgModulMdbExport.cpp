@@ -222,5 +222,9 @@ BOOL CDlgModulMdbExport::LoadProfile(const CString& path) {
 void CDlgModulMdbExport::OnOK(wxCommandEvent&) {
     SetCheckpoint(8613);
     DoDataExchange(true);
+    if (!m_chooser.AcceptInput()) {
+        m_table->SetFocus();
+        return;
+    }
     CloseWithOk();
 }

@@ -1,7 +1,9 @@
 #include "export/CModulMDB.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "export/MdbExportChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
+#include "platform/CodePage.h"
 #include "platform/Odbc.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -75,6 +78,9 @@ CString KindText(const CString& connection) {
     }
     return connection;
 }
+
+// A path as the user reads it (the file system's UTF-8 bytes as Windows-1252).
+CString ShownPath(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path; }
 
 bool Contains(const CString& text, const char* marker) { return text.Find(marker) >= 0; }
 
@@ -220,34 +226,35 @@ CString CModulMDB::BracketForm(const CString& name) { return Quoted(name, '[', '
 
 CString CModulMDB::PlainForm(const CString& name) {
     CString out = name;
-    for (int i = 0; i < out.GetLength(); ++i) {
-        char c = out[i];
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!keep) out.SetAt(i, '_');
-    }
+    for (int i = 0; i < out.GetLength(); ++i)
+        if (std::strchr(" +/-().:", out[i]) && out[i] != '\0') out.SetAt(i, '_');
     return out;
 }
 
+// Names are always quoted in the database's own way, so no character of a name
+// can change a statement: MySQL `name`, SQL Server [name], the others "name"
+// (the SQLite driver reads no brackets: it splits statements at a ';' inside them).
+CString CModulMDB::QuotedName(const CString& name) const {
+    if (IsMySql()) return Quoted(name, '`', '`');
+    if (IsSqlServer() && !m_bNoBrackets) return BracketForm(name);
+    return Quoted(name, '"', '"');
+}
+
 CString CModulMDB::ColumnName(const DbColumn& column) const {
-    return UsesPlainForm() ? PlainForm(column.m_strDbName) : BracketForm(column.m_strDbName);
+    if (UsesPlainForm()) return QuotedName(PlainForm(column.m_strDbName));
+    return IsSqlite() ? QuotedName(column.m_strDbName) : BracketForm(column.m_strDbName);
 }
 
 CString CModulMDB::QuotedTable() const {
-    if (IsMySql()) return Quoted(m_strTable, '`', '`');
-    if (IsSqlServer() || IsSqlite()) return BracketForm(m_strTable);
-    return Quoted(m_strTable, '"', '"');
+    if (IsSqlServer()) return BracketForm(m_strTable);
+    return QuotedName(m_strTable);
 }
 
 CString CModulMDB::ColumnDefinition(const DbColumn& column) const {
     const CString& db = column.m_strDbName;
     CString type = column.m_strType;
-    CString name;
-    if (UsesPlainForm()) {
-        name = PlainForm(db);
-        type.Replace("LONGCHAR", m_strLongChar.IsEmpty() ? "LONGTEXT" : m_strLongChar.c_str());
-    } else {
-        name = BracketForm(db);
-    }
+    CString name = ColumnName(column);
+    if (UsesPlainForm()) type.Replace("LONGCHAR", m_strLongChar.IsEmpty() ? "LONGTEXT" : m_strLongChar.c_str());
     if (IsSqlServer() || IsEasysoftIb()) {
         // their definitions take the bracket form even where the statements that fill the table do not
         name = BracketForm(db);
@@ -266,6 +273,53 @@ CString CModulMDB::ColumnDefinition(const DbColumn& column) const {
     }
     if (!m_strLongChar.IsEmpty()) type.Replace("LONGCHAR", m_strLongChar.c_str());
     return name + " " + type;
+}
+
+// A type as SQL writes one: words (letters, digits, '_') and blanks, with at
+// most one parenthesised list of numbers: "VARCHAR(255)", "DECIMAL(10, 2)",
+// "INT IDENTITY(1,1) NOT NULL". Nothing else can reach CREATE or ALTER from a
+// settings file.
+bool CModulMDB::IsTypeText(const CString& type) {
+    bool list = false;
+    for (int i = 0; i < type.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(type[i]);
+        if (std::isalnum(c) && c < 0x80) continue;
+        if (c == '_' || c == ' ' || c == '\t') continue;
+        if (c != '(' || list) return false;
+        list = true;
+        // numbers separated by ',' (blanks allowed), then ')'
+        bool number = false;
+        for (++i; i < type.GetLength() && type[i] != ')'; ++i) {
+            char d = type[i];
+            if (d >= '0' && d <= '9') {
+                number = true;
+            } else if (d == ',') {
+                if (!number) return false;
+                number = false;
+            } else if (d != ' ') {
+                return false;
+            }
+        }
+        if (i >= type.GetLength() || !number) return false;
+    }
+    return true;
+}
+
+bool CModulMDB::CheckTypeTexts() const {
+    auto refuse = [&](const CString& key, const CString& text) {
+        CString msg;
+        msg.Format("(E:616#%d)\nDer Eintrag \"%s\" der Profildatei (%s) ist kein Datentyp:\n%s\n\n"
+                   "Erlaubt sind Wörter, Ziffern, Leerzeichen und eine Zahlenliste in Klammern, "
+                   "z. B. VARCHAR(255) oder DECIMAL(10, 2).\n\nDer Export wurde abgebrochen."_ansi,
+                   g_nCheckpoint.load(), key.c_str(), m_strProfile.c_str(), text.c_str());
+        ShowBox(msg);
+        return false;
+    };
+    if (!IsTypeText(m_strLongChar)) return refuse(kKeyLongChar, m_strLongChar);
+    if (!IsTypeText(m_strAutoIncrement)) return refuse(kKeyAutoIncrement, m_strAutoIncrement);
+    for (const auto& c : m_columns)
+        if (c->m_bSelected && !IsTypeText(c->m_strType)) return refuse("Typ : " + c->m_strName, c->m_strType);
+    return true;
 }
 
 const DbColumn* CModulMDB::KeyColumn() const {
@@ -301,13 +355,18 @@ CString CModulMDB::UpdateStatement() const {
         if (!set.IsEmpty()) set += ",";
         set += ColumnName(*m_columns[size_t(i)]) + "=? ";
     }
-    const DbColumn* key = KeyColumn();
-    return "UPDATE " + QuotedTable() + " SET " + set + "WHERE " + (key ? ColumnName(*key) : CString()) + "=?";
+    return "UPDATE " + QuotedTable() + " SET " + set + "WHERE " + KeyName() + "=?";
 }
 
-CString CModulMDB::FindStatement() const {
+CString CModulMDB::FindStatement() const { return "SELECT * FROM " + QuotedTable() + " WHERE " + KeyName() + "=?"; }
+
+// SQLite reads a double-quoted name that names no column as a text: the key
+// column goes qualified with its table, which it never reads so, and a missing
+// key column is an error rather than a look-up that finds nothing.
+CString CModulMDB::KeyName() const {
     const DbColumn* key = KeyColumn();
-    return "SELECT * FROM " + QuotedTable() + " WHERE " + (key ? ColumnName(*key) : CString()) + "=?";
+    if (!key) return CString();
+    return IsSqlite() ? QuotedTable() + "." + ColumnName(*key) : ColumnName(*key);
 }
 
 // ---- settings dialog and profile ---------------------------------------------------------------------
@@ -326,6 +385,8 @@ BOOL CModulMDB::SettingsDialog(const CString& iniFile, const CString& section, c
     if (Runner() && !Runner()(chooser)) return FALSE;
     Settings() = chooser.Settings();
     m_prepared.reset();
+    // a type text of a loaded profile that is no type is neither used nor kept
+    if (!CheckTypeTexts()) return FALSE;
     SaveProfile(iniFile, section);
     return TRUE;
 }
@@ -340,6 +401,7 @@ BOOL CModulMDB::LoadProfile(const CString& file, const CString& section) {
     if (!ini->IsOpen()) {
         SetCheckpoint(6137);
         Settings() = MdbSettings();
+        m_strProfile = file;
         for (int i = 0; i < int(m_columns.size()); ++i) {
             m_columns[size_t(i)]->m_nPosition = i;
             m_columns[size_t(i)]->m_bSelected = 1;
@@ -347,6 +409,7 @@ BOOL CModulMDB::LoadProfile(const CString& file, const CString& section) {
         return FALSE;
     }
     ReadSettings(*ini, section);
+    m_strProfile = ShownPath(ini->GetPath());
     for (auto& g : m_groups) {
         int v = 1;
         if (!ini->GetValueInt(section, "Typ: " + g->m_strName, v)) v = 1;
@@ -413,9 +476,23 @@ void CModulMDB::ShowList(const CString& text) const { Ui().ShowMessageList(kErro
 
 // ---- opening and the table -------------------------------------------------------------------------
 
+bool CModulMDB::CheckDatabaseFile(const CString& path) {
+    if (path.Find(';') < 0) return true;
+    CString msg;
+    msg.Format("(E:618#%d)\nDie Datenbank (%s) kann nicht geöffnet werden: Der Dateiname enthält ein Semikolon (;), "
+               "das der SQLite-Treiber nicht lesen kann.\nBitte wählen Sie einen Namen ohne Semikolon.\n\n"
+               "Der Export wurde abgebrochen."_ansi,
+               g_nCheckpoint.load(), ShownPath(path).c_str());
+    Ui().AfxMessageBox(msg, MB_OK);
+    return false;
+}
+
 BOOL CModulMDB::OpenDatabase() {
     Close();
     SetCheckpoint(6107);
+    m_nCommitted = 0;
+    m_bFailureShown = false;
+    if (IsSqlite() && !m_strDatabaseFile.IsEmpty() && !CheckDatabaseFile(m_strDatabaseFile)) return FALSE;
     m_pConnection = Factory() ? Factory()() : MakeOdbcConnection();
     // the SQLite driver creates a missing file as it opens it
     bool creating = IsSqlite() && !m_strDatabaseFile.IsEmpty() && !paths::FileExists(m_strDatabaseFile);
@@ -452,6 +529,16 @@ BOOL CModulMDB::TableExists(const CString& name) {
 BOOL CModulMDB::PrepareTable() {
     SetCheckpoint(6109);
     m_prepared.reset();
+    // refused before anything is executed
+    CString table = m_strTable;
+    table.Trim();
+    if (table.IsEmpty()) {
+        CString msg;
+        msg.Format("(E:617#%d)\nEs ist kein Tabellenname angegeben.\n\nDer Export wurde abgebrochen.", g_nCheckpoint.load());
+        ShowBox(msg);
+        return FALSE;
+    }
+    if (!CheckTypeTexts()) return FALSE;
     bool open = m_pConnection && m_pConnection->IsOpen();
     if (open && m_bDropTable && TableExists(m_strTable)) {
         if (!m_pConnection->Execute("DROP TABLE " + QuotedTable())) {
@@ -558,8 +645,16 @@ bool CModulMDB::BeginRows() {
 
 bool CModulMDB::CommitRows() {
     if (!m_bInTransaction || !m_pConnection) return true;
+    int rows = m_nUncommitted;
     m_nUncommitted = 0;
-    if (m_pConnection->Commit()) return true;
+    if (m_pConnection->Commit()) {
+        m_nCommitted += rows;
+        return true;
+    }
+    // the rows of the transaction are lost; after a failure already told
+    // (a lost connection fails the statement first) the user hears nothing more
+    if (m_bFailureShown) return false;
+    m_bFailureShown = true;
     CString msg;
     msg.Format("(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\nDer Export wurde abgebrochen.",
                g_nCheckpoint.load(), "COMMIT", ErrorText().c_str());
@@ -568,6 +663,10 @@ bool CModulMDB::CommitRows() {
 }
 
 bool CModulMDB::RowDone() {
+    if (!m_bInTransaction) {
+        ++m_nCommitted;
+        return true;
+    }
     if (++m_nUncommitted < kCommitEvery) return true;
     return CommitRows();
 }
@@ -591,6 +690,7 @@ BOOL CModulMDB::FindRecord() {
     if (!ok) {
         p.findFailed = !p.find;
         m_bLookupFailed = true;
+        m_bFailureShown = true;
         CString msg;
         msg.Format("(E:615#%d)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
                    "Der Export wurde abgebrochen.",
@@ -615,6 +715,7 @@ BOOL CModulMDB::InsertRecord() {
     }
     if (!ok) {
         p.insertFailed = !p.insert;
+        m_bFailureShown = true;
         CString msg;
         msg.Format("(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\n"
                    "Der Export wurde abgebrochen.",
@@ -643,6 +744,7 @@ BOOL CModulMDB::UpdateRecord() {
     }
     if (!ok) {
         p.updateFailed = !p.update;
+        m_bFailureShown = true;
         CString msg;
         msg.Format("(E:615#%d)\nDatensatz konnte nicht geändert werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
                    "Der Export wurde abgebrochen."_ansi,

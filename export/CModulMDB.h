@@ -23,12 +23,14 @@
 // Values are catalogue data: they reach the database only as bound parameters
 // (each statement prepared once per export), an empty value as NULL. Table
 // names are written in the database's identifier quoting; column names in the
-// bracket form ([name], ']' doubled) or in the plain form (every character
-// other than A-Z, a-z, 0-9 and '_' replaced by '_'), so no name can change a
-// statement. Rows are written in transactions committed every kCommitEvery
-// rows and by Close, so the rows written before a failure or a cancel stay.
+// bracket form ([name], ']' doubled; SQLite "name") or in the plain form
+// (blank + / - ( ) . : replaced by '_') quoted for the database, so no name
+// can change a statement. Type texts from settings files must look like a
+// type. Rows are written in transactions committed every kCommitEvery rows and
+// by Close, so the rows written before a failure or a cancel stay;
+// CommittedRows counts only those that reached the database.
 //
-// Every failure tells the user once (E:610 to E:615) and returns FALSE.
+// Every failure tells the user once (E:610 to E:618) and returns FALSE.
 
 #include <functional>
 #include <memory>
@@ -70,6 +72,7 @@ struct MdbSettings {
     int m_bNoBrackets = 0;        // "Keine eckigen Klammern": column names in the plain form
     int m_bDecimalPoint = 0;      // "Dezimaltrennzeichen Punkt": '.' in FLOAT values
     int m_bNoQuotesFloat = 0;     // "Keine Hochkomma bei FLOAT": kept; bound values have no quotes
+    CString m_strProfile;         // the file the settings were read from, as messages name it; not stored
 
     // Missing keys read as 0 or empty.
     void ReadSettings(const CIniEx& ini, const CString& section);
@@ -130,9 +133,11 @@ public:
     // Column names in the plain form (MySQL, Easysoft IB, Oracle, or the no-brackets flag).
     bool UsesPlainForm() const { return IsMySql() || IsEasysoftIb() || IsOracle() || m_bNoBrackets; }
 
-    // The names as the statements write them.
+    // The names as the statements write them. The plain form replaces each of
+    // blank + / - ( ) . : by '_'; either form is then quoted for the database.
     static CString BracketForm(const CString& name);
     static CString PlainForm(const CString& name);
+    CString QuotedName(const CString& name) const;
     CString ColumnName(const DbColumn& column) const;
     CString QuotedTable() const;
     // The column's definition in CREATE TABLE and ALTER TABLE.
@@ -141,6 +146,21 @@ public:
     CString InsertStatement() const;
     CString UpdateStatement() const;
     CString FindStatement() const;
+
+    // Whether a type text from a settings file may go into CREATE and ALTER:
+    // words, digits, blanks and at most one parenthesised list of numbers.
+    static bool IsTypeText(const CString& type);
+    // The replacement texts and the selected columns' types; the first one
+    // that is no type is shown to the user (E:616) and the result is false.
+    bool CheckTypeTexts() const;
+    // A database file the SQLite driver can open: its connection string has
+    // no quoting, so a ';' in the path would end the file name (the rest
+    // becoming further entries). False after telling the user (E:618).
+    static bool CheckDatabaseFile(const CString& path);
+    // Rows whose transaction was committed (with auto-commit: every row written).
+    int CommittedRows() const { return m_nCommitted; }
+    // A failure of writing rows (or of committing them) was told to the user.
+    bool FailureShown() const { return m_bFailureShown; }
 
     int GetColumnCount() const { return int(m_columns.size()); }
     DbColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
@@ -161,6 +181,7 @@ public:
 private:
     struct Prepared;
     const DbColumn* KeyColumn() const;
+    CString KeyName() const;  // the key column as WHERE writes it
     // The insert/update columns: selected and not AUTOINCREMENT, in table order.
     std::vector<int> FillColumns() const;
     bool EnsureOpen();
@@ -176,6 +197,8 @@ private:
     std::unique_ptr<Prepared> m_prepared;
     bool m_bInTransaction = false;
     int m_nUncommitted = 0;
+    int m_nCommitted = 0;
+    bool m_bFailureShown = false;  // a failure was told: a failed commit after it says nothing more
     bool m_bLookupFailed = false;
     std::unordered_map<std::string, std::vector<int>> m_byName;  // columns of a name, in table order
 };

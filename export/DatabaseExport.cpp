@@ -69,6 +69,10 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
     mdb.m_strKeyColumn = names[1];
 
     if (ctx.fileDatabase && !ChooseFile(ctx, out.file)) return out;
+    if (ctx.fileDatabase && !CModulMDB::CheckDatabaseFile(out.file)) {
+        out.result = DatabaseExportResult::Failed;
+        return out;
+    }
     if (!mdb.SettingsDialog("mdb.ini", kDatabaseExportSection, out.file, "Artikel")) return out;
 
     SetCheckpoint(2178);
@@ -112,6 +116,9 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
         // commits the rows written, also after a failure or a cancel
         mdb.Close();
     }
+    // rows of a transaction the database lost (a connection gone) do not count
+    out.written = mdb.CommittedRows();
+    failed = failed || mdb.FailureShown();
     out.result = failed ? DatabaseExportResult::Failed : DatabaseExportResult::Written;
     return out;
 }

@@ -118,6 +118,13 @@ void MdbExportChooser::ToggleGroup(int group) {
     g.m_bSelected = g.m_bSelected ? 0 : 1;
 }
 
+bool MdbExportChooser::AcceptInput() const {
+    CString table = m_strTable;
+    if (!table.Trim().IsEmpty()) return true;
+    Ui().AfxMessageBox("Bitte geben Sie einen Tabellennamen an.", MB_OK);
+    return false;
+}
+
 bool MdbExportChooser::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
@@ -141,6 +148,7 @@ BOOL MdbExportChooser::LoadProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return FALSE;
     ReadSettings(*ini, kSection);
+    m_strProfile = Shown(path);
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

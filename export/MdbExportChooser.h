@@ -65,6 +65,10 @@ public:
     const DbColumn& Group(int i) const { return *m_groups[size_t(i)]; }
     void ToggleGroup(int group);
 
+    // "EXPORT": false (after telling the user) when the table name is empty;
+    // the dialog then stays open.
+    bool AcceptInput() const;
+
     // Profile files: the settings, the groups and per column its position,
     // check mark and database name. SaveProfile is false when the file cannot
     // be written; LoadProfile FALSE (after telling the user) when it cannot be

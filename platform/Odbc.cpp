@@ -5,6 +5,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ class OdbcConnection;
 
 class OdbcStatement : public DbStatement {
 public:
-    OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters);
+    OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters, bool utf8);
     ~OdbcStatement() override;
 
     // Closing the connection frees its statements' handles with it: the
@@ -82,16 +83,25 @@ public:
     void SetText(int n, const CString& value) override {
         if (n < 0 || n >= int(m_params.size())) return;
         Param& p = m_params[size_t(n)];
+        if (m_bUtf8) {
+            p.bytes = cp::AnsiToUtf8(value.view());
+            p.indicator = SQLLEN(p.bytes.size());
+            p.chars = SQLULEN(value.GetLength());
+            return;
+        }
         p.units.resize(size_t(value.GetLength()) + 1);
         const unsigned char* s = reinterpret_cast<const unsigned char*>(value.c_str());
         for (int i = 0; i < value.GetLength(); ++i) p.units[size_t(i)] = SQLWCHAR(cp::AnsiToCodePoint(s[i]));
         p.units.back() = 0;
         p.indicator = SQLLEN(value.GetLength()) * SQLLEN(sizeof(SQLWCHAR));
+        p.chars = SQLULEN(value.GetLength());
     }
     void SetNull(int n) override {
         if (n < 0 || n >= int(m_params.size())) return;
         Param& p = m_params[size_t(n)];
         p.units.assign(1, 0);
+        p.bytes.clear();
+        p.chars = 0;
         p.indicator = SQL_NULL_DATA;
     }
 
@@ -100,13 +110,16 @@ public:
 
 private:
     struct Param {
-        std::vector<SQLWCHAR> units{0};
+        std::vector<SQLWCHAR> units{0};  // UTF-16 with a closing 0
+        std::string bytes;               // UTF-8
+        SQLULEN chars = 0;
         SQLLEN indicator = SQL_NULL_DATA;
     };
 
     OdbcConnection* m_pConnection;
     SQLHSTMT m_stmt;
     std::vector<Param> m_params;
+    bool m_bUtf8;  // values go as UTF-8 (SQL_C_CHAR), else as UTF-16 (SQL_C_WCHAR)
 };
 
 class OdbcConnection : public DbConnection {
@@ -146,6 +159,17 @@ public:
         m_bOpen = true;
         m_bAutoCommit = true;
         m_catalog = CurrentCatalog();
+        m_bUtf8Values = false;
+        if (IsMySqlServer()) {
+            // The MariaDB driver turns some UTF-16 values into wrong bytes (Ø, Ù, Ú and Û
+            // arrive with a NUL after them), while it passes UTF-8 through unchanged on a
+            // connection that speaks UTF-8 (its default; "SET NAMES" it refuses).
+            std::vector<CString> charset;
+            CString error = m_error;
+            if (QueryFirstColumn("SELECT @@character_set_client", charset) && !charset.empty())
+                m_bUtf8Values = charset[0].Left(4).CompareNoCase("utf8") == 0;
+            m_error = error;
+        }
         return true;
     }
 
@@ -164,6 +188,7 @@ public:
         m_dbc = SQL_NULL_HANDLE;
         m_bOpen = false;
         m_bAutoCommit = true;
+        m_bUtf8Values = false;
         m_catalog.clear();
     }
 
@@ -242,7 +267,7 @@ public:
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return nullptr;
         }
-        return std::make_unique<OdbcStatement>(*this, stmt, parameters);
+        return std::make_unique<OdbcStatement>(*this, stmt, parameters, m_bUtf8Values);
     }
 
     bool SetAutoCommit(bool on) override {
@@ -297,6 +322,16 @@ private:
         }
     }
 
+    // The database software answers as MySQL or MariaDB.
+    bool IsMySqlServer() {
+        char name[256] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) return false;
+        std::string upper(name);
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return upper.find("MYSQL") != std::string::npos || upper.find("MARIADB") != std::string::npos;
+    }
+
     // The database the connection works in, when the driver has catalogs.
     std::string CurrentCatalog() {
         char supported[8] = {};
@@ -316,13 +351,14 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HANDLE;
     bool m_bOpen = false;
     bool m_bAutoCommit = true;
+    bool m_bUtf8Values = false;  // parameter values as UTF-8 rather than UTF-16
     std::string m_catalog;  // UTF-8, as the driver gave it
     CString m_error;
     std::vector<OdbcStatement*> m_statements;  // prepared and still alive
 };
 
-OdbcStatement::OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters)
-    : m_pConnection(&connection), m_stmt(stmt), m_params(size_t(parameters > 0 ? parameters : 0)) {
+OdbcStatement::OdbcStatement(OdbcConnection& connection, SQLHSTMT stmt, int parameters, bool utf8)
+    : m_pConnection(&connection), m_stmt(stmt), m_params(size_t(parameters > 0 ? parameters : 0)), m_bUtf8(utf8) {
     connection.Register(this);
 }
 
@@ -336,11 +372,18 @@ bool OdbcStatement::Execute() {
     SQLFreeStmt(m_stmt, SQL_CLOSE);  // the rows of the last run, if any
     for (size_t i = 0; i < m_params.size(); ++i) {
         Param& p = m_params[i];
-        SQLULEN chars = p.indicator > 0 ? SQLULEN(p.indicator) / sizeof(SQLWCHAR) : 1;
+        SQLULEN chars = p.chars > 0 ? p.chars : 1;
         // long texts go as long data: some drivers refuse a longer VARCHAR parameter
-        SQLSMALLINT sqlType = chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        SQLRETURN r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, chars, 0,
-                                       p.units.data(), SQLLEN(p.units.size() * sizeof(SQLWCHAR)), &p.indicator);
+        bool isLong = chars > 4000;
+        SQLRETURN r;
+        if (m_bUtf8)
+            r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                 isLong ? SQL_LONGVARCHAR : SQL_VARCHAR, chars, 0, p.bytes.data(), SQLLEN(p.bytes.size()),
+                                 &p.indicator);
+        else
+            r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                 isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, chars, 0, p.units.data(),
+                                 SQLLEN(p.units.size() * sizeof(SQLWCHAR)), &p.indicator);
         if (!SQL_SUCCEEDED(r)) {
             m_pConnection->SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
             return false;

@@ -8,7 +8,9 @@
 // connection string, statements and names travel as UTF-8 (the narrow entry
 // points, which every driver has and which the SQLite and MariaDB drivers read
 // as UTF-8) and parameter values as UTF-16 (SQL_C_WCHAR), so every character
-// the program holds reaches the database as itself; the driver's messages come
+// the program holds reaches the database as itself. A MySQL or MariaDB server
+// gets its values as UTF-8 (SQL_C_CHAR) on a utf8mb4 connection instead: its
+// driver garbles some characters sent as UTF-16. The driver's messages come
 // back as UTF-8 and are converted.
 //
 // DbConnection is what the database engine works with; MakeOdbcConnection

@@ -67,6 +67,7 @@ TEST(CModulMDB, DatabaseKindsFromTheConnectionString) {
 }
 
 TEST(CModulMDB, NamesCannotChangeAStatement) {
+    // the plain form replaces just the eight characters; quoting does the rest
     struct Case {
         const char* name;
         const char* bracket;
@@ -74,29 +75,37 @@ TEST(CModulMDB, NamesCannotChangeAStatement) {
     } cases[] = {
         {"Neue Spalte", "[Neue Spalte]", "Neue_Spalte"},
         {"a+b/c-d(e)f.g:h", "[a+b/c-d(e)f.g:h]", "a_b_c_d_e_f_g_h"},
-        {"x]; DROP TABLE t; --", "[x]]; DROP TABLE t; --]", "x___DROP_TABLE_t____"},
-        {"Art`Nr\"'", "[Art`Nr\"']", "Art_Nr__"},
-        {"Größe_1"_ansi, "[Größe_1]"_ansi, "Gr__e_1"},
+        {"x]; DROP TABLE t; --", "[x]]; DROP TABLE t; --]", "x];_DROP_TABLE_t;___"},
+        {"Art`Nr\"'", "[Art`Nr\"']", "Art`Nr\"'"},
+        {"Größe_1"_ansi, "[Größe_1]"_ansi, "Größe_1"_ansi},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CModulMDB::BracketForm(c.name), c.bracket);
         EXPECT_EQ(CModulMDB::PlainForm(c.name), c.plain);
     }
-    struct Table {
+    // tables and columns in the database's own quoting, its quote character doubled
+    struct Quoting {
         const char* connection;
-        const char* quoted;
-    } tables[] = {
-        {"DRIVER={MariaDB Unicode}", "`Ar``t]\"`"},
-        {"Driver=SQLite3;Database=a", "[Ar`t]]\"]"},
-        {"Provider=sqloledb;", "[Ar`t]]\"]"},
-        {"Driver=Oracle", "\"Ar`t]\"\"\""},
-        {"Driver={PostgreSQL Unicode}", "\"Ar`t]\"\"\""},
+        int noBrackets;
+        const char* table;   // of the name Ar`t]"
+        const char* column;  // of the name a b`]"
+    } kinds[] = {
+        {"DRIVER={MariaDB Unicode}", 0, "`Ar``t]\"`", "`a_b``]\"`"},
+        {"Driver=SQLite3;Database=a", 0, "\"Ar`t]\"\"\"", "\"a b`]\"\"\""},
+        {"Driver=SQLite3;Database=a", 1, "\"Ar`t]\"\"\"", "\"a_b`]\"\"\""},
+        {"Provider=sqloledb;", 0, "[Ar`t]]\"]", "[a b`]]\"]"},
+        {"Provider=sqloledb;", 1, "[Ar`t]]\"]", "\"a_b`]\"\"\""},
+        {"Driver=Oracle", 0, "\"Ar`t]\"\"\"", "\"a_b`]\"\"\""},
+        {"Driver={PostgreSQL Unicode}", 0, "\"Ar`t]\"\"\"", "[a b`]]\"]"},
     };
-    for (const Table& t : tables) {
+    for (const Quoting& k : kinds) {
         CModulMDB m;
-        m.m_strInit = t.connection;
+        m.m_strInit = k.connection;
+        m.m_bNoBrackets = k.noBrackets;
         m.m_strTable = "Ar`t]\"";
-        EXPECT_EQ(m.QuotedTable(), t.quoted) << t.connection;
+        m.AddColumn("a b`]\"", "VARCHAR(255)");
+        EXPECT_EQ(m.QuotedTable(), k.table) << k.connection;
+        EXPECT_EQ(m.ColumnName(*m.GetColumn(0)), k.column) << k.connection;
     }
 }
 
@@ -104,24 +113,28 @@ namespace {
 
 // The statements that add the three columns after the key column, and the
 // INSERT of a row, in a kind's quoting of the table and form of the names.
-enum NameForm { Bracket, Plain };
-struct ColumnName {
-    const char* bracket;
-    const char* plain;
-};
-const ColumnName kNewColumn{"[Neue Spalte]", "Neue_Spalte"}, kLongText{"[Langtext]", "Langtext"}, kPrice{"[Preis]", "Preis"};
+// Bracket: [Neue Spalte]; Quoted: "Neue Spalte"; a quote character before
+// the plain form: `Neue_Spalte` or "Neue_Spalte".
+enum NameForm : char { Bracket = '[', Quoted = 'Q', PlainBacktick = '`', PlainDouble = '"' };
 
-std::string Name(const ColumnName& name, NameForm form) { return form == Bracket ? name.bracket : name.plain; }
+std::string Name(const char* name, NameForm form) {
+    std::string n = name;
+    if (form == Bracket) return "[" + n + "]";
+    if (form == Quoted) return "\"" + n + "\"";
+    for (char& c : n)
+        if (c == ' ') c = '_';
+    return char(form) + n + char(form);
+}
 
 std::vector<std::string> AddedColumns(const std::string& table, NameForm form, const char* longText) {
     const std::string alter = "ALTER TABLE " + table + " ADD ";
-    return {alter + Name(kNewColumn, form) + " VARCHAR(255)", alter + Name(kLongText, form) + " " + longText,
-            alter + Name(kPrice, form) + " FLOAT"};
+    return {alter + Name("Neue Spalte", form) + " VARCHAR(255)", alter + Name("Langtext", form) + " " + longText,
+            alter + Name("Preis", form) + " FLOAT"};
 }
 
 std::string Insert(const std::string& table, NameForm form) {
-    return "INSERT INTO " + table + " (" + Name(kNewColumn, form) + " ," + Name(kLongText, form) + " ," +
-           Name(kPrice, form) + " ) VALUES (? ,? ,? )";
+    return "INSERT INTO " + table + " (" + Name("Neue Spalte", form) + " ," + Name("Langtext", form) + " ," +
+           Name("Preis", form) + " ) VALUES (? ,? ,? )";
 }
 
 }  // namespace
@@ -140,19 +153,23 @@ TEST(CModulMDB, StatementsPerDatabaseKind) {
     } cases[] = {
         // SQL Server: definitions in the bracket form even with the no-brackets flag
         {"Provider=sqloledb;", 1, "", "", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)"},
-         Bracket, "TEXT", Plain},
+         Bracket, "TEXT", PlainDouble},
         {"Driver=FreeTDS;Server=s", 0, "INTEGER", "NTEXT", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INTEGER)"},
          Bracket, "NTEXT", Bracket},
         {"DRIVER={MariaDB Unicode};SERVER=s", 0, "", "", "`Artikel`",
-         {"SHOW COLUMNS FROM `Artikel`", "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))"},
-         Plain, "LONGTEXT", Plain},
-        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB", "\"Artikel\"", {"CREATE TABLE \"Artikel\" (IDX NUMBER)"}, Plain, "CLOB",
-         Plain},
+         {"SHOW COLUMNS FROM `Artikel`",
+          "CREATE TABLE `Artikel` (`IDX` MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`IDX`))"},
+         PlainBacktick, "LONGTEXT", PlainBacktick},
+        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB", "\"Artikel\"", {"CREATE TABLE \"Artikel\" (\"IDX\" NUMBER)"},
+         PlainDouble, "CLOB", PlainDouble},
         // Easysoft IB: definitions as SQL Server has them, filling in the plain form
         {"DRIVER={Easysoft IB6 ODBC}", 0, "INTEGER", "", "\"Artikel\"", {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)"},
-         Bracket, "TEXT", Plain},
-        {"Driver=SQLite3;Database=x", 0, "", "", "[Artikel]",
-         {"CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)"}, Bracket, "TEXT", Bracket},
+         Bracket, "TEXT", PlainDouble},
+        // SQLite reads no brackets: names in double quotes
+        {"Driver=SQLite3;Database=x", 0, "", "", "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"}, Quoted, "TEXT", Quoted},
+        {"Driver=SQLite3;Database=x", 1, "", "", "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"}, PlainDouble, "LONGTEXT", PlainDouble},
     };
     for (const Case& c : cases) {
         ScopedUi<ScriptedUi> ui;
@@ -240,7 +257,7 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
     EXPECT_EQ(SqliteQuery(file, "SELECT length(Kurztext), substr(Kurztext, 250), Langtext, \"Neue Spalte\", Preis "
                                 "FROM Artikel WHERE IDX = 2"),
               "255|kkkkkk|Größe € 5\r\nZeile 2|NULL|NULL\n");
-    EXPECT_NE(SqliteQuery(file, ".schema Artikel").find("[Neue Spalte] VARCHAR(255)"), std::string::npos);
+    EXPECT_NE(SqliteQuery(file, ".schema Artikel").find("\"Neue Spalte\" VARCHAR(255)"), std::string::npos);
 }
 
 TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
@@ -254,7 +271,7 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     EXPECT_EQ(log->executed.size(), 5u);
-    EXPECT_EQ(log->executed[0], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
+    EXPECT_EQ(log->executed[0], "CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)");
     ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "alt"}}));
     m.Close();
 
@@ -267,7 +284,7 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     // a column the table lacks is added, the others stay
     m.AddColumn("Preis", "FLOAT");
     ASSERT_TRUE(m.PrepareTable());
-    EXPECT_EQ(log->executed, std::vector<std::string>{"ALTER TABLE [Artikel] ADD [Preis] FLOAT"});
+    EXPECT_EQ(log->executed, std::vector<std::string>{"ALTER TABLE \"Artikel\" ADD \"Preis\" FLOAT"});
     m.Close();
 
     // drop flag with the table: dropped and made anew, the old row is gone
@@ -276,8 +293,8 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     ASSERT_GE(log->executed.size(), 2u);
-    EXPECT_EQ(log->executed[0], "DROP TABLE [Artikel]");
-    EXPECT_EQ(log->executed[1], "CREATE TABLE [Artikel] ([IDX] INTEGER PRIMARY KEY AUTOINCREMENT)");
+    EXPECT_EQ(log->executed[0], "DROP TABLE \"Artikel\"");
+    EXPECT_EQ(log->executed[1], "CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)");
     ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "neu"}}));
     m.Close();
     EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer FROM Artikel"), "1|neu\n");
@@ -308,8 +325,8 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     ASSERT_TRUE(WriteRow(m, {{"Kurztext", "ohne Nummer"}}));  // an empty key finds nothing
     m.Close();
     ASSERT_EQ(log->prepared.size(), 4u);  // then the look-up, the UPDATE and the INSERT
-    EXPECT_EQ(log->prepared[2], "UPDATE [Artikel] SET [Artikelnummer]=? ,[Kurztext]=? ,[Langtext]=? ,[EAN]=? "
-                                    "WHERE [Artikelnummer]=?");
+    EXPECT_EQ(log->prepared[2], "UPDATE \"Artikel\" SET \"Artikelnummer\"=? ,\"Kurztext\"=? ,\"Langtext\"=? ,\"EAN\"=? "
+                                    "WHERE \"Artikel\".\"Artikelnummer\"=?");
     EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel WHERE Kurztext <> 'alt' ORDER BY IDX"),
               "8|N7|neu\n2501|X1|neu\n2502|NULL|ohne Nummer\n");
     EXPECT_TRUE(ui->Calls().empty());
@@ -334,7 +351,7 @@ TEST(CModulMDB, RowsBeforeAFailedRowStay) {
     EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
     EXPECT_EQ(ui->Calls()[0].text,
               "(E:615#6115)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n"
-              "'INSERT INTO [Artikel] ([Artikelnummer] ,[Kurztext] ,[Langtext] ,[EAN] ) VALUES (? ,? ,? ,? )'\n"
+              "'INSERT INTO \"Artikel\" (\"Artikelnummer\" ,\"Kurztext\" ,\"Langtext\" ,\"EAN\" ) VALUES (? ,? ,? ,? )'\n"
               "OLE DB meldet: [SQLite]NOT NULL constraint failed: Artikel.Kurztext (19)\r\n\r\nDer Export wurde abgebrochen.");
 }
 
@@ -362,22 +379,22 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
          },
          Kind::MessageBox, "(E:612#6109)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: ", "view"},
         {"E:613 a refused CREATE",
-         [](const std::string&, CModulMDB& m) { m.GetColumn(0)->m_strType = "VARCHAR(255"; },
+         [](const std::string& file, CModulMDB&) { SqliteQuery(file, "CREATE TABLE t (x); CREATE INDEX Artikel ON t (x)"); },
          Kind::MessageList, "(E:613#6110)\r\nDie Tabelle (Artikel) konnte nicht neu angelegt werden.\r\nOLE DB meldet: ",
-         "\r\n\r\nCREATE TABLE [Artikel] ([IDX] VARCHAR(255)\r\n\r\nDer Export wurde abgebrochen."},
+         "\r\n\r\nCREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)\r\n\r\nDer Export wurde abgebrochen."},
         {"E:614 SQLite adds no key column to a table",
          [](const std::string& file, CModulMDB&) {
              SqliteQuery(file, "CREATE TABLE Artikel (Artikelnummer TEXT, Kurztext TEXT, Langtext TEXT, EAN TEXT)");
          },
          Kind::MessageList, "(E:614#6110)\r\nEine neue Spalte (IDX) konnte nicht angelegt werden.\r\nOLE DB meldet: ",
-         "ALTER TABLE [Artikel] ADD [IDX] INTEGER PRIMARY KEY AUTOINCREMENT"},
+         "ALTER TABLE \"Artikel\" ADD \"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT"},
         {"E:615 a refused look-up",
          [](const std::string&, CModulMDB& m) {
              m.m_bUpdate = 1;
              m.GetColumn(1)->m_bSelected = 0;  // the key column never reaches the table
          },
          Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n"
-                            "'SELECT * FROM [Artikel] WHERE [Artikelnummer]=?'\r\n\r\nOLE DB meldet: ",
+                            "'SELECT * FROM \"Artikel\" WHERE \"Artikel\".\"Artikelnummer\"=?'\r\n\r\nOLE DB meldet: ",
          "no such column"},
         {"E:615 a refused UPDATE",
          [](const std::string& file, CModulMDB& m) {
@@ -386,7 +403,7 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
                                "CREATE TRIGGER nein BEFORE UPDATE ON Artikel BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
              m.m_bUpdate = 1;
          },
-         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht geändert werden.\r\n\r\n'UPDATE [Artikel] SET ",
+         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht geändert werden.\r\n\r\n'UPDATE \"Artikel\" SET ",
          "gesperrt"},
     };
     for (const Case& c : cases) {
@@ -423,4 +440,116 @@ TEST(CModulMDB, MessagesNeverShowAPassword) {
     ASSERT_EQ(ui->Calls().size(), 1u);
     EXPECT_EQ(ui->Calls()[0].text.Find("geheim"), -1);
     EXPECT_NE(ui->Calls()[0].text.Find("PWD=***;DATABASE=x)"), -1) << ui->Calls()[0].text.c_str();
+}
+
+namespace {
+
+// Every character of Windows-1252 from the blank on, 0x20 to 0xFF.
+CString AllCharacters() {
+    CString all;
+    for (int c = 0x20; c <= 0xFF; ++c) all += char(c);
+    return all;
+}
+
+}  // namespace
+
+TEST(CModulMDB, EveryCharacterArrivesAndTheCutCountsCharacters) {
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
+    const CString all = AllCharacters();
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}));
+    m.Close();
+    EXPECT_TRUE(ui->Calls().empty());
+    const std::string utf8 = cp::AnsiToUtf8(all.view());
+    const std::string cut = cp::AnsiToUtf8((all + all).Left(255).view());
+    EXPECT_EQ(SqliteQuery(file, "SELECT Artikelnummer, length(Kurztext), Kurztext, Langtext FROM Artikel"),
+              utf8 + "|255|" + cut + "|" + utf8 + "\n");
+}
+
+TEST(CModulMDB, HostileNamesInARealSqliteFile) {
+    SqliteEngine engine;
+    auto& [ui, file, m] = engine;
+    SqliteQuery(file, "CREATE TABLE y (v TEXT); INSERT INTO y VALUES ('bleibt')");
+    m.m_strTable = "x; DROP TABLE y; --";
+    m.GetColumn(1)->m_strDbName = "Art]Nr'; DROP TABLE y; --";
+    m.GetColumn(2)->m_strDbName = "Lang]text";
+    m.GetColumn(3)->m_strDbName = "a\"b [c]";
+    m.GetColumn(4)->m_strDbName = "e?f";
+    m.m_strDatabaseFile = file.c_str();
+    for (int run = 0; run < 2; ++run) {  // the second run finds every column and updates by key
+        m.m_bUpdate = run;
+        ASSERT_TRUE(m.OpenDatabase());
+        ASSERT_TRUE(m.PrepareTable());
+        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", run ? "neu" : "k"}, {"Langtext", "l"}, {"EAN", "4"}}));
+        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", run ? "A3" : "A2"}, {"Kurztext", "k2"}}));
+        m.Close();
+    }
+    EXPECT_TRUE(ui->Calls().empty());
+    EXPECT_EQ(SqliteQuery(file, "SELECT * FROM \"x; DROP TABLE y; --\" ORDER BY 1"),
+              "1|A1|neu|l|4\n2|A2|k2|NULL|NULL\n3|A3|k2|NULL|NULL\n");
+    EXPECT_EQ(SqliteQuery(file, "SELECT name FROM pragma_table_info('x; DROP TABLE y; --')"),
+              "IDX\nArt]Nr'; DROP TABLE y; --\nLang]text\na\"b [c]\ne?f\n");
+    EXPECT_EQ(SqliteQuery(file, "SELECT v FROM y"), "bleibt\n");
+}
+
+TEST(CModulMDB, TypeTextsFromSettingsFilesMustBeTypes) {
+    for (const char* type : {"VARCHAR(255)", "DECIMAL(10, 2)", "INT IDENTITY(1,1) NOT NULL", "MEDIUMINT NOT NULL AUTO_INCREMENT",
+                             "LONGTEXT", "", "VARCHAR (40) CHARACTER SET utf8mb4", "FLOAT"})
+        EXPECT_TRUE(CModulMDB::IsTypeText(type)) << type;
+    for (const char* type : {"LONGTEXT; DROP TABLE other.keep; --", "VARCHAR(255", "VARCHAR(255))", "TEXT) ; x",
+                             "INT(1)(2)", "INT(a)", "INT(1,)", "INT(,1)", "INT()", "TEXT DEFAULT 'x'", "TEXT -- x",
+                             "TEXT /* x */", "INT, b INT", "TEXT`", "INT\nNOT NULL", "GRÖSSE"})
+        EXPECT_FALSE(CModulMDB::IsTypeText(cp::Utf8ToAnsi(type))) << type;
+
+    // from the engine's settings file: refused before anything is executed, naming key and file
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"LONGCHAR Ersatz", "LONGTEXT; DROP TABLE y; --"},
+        {"AUTOINCREMENT Ersatz", "INTEGER PRIMARY KEY); DROP TABLE y; --"},
+        {"Typ : Kurztext", "TEXT); DROP TABLE y; --"},
+    };
+    for (const Case& c : cases) {
+        std::string user = UseFreshUserFolder();
+        testenv::WriteFile(user + "/mdb.ini", std::string("[Export Artikel]\nTabellenname=Artikel\nSel.: Artikelnummer=1\n"
+                                                          "Sel.: Kurztext=1\nSel.: Langtext=1\n") +
+                                                  c.key + "=" + c.value + "\n");
+        SqliteEngine engine;
+        auto& [ui, file, m] = engine;
+        auto log = std::make_shared<DbLog>();
+        ScopedDbConnections connections(log, true);
+        ASSERT_TRUE(m.LoadProfile("mdb.ini", "Export Artikel"));
+        m.m_strInit = SqliteString(file);
+        EXPECT_TRUE(m.OpenDatabase());
+        EXPECT_FALSE(m.PrepareTable()) << c.key;
+        m.Close();
+        EXPECT_TRUE(log->executed.empty()) << c.key;
+        ASSERT_EQ(ui->Calls().size(), 1u) << c.key;
+        EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageBox);
+        const CString& text = ui->Calls()[0].text;
+        EXPECT_EQ(text.Left(12), "(E:616#6109)") << text.c_str();
+        EXPECT_NE(text.Find(("\"" + std::string(c.key) + "\"").c_str()), -1) << text.c_str();
+        EXPECT_NE(text.Find((user + "/mdb.ini").c_str()), -1) << text.c_str();
+        EXPECT_NE(text.Find(c.value), -1) << text.c_str();
+    }
+}
+
+TEST(CModulMDB, AnEmptyTableNameIsRefused) {
+    for (const char* table : {"", "   "}) {
+        SqliteEngine engine;
+        auto& [ui, file, m] = engine;
+        auto log = std::make_shared<DbLog>();
+        ScopedDbConnections connections(log, true);
+        m.m_strTable = table;
+        ASSERT_TRUE(m.OpenDatabase());
+        EXPECT_FALSE(m.PrepareTable());
+        m.Close();
+        EXPECT_TRUE(log->executed.empty());
+        ASSERT_EQ(ui->Calls().size(), 1u);
+        EXPECT_EQ(ui->Calls()[0].text,
+                  "(E:617#6109)\nEs ist kein Tabellenname angegeben.\n\nDer Export wurde abgebrochen.");
+    }
 }

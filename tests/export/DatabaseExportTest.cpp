@@ -192,3 +192,31 @@ TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.Left(11), "(E:611#6107");
 }
+
+TEST(DatabaseExport, AFileNameWithASemicolonIsRefused) {
+    // the SQLite driver reads no quoting in its connection string: the ';' would
+    // end the file name and the rows would go into the file "semi"
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "A", "a");
+    int dialogs = 0;
+    ScopedDialogRunner confirm([&](MdbExportChooser&) { return ++dialogs, true; });
+    DatabaseExportOutcome out = f.ExportTo(f.dir + "/semi;Version=2.sqlite");
+    EXPECT_EQ(out.result, DatabaseExportResult::Failed);
+    EXPECT_EQ(out.written, 0);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(f.dir));
+    std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.Left(7), "(E:618#") << boxes[0].text.c_str();
+    EXPECT_NE(boxes[0].text.Find((f.dir + "/semi;Version=2.sqlite").c_str()), -1) << boxes[0].text.c_str();
+
+    // the engine refuses it too
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strDatabaseFile = (f.dir + "/semi;x.sqlite").c_str();
+    m.m_strInit = ("Driver=SQLite3;Database=" + f.dir + "/semi;x.sqlite").c_str();
+    EXPECT_FALSE(m.OpenDatabase());
+    EXPECT_EQ(f.ui->CallsOf(Kind::MessageBox).size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(f.dir));
+}

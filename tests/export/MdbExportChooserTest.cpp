@@ -99,7 +99,8 @@ TEST(MdbExportChooser, ARenamedColumnReachesTheStatementsAndTheFile) {
     AddArticleDbColumns(m);
     ASSERT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", file.c_str(), "Artikel"));
     EXPECT_EQ(m.m_strTable, "Artikel");
-    EXPECT_EQ(m.InsertStatement(), "INSERT INTO [Artikel] ([Art-Nr] ,[Kurztext] ,[Langtext] ,[EAN] ) VALUES (? ,? ,? ,? )");
+    EXPECT_EQ(m.InsertStatement(),
+              "INSERT INTO \"Artikel\" (\"Art-Nr\" ,\"Kurztext\" ,\"Langtext\" ,\"EAN\" ) VALUES (? ,? ,? ,? )");
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     m.ClearValues();
@@ -110,7 +111,7 @@ TEST(MdbExportChooser, ARenamedColumnReachesTheStatementsAndTheFile) {
 
     // the same settings for MySQL write the plain form
     m.m_strInit = "DRIVER={MariaDB Unicode};SERVER=localhost";
-    EXPECT_EQ(m.FindStatement(), "SELECT * FROM `Artikel` WHERE Art_Nr=?");
+    EXPECT_EQ(m.FindStatement(), "SELECT * FROM `Artikel` WHERE `Art_Nr`=?");
     EXPECT_TRUE(ui->Calls().empty());
 }
 
@@ -277,4 +278,21 @@ TEST(MdbExportChooser, TypedPasswordsAreNeverWritten) {
     MdbExportChooser chooser(m.m_columns, m.m_groups, "");
     ASSERT_TRUE(chooser.LoadProfile(path.c_str()));
     EXPECT_EQ(chooser.m_strInit, typed);
+}
+
+TEST(MdbExportChooser, EmptyTableNameKeepsTheDialogOpen) {
+    ScopedUi<ScriptedUi> ui;
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "/d/kat.sqlite");
+    for (const char* table : {"", "  "}) {
+        chooser.m_strTable = table;
+        EXPECT_FALSE(chooser.AcceptInput());
+    }
+    ASSERT_EQ(ui->Calls().size(), 2u);
+    EXPECT_EQ(ui->Calls()[0].kind, ScriptedUi::Kind::MessageBox);
+    EXPECT_EQ(ui->Calls()[0].text, "Bitte geben Sie einen Tabellennamen an.");
+    chooser.m_strTable = "Artikel";
+    EXPECT_TRUE(chooser.AcceptInput());
+    EXPECT_EQ(ui->Calls().size(), 2u);
 }

@@ -78,6 +78,16 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     Click(&dlg, 1233);  // "alle"
     for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetColumn(i)->m_bSelected, 1);
 
+    // "EXPORT" without a table name: a message, the dialog stays open
+    {
+        ScopedUi<ScriptedUi> ui;
+        dlg.TableEdit()->SetValue("");
+        Click(&dlg, wxID_OK);
+        EXPECT_EQ(dlg.GetReturnCode(), 0);
+        ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+        EXPECT_EQ(ui->CallsOf(Kind::MessageBox)[0].text, "Bitte geben Sie einen Tabellennamen an.");
+    }
+
     // "EXPORT" takes the controls
     dlg.InitEdit()->SetValue("DRIVER={MariaDB Unicode};SERVER=db;DATABASE=lager");
     dlg.TableEdit()->SetValue("Katalog");

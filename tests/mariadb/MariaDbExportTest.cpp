@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "base/CIniEx.h"
@@ -14,8 +16,10 @@
 #include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
+#include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
+#include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -42,7 +46,7 @@ TEST(MariaDb, EngineWritesTheMySqlKind) {
     ASSERT_TRUE(m.IsMySql());
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
-    EXPECT_EQ(log->executed[1], "CREATE TABLE `Artikel` (IDX MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (IDX))");
+    EXPECT_EQ(log->executed[1], "CREATE TABLE `Artikel` (`IDX` MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`IDX`))");
     std::string long300(300, 'x');
     ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
                           {"EAN", "400"}, {"Preis", "12,5"}}));
@@ -115,7 +119,7 @@ TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
     EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "1100\n");
     ASSERT_EQ(ui->Calls().size(), 1u);
     EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
-    EXPECT_NE(ui->Calls()[0].text.Find("'INSERT INTO `Artikel` (Artikelnummer ,Kurztext ,Langtext ,EAN ) VALUES (? ,? ,? ,? )'"),
+    EXPECT_NE(ui->Calls()[0].text.Find("'INSERT INTO `Artikel` (`Artikelnummer` ,`Kurztext` ,`Langtext` ,`EAN` ) VALUES (? ,? ,? ,? )'"),
               -1)
         << ui->Calls()[0].text.c_str();
 
@@ -178,4 +182,158 @@ TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
               "1\tgeändert\n3\tgeändert\n");
     EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "4\n");
     EXPECT_TRUE(ui->Calls().empty());
+}
+
+TEST(MariaDb, EveryCharacterArrivesAndTheCutCountsCharacters) {
+    // the driver garbles Ø, Ù, Ú and Û sent as UTF-16: each came back with a NUL after it
+    ScopedUi<ScriptedUi> ui;
+    std::string db = NewDatabase("zeichen");
+    CModulMDB m;
+    ArticleColumns(m, db);
+    CString all;
+    for (int c = 0x20; c <= 0xFF; ++c) all += char(c);
+    const CString draht = "Draht-Ø: 0,8 - 1,2mm"_ansi;
+    CString shortText = draht;
+    while (shortText.GetLength() < 255) shortText += "x";
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}))
+        << ui->Calls().back().text.c_str();
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", draht.c_str()}, {"Kurztext", shortText.c_str()}}))
+        << ui->Calls().back().text.c_str();
+    m.Close();
+    EXPECT_TRUE(ui->Calls().empty()) << (ui->Calls().empty() ? "" : ui->Calls()[0].text.c_str());
+    const std::string utf8 = cp::AnsiToUtf8(all.view());
+    EXPECT_EQ(TestServer().Query(db, "SELECT Artikelnummer, CHAR_LENGTH(Kurztext), Kurztext, Langtext FROM Artikel ORDER BY IDX"),
+              utf8 + "\t255\t" + cp::AnsiToUtf8((all + all).Left(255).view()) + "\t" + utf8 + "\n" +
+                  cp::AnsiToUtf8(draht.view()) + "\t255\t" + cp::AnsiToUtf8(shortText.view()) + "\tNULL\n");
+}
+
+TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
+    ScopedUi<ScriptedUi> ui;
+    std::string user = UseFreshUserFolder(true);
+    std::string other = NewDatabase("other");
+    TestServer().Query(other, "CREATE TABLE keep (x INT); INSERT INTO keep VALUES (7)");
+    std::string db = NewDatabase("profil");
+    std::string profile = testenv::MakeTempDir("prf") + "/fremd.prf";
+    testenv::WriteFile(profile, "[mdb_out]\nTabellenname=Artikel\nSel.: Artikelnummer=1\nSel.: Kurztext=1\n"
+                                "Sel.: Langtext=1\nSel.: EAN=1\nSel.: IDX=1\n"
+                                "LONGCHAR Ersatz=LONGTEXT; DROP TABLE other.keep; --\n");
+    // several statements per call allowed by the connection string
+    const std::string connection = TestServer().ConnectionString(db) + ";OPTION=67108867";
+    CSetCtrl catalog;
+    CBMECatData fields;
+    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
+    fixture::Append(catalog, {NODE_ARTICLE, 1, "A-1", "", 1});
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        EXPECT_TRUE(chooser.LoadProfile(profile.c_str()));  // "laden"
+        chooser.m_strInit = connection.c_str();
+        return true;
+    });
+    DatabaseExportContext ctx;
+    ctx.catalog = &catalog;
+    ctx.fields = &fields;
+    ctx.fileDatabase = false;
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ctx);
+    EXPECT_NE(out.result, DatabaseExportResult::Written);
+    EXPECT_EQ(out.written, 0);
+    EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
+    EXPECT_EQ(TestServer().Query(db, "SHOW TABLES"), "");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    const CString& text = ui->Calls()[0].text;
+    EXPECT_EQ(text.Left(7), "(E:616#") << text.c_str();
+    EXPECT_NE(text.Find("\"LONGCHAR Ersatz\""), -1) << text.c_str();
+    EXPECT_NE(text.Find(profile.c_str()), -1) << text.c_str();
+    // nor is it kept for the next export
+    EXPECT_EQ(testenv::ReadFile(user + "/mdb.ini").find("DROP TABLE"), std::string::npos);
+}
+
+TEST(MariaDb, AColumnWithUmlautsIsFoundAgain) {
+    ScopedUi<ScriptedUi> ui;
+    std::string db = NewDatabase("umlaut");
+    TestServer().Query(db, "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
+                           "Kurztext VARCHAR(255), Langtext LONGTEXT, `Größe_1` VARCHAR(255))");
+    for (int run = 0; run < 2; ++run) {
+        auto log = std::make_shared<DbLog>();
+        ScopedDbConnections connections(log, true);
+        CModulMDB m;
+        ArticleColumns(m, db);
+        m.GetColumn(4)->m_strDbName = "Größe 1"_ansi;  // EAN
+        ASSERT_TRUE(m.OpenDatabase());
+        ASSERT_TRUE(m.PrepareTable());
+        EXPECT_EQ(log->executed, std::vector<std::string>{"SHOW COLUMNS FROM `Artikel`"});
+        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A"}, {"EAN", "4711"}}));
+        m.Close();
+    }
+    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'umlaut'"), "5\n");
+    EXPECT_EQ(TestServer().Query(db, "SELECT `Größe_1` FROM Artikel"), "4711\n4711\n");
+    EXPECT_TRUE(ui->Calls().empty());
+}
+
+namespace {
+
+// A progress window that lets a test act while the export writes: the
+// callback runs at every pump (every tenth node).
+class ActingProgress : public RecordingProgressBackend {
+public:
+    ActingProgress(std::shared_ptr<ProgressRecord> record, std::function<void(int)> act)
+        : RecordingProgressBackend(record), m_record(record), m_act(std::move(act)) {}
+    bool Pump(bool cancelOnEscape) override {
+        bool r = RecordingProgressBackend::Pump(cancelOnEscape);
+        m_act(m_record->pumps);
+        return r;
+    }
+
+private:
+    std::shared_ptr<ProgressRecord> m_record;
+    std::function<void(int)> m_act;
+};
+
+}  // namespace
+
+TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
+    // a server of its own: it is killed during the export
+    MariaDbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    server.Query("", "CREATE DATABASE verloren");
+    // a new server writes its system tablespace lazily: once shut down cleanly
+    // it comes back after a crash
+    server.Kill(SIGTERM);
+    ASSERT_TRUE(server.StartAgain(error)) << error;
+    ScopedUi<ScriptedUi> ui;
+    UseFreshUserFolder(true);
+
+    CSetCtrl catalog;
+    CBMECatData fields;
+    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
+    for (int i = 0; i < 5000; ++i) fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        chooser.m_strInit = server.ConnectionString("verloren").c_str();
+        return true;
+    });
+    // killed after some 2,500 rows: 2,000 of them committed (a commit every 1,000)
+    auto record = std::make_shared<ProgressRecord>();
+    auto previous = CProgressWnd::SetBackendFactory([&] {
+        return std::make_unique<ActingProgress>(record, [&](int pumps) {
+            if (pumps == 251) server.Kill();
+        });
+    });
+    DatabaseExportContext ctx;
+    ctx.catalog = &catalog;
+    ctx.fields = &fields;
+    ctx.fileDatabase = false;
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ctx);
+    CProgressWnd::SetBackendFactory(std::move(previous));
+
+    EXPECT_EQ(out.result, DatabaseExportResult::Failed);
+    EXPECT_EQ(out.written, 2000);
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
+    EXPECT_EQ(ui->Calls()[0].text.Left(7), "(E:615#") << ui->Calls()[0].text.c_str();
+
+    ASSERT_TRUE(server.StartAgain(error)) << error;
+    EXPECT_EQ(server.Query("verloren", "SELECT COUNT(*) FROM Artikel"), std::to_string(out.written) + "\n");
 }

@@ -3,7 +3,7 @@
 // in a temporary folder, its own socket, a free port on the loopback address,
 // no grant tables (anyone on that port is root). Start waits until it takes
 // connections; Stop (and the destructor) ends it by its process id and removes
-// the folder. Should the process that started it die first, the kernel ends
+// the folder; Kill ends it as a crash would, StartAgain brings it back. Should the process that started it die first, the kernel ends
 // the server too, so nothing is left running.
 //
 //   MariaDbServer server;
@@ -68,6 +68,31 @@ public:
             error = "no free port";
             return false;
         }
+        return Launch(error);
+    }
+
+    // Ends the server and waits for it; its data stay for StartAgain. SIGKILL
+    // ends it as a crash would, SIGTERM shuts it down cleanly.
+    void Kill(int signal = SIGKILL) {
+        if (m_pid <= 0) return;
+        kill(m_pid, signal);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    // Starts the server again on its data, socket and port (after Kill).
+    bool StartAgain(std::string& error) {
+        if (m_pid > 0 || m_dir.empty()) {
+            error = "no stopped server";
+            return false;
+        }
+        return Launch(error);
+    }
+
+private:
+    bool Launch(std::string& error) {
+        std::string program = FindServer();
         std::vector<std::string> args = {
             program,
             "--no-defaults",
@@ -130,6 +155,8 @@ public:
         Stop();
         return false;
     }
+
+public:
 
     void Stop() {
         if (m_pid > 0) {
