@@ -1,26 +1,34 @@
-// Database export benchmark: the checked articles of the synthetic catalogue
-// written by the database export into a new SQLite file and into a MariaDB
+// Database export benchmark: the checked articles of a synthetic BMEcat
+// catalogue (written as gen_bmecat writes it, then read with the BMEcat reader)
+// exported by the database export into a new SQLite file and into a MariaDB
 // server this program starts for the run, next to the CSV export of the same
-// catalogue in the same run.
+// catalogue in the same run. Each export runs several times into a new file or
+// database; the first run and the best are printed.
 //
-//   bench_database [N=100000] [folder=$TMPDIR]
+//   bench_database [N=100000] [folder=$TMPDIR] [runs=3]
 //
 // Goals: at least 50,000 rows per second into SQLite; the peak memory does not
-// grow with the rows written.
+// grow with the rows written. Without a MariaDB server program its row says so
+// and the program still ends with 0.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "bench/CatalogRoot.h"
 #include "bench/ExportRun.h"
+#include "bench/GenBmecat.h"
 #include "bench/Measure.h"
-#include "bench/SyntheticCatalog.h"
 #include "export/CModulMDB.h"
 #include "export/DatabaseExport.h"
 #include "export/MdbExportChooser.h"
 #include "model/catalogue.h"
 #include "platform/UiServices.h"
+#include "reader/CBMECatRead.h"
 #include "tests/support/MariaDbServer.h"
 
 namespace {
@@ -34,92 +42,139 @@ void CopyFile(const std::string& from, const std::string& to) {
     out << in.rdbuf();
 }
 
+// The runs of one export: rows per second of the first run and of the best.
+struct Series {
+    double first = 0, best = 0;
+    int rows = 0;
+    long peakKb = 0;
+    bool ok = true;
+
+    // run(i) writes run i and gives the rows written (-1: failed).
+    void Measure(int runs, const std::function<int(int)>& run) {
+        for (int i = 0; i < runs && ok; ++i) {
+            double t = Now();
+            int written = run(i);
+            t = Now() - t;
+            if (written < 0) {
+                ok = false;
+                break;
+            }
+            rows = written;
+            double rate = t > 0 ? written / t : 0;
+            if (i == 0) first = rate;
+            best = std::max(best, rate);
+            peakKb = std::max(peakKb, StatusKb("VmHWM:"));
+        }
+    }
+};
+
+void PrintRow(const char* name, const Series& s, const Series& csv) {
+    std::printf("%-16s %8d rows  first %9.0f rows/s  best %9.0f rows/s  (%.2f x CSV best)\n", name, s.rows, s.first,
+                s.best, csv.best > 0 ? s.best / csv.best : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bench::Run run = bench::StartRun(argc, argv, "bench_database", 100000);
     const int n = run.n;
     const std::string& dir = run.dir;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     // the private settings folder starts with the settings the program ships
     CopyFile(PELMORA_SOURCE_DIR "/res/mdb.ini", dir + "/mdb.ini");
-    std::string csvPath = dir + "/artikel.csv", sqlitePath = dir + "/artikel.sqlite";
 
+    std::string xml = dir + "/katalog.xml";
+    if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+        std::perror(xml.c_str());
+        return 1;
+    }
     CSetCtrl catalog;
-    synth::Options opt;
-    opt.articles = n;
-    synth::BuildCatalog(catalog, opt);
+    bench::AddRoot(catalog);
+    {
+        CString messages;
+        CBMECatRead reader;
+        if (!reader.ReadCatalog(xml.c_str(), &catalog, &messages)) {
+            std::fprintf(stderr, "the catalogue could not be read\n");
+            return 1;
+        }
+    }
+    catalog.UpdateCheckStates();
+    std::filesystem::remove(xml);
     CBMECatData fields;
     long builtKb = StatusKb("VmHWM:");
 
     // CSV: the article export as the command-line job runs it
-    const bench::TimedExport csvRun = bench::ExportArticlesTimed(catalog, fields, csvPath);
-    const ArticleExportOutcome& csv = csvRun.outcome;
-    const double tCsv = csvRun.seconds;
-    const long csvKb = csvRun.peakKb;
+    Series csv;
+    csv.Measure(runs, [&](int i) {
+        bench::TimedExport t = bench::ExportArticlesTimed(catalog, fields, dir + "/artikel" + std::to_string(i) + ".csv");
+        std::filesystem::remove(dir + "/artikel" + std::to_string(i) + ".csv");
+        return t.outcome.result == ArticleExportResult::Written ? t.outcome.written : -1;
+    });
 
-    // SQLite: the command's road, the file dialog answered
+    // SQLite: the command's road, the file dialog answered, a new file each run
     ScopedUi<ScriptedUi> ui;
-    ui->ChoosePath(sqlitePath.c_str());
     DatabaseExportContext dbCtx;
     dbCtx.catalog = &catalog;
     dbCtx.fields = &fields;
-    dbCtx.fileDatabase = true;
     dbCtx.fileBaseName = "artikel";
-    double tSqlite = Now();
-    DatabaseExportOutcome sqlite = ExportArticlesToDatabase(dbCtx);
-    tSqlite = Now() - tSqlite;
-    long sqliteKb = StatusKb("VmHWM:");
+    double sqliteMb = 0;
+    Series sqlite;
+    sqlite.Measure(runs, [&](int i) {
+        std::string path = dir + "/artikel" + std::to_string(i) + ".sqlite";
+        ui->ChoosePath(path.c_str());
+        dbCtx.fileDatabase = true;
+        DatabaseExportOutcome out = ExportArticlesToDatabase(dbCtx);
+        sqliteMb = double(std::filesystem::file_size(path)) / 1e6;
+        std::filesystem::remove(path);
+        return out.result == DatabaseExportResult::Written ? out.written : -1;
+    });
 
-    // MariaDB: a server of this run
+    // MariaDB: a server of this run, a new database each run
     MariaDbServer server;
     std::string error;
     double tStart = Now();
     bool serverUp = server.Start(error);
     tStart = Now() - tStart;
-    DatabaseExportOutcome maria;
-    double tMaria = 0;
-    long mariaKb = sqliteKb;
+    Series maria;
+    std::string mariaRows = "-";
     if (serverUp) {
-        server.Query("", "CREATE DATABASE bench");
-        std::string connection = server.ConnectionString("bench");
+        std::string database;
         auto previous = CModulMDB::SetDialogRunner([&](MdbExportChooser& chooser) {
             chooser.ChangeType(1);
-            chooser.m_strInit = connection.c_str();
+            chooser.m_strInit = server.ConnectionString(database).c_str();
             return true;
         });
         dbCtx.fileDatabase = false;
-        tMaria = Now();
-        maria = ExportArticlesToDatabase(dbCtx);
-        tMaria = Now() - tMaria;
-        mariaKb = StatusKb("VmHWM:");
+        maria.Measure(runs, [&](int i) {
+            database = "bench" + std::to_string(i);
+            server.Query("", "CREATE DATABASE " + database);
+            DatabaseExportOutcome out = ExportArticlesToDatabase(dbCtx);
+            return out.result == DatabaseExportResult::Written ? out.written : -1;
+        });
+        mariaRows = server.Query(database, "SELECT COUNT(*) FROM Artikel");
+        mariaRows = mariaRows.substr(0, mariaRows.find('\n'));
         CModulMDB::SetDialogRunner(std::move(previous));
-    } else {
-        std::fprintf(stderr, "MariaDB server did not start: %s\n", error.c_str());
     }
-    std::string mariaRows = serverUp ? server.Query("bench", "SELECT COUNT(*) FROM Artikel") : std::string("-\n");
     server.Stop();
 
-    if (csv.result != ArticleExportResult::Written || sqlite.result != DatabaseExportResult::Written ||
-        (serverUp && maria.result != DatabaseExportResult::Written)) {
+    std::printf("articles:        %d (nodes %d), %d runs each\n", n, catalog.m_nCount, runs);
+    PrintRow("CSV export", csv, csv);
+    PrintRow("SQLite export", sqlite, csv);
+    std::printf("                 file %.1f MB\n", sqliteMb);
+    if (serverUp) {
+        PrintRow("MariaDB export", maria, csv);
+        std::printf("                 server start %.2f s, rows in the last table %s\n", tStart, mariaRows.c_str());
+    } else {
+        std::printf("MariaDB export   not run: %s\n", error.c_str());
+    }
+    std::printf("peak memory:     %ld kB after reading, %ld kB after CSV, %ld kB after SQLite, %ld kB after MariaDB\n",
+                builtKb, csv.peakKb, sqlite.peakKb, serverUp ? maria.peakKb : 0L);
+    std::printf("goal >= 50,000 rows/s into SQLite (best): %s\n", sqlite.best >= 50000 ? "met" : "NOT met");
+
+    std::filesystem::remove_all(dir);
+    if (!csv.ok || !sqlite.ok || (serverUp && !maria.ok)) {
         std::fprintf(stderr, "an export failed\n");
         return 1;
     }
-    double csvRate = csv.written / tCsv, sqliteRate = sqlite.written / tSqlite;
-    double mariaRate = serverUp ? maria.written / tMaria : 0;
-    std::printf("articles:              %d (nodes %d)\n", n, catalog.m_nCount);
-    std::printf("CSV export (%d cols): %.3f s  %d rows  %.0f rows/s\n", ArticleLayout::Of(catalog).ColumnCount(), tCsv,
-                csv.written, csvRate);
-    std::printf("SQLite export:         %.3f s  %d rows  %.0f rows/s  %.2f x CSV rows/s  %.1f MB\n", tSqlite,
-                sqlite.written, sqliteRate, sqliteRate / csvRate,
-                double(std::filesystem::file_size(sqlitePath)) / 1e6);
-    if (serverUp)
-        std::printf("MariaDB export:        %.3f s  %d rows  %.0f rows/s  %.2f x CSV rows/s  (server start %.2f s, "
-                    "rows in table %s)\n",
-                    tMaria, maria.written, mariaRate, mariaRate / csvRate, tStart, mariaRows.substr(0, mariaRows.find('\n')).c_str());
-    std::printf("peak memory:           %ld kB after building, +%ld kB during CSV, +%ld kB during SQLite, +%ld kB during MariaDB\n",
-                builtKb, csvKb - builtKb, sqliteKb - csvKb, mariaKb - sqliteKb);
-    std::printf("goal >= 50,000 rows/s into SQLite: %s\n", sqliteRate >= 50000 ? "met" : "NOT met");
-
-    std::filesystem::remove_all(dir);
-    return serverUp ? 0 : 1;
+    return 0;
 }

@@ -7,6 +7,9 @@
 #               against xmllint; peak resident size; growth from N to 3 N
 #   window      tree shown after a load, expanding a large group, memory
 #               given back after the catalogue is closed
+#   database    rows per second into SQLite and into a MariaDB server of the
+#               run beside the CSV export, first run and best (only where the
+#               MariaDB server program is installed)
 #
 #   bench/run_all.sh [N=100000] [BUILD_DIR=build]
 #
@@ -44,3 +47,8 @@ display "$B/bench_job" --sizes "$N,$((3 * N))"
 echo
 echo "== main window, $N articles"
 display "$B/bench_gui" --file "$XML"
+if [ -x "$B/bench_database" ] && { [ -x /usr/sbin/mariadbd ] || command -v mariadbd >/dev/null 2>&1; }; then
+  echo
+  echo "== database export, $N articles"
+  "$B/bench_database" "$N" "$TMP"
+fi
