@@ -478,6 +478,7 @@ void CModulMDB::ShowList(const CString& text) const { Ui().ShowMessageList(kErro
 
 bool CModulMDB::CheckDatabaseFile(const CString& path) {
     if (path.Find(';') < 0) return true;
+    SetCheckpoint(6107);
     CString msg;
     msg.Format("(E:618#%d)\nDie Datenbank (%s) kann nicht geöffnet werden: Der Dateiname enthält ein Semikolon (;), "
                "das der SQLite-Treiber nicht lesen kann.\nBitte wählen Sie einen Namen ohne Semikolon.\n\n"

@@ -208,7 +208,7 @@ TEST(DatabaseExport, AFileNameWithASemicolonIsRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(f.dir));
     std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.Left(7), "(E:618#") << boxes[0].text.c_str();
+    EXPECT_EQ(boxes[0].text.Left(12), "(E:618#6107)") << boxes[0].text.c_str();
     EXPECT_NE(boxes[0].text.Find((f.dir + "/semi;Version=2.sqlite").c_str()), -1) << boxes[0].text.c_str();
 
     // the engine refuses it too
