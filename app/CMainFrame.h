@@ -1,6 +1,6 @@
 #pragma once
 // The main window: menu, toolbar and status bar built from the tables of
-// base/MenuTables.h, a splitter with the catalogue tree on the left and one of
+// doc/MenuTables.h, a splitter with the catalogue tree on the left and one of
 // the detail views on the right, dropped files, help, the recent-file list.
 //
 // Every command (menu, toolbar, accelerator, context menu) arrives here as a
@@ -19,9 +19,9 @@
 #include <wx/frame.h>
 #include <wx/splitter.h>
 
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "platform/DocView.h"
 
 class CDocManagerEx;

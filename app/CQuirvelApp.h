@@ -10,8 +10,8 @@
 
 #include <wx/app.h>
 
-#include "model/CDocManagerEx.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/Types.h"
 
 class CMainFrame;

@@ -2,7 +2,7 @@
 // The work of two start-up timers of the tree view on the document and the
 // main window: the start-up checks (half a second after the start) and the
 // automatic backup (every few minutes). Their rules stand in
-// model/StartupTimers.h and model/Autosave.h.
+// doc/StartupTimers.h and doc/Autosave.h.
 
 #include <functional>
 #include <memory>

@@ -11,7 +11,7 @@
 
 #include "app/AppIcons.h"
 #include "app/CMainFrame.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "base/CTool.h"
 #include "platform/Ansi.h"
 #include "views/WxProgressBackend.h"

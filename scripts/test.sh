@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-# The core folders never include wx, nor a header of the GUI folders (app/,
+# The core folders (up to doc/) never include wx, nor a header of the GUI folders (app/,
 # views/, dialogs/, platform/wx/): the core runs without a display.
-if grep -rlE '#include *[<"](wx|app|views|dialogs|platform/wx)/' platform base model reader export 2>/dev/null \
+if grep -rlE '#include *[<"](wx|app|views|dialogs|platform/wx)/' platform base model reader export doc 2>/dev/null \
     | grep -v '^platform/wx/'; then
   echo "FAIL: core files above include wx or a GUI folder" >&2
   exit 1

@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 // ---- keys and data objects ---------------------------------------------------------------------

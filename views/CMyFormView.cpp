@@ -6,8 +6,8 @@
 
 #include "app/CMainFrame.h"
 #include "base/CommandIds.h"
-#include "model/CQuirvelDoc.h"
-#include "model/ViewRules.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/ViewRules.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"

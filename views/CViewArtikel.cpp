@@ -2,7 +2,7 @@
 
 #include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc)

@@ -7,13 +7,13 @@
 #include <wx/sizer.h>
 
 #include "app/AppIcons.h"
-#include "model/Autosave.h"
+#include "doc/Autosave.h"
 #include "app/CMainFrame.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/HelpMap.h"
-#include "base/MenuTables.h"
-#include "model/StartupTimers.h"
+#include "doc/HelpMap.h"
+#include "doc/MenuTables.h"
+#include "doc/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CTool.h"
 #include "dialogs/CDlgSuche.h"
@@ -21,7 +21,7 @@
 #include "platform/BusyGuard.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "model/ViewRules.h"
+#include "doc/ViewRules.h"
 
 CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, 0) {
     SetSizer(new wxBoxSizer(wxVERTICAL));

@@ -1,6 +1,6 @@
 #include "views/CViewKatalog.h"
 
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "platform/Checkpoint.h"
 

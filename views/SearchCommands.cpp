@@ -8,9 +8,9 @@
 
 #include "app/CMainFrame.h"
 #include "dialogs/CDlgSuche.h"
-#include "model/CQuirvelDoc.h"
-#include "model/SearchRun.h"
-#include "model/ViewRules.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/SearchRun.h"
+#include "doc/ViewRules.h"
 #include "platform/Checkpoint.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"

@@ -8,10 +8,10 @@
 
 #include <wx/app.h>
 
-#include "model/CDocManagerEx.h"
+#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "export/CModulCSV.h"

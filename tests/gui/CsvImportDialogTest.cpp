@@ -18,9 +18,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "base/CIniEx.h"
 #include "dialogs/CDlgModulCsvImport.h"
 #include "export/CModulCSV.h"

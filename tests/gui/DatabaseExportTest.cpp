@@ -13,12 +13,12 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "model/CDocManagerEx.h"
+#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "dialogs/CDlgModulMdbExport.h"
 #include "export/CModulMDB.h"
 #include "export/MdbExportChooser.h"

@@ -19,7 +19,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"

@@ -20,12 +20,12 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "model/CDocManagerEx.h"
+#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "export/GdzExchange.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/Ansi.h"

@@ -14,13 +14,13 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
-#include "model/CDocManagerEx.h"
+#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/HelpMap.h"
-#include "base/MenuTables.h"
+#include "doc/HelpMap.h"
+#include "doc/MenuTables.h"
 #include "base/CIniEx.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"

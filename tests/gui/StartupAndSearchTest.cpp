@@ -17,14 +17,14 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
-#include "model/Autosave.h"
+#include "doc/Autosave.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "model/DocCommandHandlers.h"
-#include "model/DocCommands.h"
-#include "model/StartupTimers.h"
+#include "doc/DocCommandHandlers.h"
+#include "doc/DocCommands.h"
+#include "doc/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CIniEx.h"
 #include "dialogs/CDlgSuche.h"

@@ -12,9 +12,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "views/WxTreeCtrlAdapter.h"

@@ -27,10 +27,10 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/MenuTables.h"
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
+#include "doc/MenuTables.h"
 #include "dialogs/CDlgSuche.h"
 #include "dialogs/CDlgModulCsvExport.h"
 #include "export/CModulCSV.h"

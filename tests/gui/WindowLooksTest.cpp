@@ -29,9 +29,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "base/HelpMap.h"
+#include "doc/HelpMap.h"
 #include "dialogs/CDlgWelcome.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "model/CatalogFixture.h"
-#include "model/DocCommands.h"
+#include "doc/DocCommands.h"
 #include "model/FakeTree.h"
-#include "model/SearchRun.h"
+#include "doc/SearchRun.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "model/TreeBinding.h"
-#include "model/ViewRules.h"
+#include "doc/ViewRules.h"
 #include "model/WorkFile.h"
 #include "platform/CArchive.h"
 #include "platform/CFile.h"

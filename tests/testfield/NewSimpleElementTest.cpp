@@ -17,7 +17,7 @@
 
 #include "export/ArticleExport.h"
 #include "model/DetailGrids.h"
-#include "model/SearchRun.h"
+#include "doc/SearchRun.h"
 #include "model/catalogue.h"
 #include "platform/CFile.h"
 #include "platform/UiServices.h"

@@ -1,4 +1,4 @@
-#include "model/SearchRun.h"
+#include "doc/SearchRun.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "model/ViewRules.h"
+#include "doc/ViewRules.h"
 
 #include "base/CommandIds.h"
 

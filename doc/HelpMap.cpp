@@ -1,4 +1,4 @@
-#include "base/HelpMap.h"
+#include "doc/HelpMap.h"
 
 #include "base/CommandIds.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/CommandIds.h"
 #include "model/CatalogFixture.h"
-#include "model/ViewRules.h"
+#include "doc/ViewRules.h"
 
 namespace {
 

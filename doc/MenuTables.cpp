@@ -1,4 +1,4 @@
-#include "base/MenuTables.h"
+#include "doc/MenuTables.h"
 
 #include <algorithm>
 

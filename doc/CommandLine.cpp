@@ -1,4 +1,4 @@
-#include "base/CommandLine.h"
+#include "doc/CommandLine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

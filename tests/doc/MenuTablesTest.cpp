@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/CommandIds.h"
-#include "base/HelpMap.h"
-#include "base/MenuTables.h"
+#include "doc/HelpMap.h"
+#include "doc/MenuTables.h"
 
 TEST(HelpMap, TopicsOfTheHelpCalls) {
     struct Case {

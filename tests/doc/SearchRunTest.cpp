@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/SearchRun.h"
+#include "doc/SearchRun.h"
 #include "base/CIniEx.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"

@@ -4,7 +4,7 @@
 // per-user folder's ETIM.mod.
 
 #include "export/EtimBuilder.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 

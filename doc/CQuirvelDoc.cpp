@@ -1,4 +1,4 @@
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 
 #include <unistd.h>
 

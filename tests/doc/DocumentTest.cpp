@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "base/CIniEx.h"
-#include "model/CDocManagerEx.h"
-#include "model/CQuirvelDoc.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
 #include "model/CatalogFixture.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"

@@ -1,8 +1,8 @@
-#include "model/DocCommands.h"
+#include "doc/DocCommands.h"
 
 #include <cerrno>
 
-#include "model/Autosave.h"
+#include "doc/Autosave.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"

@@ -1,8 +1,8 @@
-#include "model/StartupTimers.h"
+#include "doc/StartupTimers.h"
 
 #include <cctype>
 
-#include "model/Autosave.h"
+#include "doc/Autosave.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 

@@ -1,17 +1,17 @@
 // The document's own commands: what they do to the catalogue lives in
-// model/DocCommands.h; here they are bound to their ids and reach the tree, the
+// doc/DocCommands.h; here they are bound to their ids and reach the tree, the
 // views, the dialogs and the desktop.
 
-#include "model/DocCommandHandlers.h"
+#include "doc/DocCommandHandlers.h"
 
 #include <cerrno>
 #include <csignal>
 
 #include "base/CommandIds.h"
 #include "base/ErrorReport.h"
-#include "model/Autosave.h"
-#include "model/CQuirvelDoc.h"
-#include "model/DocCommands.h"
+#include "doc/Autosave.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/DocCommands.h"
 #include "platform/Checkpoint.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/Autosave.h"
-#include "model/StartupTimers.h"
+#include "doc/Autosave.h"
+#include "doc/StartupTimers.h"
 #include "base/CIniEx.h"
 #include "model/catalogue.h"
 #include "platform/Paths.h"

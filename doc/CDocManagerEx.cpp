@@ -1,6 +1,6 @@
-#include "model/CDocManagerEx.h"
+#include "doc/CDocManagerEx.h"
 
-#include "model/CQuirvelDoc.h"
+#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "platform/Ansi.h"

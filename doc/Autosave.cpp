@@ -1,4 +1,4 @@
-#include "model/Autosave.h"
+#include "doc/Autosave.h"
 
 #include "base/CIniEx.h"
 #include "model/WorkFile.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/CommandLine.h"
+#include "doc/CommandLine.h"
 #include "support/TestEnv.h"
 
 namespace {
