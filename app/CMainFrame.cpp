@@ -15,14 +15,19 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
-#include "app/AppIcons.h"
+#include "app/StartupWork.h"
 #include "app/UpdateCheck.h"
 #include "base/CTool.h"
+#include "doc/Autosave.h"
 #include "doc/HelpMap.h"
 #include "dialogs/CDlgAbout.h"
+#include "dialogs/CDlgWelcome.h"
 #include "doc/CDocManagerEx.h"
+#include "doc/StartupTimers.h"
+#include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"
+#include "platform/wx/AppIcons.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxText.h"
@@ -30,6 +35,7 @@
 #include "views/CViewBaum.h"
 #include "views/CViewGruppe.h"
 #include "views/CViewKatalog.h"
+#include "views/WxProgressBackend.h"
 
 namespace {
 
@@ -58,8 +64,7 @@ bool IsMenuAccelerator(const std::vector<menus::MenuItemDef>& items, const menus
 
 wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
 
-}  // namespace
-
+// The accelerator table entry of one key of the menu tables.
 wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     int flags = wxACCEL_NORMAL;
     if (a.modifiers & menus::MOD_CTRL) flags |= wxACCEL_CTRL;
@@ -80,6 +85,8 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     }
     return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));
 }
+
+}  // namespace
 
 // ---- construction -----------------------------------------------------------------------------
 
@@ -144,9 +151,14 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
         RememberNormalRect();
         e.Skip();
     });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
+        if (s_bRealTimers) OnTimerStartup(e.GetId());
+    });
 }
 
 CMainFrame::~CMainFrame() {
+    for (auto& t : m_timers)
+        if (t) t->Stop();
     if (m_ini && m_ini->IsOpen() && m_wndSplitter) {
         int width = m_wndSplitter->IsSplit() ? m_wndSplitter->GetSashPosition() : 200;
         m_ini->SetValueInt("window", "SplitterPos", width);
@@ -282,7 +294,7 @@ bool CMainFrame::OnCreateClient() {
         m_bTreePaneChosen = true;
         e.Skip();
     });
-    m_pTreeView = new CViewBaum(m_wndSplitter, m_pDoc);
+    m_pTreeView = new CViewBaum(m_wndSplitter, m_pDoc, this);
     SetCheckpoint(1103);
     for (int id : {VIEW_CATALOG, VIEW_GROUP, VIEW_ARTICLE}) {
         CMyFormView* view = CreateDetailView(id, m_wndSplitter);
@@ -328,9 +340,9 @@ void CMainFrame::FitTreePaneToTexts() {
 
 CMyFormView* CMainFrame::CreateDetailView(int viewId, wxWindow* parent) {
     switch (viewId) {
-    case VIEW_CATALOG: return new CViewKatalog(parent, m_pDoc);
-    case VIEW_GROUP: return new CViewGruppe(parent, m_pDoc);
-    case VIEW_ARTICLE: return new CViewArtikel(parent, m_pDoc);
+    case VIEW_CATALOG: return new CViewKatalog(parent, m_pDoc, this);
+    case VIEW_GROUP: return new CViewGruppe(parent, m_pDoc, this);
+    case VIEW_ARTICLE: return new CViewArtikel(parent, m_pDoc, this);
     default: return nullptr;
     }
 }
@@ -361,6 +373,13 @@ CMyFormView* CMainFrame::ViewOfWindow(wxWindow* window) const {
     return nullptr;
 }
 
+void CMainFrame::PopupContextMenu(CMyFormView* view, const menus::MenuItemDef& popup, const wxPoint& screenPos) {
+    wxMenu menu;
+    menu.AppendSubMenu(BuildMenu(popup.sub, nullptr), MenuLabel(popup.text));
+    SetActiveView(view);
+    PopupMenu(&menu, ScreenToClient(screenPos));
+}
+
 void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
     if (CMyFormView* view = ViewOfWindow(event.GetWindow())) m_pActiveView = view;
     event.Skip();
@@ -369,6 +388,14 @@ void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
 // ---- commands -------------------------------------------------------------------------------------
 
 BOOL CMainFrame::ExecuteCommand(int id) { return RouteCommand(id, m_pActiveView, m_pDoc, this, m_pDocManager); }
+
+wxAcceleratorTable CMainFrame::GetCommandKeys() const {
+    std::vector<wxAcceleratorEntry> accels;
+    for (const menus::AccelDef& a : menus::Accelerators()) accels.push_back(ToWxAccel(a));
+    return wxAcceleratorTable(int(accels.size()), accels.data());
+}
+
+bool CMainFrame::IsProgressShown() const { return pelmora::wx::ProgressWindowShown(); }
 
 CCmdUI CMainFrame::QueryCommand(int id) {
     CCmdUI ui(id);
@@ -462,7 +489,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
-    if (m_pTreeView) m_pTreeView->OnDestroy();
+    if (m_pTreeView) StorePlacement();
     Destroy();
 }
 
@@ -629,4 +656,102 @@ bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
     m_rcNormal = rc;
     if (wp.showCmd == SW_SHOWMAXIMIZED) Maximize(true);
     return true;
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+bool CMainFrame::s_bRealTimers = true;
+
+void CMainFrame::OnTreeReady() {
+    if (m_bTimersStarted) return;
+    m_bTimersStarted = true;
+    SetCheckpoint(3103);
+    StartTimer(TIMER_LAYOUT, 50);
+    // an unattended run must not wait for the welcome dialog; it comes at
+    // the first start with a user
+    if (m_pDoc->m_settings.firstStart && !m_pDoc->IsUnattended()) {
+        StartTimer(TIMER_WELCOME, 100);
+        m_pDoc->m_settings.firstStart = 0;
+    }
+    StartTimer(TIMER_BATCH, 150);
+    StartTimer(TIMER_STARTUP_CHECKS, 500);
+    StartTimer(TIMER_AUTOSAVE, 300000);
+}
+
+void CMainFrame::OnTreePaneSized() {
+    if (m_bLayoutRestored) StorePlacement();
+}
+
+void CMainFrame::StorePlacement() {
+    if (m_pDoc) m_pDoc->m_windowPlacement = GetPlacement();
+}
+
+void CMainFrame::StartTimer(int id, int ms) {
+    if (id < 1 || id > 6) return;
+    if (!m_timers[id]) m_timers[id] = std::make_unique<wxTimer>(this, id);
+    m_timers[id]->StartOnce(ms);
+}
+
+void CMainFrame::StopTimer(int id) {
+    if (id >= 1 && id <= 6 && m_timers[id]) m_timers[id]->Stop();
+}
+
+bool CMainFrame::IsTimerRunning(int id) const { return id >= 1 && id <= 6 && m_timers[id] && m_timers[id]->IsRunning(); }
+
+void CMainFrame::OnTimerStartup(int id) {
+    SetCheckpoint(3155);
+    StopTimer(id);
+    // a long operation pumps messages; its catalogue must not change under it
+    if (BusyGuard::IsBusy()) {
+        StartTimer(id, startup::kBusyRetryMs);
+        return;
+    }
+    CQuirvelDoc* doc = m_pDoc;
+    if (!doc) return;
+    switch (id) {
+    case TIMER_LAYOUT: OnTimerLayout(); break;
+    case TIMER_WELCOME: OnTimerWelcome(); break;
+    case TIMER_BATCH:
+        SetCheckpoint(3157);
+        if (doc->RunJobs()) StartTimer(TIMER_QUIT, 3000);
+        break;
+    case TIMER_QUIT:
+        SetCheckpoint(3158);
+        // "/auto": the program ends without asking to save
+        doc->SetModifiedFlag(FALSE);
+        Close();
+        break;
+    case TIMER_STARTUP_CHECKS: {
+        startup::StartupViewHooks hooks;
+        hooks.stopAutosaveTimer = [this] { StopTimer(TIMER_AUTOSAVE); };
+        hooks.rebuildTree = [this] {
+            if (m_pTreeView) m_pTreeView->OnInitialUpdate();
+        };
+        hooks.parent = this;
+        startup::RunStartupChecksTimer(*doc, hooks);
+        break;
+    }
+    case TIMER_AUTOSAVE:
+        startup::RunAutosaveTimer(*doc);
+        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_settings.autosaveInterval));
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnTimerLayout() {
+    SetCheckpoint(3156);
+    if (m_pDoc->m_windowPlacement.length == 0)
+        m_pDoc->m_windowPlacement = GetPlacement();
+    else
+        ApplyPlacement(m_pDoc->m_windowPlacement);
+    m_pDoc->SetTitle(m_pDoc->GetPathName());
+    TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
+    m_bLayoutRestored = 1;
+}
+
+void CMainFrame::OnTimerWelcome() {
+    SetCheckpoint(3159);
+    CDlgWelcome dlg(nullptr);
+    if (dlg.ShowModal() == wxID_OK) OnHelpStepByStep();
 }

@@ -7,7 +7,9 @@
 // wx menu event and goes along active view -> document -> frame -> document
 // manager (platform/DocView.h); the menu and toolbar states are asked the same
 // way. The right pane shows the view of an id (SwitchRightView); views are
-// made by CreateDetailView.
+// made by CreateDetailView and get the frame as their ViewContext. The frame
+// owns the timers of the program run (layout, welcome, command-line jobs,
+// quit, start-up checks, automatic backup); they run the document's rules.
 
 #include <functional>
 #include <map>
@@ -18,11 +20,13 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/splitter.h>
+#include <wx/timer.h>
 
 #include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
 #include "doc/MenuTables.h"
 #include "platform/DocView.h"
+#include "views/ViewContext.h"
 
 class CDocManagerEx;
 class CMyFormView;
@@ -31,12 +35,17 @@ class wxHtmlHelpController;
 class wxMenu;
 class wxToolBar;
 
-// The accelerator table entry of one key of the menu tables (the main frame
-// and the modeless search dialog take the same keys).
-wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a);
-
-class CMainFrame : public wxFrame, public CCmdTarget {
+class CMainFrame : public wxFrame, public CCmdTarget, public ViewContext {
 public:
+    enum TimerId {
+        TIMER_WELCOME = 1,
+        TIMER_BATCH = 2,
+        TIMER_QUIT = 3,
+        TIMER_LAYOUT = 4,
+        TIMER_STARTUP_CHECKS = 5,
+        TIMER_AUTOSAVE = 6,
+    };
+
     // app: the last target of the command route (the document manager).
     CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager);
     ~CMainFrame() override;
@@ -57,17 +66,20 @@ public:
     // -- views --------------------------------------------------------------------------------
     // Shows the view with the id in the right pane; nothing for the id shown
     // already and for an id no view carries (VIEW_TABLE).
-    void SwitchRightView(int viewId);
-    int GetCurrentViewId() const { return m_nCurrentView; }
-    CViewBaum* GetTreeView() const { return m_pTreeView; }
+    void SwitchRightView(int viewId) override;
+    int GetCurrentViewId() const override { return m_nCurrentView; }
+    CViewBaum* GetTreeView() const override { return m_pTreeView; }
     CMyFormView* GetRightView(int viewId) const;
     CMyFormView* GetActiveView() const { return m_pActiveView; }
-    void SetActiveView(CMyFormView* view) { m_pActiveView = view; }
+    void SetActiveView(CMyFormView* view) override { m_pActiveView = view; }
+    void PopupContextMenu(CMyFormView* view, const menus::MenuItemDef& popup, const wxPoint& screenPos) override;
     wxSplitterWindow* GetSplitter() const { return m_wndSplitter; }
 
     // -- commands -----------------------------------------------------------------------------
     // Routes a command; FALSE when nobody handles it.
-    BOOL ExecuteCommand(int id);
+    BOOL ExecuteCommand(int id) override;
+    wxAcceleratorTable GetCommandKeys() const override;
+    bool IsProgressShown() const override;
     // The state of a command's menu item or button.
     CCmdUI QueryCommand(int id);
     // Refreshes the status panes (selection count, key states).
@@ -78,7 +90,7 @@ public:
     void OnHelpStepByStep();
     // F1: the highlighted menu command's topic, else the active view's, else the main window's.
     void OnCommandHelp();
-    void ShowHelp(unsigned data, unsigned command);
+    void ShowHelp(unsigned data, unsigned command) override;
     // Tests and unattended runs look at the topic instead of a help window.
     std::function<void(const CString& topic)> m_fnHelpShown;
 
@@ -100,7 +112,21 @@ public:
     void UpdateMenuStates();
     // Widens the tree pane to the texts the tree shows, until the user has
     // chosen a width (stored from an earlier run, or dragged now).
-    void FitTreePaneToTexts();
+    void FitTreePaneToTexts() override;
+
+    // -- timers -------------------------------------------------------------------------------
+    // The tree view's first initial update starts the timers (once).
+    void OnTreeReady() override;
+    // Once the placement is restored, every size of the tree pane stores it.
+    void OnTreePaneSized() override;
+    // A timer's work (tests call it by hand).
+    void OnTimerStartup(int id);
+    bool IsTimerRunning(int id) const;
+    // Tests drive the timers by hand: the timers are armed as usual, but
+    // their firing is ignored, since on a slow machine it would run jobs and
+    // checks at random points while a test pumps events.
+    static bool s_bRealTimers;
+    int m_bLayoutRestored = 0;
 
     std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
 
@@ -118,6 +144,11 @@ private:
     void SaveRecentFiles();
     void RememberNormalRect();
     CMyFormView* ViewOfWindow(wxWindow* window) const;
+    void StartTimer(int id, int ms);
+    void StopTimer(int id);
+    void StorePlacement();
+    void OnTimerLayout();
+    void OnTimerWelcome();
 
     CQuirvelDoc* m_pDoc;
     CDocManagerEx* m_pDocManager;
@@ -138,4 +169,6 @@ private:
     bool m_bTreePaneChosen = false;
     bool m_bMenuTrimmed = false;
     bool m_bKeepService = false;
+    std::unique_ptr<wxTimer> m_timers[7];
+    bool m_bTimersStarted = false;
 };

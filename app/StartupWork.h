@@ -1,8 +1,8 @@
 #pragma once
-// The work of two start-up timers of the tree view on the document and the
-// main window: the start-up checks (half a second after the start) and the
-// automatic backup (every few minutes). Their rules stand in
-// doc/StartupTimers.h and doc/Autosave.h.
+// The work of two timers of the main window on the document and the window:
+// the start-up checks (half a second after the start) and the automatic
+// backup (every few minutes). Their rules stand in doc/StartupTimers.h and
+// doc/Autosave.h.
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,7 @@ class wxWindow;
 
 namespace startup {
 
-// What the checks need from the tree view.
+// What the checks need from the main window.
 struct StartupViewHooks {
     std::function<void()> stopAutosaveTimer;
     std::function<void()> rebuildTree;  // the tree view's own initial update

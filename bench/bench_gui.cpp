@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     pelmora::wx::InstallWxServices();
     SetUi(std::make_unique<BatchUi>([](const CString&) {}));  // no dialog waits for a user
     CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    CViewBaum::s_bRealTimers = false;
+    CMainFrame::s_bRealTimers = false;
 
     {
         MainWindowParts parts;

@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/AppIcons.h"
+#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
 #include "platform/wx/WxText.h"
 

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "app/AppIcons.h"
+#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
 #include "base/VersionInfo.h"
 #include "dialogs/CLabel.h"

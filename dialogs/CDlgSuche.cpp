@@ -9,14 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
-#include "app/AppIcons.h"
-#include "app/CMainFrame.h"
-#include "doc/MenuTables.h"
 #include "base/CTool.h"
+#include "dialogs/FrameContext.h"
+#include "doc/MenuTables.h"
 #include "platform/Ansi.h"
-#include "views/WxProgressBackend.h"
+#include "platform/wx/AppIcons.h"
 #include "platform/wx/WxText.h"
-#include "views/CMyFormView.h"
 
 namespace {
 
@@ -45,16 +43,8 @@ std::vector<CString> ComboItems(wxComboBox* combo) {
 
 }  // namespace
 
-CDlgSuche::CDlgSuche(CMyFormView* owner) : m_pOwner(owner) {
+CDlgSuche::CDlgSuche(FrameContext* frame) : m_pFrame(frame) {
     for (int i = 0; i < kSearchFieldCount; ++i) m_astrFieldNames[i] = SearchFieldCaption(i);
-    m_fnPost = [this](int message) {
-        CMyFormView* owner = m_pOwner;
-        if (!owner) return;
-        if (message == WM_START_SEARCH)
-            owner->CallAfter([owner] { owner->OnSearchRun(); });
-        else if (message == WM_SEARCH_CLOSE)
-            owner->CallAfter([owner] { owner->OnSearchClose(); });
-    };
 }
 
 CDlgSuche::~CDlgSuche() { DestroyWindow(); }
@@ -132,15 +122,12 @@ BOOL CDlgSuche::CreateModeless() {
     m_treeFields->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnClickFieldTree(e.GetItem()); });
 
     // the main window's accelerators work while the dialog has the focus
-    std::vector<wxAcceleratorEntry> accels;
-    for (const menus::AccelDef& a : menus::Accelerators()) accels.push_back(ToWxAccel(a));
-    dlg->SetAcceleratorTable(wxAcceleratorTable(int(accels.size()), accels.data()));
+    if (m_pFrame) dlg->SetAcceleratorTable(m_pFrame->GetCommandKeys());
     dlg->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         // the dialog stays usable under the progress window of a view fill;
         // a command must not change the catalogue in the middle of it
-        if (pelmora::wx::ProgressWindowShown()) return;
-        CMainFrame* frame = m_pOwner ? m_pOwner->GetMainFrame() : nullptr;
-        if (frame) frame->ExecuteCommand(menus::FromToolkitId(e.GetId()));
+        if (!m_pFrame || m_pFrame->IsProgressShown()) return;
+        m_pFrame->ExecuteCommand(menus::FromToolkitId(e.GetId()));
     });
 
     OnInitDialog();

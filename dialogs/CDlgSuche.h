@@ -2,8 +2,8 @@
 // "Suchen und Ersetzen": the modeless search dialog. It keeps the options, the
 // histories and the search position (CSearchState) for the whole program run;
 // its window exists only while the dialog is open. Its buttons post a run or
-// the closing to the view that owns it (the catalogue tree), which runs the
-// search (views/SearchCommands.cpp).
+// the closing (m_fnPost) to the view that owns it (the catalogue tree), which
+// runs the search (views/SearchCommands.cpp).
 //
 // The options and histories are kept in "suche.ini" (doc/SearchRun.h).
 
@@ -17,7 +17,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
-class CMyFormView;
+class FrameContext;
 class wxCheckBox;
 class wxChoice;
 class wxComboBox;
@@ -49,7 +49,8 @@ public:
         IDC_STOP = 1426,
     };
 
-    explicit CDlgSuche(CMyFormView* owner);
+    // frame: the main window's command route and keys (null: none).
+    explicit CDlgSuche(FrameContext* frame);
     ~CDlgSuche() override;
     CDlgSuche(const CDlgSuche&) = delete;
     CDlgSuche& operator=(const CDlgSuche&) = delete;
@@ -76,10 +77,10 @@ public:
     void OnClickFieldTree(const wxTreeItemId& item);
     void OnStopSearch();
 
-    // Posts a message to the owner (tests replace it).
+    // Posts a message to the owner, which sets it (tests replace it).
     std::function<void(int message)> m_fnPost;
 
-    CMyFormView* m_pOwner;
+    FrameContext* m_pFrame;
     CString m_astrFieldNames[kSearchFieldCount];
     std::vector<CString> m_searchHistory;   // the search combo's list
     std::vector<CString> m_replaceHistory;  // the replacement combo's list

@@ -5,7 +5,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/AppIcons.h"
+#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
 #include "dialogs/CLabel.h"
 #include "platform/Ansi.h"

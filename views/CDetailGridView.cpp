@@ -1,17 +1,17 @@
 #include "views/CDetailGridView.h"
 
-#include "app/CMainFrame.h"
 #include "model/DetailGrids.h"
+#include "views/ViewContext.h"
 
-CDetailGridView::CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId, int gridId)
-    : CMyFormView(parent, doc, templateId, viewId), m_nGridId(gridId) {
+CDetailGridView::CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId, int gridId)
+    : CMyFormView(parent, doc, frame, templateId, viewId), m_nGridId(gridId) {
     Bind(wxEVT_SIZE, &CDetailGridView::OnSize, this);
 }
 
 CDetailGridView::~CDetailGridView() = default;
 
 bool CDetailGridView::IsShownRightView() const {
-    if (CMainFrame* frame = GetMainFrame()) return frame->GetCurrentViewId() == GetViewId();
+    if (ViewContext* frame = GetFrame()) return frame->GetCurrentViewId() == GetViewId();
     return IsShown();
 }
 

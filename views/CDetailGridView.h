@@ -13,7 +13,7 @@
 
 class CDetailGridView : public CMyFormView, public IGridNotify {
 public:
-    CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId, int gridId);
+    CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId, int gridId);
     ~CDetailGridView() override;
 
     CGridCtrl& GetGridModel() { return m_grid; }

@@ -4,16 +4,17 @@
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 
-#include "app/CMainFrame.h"
 #include "base/CommandIds.h"
 #include "doc/CQuirvelDoc.h"
 #include "doc/ViewRules.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"
+#include "views/ViewContext.h"
 
-CMyFormView::CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId)
+CMyFormView::CMyFormView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL),
+      m_pFrame(frame),
       m_nTemplateId(templateId),
       m_nViewId(viewId) {
     AttachDocument(doc);
@@ -60,10 +61,6 @@ CMyFormView::~CMyFormView() { SetCheckpoint(3000); }
 
 CQuirvelDoc* CMyFormView::GetDoc() const { return static_cast<CQuirvelDoc*>(GetDocument()); }
 
-CMainFrame* CMyFormView::GetMainFrame() const {
-    return dynamic_cast<CMainFrame*>(wxGetTopLevelParent(const_cast<CMyFormView*>(this)));
-}
-
 void CMyFormView::SendEditAction(EditAction action) {
     wxWindow* focus = wxWindow::FindFocus();
     if (!focus) return;
@@ -100,7 +97,7 @@ void CMyFormView::StepItem(bool forward) {
     if (!doc) return;
     // the step stores a cell edit still open into the article it was typed in
     if (CSet* node = viewrules::StepCurrentNode(doc->m_setCtrl, forward)) {
-        CMainFrame* frame = GetMainFrame();
+        ViewContext* frame = GetFrame();
         if (node->m_hItem && frame && frame->GetTreeView()) frame->GetTreeView()->SelectNodeItem(node->m_hItem);
     }
     doc->UpdateAllViews(nullptr);
@@ -123,7 +120,7 @@ void CMyFormView::StepItem(bool forward) {
 }
 
 void CMyFormView::OnTableView() {
-    CMainFrame* frame = GetMainFrame();
+    ViewContext* frame = GetFrame();
     CQuirvelDoc* doc = GetDoc();
     if (!frame || !doc) return;
     SetCheckpoint(3017);

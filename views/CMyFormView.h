@@ -11,22 +11,23 @@
 
 #include "platform/DocView.h"
 
-class CMainFrame;
+class ViewContext;
 class CDlgSuche;
 class CQuirvelDoc;
 
 class CMyFormView : public wxScrolledWindow, public CView {
 public:
-    // templateId: the form's number (names its help topic); viewId: the id the
-    // frame knows the view by (2, 3, 4 for the detail views, 0 for the tree).
-    CMyFormView(wxWindow* parent, CQuirvelDoc* doc, int templateId, int viewId);
+    // frame: the main window's offers; templateId: the form's number (names its
+    // help topic); viewId: the id the frame knows the view by (2, 3, 4 for the
+    // detail views, 0 for the tree).
+    CMyFormView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId);
     ~CMyFormView() override;
 
     CQuirvelDoc* GetDoc() const;
     int GetTemplateId() const { return m_nTemplateId; }
     int GetViewId() const { return m_nViewId; }
-    // The main frame the view lives in (null while it has none).
-    CMainFrame* GetMainFrame() const;
+    // What the main window offers its views (null for a view made without one).
+    ViewContext* GetFrame() const { return m_pFrame; }
     // The search dialog, which the tree view keeps (null without one).
     CDlgSuche* GetSearchDialog() const;
 
@@ -61,6 +62,7 @@ protected:
     wxWeakRef<wxWindow> m_pLastFocus;
 
 private:
+    ViewContext* m_pFrame;
     int m_nTemplateId;
     int m_nViewId;
 };

@@ -5,8 +5,8 @@
 #include "doc/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
-CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc)
-    : CDetailGridView(parent, doc, IDD, VIEW_ARTICLE, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {
+CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
+    : CDetailGridView(parent, doc, frame, IDD, VIEW_ARTICLE, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {
     m_logic.m_fnSetModified = [this] {
         if (CQuirvelDoc* d = GetDoc()) d->SetModifiedFlag(TRUE);
     };

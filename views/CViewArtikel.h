@@ -12,7 +12,7 @@ class CViewArtikel : public CDetailGridView {
 public:
     enum { IDD = 137, IDC_GRID = 137 };
 
-    CViewArtikel(wxWindow* parent, CQuirvelDoc* doc);
+    CViewArtikel(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame);
     ~CViewArtikel() override;
 
     // The first call builds the grid and fills it, later ones only refresh.

@@ -6,24 +6,19 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "app/AppIcons.h"
-#include "doc/Autosave.h"
-#include "app/CMainFrame.h"
-#include "doc/CQuirvelDoc.h"
+#include "base/CTool.h"
 #include "base/CommandIds.h"
+#include "dialogs/CDlgSuche.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/HelpMap.h"
 #include "doc/MenuTables.h"
-#include "doc/StartupTimers.h"
-#include "app/StartupWork.h"
-#include "base/CTool.h"
-#include "dialogs/CDlgSuche.h"
-#include "dialogs/CDlgWelcome.h"
-#include "platform/BusyGuard.h"
+#include "doc/ViewRules.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "doc/ViewRules.h"
+#include "platform/wx/AppIcons.h"
+#include "views/ViewContext.h"
 
-CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, 0) {
+CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame) : CMyFormView(parent, doc, frame, IDD, 0) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
     MapCommand(ID_DUMP_NODE_CHAIN, [this] { OnDumpNodeChain(); });
     MapCommand(ID_TREE_UNDO, [this] { OnUndo(); });
@@ -34,9 +29,6 @@ CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, d
 
     Bind(wxEVT_SIZE, &CViewBaum::OnSize, this);
     Bind(wxEVT_CONTEXT_MENU, &CViewBaum::OnContextMenu, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
-        if (s_bRealTimers) OnTimerStartup(e.GetId());
-    });
     Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnTreeCheckClick(e.GetItem()); });
     Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
         OnTreeSelChanged(e.GetItem());
@@ -45,8 +37,6 @@ CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, d
 }
 
 CViewBaum::~CViewBaum() {
-    for (auto& t : m_timers)
-        if (t) t->Stop();
     if (CQuirvelDoc* doc = GetDoc()) {
         if (doc->m_treeCatalog == GetAdapter()) doc->m_treeCatalog = nullptr;
     }
@@ -80,8 +70,6 @@ void CViewBaum::CreateTree() {
     });
 }
 
-bool CViewBaum::s_bRealTimers = true;
-
 void CViewBaum::OnInitialUpdate() {
     SetCheckpoint(3100);
     CQuirvelDoc* doc = GetDoc();
@@ -91,7 +79,16 @@ void CViewBaum::OnInitialUpdate() {
         CreateTree();
         doc->m_treeCatalog = GetAdapter();
         if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
-        if (!m_searchDialog) m_searchDialog = std::make_unique<CDlgSuche>(this);
+        if (!m_searchDialog) {
+            m_searchDialog = std::make_unique<CDlgSuche>(GetFrame());
+            // the dialog's buttons run the search on this view, after their own handler
+            m_searchDialog->m_fnPost = [this](int message) {
+                if (message == WM_START_SEARCH)
+                    CallAfter([this] { OnSearchRun(); });
+                else if (message == WM_SEARCH_CLOSE)
+                    CallAfter([this] { OnSearchClose(); });
+            };
+        }
         m_bFirstInit = 0;
     }
     SetCheckpoint(3102);
@@ -100,27 +97,16 @@ void CViewBaum::OnInitialUpdate() {
     // showed may be gone: the pane shows the view of the node that is current
     // now, the catalogue header when there is none. (The table toggle keeps
     // the pane as the user left it.)
-    CMainFrame* frame = GetMainFrame();
+    ViewContext* frame = GetFrame();
     if (frame && !doc->m_run.tableView) {
         CSet* current = doc->m_setCtrl.m_pCurrent;
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
     }
-    if (CMainFrame* frame = GetMainFrame()) frame->FitTreePaneToTexts();
-
-    if (m_bStartTimers) {
-        SetCheckpoint(3103);
-        StartTimer(TIMER_LAYOUT, 50);
-        // an unattended run must not wait for the welcome dialog; it comes at
-        // the first start with a user
-        if (doc->m_settings.firstStart && !doc->IsUnattended()) {
-            StartTimer(TIMER_WELCOME, 100);
-            doc->m_settings.firstStart = 0;
-        }
-        StartTimer(TIMER_BATCH, 150);
-        StartTimer(TIMER_STARTUP_CHECKS, 500);
-        StartTimer(TIMER_AUTOSAVE, 300000);
-        m_bStartTimers = 0;
+    if (frame) {
+        frame->FitTreePaneToTexts();
+        // the first time: the main window starts its timers
+        frame->OnTreeReady();
     }
 }
 
@@ -150,7 +136,7 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
         doc->m_setCtrl.SetCurrent(node);
         if (node && doc->m_setCtrl.m_nCount > 0) {
             SetCheckpoint(3110);
-            if (CMainFrame* frame = GetMainFrame()) {
+            if (ViewContext* frame = GetFrame()) {
                 SetCheckpoint(3111);
                 if (int view = viewrules::ViewIdForNodeType(node->m_nType)) frame->SwitchRightView(view);
                 doc->m_run.tableView = false;
@@ -178,16 +164,12 @@ void CViewBaum::OnUpdateExpand(CCmdUI& ui) {
 
 void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
     SetCheckpoint(3104);
-    CMainFrame* frame = GetMainFrame();
+    ViewContext* frame = GetFrame();
     if (!frame) return;
-    const menus::MenuItemDef& popup = menus::TreeContextMenu().front();
-    wxMenu menu;
-    menu.AppendSubMenu(CMainFrame::BuildMenu(popup.sub, nullptr), CMainFrame::MenuLabel(popup.text));
     wxPoint pos = event.GetPosition();
     if (pos == wxDefaultPosition) pos = ClientToScreen(wxPoint(0, 0));
     // the commands go the frame's way, with this view as the active one
-    frame->SetActiveView(this);
-    frame->PopupMenu(&menu, frame->ScreenToClient(pos));
+    frame->PopupContextMenu(this, menus::TreeContextMenu().front(), pos);
 }
 
 void CViewBaum::OnDumpNodeChain() {
@@ -210,93 +192,11 @@ void CViewBaum::OnDumpNodeChain() {
 }
 
 bool CViewBaum::OnCommandHelp(unsigned data) {
-    if (CMainFrame* frame = GetMainFrame()) frame->ShowHelp(data ? data : help::kTreeViewData, help::HELP_CONTEXT);
+    if (ViewContext* frame = GetFrame()) frame->ShowHelp(data ? data : help::kTreeViewData, help::HELP_CONTEXT);
     return true;
 }
 
 void CViewBaum::OnSize(wxSizeEvent& event) {
     event.Skip();
-    if (m_bLayoutRestored) StorePlacement();
-}
-
-void CViewBaum::OnDestroy() { StorePlacement(); }
-
-void CViewBaum::StorePlacement() {
-    CMainFrame* frame = GetMainFrame();
-    CQuirvelDoc* doc = GetDoc();
-    if (frame && doc) doc->m_windowPlacement = frame->GetPlacement();
-}
-
-// ---- timers ---------------------------------------------------------------------------------------
-
-void CViewBaum::StartTimer(int id, int ms) {
-    if (id < 1 || id > 6) return;
-    if (!m_timers[id]) m_timers[id] = std::make_unique<wxTimer>(this, id);
-    m_timers[id]->StartOnce(ms);
-}
-
-void CViewBaum::StopTimer(int id) {
-    if (id >= 1 && id <= 6 && m_timers[id]) m_timers[id]->Stop();
-}
-
-bool CViewBaum::IsTimerRunning(int id) const { return id >= 1 && id <= 6 && m_timers[id] && m_timers[id]->IsRunning(); }
-
-void CViewBaum::OnTimerStartup(int id) {
-    SetCheckpoint(3155);
-    StopTimer(id);
-    // a long operation pumps messages; its catalogue must not change under it
-    if (BusyGuard::IsBusy()) {
-        StartTimer(id, startup::kBusyRetryMs);
-        return;
-    }
-    CQuirvelDoc* doc = GetDoc();
-    if (!doc) return;
-    switch (id) {
-    case TIMER_LAYOUT: OnTimerLayout(); break;
-    case TIMER_WELCOME: OnTimerWelcome(); break;
-    case TIMER_BATCH:
-        SetCheckpoint(3157);
-        if (doc->RunJobs()) StartTimer(TIMER_QUIT, 3000);
-        break;
-    case TIMER_QUIT:
-        SetCheckpoint(3158);
-        // "/auto": the program ends without asking to save
-        doc->SetModifiedFlag(FALSE);
-        if (CMainFrame* frame = GetMainFrame()) frame->Close();
-        break;
-    case TIMER_STARTUP_CHECKS: {
-        startup::StartupViewHooks hooks;
-        hooks.stopAutosaveTimer = [this] { StopTimer(TIMER_AUTOSAVE); };
-        hooks.rebuildTree = [this] { OnInitialUpdate(); };
-        hooks.parent = GetMainFrame();
-        startup::RunStartupChecksTimer(*doc, hooks);
-        break;
-    }
-    case TIMER_AUTOSAVE:
-        startup::RunAutosaveTimer(*doc);
-        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_settings.autosaveInterval));
-        break;
-    default: break;
-    }
-}
-
-void CViewBaum::OnTimerLayout() {
-    SetCheckpoint(3156);
-    CQuirvelDoc* doc = GetDoc();
-    CMainFrame* frame = GetMainFrame();
-    if (!doc || !frame) return;
-    if (doc->m_windowPlacement.length == 0)
-        doc->m_windowPlacement = frame->GetPlacement();
-    else
-        frame->ApplyPlacement(doc->m_windowPlacement);
-    doc->SetTitle(doc->GetPathName());
-    frame->TrimMenu(doc->m_settings.service == kServiceAccessCode);
-    m_bLayoutRestored = 1;
-}
-
-void CViewBaum::OnTimerWelcome() {
-    SetCheckpoint(3159);
-    CDlgWelcome dlg(nullptr);
-    if (dlg.ShowModal() == wxID_OK)
-        if (CMainFrame* frame = GetMainFrame()) frame->OnHelpStepByStep();
+    if (ViewContext* frame = GetFrame()) frame->OnTreePaneSized();
 }

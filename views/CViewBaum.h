@@ -3,12 +3,12 @@
 // the view creates in its first initial update and hands to the document. A
 // click on a check box sets the selection marks of the node and its subtree, a
 // selected node shows its detail view on the right, the context menu sets how
-// deep the tree is expanded. The view also owns the start-up timers.
+// deep the tree is expanded. The main window's timers start after the view's
+// first initial update.
 
 #include <memory>
 
 #include <wx/imaglist.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include "views/CDragDropTreeCtrl.h"
@@ -20,20 +20,13 @@ class CDlgSuche;
 class CViewBaum : public CMyFormView {
 public:
     enum { IDD = 101, IDC_TREE = 1005 };
-    enum TimerId {
-        TIMER_WELCOME = 1,
-        TIMER_BATCH = 2,
-        TIMER_QUIT = 3,
-        TIMER_LAYOUT = 4,
-        TIMER_STARTUP_CHECKS = 5,
-        TIMER_AUTOSAVE = 6,
-    };
 
-    CViewBaum(wxWindow* parent, CQuirvelDoc* doc);
+    CViewBaum(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame);
     ~CViewBaum() override;
 
     // First call: creates the tree control, its images and (for an empty
-    // catalogue) the root, and starts the start-up timers. Every call: fills
+    // catalogue) the root, and tells the main window (which starts its
+    // timers). Every call: fills
     // the tree from the catalogue, expanded to the document's depth.
     void OnInitialUpdate() override;
 
@@ -53,34 +46,17 @@ public:
     void OnUpdateExpand(CCmdUI& ui);
     void OnDumpNodeChain();
     bool OnCommandHelp(unsigned data) override;
-    // The start-up timers (also the job timer).
-    void OnTimerStartup(int id);
-    // The frame's placement goes to the document (the program is closing).
-    void OnDestroy();
-    bool IsTimerRunning(int id) const;
 
-    int m_bStartTimers = 1;
-    // Tests drive the start-up timers by hand: the timers are armed as usual,
-    // but their firing is ignored, since on a slow machine it would run jobs and
-    // checks at random points while a test pumps events.
-    static bool s_bRealTimers;
     int m_bFirstInit = 1;
-    int m_bLayoutRestored = 0;
     int m_bMixedToggle = 0;
 
 private:
     void CreateTree();
-    void StartTimer(int id, int ms);
-    void StopTimer(int id);
-    void StorePlacement();
     void OnSize(wxSizeEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
-    void OnTimerLayout();
-    void OnTimerWelcome();
 
     CDragDropTreeCtrl* m_pTree = nullptr;  // owns the binding's adapter
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
-    std::unique_ptr<wxTimer> m_timers[7];
     std::unique_ptr<CDlgSuche> m_searchDialog;
 };

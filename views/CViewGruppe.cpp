@@ -9,7 +9,7 @@
 #include "dialogs/CLabel.h"
 #include "platform/wx/WxText.h"
 
-CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc) : CMyFormView(parent, doc, IDD, VIEW_GROUP) {
+CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame) : CMyFormView(parent, doc, frame, IDD, VIEW_GROUP) {
     m_label = new CLabel(this, IDC_LABEL, "Gruppe:");
     m_pEditId = new wxTextCtrl(this, IDC_GROUP_ID);
     m_pEditName = new wxTextCtrl(this, IDC_GROUP_NAME);

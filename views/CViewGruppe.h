@@ -14,7 +14,7 @@ class CViewGruppe : public CMyFormView {
 public:
     enum { IDD = 136, IDC_LABEL = 1014, IDC_GROUP_ID = 1254, IDC_GROUP_NAME = 1255, IDC_GROUP_DESCRIPTION = 1256 };
 
-    CViewGruppe(wxWindow* parent, CQuirvelDoc* doc);
+    CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame);
     ~CViewGruppe() override;
 
     // The heading gets its size and weight.

@@ -4,8 +4,8 @@
 #include "base/CommandIds.h"
 #include "platform/Checkpoint.h"
 
-CViewKatalog::CViewKatalog(wxWindow* parent, CQuirvelDoc* doc)
-    : CDetailGridView(parent, doc, IDD, VIEW_CATALOG, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {}
+CViewKatalog::CViewKatalog(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
+    : CDetailGridView(parent, doc, frame, IDD, VIEW_CATALOG, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {}
 
 CViewKatalog::~CViewKatalog() = default;
 

@@ -12,7 +12,7 @@ class CViewKatalog : public CDetailGridView {
 public:
     enum { IDD = 138, IDC_GRID = 138 };
 
-    CViewKatalog(wxWindow* parent, CQuirvelDoc* doc);
+    CViewKatalog(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame);
     ~CViewKatalog() override;
 
     void OnInitialUpdate() override;

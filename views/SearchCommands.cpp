@@ -6,7 +6,6 @@
 #include <wx/grid.h>
 #include <wx/treectrl.h>
 
-#include "app/CMainFrame.h"
 #include "dialogs/CDlgSuche.h"
 #include "doc/CQuirvelDoc.h"
 #include "doc/SearchRun.h"
@@ -16,10 +15,11 @@
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 #include "views/WxProgressBackend.h"
+#include "views/ViewContext.h"
 #include "views/WxTreeCtrlAdapter.h"
 
 CDlgSuche* CMyFormView::GetSearchDialog() const {
-    CMainFrame* frame = GetMainFrame();
+    ViewContext* frame = GetFrame();
     return frame && frame->GetTreeView() ? frame->GetTreeView()->GetSearchDialog() : nullptr;
 }
 
@@ -53,7 +53,7 @@ void CMyFormView::OnSearchRun() {
     CQuirvelDoc* doc = GetDoc();
     CDlgSuche* dlg = doc ? GetSearchDialog() : nullptr;
     if (!dlg) return;
-    CMainFrame* frame = GetMainFrame();
+    ViewContext* frame = GetFrame();
 
     SearchRunHooks hooks;
     // the dialog's buttons and the close box work while the run goes on

@@ -200,7 +200,7 @@ protected:
         doc = parts.doc.get();
         frame->Show();
         Pump();
-        frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);  // trims the menu
+        frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);  // trims the menu
     }
     void TearDown() override {
         if (frame) {

@@ -195,7 +195,7 @@ TEST_F(MainWindow, CommandLineBmecatFileIsReadOnceTheTreeExists) {
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 1);
     ASSERT_EQ(doc->Batch().Line().jobs.size(), 1u);
     EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
-    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_BATCH);
+    frame->OnTimerStartup(CMainFrame::TIMER_BATCH);
     EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
     EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
     EXPECT_FALSE(doc->IsModified());
@@ -211,7 +211,7 @@ TEST_F(MainWindow, UnattendedJobsBuildNoTreeItems) {
         args.push_back("/out:error:" + log);
         args.push_back("/auto");
         Start(args);
-        frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_BATCH);
+        frame->OnTimerStartup(CMainFrame::TIMER_BATCH);
         EXPECT_EQ(doc->BatchExitCode(), 0) << testenv::ReadFile(log);
         EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
         EXPECT_EQ(Tree()->GetCount(), 0u);
@@ -335,7 +335,7 @@ TEST_F(MainWindow, HelpTopicsOfTheViewsAndMenus) {
 TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     ScopedUi<ScriptedUi> ui;
     Start();
-    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);
+    frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->FindItem(menus::ToToolkitId(ID_TEST_EXCEPTION)), nullptr);
@@ -347,11 +347,11 @@ TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     EXPECT_FALSE(bar->FindItem(menus::ToToolkitId(ID_FILE_SAVE_AS))->GetBitmap().IsOk());
     // the layout timer stores the placement it found, and the window remembers it from now on
     EXPECT_EQ(doc->m_windowPlacement.length, kWindowPlacementLength);
-    EXPECT_EQ(frame->GetTreeView()->m_bLayoutRestored, 1);
+    EXPECT_EQ(frame->m_bLayoutRestored, 1);
 
     // the service access code keeps the service commands
     doc->m_settings.service = kServiceAccessCode;
-    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);
+    frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
     EXPECT_NE(frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_TEST_EXCEPTION)), nullptr);
 }
 

@@ -113,7 +113,7 @@ protected:
 TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
     ScopedUi<ScriptedUi> ui;
     Start();
-    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    EXPECT_TRUE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
     Load(*ui);
     ASSERT_TRUE(doc->IsModified());
     CString path = doc->GetPathName();
@@ -121,12 +121,12 @@ TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
     // while a long operation runs the timer only re-arms
     {
         BusyGuard busy;
-        tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);
+        frame->OnTimerStartup(CMainFrame::TIMER_AUTOSAVE);
     }
     EXPECT_FALSE(paths::FileExists(autosave::BackupPath(1)));
-    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    EXPECT_TRUE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
 
-    tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);
+    frame->OnTimerStartup(CMainFrame::TIMER_AUTOSAVE);
     ASSERT_TRUE(paths::FileExists(autosave::BackupPath(1)));
     CSetCtrl backup;
     ASSERT_EQ(LoadWorkFileFrom(autosave::BackupPath(1), backup), WorkFileResult::ok);
@@ -137,7 +137,7 @@ TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
     EXPECT_EQ(frame->GetRecentFileCount(), 0);
     EXPECT_EQ(Setting(user, "autosave_cnt"), "1");
     EXPECT_EQ(Setting(user, "normal_beendet"), "0");
-    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    EXPECT_TRUE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
 
     // closing asks about the unsaved changes; a normal end is recorded
     ui->Answer(IDNO);
@@ -171,7 +171,7 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     ScopedUi<ScriptedUi> ui;
     ui->Answer(IDYES);
     Start();
-    tree->OnTimerStartup(CViewBaum::TIMER_STARTUP_CHECKS);
+    frame->OnTimerStartup(CMainFrame::TIMER_STARTUP_CHECKS);
     Pump();
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     EXPECT_TRUE(doc->IsModified());  // closing asks before the restored catalogue goes
     EXPECT_EQ(frame->GetRecentFileCount(), 0);
     EXPECT_FALSE(doc->m_run.secondInstance);
-    EXPECT_TRUE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    EXPECT_TRUE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
     ui->Answer(IDNO);
 }
 
@@ -249,14 +249,14 @@ TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
     auto previous = startup::SetInstanceCheck([] { return true; });
     ScopedUi<ScriptedUi> ui;
     Start();
-    tree->OnTimerStartup(CViewBaum::TIMER_STARTUP_CHECKS);
+    frame->OnTimerStartup(CMainFrame::TIMER_STARTUP_CHECKS);
     startup::SetInstanceCheck(previous);
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
     EXPECT_TRUE(doc->m_run.secondInstance);
-    EXPECT_FALSE(tree->IsTimerRunning(CViewBaum::TIMER_AUTOSAVE));
+    EXPECT_FALSE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
 
     Load(*ui);
-    tree->OnTimerStartup(CViewBaum::TIMER_AUTOSAVE);  // fired anyway: no backup
+    frame->OnTimerStartup(CMainFrame::TIMER_AUTOSAVE);  // fired anyway: no backup
     EXPECT_FALSE(paths::FileExists(autosave::BackupPath(8)));
     // the first instance records a later backup meanwhile; this one writes
     // its settings (the loaded file's folder, the window, the end) around it

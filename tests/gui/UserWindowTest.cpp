@@ -507,7 +507,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
     Start();
     LoadCatalogue(*ui, "small.xml");
     ClickTreeItem("K-1");
-    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);  // the menu as the user gets it
+    frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);  // the menu as the user gets it
     Pump();
     frame->DoMenuUpdates();  // what opening each menu does to it
 

@@ -170,7 +170,7 @@ TEST_F(WindowLooks, HelpWindowAndStockTextsAreGerman) {
 
 TEST_F(WindowLooks, MenuTextsOfTheCommandsStandBeforeAMenuOpens) {
     Start();
-    frame->GetTreeView()->OnTimerStartup(CViewBaum::TIMER_LAYOUT);
+    frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
     Pump();
     wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_AUTOSAVE));
     ASSERT_NE(item, nullptr);

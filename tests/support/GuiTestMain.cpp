@@ -19,7 +19,7 @@
 #include "base/CProgressWnd.h"
 #include "platform/wx/WxServices.h"
 #include "support/TestEnv.h"
-#include "views/CViewBaum.h"
+#include "app/CMainFrame.h"
 #include "views/WxProgressBackend.h"
 
 int main(int argc, char** argv) {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     pelmora::wx::InstallWxServices();
     CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     // tests fire the start-up timers themselves
-    CViewBaum::s_bRealTimers = false;
+    CMainFrame::s_bRealTimers = false;
 
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();

@@ -1,4 +1,4 @@
-#include "app/AppIcons.h"
+#include "platform/wx/AppIcons.h"
 
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
