@@ -92,7 +92,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
     // arena texts never change, so an equal short one already there serves
     CTextArena::SharedSlot* slot = nullptr;
     if (s.size() <= CTextArena::kShareLimit) {
-        bool found;
+        bool found = false;
         slot = arena.FindShared(s, found);
         if (found) {
             uintptr_t shared = reinterpret_cast<uintptr_t>(slot->text);

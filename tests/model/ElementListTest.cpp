@@ -235,7 +235,9 @@ TEST(ElementList, ElementsInAnArenaMixWithHeapElements) {
         for (int i = 0; i < 6; ++i) {
             C_BME_Feature* f = list.AppendBlank(i % 2 ? &arena : nullptr);
             f->m_strFName.AssignIn(arena, names[i]);
-            if (i > 0) EXPECT_EQ(arena.Contains(f), i % 2 == 1) << i;
+            if (i > 0) {
+                EXPECT_EQ(arena.Contains(f), i % 2 == 1) << i;
+            }
         }
         ASSERT_EQ(list.m_nCount, 6);
         std::string chain;
