@@ -46,7 +46,6 @@ public:
     // them: paths must stay the file system's bytes, and wx decodes with the
     // locale's encoding, which in the C locale turns "Käse.xml" into another name.
     static void KeepShellArguments(int argc, char** argv);
-    MainWindowParts& GetParts() { return m_parts; }
 
 private:
     MainWindowParts m_parts;

@@ -46,8 +46,6 @@ public:
     // a message when there is no mail system.
     BOOL Send(unsigned long flags = MAPI_DIALOG);
 
-    int GetStatus() const { return m_nStatus; }
-
     CString m_strSubject;
     CString m_strBody;  // Windows-1252, lines ended by "\n"
 

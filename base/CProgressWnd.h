@@ -154,7 +154,6 @@ public:
     bool HasWindow() const { return m_pBackend != nullptr; }
     IProgressBackend* GetBackend() const { return m_pBackend.get(); }
     const CString& GetTitle() const { return m_strTitle; }
-    int GetPos() const { return m_nPos; }
 
 private:
     void RestorePosition();

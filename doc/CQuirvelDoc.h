@@ -209,7 +209,6 @@ public:
 
     // The settings written back by the destructor, also usable before (tests).
     void WriteSettings();
-    const CString& GetCaption() const { return m_strCaption; }
     // "Pelmora (<version>)": the caption without a file, also the about text.
     const CString& GetTitleText() const { return m_strTitleText; }
     // The name exports propose: the document's file name without extension, "*" without one.

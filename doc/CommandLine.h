@@ -146,7 +146,6 @@ public:
     void Parse(const std::vector<std::string>& args);
     const CommandLine& Line() const { return m_line; }
     BatchErrorLog& Log() { return m_log; }
-    bool HasJobs() const { return !m_line.jobs.empty(); }
     bool CloseAfterJobs() const { return m_line.autoMode; }
 
     // Puts an open job in front of the jobs (the table keeps its limit: the

@@ -31,7 +31,6 @@ public:
     CString m_strNewName;  // "Neuer Spaltenname:": database name of the selected column
 
     bool HasFile() const { return !m_strFile.IsEmpty(); }
-    const CString& DatabaseFile() const { return m_strFile; }
     // "SQLite" with a database file; "SQL Server", "MySQL", "Oracle",
     // "(eigene Initialisierung)" without.
     std::vector<CString> TypeNames() const;

@@ -89,8 +89,6 @@ public:
     // Where the HTML pages of text/html entries are written (created private).
     static CString HtmlFolder();
 
-    bool IsFilling() const { return m_bFilling; }
-
     // Sets the document's modified flag.
     std::function<void()> m_fnSetModified;
 

@@ -110,7 +110,6 @@ public:
     CGridCtrl& operator=(const CGridCtrl&) = delete;
 
     void SetDisplay(IGridDisplay* display) { m_pDisplay = display; }
-    IGridDisplay* GetDisplay() const { return m_pDisplay; }
 
     // -- size -------------------------------------------------------------------------------
     BOOL SetColumnCount(int nCols);
@@ -165,7 +164,6 @@ public:
     BOOL IsEditable() const { return m_bEditable; }
     void EnableDragAndDrop(BOOL b) { m_bDragAndDrop = b; }
     void EnableSelection(BOOL b) { m_bSelection = b; }
-    BOOL IsSelectable() const { return m_bSelection; }
     void SetHeaderSort(BOOL b) { m_bHeaderSort = b; }
     BOOL GetHeaderSort() const { return m_bHeaderSort; }
 
@@ -191,7 +189,6 @@ public:
     // texts byte by byte); equal rows keep their order. Clears selection and
     // focus and remembers column and direction.
     BOOL SortItems(int nColumn, BOOL bAscending, LPARAM lParam = 0);
-    int GetSortColumn() const { return m_nSortColumn; }
     BOOL GetSortAscending() const { return m_bSortAscending; }
     // A click on the title of a column, when sorting on header click is on:
     // ascending for a new column, the other direction for the column sorted last.

@@ -114,7 +114,6 @@ public:
     // Flushes to disk and renames over the target; throws CFileException on failure.
     void Commit();
     void Discard() noexcept;
-    const CString& GetTargetPath() const { return m_strTarget; }
     // The target is a device or pipe written in place.
     bool IsInPlace() const { return m_bInPlace; }
     // The temporary file beside the target (empty for a device or pipe): a

@@ -59,7 +59,6 @@ public:
     CString& operator+=(char ch) { return Append(&ch, 1); }
     CString& operator+=(std::string_view s) { return Append(s.data(), int(s.size())); }
     CString& Append(const char* s, int len);
-    CString& AppendChar(char ch) { return Append(&ch, 1); }
 
     // -- comparison -----------------------------------------------------------
     int Compare(const char* s) const;

@@ -98,7 +98,6 @@ public:
     // -- views -------------------------------------------------------------------
     void AddView(CView* view);
     void RemoveView(CView* view);
-    const std::vector<CView*>& GetViews() const { return m_views; }
     void UpdateAllViews(CView* sender, long hint = 0, void* obj = nullptr);
     // Every view stores the edit it still has open (a cell being typed in)
     // into the document, as if the user had ended it.

@@ -144,7 +144,6 @@ public:
     const std::vector<Call>& Calls() const { return m_calls; }
     // Only the calls of one kind.
     std::vector<Call> CallsOf(Kind kind) const;
-    size_t PendingAnswers() const { return m_answers.size(); }
     size_t PendingPaths() const { return m_paths.size(); }
     void Clear() { m_calls.clear(); m_answers.clear(); m_paths.clear(); }
 

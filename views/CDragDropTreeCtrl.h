@@ -66,7 +66,6 @@ public:
     ~CDragDropTreeCtrl() override;
 
     WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
-    TreeSelection& GetSelectionRules() { return m_selection; }
     CTreeDropTarget* GetTreeDropTarget() const { return m_pDropTarget; }
     // The document whose catalogue this tree shows: drops go into it, and its
     // setting max_dragdrop limits what a drag carries.
@@ -81,7 +80,6 @@ public:
     HoverExpand m_hover;
     void RestartHoverTimer();
     void StopHoverTimer();
-    bool IsHoverTimerRunning() const { return m_hoverTimer.IsRunning(); }
 
     // The tree in which the last drag of this program began; it stays after
     // the drag (null before the first).

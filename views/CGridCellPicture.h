@@ -51,7 +51,6 @@ public:
     // the reason.
     static wxImage LoadPicture(const CString& path, imagedecode::Status* pStatus = nullptr);
 
-    size_t CachedPictureCount() const { return m_cache.size(); }
     int DecodeCount() const { return m_nDecodes; }
 
 private:

@@ -24,7 +24,6 @@ public:
     ~CMyFormView() override;
 
     CQuirvelDoc* GetDoc() const;
-    int GetTemplateId() const { return m_nTemplateId; }
     int GetViewId() const { return m_nViewId; }
     // What the main window offers its views (null for a view made without one).
     ViewContext* GetFrame() const { return m_pFrame; }

@@ -31,7 +31,6 @@ public:
     wxTextCtrl* GetIdEdit() const { return m_pEditId; }
     wxTextCtrl* GetNameEdit() const { return m_pEditName; }
     wxTextCtrl* GetDescriptionEdit() const { return m_pEditDescription; }
-    CLabel* GetHeadingLabel() const { return m_label; }
 
 private:
     // Data exchange: the strings to the edits (no change notification) or back.

@@ -90,7 +90,6 @@ public:
 
     // Tree geometry, for drawing and hit tests.
     int TreeIndent() const { return m_nIndent; }
-    int TreeIconSize() const { return m_nIconSize; }
     // The x of the outline column of a level inside the cell.
     int LevelCentre(int level) const { return (level - 1) * m_nIndent + m_nIndent / 2; }
     const wxBitmap& NodeIcon() const { return m_nodeIcon; }
