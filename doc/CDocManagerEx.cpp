@@ -4,6 +4,7 @@
 #include "base/CommandIds.h"
 #include "base/CIniEx.h"
 #include "platform/Ansi.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -47,7 +48,7 @@ BOOL CDocManagerEx::DoPromptFileName(CString& fileName, BOOL open) {
     CString shown = ok ? result.path : fileName;
     ini = CIniEx::SharedUserFile(kFolderFile);
     if (ini->IsOpen()) {
-        ini->SetValue("dateipfad", "arbeitsdatei", docrules::FolderOf(shown));
+        ini->SetValue("dateipfad", "arbeitsdatei", paths::DirName(shown, paths::DirOf::Remembered));
         ini->WriteFile();
     }
     if (ok) fileName = result.path;

@@ -70,11 +70,6 @@ CString StripExtension(const CString& path) {
     return dot > slash ? path.Left(dot) : path;
 }
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash >= 0 ? path.Left(slash) : CString();
-}
-
 CString FolderWithSeparator(const CString& path) {
     int slash = path.ReverseFind('/');
     return slash >= 0 ? path.Left(slash + 1) : CString();
@@ -434,7 +429,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
         FileDialogResult chosen = Ui().FileDialog(request);
         if (!chosen.ok || chosen.path.IsEmpty()) return FALSE;
         path = chosen.path;
-        m_ini->SetValue("dateipfad", "bmecat_laden", docrules::FolderOf(path));
+        m_ini->SetValue("dateipfad", "bmecat_laden", paths::DirName(path, paths::DirOf::Remembered));
         m_ini->WriteFile();
     }
 

@@ -95,9 +95,8 @@ int OpenExportedFile(const CString& path, const std::function<bool(const CString
 // The path without its extension: cut before the last '.' of the file name
 // (a dot in a folder name is not an extension).
 CString StripExtension(const CString& path);
-// The folder part: up to and without the last '/' ("" when there is none) and
-// with it (the picture folder keeps the separator).
-CString FolderOf(const CString& path);
+// The folder part with the last '/' ("" when there is none): the picture
+// folder keeps the separator.
 CString FolderWithSeparator(const CString& path);
 
 }  // namespace docrules

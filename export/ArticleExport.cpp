@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "base/CProgressWnd.h"
 #include "base/CTool.h"
 #include "export/CModulCSV.h"
+#include "export/ExportWalk.h"
 #include "model/ArticleFields.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"
@@ -19,6 +19,7 @@
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -242,39 +243,24 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     csv.WriteHeader();
     bool full = false;
     {
-        CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
-        progress.SetProgressRange(0, 100, 1);
-        progress.SetWindowSize(1, 300);
-        SetCheckpoint(2113);
-
+        ExportWalk walk(2113);
         RecordFiller filler(csv, columns);
         std::vector<const CSet*> ancestors;  // the last group met at each level
-        CSet* node = catalog.m_pHead;
-        for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
-            if (i % 10 == 0) {
-                progress.SetMessageText("%d Artikel geschrieben", out.written);
-                progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
-                progress.PumpMessages(TRUE);
-                if (progress.m_bCancelled) {
-                    Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
-                    break;
-                }
-            }
-            csv.ClearValues();
-            if (node->m_nLevel >= 0) {
-                size_t level = size_t(node->m_nLevel);
-                ancestors.resize(level + 1, nullptr);  // deeper levels end with this node
-                ancestors[level] = node;
-            }
-            if (node->m_nType == NODE_ARTICLE && node->GetCheck() != 0) {
-                filler.Fill(*node, ancestors);
-                if (!csv.WriteRecord()) {
-                    full = true;
-                    break;
-                }
-                ++out.written;
-            }
-        }
+        full = walk.Run(
+                   catalog, "%d Artikel geschrieben", [&] { return out.written; },
+                   [&](CSet& node) {
+                       if (node.m_nLevel < 0) return;
+                       size_t level = size_t(node.m_nLevel);
+                       ancestors.resize(level + 1, nullptr);  // deeper levels end with this node
+                       ancestors[level] = &node;
+                   },
+                   [&](CSet& node) {
+                       csv.ClearValues();
+                       filler.Fill(node, ancestors);
+                       if (!csv.WriteRecord()) return false;
+                       ++out.written;
+                       return true;
+                   }) == ExportWalk::End::Stopped;
     }
     out.cells = csv.GetExcelCellCount();
     if (!csv.Close() || full) {
@@ -342,11 +328,6 @@ void ReportExportException(int code, const CString& programErrorText) {
     }
 }
 
-static CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash > 0 ? path.Left(slash) : CString();
-}
-
 bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleExportOutcome& out) {
     CString path;
     if (ctx.batch) {
@@ -370,7 +351,7 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
     SetCheckpoint(2112);
     BOOL opened = csv.OpenExport(path, FALSE);
     if (!ctx.batch && ctx.mainSettings) {
-        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", FolderOf(path));
+        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", paths::DirName(path, paths::DirOf::Remembered));
         ctx.mainSettings->WriteFile();
     }
     if (!opened) {

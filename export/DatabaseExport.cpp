@@ -4,13 +4,14 @@
 #include <iterator>
 
 #include "base/CIniEx.h"
-#include "base/CProgressWnd.h"
 #include "base/ErrorReport.h"
 #include "export/CModulMDB.h"
+#include "export/ExportWalk.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -28,11 +29,6 @@ constexpr ColumnDef kColumns[] = {
     {"EAN", "VARCHAR(255)"},
 };
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash > 0 ? path.Left(slash) : (slash == 0 ? CString("/") : CString());
-}
-
 // The save dialog of a file database; false when cancelled. Its folder is
 // remembered whether the dialog was confirmed or not.
 bool ChooseFile(const DatabaseExportContext& ctx, CString& path) {
@@ -45,7 +41,7 @@ bool ChooseFile(const DatabaseExportContext& ctx, CString& path) {
     req.overwritePrompt = false;
     if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "db_speichern", req.folder);
     FileDialogResult chosen = Ui().FileDialog(req);
-    CString folder = chosen.ok ? FolderOf(chosen.path) : chosen.folder;
+    CString folder = chosen.ok ? paths::DirName(chosen.path) : chosen.folder;
     if (ctx.mainSettings && !folder.IsEmpty()) {
         ctx.mainSettings->SetValue("dateipfad", "db_speichern", folder);
         ctx.mainSettings->WriteFile();
@@ -83,36 +79,22 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
 
     bool failed = false;
     {
-        CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
-        progress.SetProgressRange(0, 100, 1);
-        progress.SetWindowSize(1, 300);
-        SetCheckpoint(2179);
-
-        CSet* node = catalog.m_pHead;
-        for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
-            if (i % 10 == 0) {
-                progress.SetMessageText("%d Artikel geschrieben", out.written);
-                progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
-                progress.PumpMessages(TRUE);
-                if (progress.m_bCancelled) {
-                    Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
-                    out.cancelledWhileWriting = true;
-                    break;
-                }
-            }
-            mdb.ClearValues();
-            if (node->m_nType != NODE_ARTICLE || node->GetCheck() == 0) continue;
-            const C_BME_Product& p = node->m_product;
-            mdb.SetValue(names[1], p.m_strSupplierPid);
-            mdb.SetValue(names[2], p.m_details.m_strDescriptionShort);
-            mdb.SetValue(names[3], p.m_details.m_strDescriptionLong);
-            mdb.SetValue(names[4], p.m_details.m_strEan);
-            if (!mdb.WriteRecord()) {  // the engine has told the user
-                failed = true;
-                break;
-            }
-            ++out.written;
-        }
+        ExportWalk walk(2179);
+        ExportWalk::End end = walk.Run(catalog, "%d Artikel geschrieben", [&] { return out.written; }, nullptr,
+                                       [&](CSet& node) {
+                                           mdb.ClearValues();
+                                           const C_BME_Product& p = node.m_product;
+                                           mdb.SetValue(names[1], p.m_strSupplierPid);
+                                           mdb.SetValue(names[2], p.m_details.m_strDescriptionShort);
+                                           mdb.SetValue(names[3], p.m_details.m_strDescriptionLong);
+                                           mdb.SetValue(names[4], p.m_details.m_strEan);
+                                           // a failed row: the engine has told the user
+                                           if (!mdb.WriteRecord()) return false;
+                                           ++out.written;
+                                           return true;
+                                       });
+        failed = end == ExportWalk::End::Stopped;
+        out.cancelledWhileWriting = end == ExportWalk::End::Cancelled;
         // commits the rows written, also after a failure or a cancel
         mdb.Close();
     }

@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "base/CIniEx.h"
-#include "base/CProgressWnd.h"
 #include "base/ErrorReport.h"
 #include "export/CModulCSV.h"
+#include "export/ExportWalk.h"
 #include "model/CSet.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -59,29 +59,9 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     EngineSink sink(csv, def.columns);
     bool stopped = false;  // a record could not be taken
     {
-        CProgressWnd progress(nullptr, "Ausgabedatei wird erzeugt ");
-        progress.SetProgressRange(0, 100, 1);
-        progress.SetWindowSize(1, 300);
-        SetCheckpoint(2113);
-
-        CSet* node = catalog.m_pHead;
-        for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
-            if (i % 10 == 0) {
-                CString text;
-                text.Format(def.progressText, sink.Written());
-                progress.SetMessageText("%s", text.c_str());
-                progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
-                progress.PumpMessages(TRUE);
-                if (progress.m_bCancelled) {
-                    Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
-                    break;
-                }
-            }
-            if (node->m_nType == NODE_ARTICLE && node->GetCheck() != 0 && !def.writeArticle(*node, sink)) {
-                stopped = true;
-                break;
-            }
-        }
+        ExportWalk walk(2113);
+        stopped = walk.Run(catalog, def.progressText, [&] { return sink.Written(); }, nullptr,
+                           [&](CSet& node) { return def.writeArticle(node, sink); }) == ExportWalk::End::Stopped;
     }
     out.written = sink.Written();
     out.cells = csv.GetExcelCellCount();

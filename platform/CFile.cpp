@@ -175,13 +175,6 @@ namespace {
 constexpr char kTempPrefix[] = ".pelmora-";
 constexpr time_t kStaleTempAge = 24 * 60 * 60;
 
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    if (slash == 0) return "/";
-    if (slash > 0) return path.Left(slash);
-    return ".";
-}
-
 bool IsOwnTempName(const char* name) {
     const size_t prefix = sizeof(kTempPrefix) - 1;
     if (std::strncmp(name, kTempPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
@@ -212,7 +205,7 @@ void RemoveStaleTemps(const CString& dir) {
 CSafeFile::~CSafeFile() { Discard(); }
 
 int CreateTempBeside(const CString& targetPath, CString& tempPath) {
-    const CString dir = FolderOf(targetPath);
+    const CString dir = paths::DirName(targetPath, paths::DirOf::Current);
     RemoveStaleTemps(dir);
     CString tmpl = (dir == "/" ? CString() : dir) + "/" + kTempPrefix + "XXXXXX";
     char* buf = tmpl.GetBuffer(tmpl.GetLength());
@@ -235,7 +228,7 @@ int CreateTempBeside(const CString& targetPath, CString& tempPath) {
 }
 
 void SyncFolderOf(const CString& path) noexcept {
-    int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(paths::DirName(path, paths::DirOf::Current).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

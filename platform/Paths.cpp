@@ -141,13 +141,13 @@ CString DataFolder() {
     return folder.IsEmpty() ? Join(ProgramFolder(), "res") : folder;
 }
 
-CString DirName(const CString& path) {
+CString DirName(const CString& path, DirOf rule) {
     int slash = path.ReverseFind('/');
-    if (slash < 0) return CString();
-    // keep the root: the folder of "/x" is "/"
+    if (slash < 0) return CString(rule == DirOf::Current ? "." : "");
     int end = slash;
     while (end > 0 && path[end - 1] == '/') --end;
-    return end == 0 ? CString("/") : path.Left(end);
+    if (end > 0) return path.Left(end);
+    return CString(rule == DirOf::Remembered ? "" : "/");
 }
 
 CString FileName(const CString& path) {

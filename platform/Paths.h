@@ -22,9 +22,17 @@ CString DocumentsFolder(bool create = false);
 CString ProgramFolder();
 CString DataFolder();
 
-// Folder part without the trailing separator ("" when there is none), file name,
-// extension with its dot ("" when there is none), file name without extension.
-CString DirName(const CString& path);
+// What DirName answers for a file at the root ("/kat") and for a bare name ("kat").
+enum class DirOf {
+    Plain,       // "/" and ""
+    Current,     // "/" and ".": a folder to open
+    Remembered,  // "" and "": a folder a file dialog remembers (the root is none)
+};
+
+// Folder part without the trailing separator (see DirOf for the root and for a
+// bare name), file name, extension with its dot ("" when there is none), file
+// name without extension.
+CString DirName(const CString& path, DirOf rule = DirOf::Plain);
 CString FileName(const CString& path);
 CString Extension(const CString& path);
 CString StemName(const CString& path);

@@ -4,6 +4,7 @@
 
 #include "Version.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ void WriteStderr(const CString& line) {
     utf8 += '\n';
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fflush(stderr);
-}
-
-CString FolderOf(const CString& path) {
-    int slash = path.ReverseFind('/');
-    return slash < 0 ? CString() : path.Left(slash == 0 ? 1 : slash);
 }
 
 }  // namespace
@@ -171,7 +167,7 @@ FileDialogResult ScriptedUi::FileDialog(const FileDialogRequest& request) {
         if (!path.IsEmpty()) {
             result.ok = true;
             result.path = path;
-            result.folder = FolderOf(path);
+            result.folder = paths::DirName(path);
         }
     }
     return result;

@@ -108,8 +108,8 @@ TEST(DocRules, ExtensionsAndFoldersCutOnlyInTheFileName) {
     EXPECT_EQ(docrules::StripExtension("/home/k/katalog.xml"), "/home/k/katalog");
     EXPECT_EQ(docrules::StripExtension("/home/v1.2/katalog"), "/home/v1.2/katalog");
     EXPECT_EQ(docrules::StripExtension("a.b.c"), "a.b");
-    EXPECT_EQ(docrules::FolderOf("/home/k/katalog.xml"), "/home/k");
-    EXPECT_EQ(docrules::FolderOf("katalog.xml"), "");
+    EXPECT_EQ(paths::DirName("/home/k/katalog.xml", paths::DirOf::Remembered), "/home/k");
+    EXPECT_EQ(paths::DirName("katalog.xml", paths::DirOf::Remembered), "");
     EXPECT_EQ(docrules::FolderWithSeparator("/home/k/katalog.xml"), "/home/k/");
     EXPECT_EQ(docrules::FolderWithSeparator("katalog.xml"), "");
 }

@@ -130,6 +130,28 @@ TEST(Paths, NameParts) {
     }
 }
 
+// The callers differ only for a file at the root and a bare name: a folder to
+// open is "." for a bare name, a folder a file dialog remembers is none for the root.
+TEST(Paths, DirNameRules) {
+    struct Case {
+        const char* path;
+        const char* plain;
+        const char* current;
+        const char* remembered;
+    } cases[] = {
+        {"/home/u/kat.xml", "/home/u", "/home/u", "/home/u"},
+        {"/kat", "/", "/", ""},
+        {"kat", "", ".", ""},
+        {"", "", ".", ""},
+        {"a/b", "a", "a", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths::DirName(c.path, paths::DirOf::Plain), c.plain) << c.path;
+        EXPECT_EQ(paths::DirName(c.path, paths::DirOf::Current), c.current) << c.path;
+        EXPECT_EQ(paths::DirName(c.path, paths::DirOf::Remembered), c.remembered) << c.path;
+    }
+}
+
 TEST(Paths, Join) {
     struct Case {
         const char* dir;
