@@ -7,6 +7,7 @@
 #include "base/ErrorReport.h"
 #include "export/CModulMDB.h"
 #include "export/ExportWalk.h"
+#include "model/ArticleFields.h"
 #include "model/CSet.h"
 #include "model/FieldTables.h"
 #include "platform/BusyGuard.h"
@@ -16,9 +17,10 @@
 
 namespace {
 
-// The columns and the article field each one takes.
+// The columns and the article field each one takes, named by its key in the
+// article table.
 struct ColumnDef {
-    const char* element;  // its caption names the column; nullptr: IDX
+    const char* element;  // its caption names the column, its row gives the value; nullptr: IDX
     const char* type;
 };
 constexpr ColumnDef kColumns[] = {
@@ -58,8 +60,10 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
     CModulMDB mdb;
     mdb.Reset();
     CString names[std::size(kColumns)];
+    const ArticleField* rows[std::size(kColumns)] = {};
     for (size_t i = 0; i < std::size(kColumns); ++i) {
         names[i] = kColumns[i].element ? ctx.fields->GetFieldCaption(kColumns[i].element) : CString("IDX");
+        if (kColumns[i].element) rows[i] = FindArticleField(kColumns[i].element);
         mdb.AddColumn(names[i], kColumns[i].type);
     }
     mdb.m_strKeyColumn = names[1];
@@ -83,11 +87,9 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
         ExportWalk::End end = walk.Run(catalog, "%d Artikel geschrieben", [&] { return out.written; }, nullptr,
                                        [&](CSet& node) {
                                            mdb.ClearValues();
-                                           const C_BME_Product& p = node.m_product;
-                                           mdb.SetValue(names[1], p.m_strSupplierPid);
-                                           mdb.SetValue(names[2], p.m_details.m_strDescriptionShort);
-                                           mdb.SetValue(names[3], p.m_details.m_strDescriptionLong);
-                                           mdb.SetValue(names[4], p.m_details.m_strEan);
+                                           for (size_t i = 0; i < std::size(kColumns); ++i)
+                                               if (const ArticleField* f = rows[i])
+                                                   mdb.SetValue(names[i], FieldValueText(*f, ArticlePart(node.m_product, f->holder)));
                                            // a failed row: the engine has told the user
                                            if (!mdb.WriteRecord()) return false;
                                            ++out.written;
