@@ -15,13 +15,11 @@ const char* const kNoBackupsText = "Es wurden noch keine Sicherungen angelegt.";
 bool SelectionCommandsEnabled(const CSetCtrl& catalog) { return catalog.m_nCount >= 2; }
 
 void SetAllChecks(CSetCtrl& catalog, int check) {
-    CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->SetCheck(check);
+    for (CSet& node : catalog.Nodes()) node.SetCheck(check);
 }
 
 void InvertChecks(CSetCtrl& catalog) {
-    CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext) p->SetCheck(p->GetCheck() == 1 ? 0 : 1);
+    for (CSet& node : catalog.Nodes()) node.SetCheck(node.GetCheck() == 1 ? 0 : 1);
 }
 
 namespace {
@@ -31,9 +29,8 @@ bool GoesWithDeletion(const CSet* p) { return p->GetCheck() == 1 && p->m_nType >
 int CountCheckedEntries(CSetCtrl& catalog) {
     catalog.UpdateCheckStates();
     int n = 0;
-    CSet* p = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && p; ++i, p = p->m_pNext)
-        if (GoesWithDeletion(p)) ++n;
+    for (const CSet& node : catalog.Nodes())
+        if (GoesWithDeletion(&node)) ++n;
     return n;
 }
 

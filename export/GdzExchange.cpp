@@ -38,9 +38,8 @@ CString ChooseFile(const GdzCommandContext& c, bool save) {
 }  // namespace
 
 CSet* GdzRootNode(CSetCtrl& catalog) {
-    CSet* p = catalog.m_pHead;
-    for (int i = 0; p && i < catalog.m_nCount; ++i, p = p->m_pNext)
-        if (p->m_nType == NODE_ROOT && p->m_hItem) return p;
+    for (CSet& node : catalog.Nodes())
+        if (node.m_nType == NODE_ROOT && node.m_hItem) return &node;
     return nullptr;
 }
 

@@ -92,6 +92,31 @@ private:
 
 enum class WorkFileResult : int;
 
+// The nodes of a list in list order, at most `count` of them from `head`,
+// for range-for. The body may change a node but not unlink it.
+class NodeRange {
+public:
+    class iterator {
+    public:
+        iterator(CSet* p, int left) : m_p(left > 0 ? p : nullptr), m_nLeft(left) {}
+        CSet& operator*() const { return *m_p; }
+        CSet* operator->() const { return m_p; }
+        iterator& operator++();
+        bool operator==(const iterator& other) const { return m_p == other.m_p; }
+
+    private:
+        CSet* m_p;
+        int m_nLeft;
+    };
+    NodeRange(CSet* head, int count) : m_pHead(head), m_nCount(count) {}
+    iterator begin() const { return iterator(m_pHead, m_nCount); }
+    iterator end() const { return iterator(nullptr, 0); }
+
+private:
+    CSet* m_pHead;
+    int m_nCount;
+};
+
 class CSetCtrl {
 public:
     CSetCtrl();
@@ -105,6 +130,8 @@ public:
     // stream turns out broken (the archive exception passes through).
     virtual void Serialize(CArchive& ar, int nVersion);
 
+    // Every node of the list in list order: for (CSet& node : catalog.Nodes()).
+    NodeRange Nodes() const { return NodeRange(m_pHead, m_nCount); }
     CSet* GetNextNode(CSet* pNode);
     // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
     // from the last position asked for, so visiting every index in turn is linear.
@@ -206,3 +233,8 @@ private:
     int32_t m_nCheckedArticles = 0;
     std::vector<CSet*> m_uncounted;  // linked, not yet counted (kCountPending set)
 };
+
+inline NodeRange::iterator& NodeRange::iterator::operator++() {
+    m_p = --m_nLeft > 0 ? m_p->m_pNext : nullptr;
+    return *this;
+}

@@ -488,3 +488,18 @@ TEST(Catalog, ClearNodesReleasesTheTextArenaAfterTheNodes) {
     c.m_pTail->m_strName.AssignIn(c.TextArena(), "neu");
     EXPECT_EQ(c.m_pTail->m_strName, "neu");
 }
+
+TEST(CatalogList, NodesRangeWalksTheListInOrder) {
+    CSetCtrl catalog;
+    std::string names;
+    for (const CSet& node : catalog.Nodes()) names += node.m_strName.str();
+    EXPECT_EQ(names, "");
+    CSet source;
+    source.Clear();
+    for (const char* name : {"A", "B", "C"}) {
+        source.m_strName = name;
+        catalog.AppendNodeCopy(nullptr, &source);
+    }
+    for (CSet& node : catalog.Nodes()) names += node.m_strName.str();
+    EXPECT_EQ(names, "ABC");
+}
