@@ -220,7 +220,11 @@ private:
     void ImportMessage(const CString& text);
     [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
                                          const CString& label);
+    // The columns of the file read before: the next file starts from its own headings.
+    void DropFileColumns();
     bool m_bReading = false;             // m_file is open for the import
+    int m_nFirstFileColumn = -1;         // the first column added for a surplus file column, -1: none
+    int m_nRecordColumns = 0;            // file columns of the record read last
     bool m_bFileStart = false;           // the next line read is the file's first
     bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark
     int m_nFileLine = 0;                 // lines read from the file
