@@ -728,9 +728,10 @@ BOOL CModulCSV::ReadRecord() {
     if (st.inQuote && m_file.m_bEof) {
         // one stray quote in an unquoted value takes everything behind it: say where
         CString msg;
-        msg.Format("(E:607#%d) Zeile %d, Spalte %d: Das Anführungszeichen wird bis zum Dateiende nicht geschlossen; "
-                   "der Rest der Datei wurde als ein Wert gelesen."_ansi,
-                   g_nCheckpoint.load(), st.quoteLine, st.quoteColumn);
+        msg.Format(
+            "(E:607#%d) Zeile %d, Spalte %d: Das Anführungszeichen wird bis zum Dateiende nicht geschlossen; "
+            "der Rest der Datei wurde als ein Wert gelesen."_ansi,
+            g_nCheckpoint.load(), st.quoteLine, st.quoteColumn);
         ImportMessage(msg);
     }
     return m_file.m_bEof ? FALSE : TRUE;

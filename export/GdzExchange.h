@@ -55,7 +55,8 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
 // The messages.
 inline constexpr const char* kGdzWrittenMessage = "Es wurden %d Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi;
 // The read command's count, in the words of the write command's.
-inline constexpr const char* kGdzReadMessage = "Es wurden %d Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi;
+inline constexpr const char* kGdzReadMessage =
+    "Es wurden %d Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi;
 inline constexpr const char* kGdzNotWritableMessage = "Die Datei konnte nicht zum Schreiben geöffnet werden."_ansi;
 inline constexpr const char* kGdzDamagedMessage =
     "Die Datei ist beschädigt oder keine Gaeb/Datanorm Zwischendatei.\nEs wurde nichts eingelesen."_ansi;

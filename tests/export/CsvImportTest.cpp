@@ -149,10 +149,14 @@ TEST(CsvImport, QuoteOpenAtTheEndOfTheFileIsToldWithItsLine) {
         Records records;
         const char* where;  // in the message; "" for none
     } cases[] = {
-        {"a stray quote in an unquoted value", "1;Rohr 1/2\" Gewinde\r\n2;b\r\n3;c\r\n",
-         {{"1", "Rohr 1/2 Gewinde\r\n2;b\r\n3;c"}}, "Zeile 2, Spalte 2:"},
+        {"a stray quote in an unquoted value",
+         "1;Rohr 1/2\" Gewinde\r\n2;b\r\n3;c\r\n",
+         {{"1", "Rohr 1/2 Gewinde\r\n2;b\r\n3;c"}},
+         "Zeile 2, Spalte 2:"},
         {"opened in the last line", "1;a\n2;\"b", {{"1", "a"}, {"2", "b"}}, "Zeile 3, Spalte 2:"},
-        {"the last of several quotes", "\"1\";\"a\"\r\n\"2\";b\"c\r\nd", {{"1", "a"}, {"2", "bc\r\nd"}},
+        {"the last of several quotes",
+         "\"1\";\"a\"\r\n\"2\";b\"c\r\nd",
+         {{"1", "a"}, {"2", "bc\r\nd"}},
          "Zeile 3, Spalte 2:"},
         {"every quote closed", "1;\"a\r\nb\"\r\n2;\"c\"", {{"1", "a\r\nb"}, {"2", "c"}}, ""},
     };

@@ -119,7 +119,8 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
     f.ui->ChoosePath(path.c_str());
     EXPECT_EQ(ReadGdzCommand(counting), 3);
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(f.Messages(), std::vector<CString>({"Es wurden 3 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 3 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
     EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G1/1/2 A-1/2/1 A-3/2/1");
     EXPECT_EQ(f.ui->CallsOf(Kind::OpenFile).at(0).request.filter, kGdzFilter);
 
@@ -161,7 +162,8 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
     testenv::WriteFile(none, std::string("\x02\0\0\0\0\0\0\0", 8));
     f.ui->Clear();
     EXPECT_EQ(f.Read(none), 0);
-    EXPECT_EQ(f.Messages(), std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
 }
 
 // A file written from a catalogue with nothing checked holds the root's
@@ -175,7 +177,8 @@ TEST(GdzCommands, ReadingAFileOfNothingCheckedSaysSo) {
     f.ui->Clear();
     EXPECT_EQ(f.Read(path), 0);
     EXPECT_EQ(fixture::Describe(f.catalog), before);
-    EXPECT_EQ(f.Messages(), std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
 }
 
 // Read from a file, a group whose record follows an article one level deeper
@@ -204,8 +207,7 @@ TEST(GdzCommands, ReadPlacesGroupsAndArticlesOnlyUnderGroups) {
     std::string path = f.dir + "/tiefer.gdz";
     testenv::WriteFile(path, std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(f.Read(path), 4);
-    EXPECT_EQ(fixture::Describe(f.catalog),
-              "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G5/1/1 B-1/2/1 G6/2/1 B-2/3/1");
+    EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G5/1/1 B-1/2/1 G6/2/1 B-2/3/1");
     std::vector<std::string> parents;
     for (CSet* p = f.catalog.GetNodeAt(5); p; p = p->m_pNext) parents.push_back(p->GetParentId().str());
     EXPECT_EQ(parents, (std::vector<std::string>{"", "G5", "G5", "G6"}));

@@ -525,12 +525,14 @@ TEST(GdzFile, DamagedFilesAreRefusedWhole) {
         {"a count far beyond the bytes", file(2, 0x7FFFFFFF, 1)},
         {"fewer records counted than there are", file(2, 1, 2)},
         {"no record counted, one there", file(2, 0, 1)},
-        {"bytes behind the last record", [&] {
+        {"bytes behind the last record",
+         [&] {
              Bytes b = good;
              b.insert(b.end(), 100, 0x5A);
              return b;
          }()},
-        {"one byte behind the last record", [&] {
+        {"one byte behind the last record",
+         [&] {
              Bytes b = good;
              b.push_back(0);
              return b;
@@ -565,29 +567,44 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         const char* outline;
         const char* tree;
     } cases[] = {
-        {"a block of a group with its articles, dragged from deep down", "G2",
+        {"a block of a group with its articles, dragged from deep down",
+         "G2",
          {rec(NODE_GROUP, 4, "N"), rec(NODE_ARTICLE, 5, "n1"), rec(NODE_ARTICLE, 5, "n2"), rec(NODE_ARTICLE, 4, "m")},
-         4, "Katalog/0 G1/1 a1/2 G2/1 b1/2 N/2 n1/3 n2/3 m/2 G4/1",
+         4,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 N/2 n1/3 n2/3 m/2 G4/1",
          "Katalog:0 G1:1 a1:2 G2:1 b1:2 N:2 n1:3 n2:3 m:2 G4:1"},
-        {"records dropped on an article go behind it", "a1",
-         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_ARTICLE, 2, "x2")}, 2,
-         "Katalog/0 G1/1 a1/2 x1/2 x2/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:2 G2:1 b1:2 G4:1"},
-        {"no record deeper than one below the one before, none above the first", "G1",
-         {rec(NODE_GROUP, 3, "x1"), rec(NODE_ARTICLE, 7, "x2"), rec(NODE_ARTICLE, 1, "x3")}, 3,
-         "Katalog/0 G1/1 a1/2 x1/2 x2/3 x3/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:3 x3:2 G2:1 b1:2 G4:1"},
-        {"nothing goes under an article: a deeper group goes beside it, its own records under it", "G2",
+        {"records dropped on an article go behind it",
+         "a1",
+         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_ARTICLE, 2, "x2")},
+         2,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/2 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 x2:2 G2:1 b1:2 G4:1"},
+        {"no record deeper than one below the one before, none above the first",
+         "G1",
+         {rec(NODE_GROUP, 3, "x1"), rec(NODE_ARTICLE, 7, "x2"), rec(NODE_ARTICLE, 1, "x3")},
+         3,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/3 x3/2 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 x2:3 x3:2 G2:1 b1:2 G4:1"},
+        {"nothing goes under an article: a deeper group goes beside it, its own records under it",
+         "G2",
          {rec(NODE_ARTICLE, 3, "x1"), rec(NODE_GROUP, 4, "N"), rec(NODE_ARTICLE, 5, "n1"), rec(NODE_ARTICLE, 7, "y"),
           rec(NODE_ARTICLE, 4, "m"), rec(NODE_GROUP, 3, "P"), rec(NODE_ARTICLE, 4, "p1")},
-         7, "Katalog/0 G1/1 a1/2 G2/1 b1/2 x1/2 N/2 n1/3 y/3 m/2 P/2 p1/3 G4/1",
+         7,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 x1/2 N/2 n1/3 y/3 m/2 P/2 p1/3 G4/1",
          "Katalog:0 G1:1 a1:2 G2:1 b1:2 x1:2 N:2 n1:3 y:3 m:2 P:2 p1:3 G4:1"},
-        {"dropped on an article, a deeper group goes beside it too", "a1",
-         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_GROUP, 3, "N"), rec(NODE_ARTICLE, 4, "n1")}, 3,
-         "Katalog/0 G1/1 a1/2 x1/2 N/2 n1/3 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 N:2 n1:3 G2:1 b1:2 G4:1"},
-        {"the root's records and records of unknown types are left out", "Katalog",
-         {rec(NODE_ROOT, 0, "Katalog"), rec(7, 1, "?"), rec(NODE_GROUP, 1, "N"), rec(NODE_ARTICLE, 2, "n1")}, 2,
-         "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1 N/1 n1/2", "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1 N:1 n1:2"},
-        {"nothing to insert", "G2", {}, 0, "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1",
-         "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1"},
+        {"dropped on an article, a deeper group goes beside it too",
+         "a1",
+         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_GROUP, 3, "N"), rec(NODE_ARTICLE, 4, "n1")},
+         3,
+         "Katalog/0 G1/1 a1/2 x1/2 N/2 n1/3 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 N:2 n1:3 G2:1 b1:2 G4:1"},
+        {"the root's records and records of unknown types are left out",
+         "Katalog",
+         {rec(NODE_ROOT, 0, "Katalog"), rec(7, 1, "?"), rec(NODE_GROUP, 1, "N"), rec(NODE_ARTICLE, 2, "n1")},
+         2,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1 N/1 n1/2",
+         "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1 N:1 n1:2"},
+        {"nothing to insert", "G2", {}, 0, "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -654,7 +671,8 @@ TEST(GdzImport, InsertedNodesNameTheGroupTheyHangUnder) {
             std::string out;
             bool first = true;
             for (CSet* p = l.m_pHead; p; p = p->m_pNext) {
-                const CString key = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+                const CString key =
+                    p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
                 if (key != "x1" && key != "N" && key != "n1" && key != "n2") continue;
                 out += (first ? "" : "/") + p->GetParentId().str();
                 first = false;
