@@ -1,5 +1,6 @@
 #include "base/CMyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -138,6 +139,7 @@ BOOL CMyFile::OpenRead(const CString& path) {
     m_nStart = m_nFill = 0;
     m_nLastRead = kReadSize;
     m_bInTag = false;
+    m_bCrLineEnds = false;
     m_nFilePos = m_nUtf16 ? 2 : 0;
     return ok;
 }
@@ -223,14 +225,16 @@ void CMyFile::Refill(int stepBase) {
         std::memmove(m_buf.get(), m_buf.get() + m_nStart, size_t(m_nFill));
         m_nStart = 0;
     }
+    char* const fresh = m_buf.get() + m_nFill;
     if (m_nUtf16) {
-        m_nFill += ReadUtf16(m_buf.get() + m_nFill);
-        return;
+        m_nFill += ReadUtf16(fresh);
+    } else {
+        unsigned got = m_file.Read(fresh, kReadSize);
+        m_nFill += int(got);
+        m_nLastRead = int(got);
+        m_nFilePos += got;
     }
-    unsigned got = m_file.Read(m_buf.get() + m_nFill, kReadSize);
-    m_nFill += int(got);
-    m_nLastRead = int(got);
-    m_nFilePos += got;
+    if (m_bCrLineEnds) std::replace(fresh, m_buf.get() + m_nFill, '\r', '\n');
 }
 
 namespace {

@@ -65,6 +65,10 @@ public:
     // unspecified), so that a scan can take whole blocks.
     std::string_view ReadLineView(bool& complete);
     static constexpr size_t kLineViewSlack = 64;
+    // From the next read on, every CR of the file is taken as an LF, so that a
+    // lone CR ends a line: for text files that hold no LF at all (old Mac
+    // line ends). Set right after OpenRead, which clears it.
+    void SetCrLineEnds(bool on) { m_bCrLineEnds = on; }
     // XML text up to and including the next '>'. Line breaks are counted in
     // m_nLines; one inside a tag becomes a blank, one in text comes back as
     // CR LF. NUL bytes become blanks. Without a '>' in the buffered data the
@@ -108,6 +112,7 @@ private:
     int m_nFill = 0;
     int m_nLastRead = kReadSize;
     bool m_bInTag = false;  // the piece scan stopped between a '<' and its '>'
+    bool m_bCrLineEnds = false;  // see SetCrLineEnds
 
     int m_nUtf16 = 0;           // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian
     std::string m_utf16Carry;   // bytes of a character that the last block cut

@@ -146,6 +146,7 @@ CModulCSV::~CModulCSV() {
 
 void CModulCSV::Reset() {
     m_columns.clear();
+    m_nFirstFileColumn = -1;
     m_parkedValues.clear();
     m_groups.clear();
     m_byName.clear();

@@ -562,12 +562,13 @@ void CQuirvelDoc::OnWriteGdz() {
 
 void CQuirvelDoc::OnReadGdz() {
     GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
-    if (ReadGdzCommand(c) > 0) {
-        // only what was imported is a change
+    // only what was imported is a change
+    c.imported = [this] {
         SyncTreeSelection();
         InitialUpdateAllViews();
         SetModifiedFlag(TRUE);
-    }
+    };
+    ReadGdzCommand(c);
     SetCheckpoint(6206);
 }
 

@@ -215,6 +215,30 @@ TEST_F(EtimBuilder, CancelledMappingWritesNothingAndKeepsEarlierTables) {
     EXPECT_EQ(dict->m_astrValues[1], "");
 }
 
+// The feature table has three columns and its texts in the third; the value
+// table has two. The value table's mapping shows its own headings, and its
+// texts arrive instead of empty ones over the texts held.
+TEST_F(EtimBuilder, NarrowTableAfterAWideOneReadsItsOwnColumns) {
+    ScopedUi<ScriptedUi> ui;
+    ui->ChoosePath(Table("f.csv", "ID;Kurz;TEXT\r\nEF000007;F;Farbe\r\n").c_str());
+    ui->ChoosePath(Table("v.csv", "ID;TEXT\r\nEV000153;rot\r\n").c_str());
+    dict->m_astrValues[153] = "vorher";
+    std::vector<std::vector<std::string>> shown;
+    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper& m) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
+        shown.push_back(lines);
+        if (shown.size() == 1) m.MoveDown(1);  // TEXT <-- the third column
+        return true;
+    });
+    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
+    CModulCSV::SetImportDialogRunner(old);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
+    EXPECT_EQ(dict->m_astrFeatures[7], "Farbe");
+    EXPECT_EQ(dict->m_astrValues[153], "rot");
+}
+
 TEST_F(EtimBuilder, UnreadableTableIsPassedOverAndTheNextOneRead) {
     ScopedUi<ScriptedUi> ui;
     ui->ChoosePath((dir + "/fehlt.csv").c_str());
