@@ -12,6 +12,7 @@
 #include "base/CIniEx.h"
 #include "export/ArticleExport.h"
 #include "model/FieldTables.h"
+#include "model/WorkFile.h"
 #include "platform/UiServices.h"
 #include "reader/ReaderTestSupport.h"
 #include "support/TestEnv.h"
@@ -158,4 +159,25 @@ TEST(LateParentGroups, ArticlesMappedBeforeTheMoveFollowTheirGroup) {
     EXPECT_EQ(columns["A"], "1 2 21");
     EXPECT_EQ(columns["B"], "1 2");
     EXPECT_EQ(columns["C"], "1");
+}
+
+// A work file keeps the tree as it was saved: one saved from such a catalogue
+// before groups were hung late loads with its groups where they were.
+TEST(LateParentGroups, WorkFilesLoadAsTheyWereSaved) {
+    CSetCtrl saved;
+    AddRoot(saved);
+    for (const char* id : {"2", "1"}) {
+        CSet g;
+        g.Clear();
+        g.m_nType = NODE_GROUP;
+        g.m_nLevel = 1;
+        g.SetParentId(id[0] == '2' ? "1" : "0");
+        CSet* node = saved.AppendNodeCopy(nullptr, &g);
+        node->m_pGroup->m_strGroupId = id;
+    }
+    const std::string path = testenv::MakeTempDir("late") + "/alt.pmw";
+    SaveWorkFileAs(path.c_str(), saved);
+    Outcome o;
+    ASSERT_EQ(LoadWorkFileFrom(path.c_str(), *o.catalog), WorkFileResult::ok);
+    EXPECT_EQ(o.Tree(), "2/1 1/1");
 }
