@@ -231,7 +231,7 @@ int CreateTempBeside(const CString& targetPath, CString& tempPath) {
     tmpl.ReleaseBuffer();
     if (fd < 0) return -1;
     struct stat st;
-    if (paths::IsInUserFolder(dir)) {
+    if (IsPrivatePath(targetPath)) {
         // settings, backups and logs of one user: nobody else reads them
         fchmod(fd, 0600);
     } else if (::stat(targetPath.c_str(), &st) == 0) {
