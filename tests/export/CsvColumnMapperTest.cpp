@@ -72,7 +72,9 @@ TEST(CsvColumnMapper, AssignmentToAColumnTheFileLacksFallsBackToTheIdentity) {
         m.csv.GetColumn(1)->m_nPosition = c.posB;
         m.csv.GetColumn(2)->m_nPosition = c.posC;
         EXPECT_EQ(m.mapper.FallBackToIdentity(), c.fallsBack) << c.posA << c.posB << c.posC;
-        if (c.fallsBack) EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [a]", "[B] <-- [b]", "[C] <-- []"}));
+        if (c.fallsBack) {
+            EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [a]", "[B] <-- [b]", "[C] <-- []"}));
+        }
     }
 }
 
