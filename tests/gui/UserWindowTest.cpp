@@ -699,6 +699,97 @@ TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
     EXPECT_EQ(k1.m_strEan, "");
 }
 
+// PageDown and a jump of the search move the tree's mark along: only the
+// article shown is marked, the one clicked before loses its mark. Ctrl+click
+// still adds to the marks.
+TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    WxTreeCtrlAdapter* adapter = frame->GetTreeView()->GetAdapter();
+    // the articles the tree shows marked: in the selection of the drag tree,
+    // or the control's own selected item
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (const char* pid : {"K-1", "K-2", "S-1"})
+            if (adapter->GetItemSelected(Article(pid)->m_hItem) || Tree()->IsSelected(ItemOf(pid))) out.push_back(pid);
+        return out;
+    };
+    using Marks = std::vector<std::string>;
+    ClickTreeItem("K-1");
+    ASSERT_EQ(marked(), Marks{"K-1"});
+    Key(WXK_PAGEDOWN);
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    EXPECT_EQ(marked(), Marks{"K-2"});
+    EXPECT_FALSE(Tree()->GetItemBackgroundColour(ItemOf("K-1")).IsOk()) << "K-1 is drawn as unmarked";
+
+    // a search hit in another group
+    Key(WXK_F3);
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
+    dlg.m_comboSearch->SetValue("Schalter");
+    Key(WXK_F3, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.m_pCurrent == Article("S-1"); }));
+    Pump();
+    EXPECT_EQ(marked(), Marks{"S-1"});
+    dlg.OnCancel();
+    Pump();
+
+    // Ctrl+click adds an article to the marks
+    frame->Raise();
+    Pump();
+    sim.KeyDown(WXK_CONTROL);
+    ClickTreeItem("K-1");
+    sim.KeyUp(WXK_CONTROL);
+    Pump();
+    EXPECT_EQ(marked(), (Marks{"K-1", "S-1"}));
+}
+
+// "Suchen und Ersetzen" closes on Escape and on its "Schließen" button.
+TEST_F(UserWindow, EscapeOrItsButtonClosesTheSearch) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
+    auto open = [&] {
+        frame->Raise();
+        Pump();
+        Key(WXK_F3);
+        return WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); });
+    };
+    ASSERT_TRUE(open());
+    dlg.m_comboSearch->SetFocus();
+    Pump();
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !dlg.GetWindow(); }));
+
+    ASSERT_TRUE(open());
+    wxWindow* close = dlg.GetWindow()->FindWindow(wxID_CANCEL);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetLabel(), wxString::FromUTF8("Schließen"));
+    ClickAt(close->ClientToScreen(wxPoint(close->GetSize().x / 2, close->GetSize().y / 2)));
+    EXPECT_TRUE(WaitFor([&] { return !dlg.GetWindow(); }));
+}
+
+// Tab from the tree goes on into the article grid, whose cell cursor stands
+// on a value in sight.
+TEST_F(UserWindow, TabFromTheTreeShowsTheCellCursor) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-2");
+    ASSERT_TRUE(WaitFor([this] { return Tree()->HasFocus(); }));
+    Key(WXK_TAB);
+    ASSERT_TRUE(WaitFor([this] { return Grid()->GetGridWindow()->HasFocus(); }));
+    Pump();
+    const int row = Grid()->GetGridCursorRow(), col = Grid()->GetGridCursorCol();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(col, COL_VALUE - 1);
+    EXPECT_GT(Grid()->GetRowSize(row), 0);
+    EXPECT_TRUE(Grid()->IsVisible(row, col, false));
+}
+
 // In a window of a usual width the article grid keeps every column in its
 // pane: a click on a value and a committed edit leave the field names in
 // view, a long value wraps within its column, and the element names beside
