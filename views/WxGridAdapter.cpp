@@ -5,6 +5,11 @@
 #include <wx/dcmemory.h>
 #include <wx/generic/gridctrl.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "base/CTool.h"
 #include "platform/wx/WxText.h"
@@ -308,6 +313,7 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
     m_pGrid->DisableDragRowSize();
     m_pGrid->Bind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
     m_pGrid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
+    m_pGrid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
     m_pGrid->Bind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
@@ -322,6 +328,7 @@ WxGridAdapter::~WxGridAdapter() {
     if (m_pGrid) {
         m_pGrid->Unbind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
         m_pGrid->GetGridWindow()->Unbind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
+        m_pGrid->Unbind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
         m_pGrid->Unbind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
         m_pGrid->Unbind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
@@ -434,6 +441,35 @@ void WxGridAdapter::OnGridFocus(wxFocusEvent& event) {
     std::weak_ptr<bool> alive = m_alive;
     m_pGrid->CallAfter([this, alive] {
         if (!alive.expired() && m_pGrid->GetGridWindow()->HasFocus()) ShowCursorCell();
+    });
+}
+
+void WxGridAdapter::OnEditorHidden(wxGridEvent& event) {
+    event.Skip();
+    QueueFocusBack();
+}
+
+void WxGridAdapter::QueueFocusBack() {
+    // The grid hands the focus back to its cells when the editor closes, but
+    // GTK can lose it on the way while the editor's window goes (and the
+    // view's refill runs the event loop): wx still names the cells, the keys
+    // go nowhere, the cursor does not show, and an arrow key moves GTK's
+    // focus to the tree. Unless the user took the focus elsewhere, the cells
+    // get it for real.
+    std::weak_ptr<bool> alive = m_alive;
+    m_pGrid->CallAfter([this, alive] {
+        if (alive.expired()) return;
+        wxWindow* cells = m_pGrid->GetGridWindow();
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus && focus != m_pGrid && focus != cells) return;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_pGrid));
+        if (!top || !top->IsActive() || !m_pGrid->IsShownOnScreen() || m_pGrid->IsCellEditControlShown()) return;
+#ifdef __WXGTK__
+        GtkWidget* widget = cells->m_wxwindow ? cells->m_wxwindow : cells->m_widget;
+        if (widget && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+#else
+        cells->SetFocus();
+#endif
     });
 }
 
@@ -580,6 +616,8 @@ void WxGridAdapter::OnCellChanged(wxGridEvent& event) {
     // At once, while the grid still shows the row that was edited: the focus
     // may be on its way to another article.
     if (m_pNotify) m_pNotify->OnGridEndLabelEdit(r, c);
+    // the view's refill may have run the event loop while the editor closed
+    QueueFocusBack();
 }
 
 void WxGridAdapter::OnSelectCell(wxGridEvent& event) {

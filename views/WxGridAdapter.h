@@ -108,6 +108,9 @@ public:
 private:
     void OnKeyDown(wxKeyEvent& event);
     void OnGridFocus(wxFocusEvent& event);
+    void OnEditorHidden(wxGridEvent& event);
+    // After an edit: the cells take back a focus that GTK lost.
+    void QueueFocusBack();
     void OnEditorShown(wxGridEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnSelectCell(wxGridEvent& event);

@@ -44,6 +44,7 @@
 #include "views/WxTreeCtrlAdapter.h"
 #include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
+#include "support/WindowManager.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 
@@ -658,6 +659,8 @@ TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
 // no other field takes any of them, and the row grows with them. Escape drops
 // what was typed.
 TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
+    WindowManagerOnDisplay wm;  // focus moves as on a user's desktop
+    ASSERT_TRUE(wm.Running()) << wm.Why();
     ScopedUi<ScriptedUi> ui;
     Start();
     LoadCatalogue(*ui, "small.xml");
@@ -685,6 +688,11 @@ TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
     wxClientDC dc(Grid()->GetGridWindow());
     dc.SetFont(Grid()->GetDefaultCellFont());
     EXPECT_GE(Grid()->GetRowSize(row - 1), 3 * dc.GetCharHeight());
+    // the keys go on in the grid: Return went one row down, Down goes on
+    EXPECT_EQ(Grid()->GetGridCursorRow(), row);
+    Key(WXK_DOWN);
+    EXPECT_EQ(Grid()->GetGridCursorRow(), row + 1);
+    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
 
     // a line break and a line more, then Escape: the stored text stays
     OpenEditor("DESCRIPTION_LONG");
