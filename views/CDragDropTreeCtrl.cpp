@@ -177,7 +177,13 @@ void CDragDropTreeCtrl::OnLeftUp(wxMouseEvent& event) {
 }
 
 void CDragDropTreeCtrl::OnKeyDown(wxKeyEvent& event) {
-    if (m_selection.OnKeyDown(*m_adapter, VirtualKeyOf(event.GetKeyCode()), event.ShiftDown())) event.Skip();
+    if (!m_selection.OnKeyDown(*m_adapter, VirtualKeyOf(event.GetKeyCode()), event.ShiftDown())) return;
+    // Tab goes on to the pane beside the tree (the control would keep it)
+    if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown() && m_fnTabOut) {
+        m_fnTabOut();
+        return;
+    }
+    event.Skip();
 }
 
 void CDragDropTreeCtrl::OnBeginDrag(wxTreeEvent& event) {

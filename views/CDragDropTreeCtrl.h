@@ -12,6 +12,7 @@
 // document's own trees are refused; article records dragged from another
 // running instance of the program are inserted at the item they are dropped on.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
     HTREEITEM GetFirstSelectedItem() const { return m_selection.GetFirstSelectedItem(); }
     HTREEITEM GetNextSelectedItem(HTREEITEM h) const { return m_selection.GetNextSelectedItem(h); }
     HTREEITEM GetLastSelectedItem(int* pnCount) const { return m_selection.GetLastSelectedItem(pnCount); }
+
+    // Tab (and Shift+Tab) in the tree: the focus goes on to the pane beside it.
+    std::function<void()> m_fnTabOut;
 
     // The hover timer of a drag over this tree (the drop target drives it).
     HoverExpand m_hover;
