@@ -97,6 +97,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
     void OnBeginDrag(wxTreeEvent& event);
     void OnHoverTimer(wxTimerEvent& event);
     // The item whose row (indent, icons, label, check box or the space right

@@ -839,3 +839,37 @@ TEST_F(UserWindow, ArticleGridKeepsTheFieldNamesInView) {
     EXPECT_LT(renderer->GetBestHeight(*Grid(), *attr, dc, row, col, Grid()->GetColSize(col)), 2 * dc.GetCharHeight());
     EXPECT_EQ(Grid()->GetRowSize(row), Grid()->GetDefaultRowSize());
 }
+
+// The keypad's "*", "+" and "-" open and close the item shown in the tree. A
+// click into the empty space below the items changes nothing about that (the
+// control used to act on its hidden root then, a failed assertion).
+TEST_F(UserWindow, KeypadKeysOpenAndCloseTheItemShown) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    // a click into the empty space below the last item, then the keys
+    int x = 0, y = 0;
+    Tree()->GetClientSize(&x, &y);
+    ClickAt(Tree()->ClientToScreen(wxPoint(10, y - 5)));
+    for (int key : {int(WXK_NUMPAD_MULTIPLY), int(WXK_NUMPAD_SUBTRACT), int('*'), int('-')}) Key(key);
+    const wxTreeItemId group = Tree()->GetItemParent(ItemOf("K-1"));
+    ASSERT_TRUE(group.IsOk());
+    Tree()->EnsureVisible(group);
+    Pump();
+    wxRect rc;
+    ASSERT_TRUE(Tree()->GetBoundingRect(group, rc, true));
+    ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    ASSERT_EQ(Tree()->GetSelection(), group);
+    Tree()->Collapse(group);
+    Pump();
+
+    Key(WXK_NUMPAD_ADD);
+    EXPECT_TRUE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_SUBTRACT);
+    EXPECT_FALSE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_MULTIPLY);
+    EXPECT_TRUE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_MULTIPLY);  // on an open item "*" closes it, as "-" does
+    EXPECT_FALSE(Tree()->IsExpanded(group));
+
+}
