@@ -69,8 +69,8 @@ CString AutosaveMenuText(bool autosaveOn, int intervalMinutes) {
 
 CString BackupFolderFailure(const CString& folder, const CString& failure) {
     CString s;
-    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s", desktop::PathForMessage(folder).c_str(),
-             failure.c_str());
+    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s\nBitte öffnen Sie den Ordner von Hand."_ansi,
+             desktop::PathForMessage(folder).c_str(), failure.c_str());
     return s;
 }
 

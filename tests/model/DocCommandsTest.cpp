@@ -128,7 +128,8 @@ TEST(DocCommands, ShowingTheBackupFolderSaysWhatFailed) {
     EXPECT_EQ(opened, 1);
     // the folder is there: a failed start is told as what it is
     CString told = doccommands::ShowBackupFolder(folder.c_str(), [](const CString&) { return CString("kaputt"); });
-    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() + "\nkonnte nicht angezeigt werden:\nkaputt");
+    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() + "\nkonnte nicht angezeigt werden:\nkaputt\n" +
+                        "Bitte \xF6" "ffnen Sie den Ordner von Hand.");
 }
 
 }  // namespace
