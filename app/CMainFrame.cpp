@@ -197,19 +197,13 @@ bool CMainFrame::OnCreate() {
     SetIcons(appicons::ProgramIcons());
     SetDropTarget(new WxFileDropTarget(this, [this](const std::vector<CString>& paths) { OpenDroppedFiles(paths); }));
 
-    const int s = ToolImageSize();
-    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-    if (!m_pToolBar) return false;
-    m_pToolBar->SetToolBitmapSize(wxSize(s, s));
-    for (const menus::ToolDef& t : menus::MainToolBar()) {
-        if (t.id == 0) {
-            m_pToolBar->AddSeparator();
-            continue;
-        }
-        wxString tip = ToWx(menus::ToolTipText(t.id));
-        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
-    }
-    m_pToolBar->Realize();
+    // The toolbar is made once the frame stands on the screen with its size:
+    // made before, GTK lays it out at a width of a few pixels when the window
+    // manager first shows the frame, and complains on the terminal.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        if (e.IsShown() && !m_pToolBar) CallAfter([this] { CreateMainToolBar(); });
+        e.Skip();
+    });
 
     const auto& panes = menus::StatusPanes();
     wxStatusBar* bar = CreateStatusBar(int(panes.size()));
@@ -237,6 +231,24 @@ bool CMainFrame::OnCreate() {
     LoadRecentFiles();
     RefreshRecentMenu();
     return true;
+}
+
+void CMainFrame::CreateMainToolBar() {
+    if (m_pToolBar || IsBeingDeleted()) return;
+    const int s = ToolImageSize();
+    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    if (!m_pToolBar) return;
+    m_pToolBar->SetToolBitmapSize(wxSize(s, s));
+    for (const menus::ToolDef& t : menus::MainToolBar()) {
+        if (t.id == 0) {
+            m_pToolBar->AddSeparator();
+            continue;
+        }
+        wxString tip = ToWx(menus::ToolTipText(t.id));
+        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
+    }
+    m_pToolBar->Realize();
+
 }
 
 void CMainFrame::InstallMenu(bool keepService) {

@@ -44,6 +44,8 @@ public:
     // -- building -----------------------------------------------------------------------------
     // Toolbar, status bar, menu, drop target; FALSE when a bar could not be made.
     bool OnCreate();
+    // The toolbar, made when the frame is first shown.
+    void CreateMainToolBar();
     // The splitter with the tree view and the detail views.
     bool OnCreateClient();
     // A detail view for the right pane; the views of the catalogue header,
