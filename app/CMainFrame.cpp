@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
+#include <wx/html/helpfrm.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
@@ -524,8 +525,18 @@ void CMainFrame::ShowHelp(unsigned data, unsigned command) {
         m_bHelpBookLoaded = m_pHelp->AddBook(wxFileName(PathToWx(book)), false);
         if (!m_bHelpBookLoaded) return;
     }
+    const bool opening = !m_pHelp->GetFrame() || !m_pHelp->GetFrame()->IsShown();
     if (topic.IsEmpty()) m_pHelp->DisplayContents();
     else m_pHelp->Display(ToWx(topic));
+    // The help window opens in the middle of the screen that holds the main
+    // window (left to the window manager it was seen half below the screen's
+    // edge); one already open is only kept wholly on that screen.
+    if (wxFrame* help = m_pHelp->GetFrame()) {
+        if (opening)
+            CentreOnScreenOf(help, this);
+        else
+            KeepOnScreenOf(help, this);
+    }
 }
 
 // ---- files ----------------------------------------------------------------------------------------
@@ -634,7 +645,7 @@ bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
     wxRect rc(wp.normLeft, wp.normTop, wp.normRight - wp.normLeft, wp.normBottom - wp.normTop);
     bool onScreen = rc.width > 50 && rc.height > 50 && wxDisplay::GetFromPoint(rc.GetTopLeft()) != wxNOT_FOUND;
     if (!onScreen) {
-        Centre();
+        CentreOnScreenOf(this, this);
         return false;
     }
     SetOuterFrameRect(this, rc);

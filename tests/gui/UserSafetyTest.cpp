@@ -39,6 +39,7 @@
 #include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
+#include "views/CViewBaum.h"
 #include "views/WxProgressBackend.h"
 
 namespace fs = std::filesystem;
@@ -357,4 +358,49 @@ TEST_F(UserSafety, AWorkFileLoadShowsItsProgressDrawnAndTheDialogGone) {
         EXPECT_GT(s.paintsAtShow, 0);
         EXPECT_FALSE(s.fileDialogShown);
     }
+}
+
+// F2, the table-view switch, as a key: the first press sets the check mark of
+// "Ansicht > Tabellenansicht" and leaves the right pane as it is (there is no
+// table view to show), the second takes the mark away and shows the article
+// view again.
+TEST_F(UserSafety, F2SetsTheTableViewMarkAndTheSecondPressTakesItAway) {
+    ScopedUi<UserUi> ui;
+    Start();
+    Load(*ui, "small.xml");
+    CSet* article = doc->m_setCtrl.FindArticleByPid("K-1");
+    ASSERT_NE(article, nullptr);
+    frame->GetTreeView()->SelectNodeItem(article->m_hItem);
+    Pump();
+    ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+    auto checked = [this] {
+        frame->DoMenuUpdates();
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_TABLE_VIEW));
+        return item && item->IsChecked();
+    };
+    ASSERT_FALSE(checked());
+
+    frame->GetTreeView()->GetTreeCtrl()->SetFocus();
+    Pump();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F2);
+    Pump();
+    EXPECT_TRUE(doc->m_run.tableView);
+    EXPECT_TRUE(checked());
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, article);
+
+    sim.Char(WXK_F2);
+    Pump();
+    EXPECT_FALSE(doc->m_run.tableView);
+    EXPECT_FALSE(checked());
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+
+    // the same from the menu: a click on the entry
+    Menu(ID_TABLE_VIEW);
+    EXPECT_TRUE(doc->m_run.tableView);
+    EXPECT_TRUE(checked());
+    Menu(ID_TABLE_VIEW);
+    EXPECT_FALSE(doc->m_run.tableView);
+    EXPECT_FALSE(checked());
 }
