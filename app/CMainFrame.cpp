@@ -198,11 +198,12 @@ bool CMainFrame::OnCreate() {
     SetIcons(appicons::ProgramIcons());
     SetDropTarget(new WxFileDropTarget(this, [this](const std::vector<CString>& paths) { OpenDroppedFiles(paths); }));
 
-    // The toolbar is made once the frame stands on the screen with its size:
-    // made before, GTK lays it out at a width of a few pixels when the window
-    // manager first shows the frame, and complains on the terminal.
+    // The menu bar and the toolbar are made once the frame stands on the
+    // screen with its size: made before, GTK lays them out at a width of a
+    // few pixels when the window manager first shows the frame, and
+    // complains on the terminal.
     Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-        if (e.IsShown() && !m_pToolBar) CallAfter([this] { CreateMainToolBar(); });
+        if (e.IsShown() && !m_pToolBar) CallAfter([this] { AddBarsOnScreen(); });
         e.Skip();
     });
 
@@ -223,7 +224,6 @@ bool CMainFrame::OnCreate() {
     SetStatusBarPane(0);
     SetCheckpoint(1101);
 
-    InstallMenu(true);
     std::vector<wxAcceleratorEntry> accels;
     for (const menus::AccelDef& a : menus::Accelerators())
         if (!IsMenuAccelerator(menus::MainMenu(), a)) accels.push_back(ToWxAccel(a));
@@ -234,8 +234,19 @@ bool CMainFrame::OnCreate() {
     return true;
 }
 
+void CMainFrame::AddBarsOnScreen() {
+    if (IsBeingDeleted()) return;
+    // the menu may be there already: trimmed by the start-up
+    if (!GetMenuBar()) {
+        InstallMenu(true);
+        RefreshRecentMenu();
+        UpdateMenuStates();
+    }
+    if (!m_pToolBar) CreateMainToolBar();
+}
+
 void CMainFrame::CreateMainToolBar() {
-    if (m_pToolBar || IsBeingDeleted()) return;
+    if (m_pToolBar) return;
     const int s = ToolImageSize();
     m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     if (!m_pToolBar) return;

@@ -44,7 +44,8 @@ public:
     // -- building -----------------------------------------------------------------------------
     // Toolbar, status bar, menu, drop target; FALSE when a bar could not be made.
     bool OnCreate();
-    // The toolbar, made when the frame is first shown.
+    // The menu bar and the toolbar, made when the frame is first shown.
+    void AddBarsOnScreen();
     void CreateMainToolBar();
     // The splitter with the tree view and the detail views.
     bool OnCreateClient();
