@@ -44,6 +44,9 @@ public:
     // -- building -----------------------------------------------------------------------------
     // Toolbar, status bar, menu, drop target; FALSE when a bar could not be made.
     bool OnCreate();
+    // The menu bar and the toolbar, made when the frame is first shown.
+    void AddBarsOnScreen();
+    void CreateMainToolBar();
     // The splitter with the tree view and the detail views.
     bool OnCreateClient();
     // A detail view for the right pane; the views of the catalogue header,

@@ -16,6 +16,7 @@
 #include "model/StartupTimers.h"
 #include "app/StartupWork.h"
 #include "base/CTool.h"
+#include "platform/wx/WxFramePlacement.h"
 #include "dialogs/CDlgSuche.h"
 #include "dialogs/CDlgWelcome.h"
 #include "platform/BusyGuard.h"
@@ -290,8 +291,12 @@ void CViewBaum::OnTimerLayout() {
     CQuirvelDoc* doc = GetDoc();
     CMainFrame* frame = GetMainFrame();
     if (!doc || !frame) return;
-    if (doc->m_windowPlacement.length == 0)
+    if (doc->m_windowPlacement.length == 0) {
+        // a very first start: the frame stands in the middle of its screen,
+        // not wherever the window manager found room
+        CentreOnScreenOf(frame, frame);
         doc->m_windowPlacement = frame->GetPlacement();
+    }
     else
         frame->ApplyPlacement(doc->m_windowPlacement);
     doc->SetTitle(doc->GetPathName());

@@ -143,7 +143,9 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     auto dialogs = ui->CallsOf(Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 5u);
     EXPECT_EQ(dialogs[0].request.fileName, "ETIM UNIT.csv");
+    EXPECT_EQ(dialogs[0].request.title, "ETIM-Tabelle UNIT \xF6" "ffnen");
     EXPECT_EQ(dialogs[4].request.fileName, "ETIM CLASS.csv");
+    EXPECT_EQ(dialogs[4].request.title, "ETIM-Tabelle CLASS \xF6" "ffnen");
     EXPECT_EQ(dialogs[0].request.filter,
               "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*||");
     // the messages of a table after it, then its count; at the end the path

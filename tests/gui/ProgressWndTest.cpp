@@ -95,6 +95,24 @@ TEST(WxProgressWnd, BarAndTextFollowTheCalls) {
     EXPECT_EQ(text->GetLabelText(), wxString::FromUTF8("Größe & Farbe\nZeile 2"));
 }
 
+// The window is drawn before the work begins, and while the work runs its
+// new position is drawn also when the caller never pumps (a file being read).
+TEST(WxProgressWnd, DrawnBeforeTheWorkAndWhileItRunsWithoutPumps) {
+    CProgressWnd wnd(nullptr, "Daten werden aus Datei gelesen ");
+    wnd.SetProgressRange(0, 100, 1);
+    wnd.SetWindowSize(1, 300);
+    auto* backend = dynamic_cast<WxProgressBackend*>(wnd.GetBackend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_GT(backend->PaintCount(), 0);
+    int before = backend->PaintCount();
+    for (int i = 1; i <= 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the work
+        wnd.SetProgressPos(i * 10);
+    }
+    EXPECT_GT(backend->PaintCount(), before);
+    EXPECT_EQ(dynamic_cast<wxGauge*>(FrameOf(wnd)->FindWindow(12))->GetValue(), 100);
+}
+
 TEST(WxProgressWnd, EscapeIgnoredWhenNotAsked) {
     CProgressWnd wnd(nullptr, "T");
     wxFrame* frame = FrameOf(wnd);

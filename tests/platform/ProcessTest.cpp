@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/DesktopOpen.h"
 #include "platform/Process.h"
+#include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -194,4 +196,63 @@ TEST(Process, WatchedStartTellsHowAQuickProgramEndedAndLeavesASlowOneRunning) {
     proc::StartResult missing = proc::StartWatched("pelmora-no-such-program", {}, 100);
     EXPECT_FALSE(missing.started);
     EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST(DesktopOpen, FailuresAreToldInTheUsersWords) {
+    struct Case {
+        bool started, ended;
+        int exitCode, signal, error;
+        const char* text;
+    } cases[] = {
+        {false, false, -1, 0, ENOENT, "Das Programm xdg-open ist nicht installiert (Paket xdg-utils)."},
+        {false, false, -1, 0, EACCES, "Das Programm xdg-open konnte nicht gestartet werden (Fehler 13)."},
+        {true, false, -1, 0, 0, ""},  // still handing the target over
+        {true, true, 0, 0, 0, ""},
+        {true, true, 3, 0, 0, "Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."},
+        {true, true, 4, 0, 0, "Das Programm zum Anzeigen meldet einen Fehler (xdg-open: Fehler 4)."},
+        {true, true, 2, 0, 0, "xdg-open findet die Datei oder den Ordner nicht (Fehler 2)."},
+        {true, true, 1, 0, 0, "xdg-open meldet Fehler 1."},
+        {true, true, -1, SIGKILL, 0, "xdg-open wurde abgebrochen (Signal 9)."},
+    };
+    for (const Case& c : cases) {
+        proc::StartResult r;
+        r.started = c.started;
+        r.ended = c.ended;
+        r.exitCode = c.exitCode;
+        r.signal = c.signal;
+        r.error = c.error;
+        EXPECT_EQ(desktop::OpenFailure(r), c.text) << c.exitCode;
+    }
+}
+
+// The opener is never waited for: a failure long after the start still
+// reaches the user, on the thread that shows the windows; a success says nothing.
+TEST(DesktopOpen, ALateFailureIsReportedAndASuccessIsNot) {
+    std::string dir = testenv::MakeTempDir("opener");
+    testenv::WriteFile(dir + "/xdg-open",
+                       "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n[ \"$1\" = /ok ] && exit 0\nsleep 1\nexit 3\n");
+    fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
+    ScopedPath path(dir + ":/usr/bin:/bin");
+    ScopedUi<ScriptedUi> ui;
+    auto waitForPost = [&] {
+        while (ui->PendingPosts() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+
+    std::vector<CString> told;
+    auto tell = [&](const char* what) { return [&told, what](const CString& reason) { told.push_back(what + reason); }; };
+    desktop::Open("/ok", tell("erster: "));
+    desktop::Open("/tmp/ein Ordner; rm -rf x", tell("zweiter: "));
+    EXPECT_TRUE(told.empty());  // nothing before the posted task runs
+    waitForPost();
+    ui->RunPosts();
+    EXPECT_EQ(told, std::vector<CString>{"zweiter: Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."});
+    EXPECT_EQ(testenv::ReadFile(dir + "/xdg-open.arg"), "/tmp/ein Ordner; rm -rf x");
+
+    // without xdg-open the failure is told as well, also through a posted task
+    told.clear();
+    ScopedPath empty(dir + "/nichts");
+    desktop::Open("/tmp", tell(""));
+    EXPECT_TRUE(told.empty());
+    ui->RunPosts();
+    EXPECT_EQ(told, std::vector<CString>{"Das Programm xdg-open ist nicht installiert (Paket xdg-utils)."});
 }
