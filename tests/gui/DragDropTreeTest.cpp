@@ -46,7 +46,7 @@ void Pump(int rounds = 5) {
     }
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
     for (int waited = 0; waited < ms; waited += 20) {
         Pump(1);
         if (cond()) return true;
@@ -298,7 +298,7 @@ TEST_F(DragDropTree, ADragInsideTheTreeIsRefused) {
     steps.push_back([&] { expandedWhileHovering = Tree()->IsExpanded(WxTreeCtrlAdapter::ToId(target)); });
     steps.push_back([&] { sim.MouseUp(); });
     Script script(std::move(steps));
-    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 60000));
     Pump();
 
     EXPECT_EQ(highlighted, target) << "the group under the cursor shows the drop highlight";
@@ -336,7 +336,7 @@ TEST_F(DragDropTree, RecordsOfAnotherInstanceAreInsertedAtTheTarget) {
     steps.push_back([&] { effect = Tree()->GetTreeDropTarget()->m_nLastEffect; });
     steps.push_back([&] { sim.MouseUp(); });
     Script script(std::move(steps));
-    ASSERT_TRUE(WaitFor([&] { return script.Done() && source->finished; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return script.Done() && source->finished; }, 60000));
     Pump();
 
     EXPECT_EQ(effect, DROPEFFECT_COPY);

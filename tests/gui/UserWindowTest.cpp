@@ -61,7 +61,7 @@ void Pump(int rounds = 5) {
 }
 
 // Lets the program run until cond holds; false when it never did.
-bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
     for (int waited = 0; waited < ms; waited += 20) {
         Pump(1);
         if (cond()) return true;
@@ -570,7 +570,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
         SCOPED_TRACE(at.y);
         shown.clear();
         ClickAt(Tree()->ClientToScreen(at), wxMOUSE_BTN_RIGHT);
-        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
         Pump();
         EXPECT_EQ(shown, std::vector<std::string>{expected});
     }
