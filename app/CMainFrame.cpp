@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
+#include <wx/html/helpfrm.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
@@ -209,19 +210,14 @@ bool CMainFrame::OnCreate() {
     SetIcons(appicons::ProgramIcons());
     SetDropTarget(new WxFileDropTarget(this, [this](const std::vector<CString>& paths) { OpenDroppedFiles(paths); }));
 
-    const int s = ToolImageSize();
-    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-    if (!m_pToolBar) return false;
-    m_pToolBar->SetToolBitmapSize(wxSize(s, s));
-    for (const menus::ToolDef& t : menus::MainToolBar()) {
-        if (t.id == 0) {
-            m_pToolBar->AddSeparator();
-            continue;
-        }
-        wxString tip = ToWx(menus::ToolTipText(t.id));
-        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
-    }
-    m_pToolBar->Realize();
+    // The menu bar and the toolbar are made once the frame stands on the
+    // screen with its size: made before, GTK lays them out at a width of a
+    // few pixels when the window manager first shows the frame, and
+    // complains on the terminal.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        if (e.IsShown() && !m_pToolBar) CallAfter([this] { AddBarsOnScreen(); });
+        e.Skip();
+    });
 
     const auto& panes = menus::StatusPanes();
     wxStatusBar* bar = CreateStatusBar(int(panes.size()));
@@ -240,7 +236,6 @@ bool CMainFrame::OnCreate() {
     SetStatusBarPane(0);
     SetCheckpoint(1101);
 
-    InstallMenu(true);
     std::vector<wxAcceleratorEntry> accels;
     for (const menus::AccelDef& a : menus::Accelerators())
         if (!IsMenuAccelerator(menus::MainMenu(), a)) accels.push_back(ToWxAccel(a));
@@ -249,6 +244,35 @@ bool CMainFrame::OnCreate() {
     LoadRecentFiles();
     RefreshRecentMenu();
     return true;
+}
+
+void CMainFrame::AddBarsOnScreen() {
+    if (IsBeingDeleted()) return;
+    // the menu may be there already: trimmed by the start-up
+    if (!GetMenuBar()) {
+        InstallMenu(true);
+        RefreshRecentMenu();
+        UpdateMenuStates();
+    }
+    if (!m_pToolBar) CreateMainToolBar();
+}
+
+void CMainFrame::CreateMainToolBar() {
+    if (m_pToolBar) return;
+    const int s = ToolImageSize();
+    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    if (!m_pToolBar) return;
+    m_pToolBar->SetToolBitmapSize(wxSize(s, s));
+    for (const menus::ToolDef& t : menus::MainToolBar()) {
+        if (t.id == 0) {
+            m_pToolBar->AddSeparator();
+            continue;
+        }
+        wxString tip = ToWx(menus::ToolTipText(t.id));
+        m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
+    }
+    m_pToolBar->Realize();
+
 }
 
 void CMainFrame::InstallMenu(bool keepService) {
@@ -539,8 +563,18 @@ void CMainFrame::ShowHelp(unsigned data, unsigned command) {
         m_bHelpBookLoaded = m_pHelp->AddBook(wxFileName(PathToWx(book)), false);
         if (!m_bHelpBookLoaded) return;
     }
+    const bool opening = !m_pHelp->GetFrame() || !m_pHelp->GetFrame()->IsShown();
     if (topic.IsEmpty()) m_pHelp->DisplayContents();
     else m_pHelp->Display(ToWx(topic));
+    // The help window opens in the middle of the screen that holds the main
+    // window (left to the window manager it was seen half below the screen's
+    // edge); one already open is only kept wholly on that screen.
+    if (wxFrame* help = m_pHelp->GetFrame()) {
+        if (opening)
+            CentreOnScreenOf(help, this);
+        else
+            KeepOnScreenOf(help, this);
+    }
 }
 
 // ---- files ----------------------------------------------------------------------------------------
@@ -649,7 +683,7 @@ bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
     wxRect rc(wp.normLeft, wp.normTop, wp.normRight - wp.normLeft, wp.normBottom - wp.normTop);
     bool onScreen = rc.width > 50 && rc.height > 50 && wxDisplay::GetFromPoint(rc.GetTopLeft()) != wxNOT_FOUND;
     if (!onScreen) {
-        Centre();
+        CentreOnScreenOf(this, this);
         return false;
     }
     SetOuterFrameRect(this, rc);
@@ -741,8 +775,12 @@ void CMainFrame::OnTimerStartup(int id) {
 
 void CMainFrame::OnTimerLayout() {
     SetCheckpoint(3156);
-    if (m_pDoc->m_windowPlacement.length == 0)
+    if (m_pDoc->m_windowPlacement.length == 0) {
+        // a very first start: the frame stands in the middle of its screen,
+        // not wherever the window manager found room
+        CentreOnScreenOf(this, this);
         m_pDoc->m_windowPlacement = GetPlacement();
+    }
     else
         ApplyPlacement(m_pDoc->m_windowPlacement);
     m_pDoc->SetTitle(m_pDoc->GetPathName());

@@ -53,6 +53,9 @@ public:
     // -- building -----------------------------------------------------------------------------
     // Toolbar, status bar, menu, drop target; FALSE when a bar could not be made.
     bool OnCreate();
+    // The menu bar and the toolbar, made when the frame is first shown.
+    void AddBarsOnScreen();
+    void CreateMainToolBar();
     // The splitter with the tree view and the detail views.
     bool OnCreateClient();
     // A detail view for the right pane; the views of the catalogue header,
@@ -69,7 +72,7 @@ public:
     void SwitchRightView(int viewId) override;
     int GetCurrentViewId() const override { return m_nCurrentView; }
     CViewBaum* GetTreeView() const override { return m_pTreeView; }
-    CMyFormView* GetRightView(int viewId) const;
+    CMyFormView* GetRightView(int viewId) const override;
     CMyFormView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CMyFormView* view) override { m_pActiveView = view; }
     void PopupContextMenu(CMyFormView* view, const menus::MenuItemDef& popup, const wxPoint& screenPos) override;

@@ -1,5 +1,6 @@
 #include "base/CMyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -118,14 +119,23 @@ BOOL CMyFile::OpenRead(const CString& path) {
     BOOL ok = m_file.Open(path, CFile::modeRead | CFile::shareDenyNone, &error) ? TRUE : FALSE;
     m_openError = ok ? CFileException() : error;
     m_nUtf16 = 0;
+    m_nDataStart = 0;
     m_utf16Carry.clear();
     if (ok) {
         unsigned char bom[2] = {0, 0};
         try {
-            if (m_file.Read(bom, 2) == 2 && ((bom[0] == 0xFF && bom[1] == 0xFE) || (bom[0] == 0xFE && bom[1] == 0xFF)))
+            const bool two = m_file.Read(bom, 2) == 2;
+            if (two && ((bom[0] == 0xFF && bom[1] == 0xFE) || (bom[0] == 0xFE && bom[1] == 0xFF))) {
                 m_nUtf16 = bom[0] == 0xFF ? 1 : 2;
-            else
+                m_nDataStart = 2;
+            } else {
+                // UTF-16 without a mark, recognised as XML does it: a text
+                // that starts with '<' has a zero byte beside it
+                if (two && bom[0] == '<' && bom[1] == 0) m_nUtf16 = 1;
+                else if (two && bom[0] == 0 && bom[1] == '<') m_nUtf16 = 2;
+                m_nDataStart = 0;
                 m_file.SeekToBegin();
+            }
         } catch (const CFileException& e) {
             m_openError = e;
             m_file.Abort();
@@ -138,7 +148,8 @@ BOOL CMyFile::OpenRead(const CString& path) {
     m_nStart = m_nFill = 0;
     m_nLastRead = kReadSize;
     m_bInTag = false;
-    m_nFilePos = m_nUtf16 ? 2 : 0;
+    m_bCrLineEnds = false;
+    m_nFilePos = m_nDataStart;
     return ok;
 }
 
@@ -198,7 +209,7 @@ int CMyFile::GetLength() {
     CFile& f = m_bReplace ? static_cast<CFile&>(m_replace) : m_file;
     m_nLength = int64_t(f.SeekToEnd());
     // a UTF-16 file goes on behind its byte-order mark
-    m_nFilePos = m_nUtf16 ? 2 : 0;
+    m_nFilePos = m_nDataStart;
     f.Seek(m_nFilePos, CFile::begin);
     m_utf16Carry.clear();
     return m_nLength > INT_MAX ? INT_MAX : int(m_nLength);
@@ -223,14 +234,16 @@ void CMyFile::Refill(int stepBase) {
         std::memmove(m_buf.get(), m_buf.get() + m_nStart, size_t(m_nFill));
         m_nStart = 0;
     }
+    char* const fresh = m_buf.get() + m_nFill;
     if (m_nUtf16) {
-        m_nFill += ReadUtf16(m_buf.get() + m_nFill);
-        return;
+        m_nFill += ReadUtf16(fresh);
+    } else {
+        unsigned got = m_file.Read(fresh, kReadSize);
+        m_nFill += int(got);
+        m_nLastRead = int(got);
+        m_nFilePos += got;
     }
-    unsigned got = m_file.Read(m_buf.get() + m_nFill, kReadSize);
-    m_nFill += int(got);
-    m_nLastRead = int(got);
-    m_nFilePos += got;
+    if (m_bCrLineEnds) std::replace(fresh, m_buf.get() + m_nFill, '\r', '\n');
 }
 
 namespace {

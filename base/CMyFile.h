@@ -35,7 +35,9 @@ public:
     // False when the file cannot be opened, or is no regular file (a pipe or
     // device could block or never end); m_bEof is then set at once. A file
     // that starts with a UTF-16 byte-order mark is read as UTF-8: its text is
-    // converted while it is read, the mark dropped.
+    // converted while it is read, the mark dropped. So is a file without a
+    // mark whose first character is '<' in UTF-16 (a zero byte beside it), as
+    // XML recognises its encoding.
     BOOL OpenRead(const CString& path);
     // The last open read UTF-16 (see OpenRead).
     bool IsUtf16() const { return m_nUtf16 != 0; }
@@ -65,6 +67,10 @@ public:
     // unspecified), so that a scan can take whole blocks.
     std::string_view ReadLineView(bool& complete);
     static constexpr size_t kLineViewSlack = 64;
+    // From the next read on, every CR of the file is taken as an LF, so that a
+    // lone CR ends a line: for text files that hold no LF at all (old Mac
+    // line ends). Set right after OpenRead, which clears it.
+    void SetCrLineEnds(bool on) { m_bCrLineEnds = on; }
     // XML text up to and including the next '>'. Line breaks are counted in
     // m_nLines; one inside a tag becomes a blank, one in text comes back as
     // CR LF. NUL bytes become blanks. Without a '>' in the buffered data the
@@ -108,8 +114,10 @@ private:
     int m_nFill = 0;
     int m_nLastRead = kReadSize;
     bool m_bInTag = false;  // the piece scan stopped between a '<' and its '>'
+    bool m_bCrLineEnds = false;  // see SetCrLineEnds
 
     int m_nUtf16 = 0;           // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian
+    int m_nDataStart = 0;       // 2 behind a byte-order mark
     std::string m_utf16Carry;   // bytes of a character that the last block cut
     std::vector<char> m_utf16Raw;
     CFileException m_openError;  // of the last failed open

@@ -1,6 +1,10 @@
 #include "dialogs/CColumnTreeDialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -24,7 +28,8 @@ void CColumnTreeDialog::CreateTrees(const wxSize& fieldSize, const wxSize& typeS
     const int size = CTool::GetDpiScale() > 1 ? 24 : 16;
     m_states = appicons::CreateCheckStateImages(this, size);
     const long treeStyle = wxTR_HIDE_ROOT | wxTR_NO_LINES | wxTR_SINGLE | wxTR_NO_BUTTONS | wxBORDER_SUNKEN;
-    m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, fieldSize, treeStyle);
+    m_fieldTree = new wxTreeCtrl(this, ID_FIELD_TREE, wxDefaultPosition, fieldSize, treeStyle | wxHSCROLL);
+    m_nFieldTreeWidth = fieldSize.x;
     m_typeTree = new wxTreeCtrl(this, ID_TYPE_TREE, wxDefaultPosition, typeSize, treeStyle);
     m_fieldTree->SetStateImageList(m_states);
     m_typeTree->SetStateImageList(m_states);
@@ -55,6 +60,32 @@ wxSizer* CColumnTreeDialog::CreateOkCancelRow(const char* okText) {
     buttons->Add(ok, 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Abbrechen"));
     return buttons;
+}
+
+void CColumnTreeDialog::FitFieldTreeToNames() {
+    int widest = 0;
+    for (const wxTreeItemId& item : m_rows) {
+        int w = 0, h = 0;
+        m_fieldTree->GetTextExtent(m_fieldTree->GetItemText(item), &w, &h);
+        widest = std::max(widest, w);
+    }
+    // the check box before the name, the indent, the text's margins and a
+    // vertical scroll bar
+    int image = 16, imageHeight = 16;
+    if (m_states) m_states->GetSize(0, image, imageHeight);
+    int wanted = widest + image + int(m_fieldTree->GetIndent()) + 24 +
+                 wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_fieldTree);
+    int display = wxDisplay::GetFromWindow(this);
+    wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    int others = GetSize().x - m_fieldTree->GetSize().x;
+    int most = screen.width * 9 / 10 - others;
+    int width = std::max(m_nFieldTreeWidth, std::min(wanted, most));
+    m_fieldTree->SetMinSize(wxSize(width, m_fieldTree->GetMinSize().y));
+    wxSize before = GetSize();
+    Layout();
+    wxSize best = GetSizer() ? GetSizer()->ComputeFittingWindowSize(this) : before;
+    if (best.x > before.x || best.y > before.y) SetSize(std::max(best.x, before.x), std::max(best.y, before.y));
+    Layout();
 }
 
 void CColumnTreeDialog::ClearTrees() {

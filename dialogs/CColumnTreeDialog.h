@@ -55,6 +55,10 @@ protected:
 
     // Empties both trees and their item lists.
     void ClearTrees();
+    // Widens the column tree to its longest name, up to what the screen
+    // leaves beside the dialog's other parts (a longer name scrolls
+    // sideways), and lays the dialog out again; never narrower than created.
+    void FitFieldTreeToNames();
     // The column tree's line of item; -1 when it is none.
     int RowOf(const wxTreeItemId& item) const;
     // Shows line row as the chooser has it now.
@@ -109,5 +113,6 @@ protected:
     std::vector<wxTreeItemId> m_groups;  // the type tree's items, in the groups' order
 
 private:
+    int m_nFieldTreeWidth = 0;  // the column tree's width as created
     wxImageList* m_states = nullptr;  // shared by both trees, so owned here
 };

@@ -12,6 +12,7 @@
 #include "base/VersionInfo.h"
 #include "dialogs/CLabel.h"
 #include "platform/Ansi.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxFileDropTarget.h"
@@ -20,8 +21,17 @@
 namespace {
 
 CDlgAbout::FolderOpener& Opener() {
+    // the desktop's opener may need seconds to fail: it is not waited for,
+    // its failure comes as a message whenever it comes
     static CDlgAbout::FolderOpener opener = [](const CString& folder) {
-        return wxLaunchDefaultApplication(PathToWx(folder));
+        desktop::Open(folder, [folder](const CString& reason) {
+            CString text;
+            text.Format("FEHLER (31): INI-Verzeichnis '%s' konnte nicht angezeigt werden:\n%s\n"
+                        "Bitte öffnen Sie den Ordner von Hand."_ansi,
+                        desktop::PathForMessage(folder).c_str(), reason.c_str());
+            Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        });
+        return true;
     };
     return opener;
 }

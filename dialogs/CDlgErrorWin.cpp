@@ -12,6 +12,7 @@
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Paths.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 
@@ -21,7 +22,19 @@ constexpr const char* kSettingsFile = "err_win.ini";
 constexpr const char* kSection = "Anzeige";
 
 CDlgErrorWin::Opener& CurrentOpener() {
-    static CDlgErrorWin::Opener opener = [](const CString& path) { return wxLaunchDefaultApplication(PathToWx(path)); };
+    // the desktop's opener may need seconds to fail: it is not waited for;
+    // whenever it fails the user hears where the file lies and may save a copy
+    static CDlgErrorWin::Opener opener = [](const CString& path) {
+        desktop::Open(path, [path](const CString& reason) {
+            CString text;
+            text.Format("Das Protokoll\n%s\nkonnte nicht im Editor angezeigt werden:\n%s\n"
+                        "Bitte öffnen Sie die Datei von Hand, oder speichern Sie jetzt eine Kopie."_ansi,
+                        desktop::PathForMessage(path).c_str(), reason.c_str());
+            Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+            ShowProtocolFile(path, nullptr);
+        });
+        return true;
+    };
     return opener;
 }
 

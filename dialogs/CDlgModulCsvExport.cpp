@@ -100,7 +100,7 @@ void CDlgModulCsvExport::OnInitDialog() {
 
     SetCheckpoint(8210);
     DoDataExchange(false);
-    Layout();
+    FitFieldTreeToNames();
 }
 
 void CDlgModulCsvExport::DoDataExchange(bool save) {

@@ -116,7 +116,7 @@ void CDlgModulMdbExport::OnInitDialog() {
     SetCheckpoint(8610);
     DoDataExchange(false);
     m_bFilling = false;
-    Layout();
+    FitFieldTreeToNames();
 }
 
 void CDlgModulMdbExport::DoDataExchange(bool save) {

@@ -96,7 +96,9 @@ BOOL CDlgSuche::CreateModeless() {
     runButtons->Add(new wxButton(dlg, IDC_SEARCH_ALL, "Alle suchen"), 0, wxEXPAND | wxBOTTOM, 6);
     runButtons->Add(new wxButton(dlg, IDC_REPLACE, "&Ersetzen (Strg+F3)"), 0, wxEXPAND | wxBOTTOM, 6);
     runButtons->Add(new wxButton(dlg, IDC_REPLACE_ALL, "Alle ersetzen"), 0, wxEXPAND | wxBOTTOM, 18);
-    runButtons->Add(new wxButton(dlg, IDC_STOP, "Suche abbrechen"), 0, wxEXPAND);
+    runButtons->Add(new wxButton(dlg, IDC_STOP, "Suche abbrechen"), 0, wxEXPAND | wxBOTTOM, 18);
+    // closes the dialog as Escape and the close box do
+    runButtons->Add(new wxButton(dlg, wxID_CANCEL, ToWx("Schließen"_ansi)), 0, wxEXPAND);
 
     auto* lower = new wxBoxSizer(wxHORIZONTAL);
     lower->Add(fields, 1, wxEXPAND | wxRIGHT, 12);

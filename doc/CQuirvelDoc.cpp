@@ -18,7 +18,7 @@
 #include "platform/Checkpoint.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
 
@@ -126,7 +126,17 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     MapCommand(ID_GDZ_READ, [this] { OnReadGdz(); });
     MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
-        return docrules::OpenExportedFile(path, [](const CString& p) { return proc::StartDetached("xdg-open", {p}); });
+        // the desktop's opener is not waited for; whenever it fails, the user
+        // hears which file to open by hand
+        return docrules::OpenExportedFile(path, [](const CString& p) {
+            desktop::Open(p, [p](const CString& reason) {
+                CString text;
+                text.Format("Die Datei\n%s\nkonnte nicht geöffnet werden:\n%s\nBitte öffnen Sie die Datei von Hand."_ansi,
+                            desktop::PathForMessage(p).c_str(), reason.c_str());
+                Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+            });
+            return true;
+        });
     };
     MapDocumentCommands();
 
@@ -440,7 +450,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
         if (IsModified() &&
             Ui().AfxMessageBox("Achtung Sie haben die Datei geändert!\nDie bestehenden Daten werden mit den neuen "
                                "Daten überschrieben.\nSind sie sicher, dass Sie die alten Daten löschen wollen?"_ansi,
-                               MB_YESNO) != IDYES)
+                               MB_YESNO | MB_RISKS_DATA) != IDYES)
             return FALSE;
     }
     // the pictures of the new catalogue lie beside it; set only once the old
@@ -557,12 +567,13 @@ void CQuirvelDoc::OnWriteGdz() {
 
 void CQuirvelDoc::OnReadGdz() {
     GdzCommandContext c{&m_setCtrl, m_treeCatalog, m_ini.get()};
-    if (ReadGdzCommand(c) > 0) {
-        // only what was imported is a change
+    // only what was imported is a change
+    c.imported = [this] {
         SyncTreeSelection();
         InitialUpdateAllViews();
         SetModifiedFlag(TRUE);
-    }
+    };
+    ReadGdzCommand(c);
     SetCheckpoint(6206);
 }
 

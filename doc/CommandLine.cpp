@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/Ansi.h"
+#include "platform/CFile.h"
 #include "platform/CodePage.h"
 #include "platform/ErrnoText.h"
 #include "platform/OutputTarget.h"
@@ -103,7 +104,8 @@ bool BatchErrorLog::Open(const CString& path) {
     } else if (target.inPlace) {
         fd = OpenInPlaceTarget(path);
     } else {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    NewFileMode(path));
         if (fd >= 0) {
             int fl = ::fcntl(fd, F_GETFL);
             if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);

@@ -4,7 +4,6 @@
 
 #include "doc/DocCommandHandlers.h"
 
-#include <cerrno>
 #include <csignal>
 
 #include "base/CommandIds.h"
@@ -13,7 +12,7 @@
 #include "doc/CQuirvelDoc.h"
 #include "doc/DocCommands.h"
 #include "platform/Checkpoint.h"
-#include "platform/Process.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 
 namespace doccommands {
@@ -25,15 +24,14 @@ IntervalPrompt& Prompt() {
 }
 
 FolderOpener& Opener() {
-    // The program's own folder, handed to xdg-open as one argument. xdg-open
-    // passes the folder on and ends at once, or fails at once; a file manager
-    // it runs itself may go on, and is left to run after a short wait.
+    // The program's own folder, handed to the desktop's opener, which may take
+    // seconds to find a file manager or to give up; whenever it fails the user
+    // hears which folder to open by hand.
     static FolderOpener opener = [](const CString& folder) {
-        proc::StartResult r;
-        r.error = ENOENT;
-        CString program = proc::FindInPath("xdg-open");
-        if (!program.IsEmpty()) r = proc::StartWatched(program, {folder}, 1500);
-        return XdgOpenFailure(r);
+        desktop::Open(folder, [folder](const CString& reason) {
+            Ui().AfxMessageBox(BackupFolderFailure(folder, reason), MB_OK | MB_ICONWARNING);
+        });
+        return CString();
     };
     return opener;
 }
@@ -103,7 +101,7 @@ void CQuirvelDoc::OnDeleteSelected() {
     // counted on the marks the tree shows: a group goes only with all its members
     int count = doccommands::CountCheckedEntries(m_setCtrl);
     if (count == 0) return;
-    if (Ui().AfxMessageBox(doccommands::DeleteQuestion(count), MB_YESNO) != IDYES) return;
+    if (Ui().AfxMessageBox(doccommands::DeleteQuestion(count), MB_YESNO | MB_RISKS_DATA) != IDYES) return;
     // the tree's items point at the nodes: they go before the nodes do, and
     // the views' refresh builds the tree again
     ClearTreeItems();

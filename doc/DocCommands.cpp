@@ -1,12 +1,10 @@
 #include "doc/DocCommands.h"
 
-#include <cerrno>
-
 #include "doc/Autosave.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 
 namespace doccommands {
 
@@ -66,28 +64,10 @@ CString AutosaveMenuText(bool autosaveOn, int intervalMinutes) {
     return s;
 }
 
-CString XdgOpenFailure(const proc::StartResult& r) {
+CString BackupFolderFailure(const CString& folder, const CString& failure) {
     CString s;
-    if (!r.started) {
-        if (r.error == ENOENT)
-            s = "Das Programm xdg-open ist nicht installiert (Paket xdg-utils).";
-        else
-            s.Format("Das Programm xdg-open konnte nicht gestartet werden (Fehler %d).", r.error);
-        return s;
-    }
-    if (!r.ended) return s;
-    if (r.signal != 0) {
-        s.Format("xdg-open wurde abgebrochen (Signal %d).", r.signal);
-        return s;
-    }
-    // the exit codes xdg-open documents
-    switch (r.exitCode) {
-        case 0: break;
-        case 2: s = "xdg-open findet den Ordner nicht (Fehler 2)."; break;
-        case 3: s = "Es ist kein Programm zum Anzeigen von Ordnern eingerichtet (xdg-open: Fehler 3)."; break;
-        case 4: s = "Das Programm zum Anzeigen von Ordnern meldet einen Fehler (xdg-open: Fehler 4)."; break;
-        default: s.Format("xdg-open meldet Fehler %d.", r.exitCode); break;
-    }
+    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s\nBitte öffnen Sie den Ordner von Hand."_ansi,
+             desktop::PathForMessage(folder).c_str(), failure.c_str());
     return s;
 }
 
@@ -95,9 +75,7 @@ CString ShowBackupFolder(const CString& folder, const std::function<CString(cons
     if (!paths::DirectoryExists(folder)) return kNoBackupsText;
     CString failure = open ? open(folder) : CString();
     if (failure.IsEmpty()) return failure;
-    CString s;
-    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s", folder.c_str(), failure.c_str());
-    return s;
+    return BackupFolderFailure(folder, failure);
 }
 
 int AutosaveIntervalFromEntry(int minutes) { return minutes < 1 ? autosave::kDefaultIntervalMinutes : minutes; }

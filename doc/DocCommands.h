@@ -9,9 +9,6 @@
 #include "platform/CString.h"
 
 class CSetCtrl;
-namespace proc {
-struct StartResult;
-}
 
 namespace doccommands {
 
@@ -47,9 +44,9 @@ int TreeLevelForExpandCommand(int id);
 // What "Sicherungen anzeigen" says when there is no backup folder yet.
 extern const char* const kNoBackupsText;
 
-// What kept xdg-open from showing a folder, in the user's words; empty when
-// it showed it (or was still at it when the caller stopped waiting).
-CString XdgOpenFailure(const proc::StartResult& result);
+// What the user is told when the backup folder could not be shown: the
+// folder, to be opened by hand, and what failed.
+CString BackupFolderFailure(const CString& folder, const CString& failure);
 
 // "Sicherungen anzeigen": open shows the folder and returns what failed
 // (empty: nothing). The result is the message for the user, empty when the

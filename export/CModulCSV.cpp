@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -57,9 +58,7 @@ CString CutLongValue(const CString& v) {
 
 }  // namespace
 
-CString CModulCSV::PathForMessage(const CString& path) {
-    return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path;
-}
+CString CModulCSV::PathForMessage(const CString& path) { return desktop::PathForMessage(path); }
 
 // ---- column order -------------------------------------------------------------------------
 
@@ -146,6 +145,7 @@ CModulCSV::~CModulCSV() {
 
 void CModulCSV::Reset() {
     m_columns.clear();
+    m_nFirstFileColumn = -1;
     m_parkedValues.clear();
     m_groups.clear();
     m_byName.clear();

@@ -134,8 +134,9 @@ public:
     // to it. Calling order: AddColumn per field, OpenImport, OpenCsvFile,
     // ImportDialog (end when FALSE), then ClearValues, more = ReadRecord,
     // GetValue per field, until more is FALSE (that last record counts too);
-    // Close. Lines end at CR LF or LF; each line is converted to Windows-1252
-    // from the OEM code page or from UTF-8 when it is written so.
+    // Close. Lines end at CR LF or LF (at CR in a file without any LF); each
+    // line is converted to Windows-1252 from the OEM code page or from UTF-8
+    // when it is written so.
     //
     // Guesses the separator from the first line (-1: none of the four) and
     // sets the identity assignment; the file is closed again. FALSE (after
@@ -164,7 +165,8 @@ public:
     static ImportDialogRunner SetImportDialogRunner(ImportDialogRunner runner);
 
     // Lines about records the import had to cut (too many columns, a value
-    // too long), each beginning with "\r\n"; emptied by OpenCsvFile.
+    // too long) or a quote left open at the file's end, each beginning with
+    // "\r\n"; emptied by OpenCsvFile.
     CString m_strImportMessages;
 
     int GetColumnCount() const { return int(m_columns.size()); }
@@ -220,7 +222,11 @@ private:
     void ImportMessage(const CString& text);
     [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
                                          const CString& label);
+    // The columns of the file read before: the next file starts from its own headings.
+    void DropFileColumns();
     bool m_bReading = false;             // m_file is open for the import
+    int m_nFirstFileColumn = -1;         // the first column added for a surplus file column, -1: none
+    int m_nRecordColumns = 0;            // file columns of the record read last
     bool m_bFileStart = false;           // the next line read is the file's first
     bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark
     int m_nFileLine = 0;                 // lines read from the file

@@ -3,13 +3,15 @@
 //
 // Reading rules (a record is one line, or several while a quoted value is open):
 // - lines end at CR LF or at a lone LF (files from Linux tools and many ETIM
-//   downloads use LF); a lone CR stays in the value;
+//   downloads use LF); a lone CR stays in the value, except in a file that
+//   holds no LF at all, where it ends the line;
 // - a double quote turns the quote state on or off and is never part of the
 //   value, except that a quote opening right after a closing one ("") gives one
 //   quote character; separators inside quotes belong to the value;
 // - a line that ends inside an open quoted value, with something in the value
 //   and the file not at its end, goes on with an LF and the next line; a quoted
-//   value still open at the file's end ends the record there;
+//   value still open at the file's end ends the record there, with a line in
+//   m_strImportMessages naming where its quote was opened;
 // - an empty last value of a line is not stored (the column keeps its cleared
 //   value, and no column is made for it);
 // - each line is converted to Windows-1252: from the OEM code page or from UTF-8
@@ -19,8 +21,11 @@
 //   more than kCsvCutThreshold characters: the rest is passed over with a line
 //   in m_strImportMessages.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -286,6 +291,26 @@ bool LooksLikeUtf16(const unsigned char* b, unsigned n) {
            (b[0] == 0 && ascii(b[1]) && b[2] == 0 && ascii(b[3]));
 }
 
+// The file has a CR and no LF at all. Files with LF line ends show one in
+// their first block, so mostly one block is looked at.
+bool HoldsCrWithoutLf(const CString& path) {
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) return false;
+    std::vector<char> block(65536);
+    bool cr = false;
+    try {
+        for (unsigned got; (got = file.Read(block.data(), unsigned(block.size()))) > 0;) {
+            const char* const begin = block.data();
+            const char* const end = begin + got;
+            if (std::find(begin, end, '\n') != end) return false;
+            cr = cr || std::find(begin, end, '\r') != end;
+        }
+    } catch (const CFileException&) {
+        return false;  // read as it comes; the reading reports what goes wrong
+    }
+    return cr;
+}
+
 }  // namespace
 
 struct CModulCSV::RecordState {
@@ -295,6 +320,8 @@ struct CModulCSV::RecordState {
     bool valueCut = false;
     bool columnsCut = false;
     int column = 0;  // the file column of the value being read
+    int quoteLine = 0;    // the file line of the quote opened last
+    int quoteColumn = 0;  // and its file column (from 1)
     // The value while it is one piece of the line being read: taken from
     // there when it is stored, copied into m_field only when more is added
     // or the line's buffer is about to be read over.
@@ -349,6 +376,9 @@ BOOL CModulCSV::OpenCsvFile(const CString& path) {
         Ui().AfxMessageBox(msg, MB_OK);
         return FALSE;
     }
+    // Spreadsheets save "CSV (Macintosh)" with a lone CR after each line: in a
+    // file without any LF, a CR ends the line (elsewhere it stays in the value)
+    if (HoldsCrWithoutLf(path)) m_file.SetCrLineEnds(true);
     m_file.GetLength();
     m_bReading = true;
     return TRUE;
@@ -374,6 +404,7 @@ BOOL CModulCSV::OpenImport(const CString& path) {
         if (m_anSeparatorCount[s] > 0 &&
             (m_options.separator < 0 || m_anSeparatorCount[s] > m_anSeparatorCount[m_options.separator]))
             m_options.separator = s;
+    DropFileColumns();
     for (size_t i = 0; i < m_columns.size(); ++i) {
         m_columns[i]->m_strValue.Empty();
         m_columns[i]->m_bSelected = 1;
@@ -384,11 +415,29 @@ BOOL CModulCSV::OpenImport(const CString& path) {
     return TRUE;
 }
 
+void CModulCSV::DropFileColumns() {
+    if (m_nFirstFileColumn < 0) return;
+    // Surplus columns are appended behind the fields, so they are the table's
+    // end; their name (empty) chains run from lower to higher indices.
+    const size_t keep = size_t(m_nFirstFileColumn);
+    m_nFirstFileColumn = -1;
+    if (keep >= m_columns.size()) return;
+    m_columns.resize(keep);
+    m_nextSameName.resize(keep);
+    for (int& next : m_nextSameName)
+        if (next >= int(keep)) next = -1;
+    for (auto it = m_byName.begin(); it != m_byName.end();)
+        it = it->second >= int(keep) ? m_byName.erase(it) : std::next(it);
+    if (m_parkedValues.size() > keep) m_parkedValues.resize(keep);
+}
+
 BOOL CModulCSV::ImportDialog(const CString& settingsFile, const CString& section, BOOL show) {
     SetCheckpoint(6022);
     ReadRecord();  // column i now holds the heading of file column i
     const int detected = m_options.separator;
     CsvColumnMapper mapper(m_columns, m_groups);
+    // a field assigned to a column this file lacks makes the assignment start again
+    mapper.m_nFileColumns = m_nRecordColumns;
     SetCheckpoint(6023);
     LoadProfileKeys(settingsFile, section);
     m_options.separator = detected;  // the section's separator is read but not used
@@ -513,6 +562,7 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
         return false;
     }
     if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
+        if (m_nFirstFileColumn < 0) m_nFirstFileColumn = k;
         // a file column beyond the fields: an unnamed column at its position
         if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
         m_positionNext.push_back(m_positionHead[size_t(k)]);
@@ -563,6 +613,8 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
                     st.inQuote = false;
                 } else {
                     st.inQuote = true;
+                    st.quoteLine = m_nFileLine + 1;
+                    st.quoteColumn = st.column + 1;
                     if (st.prevQuote) AppendToField("\"", st);  // "" inside a value is one quote
                 }
                 st.prevQuote = true;
@@ -669,7 +721,18 @@ BOOL CModulCSV::ReadRecord() {
             continue;
         }
         if (valueStarted) StoreField(st);
+        // an empty last value behind a separator is a column of the file all the same
+        m_nRecordColumns = valueStarted || st.column == 0 ? st.column : st.column + 1;
         break;
+    }
+    if (st.inQuote && m_file.m_bEof) {
+        // one stray quote in an unquoted value takes everything behind it: say where
+        CString msg;
+        msg.Format(
+            "(E:607#%d) Zeile %d, Spalte %d: Das Anführungszeichen wird bis zum Dateiende nicht geschlossen; "
+            "der Rest der Datei wurde als ein Wert gelesen."_ansi,
+            g_nCheckpoint.load(), st.quoteLine, st.quoteColumn);
+        ImportMessage(msg);
     }
     return m_file.m_bEof ? FALSE : TRUE;
 }

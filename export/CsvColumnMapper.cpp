@@ -27,7 +27,10 @@ CsvColumnMapper::CsvColumnMapper(CsvColumnTable& columns, CsvColumnTable& groups
 bool CsvColumnMapper::FallBackToIdentity() {
     const int n = int(m_columns.size());
     bool outside = false;
-    for (const auto& c : m_columns) outside = outside || c->m_nPosition < 0 || c->m_nPosition >= n;
+    for (int i = 0; i < n && !outside; ++i) {
+        const int p = m_columns[size_t(i)]->m_nPosition;
+        outside = p < 0 || p >= n || (m_nFileColumns >= 0 && p >= m_nFileColumns && p != i);
+    }
     if (!outside) return false;
     for (int i = 0; i < n; ++i) m_columns[size_t(i)]->m_nPosition = i;
     return true;

@@ -20,8 +20,13 @@ public:
     // and no-header (only between the engine and profile files).
     CsvOptions m_options;
 
-    // When any position lies outside the columns, every column reads the file
-    // column of its own table index. True when that happened.
+    // The file's columns, as its heading line has them; -1 when unknown.
+    int m_nFileColumns = -1;
+
+    // When any position lies outside the columns, or names a file column the
+    // file lacks (other than the column's own table index, where the identity
+    // puts it), every column reads the file column of its own table index.
+    // True when that happened.
     bool FallBackToIdentity();
 
     int LineCount() const { return int(m_columns.size()); }

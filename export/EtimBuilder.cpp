@@ -161,6 +161,12 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
         request.save = false;
         request.folder = folder;
         request.fileName = preset;
+        // the dialog names the table it wants ("ETIM-Tabelle FEATURE öffnen"):
+        // five dialogs one after the other all titled alike would leave the
+        // user guessing
+        CString table = CString(preset).Mid(5);
+        table.Truncate(table.GetLength() - 4);
+        request.title = "ETIM-Tabelle " + table + " öffnen"_ansi;
         request.defaultExt = "csv";
         request.filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*||";
         request.mustExist = true;

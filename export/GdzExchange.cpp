@@ -86,14 +86,21 @@ int ReadGdzCommand(const GdzCommandContext& c) {
             return 0;
         }
         // everything is read before anything is imported: a damaged file changes nothing
+        int imported = 0;
         try {
             CArchive ar(&file, CArchive::load);
             // the caller's refresh builds the new nodes' items
-            return ReadAndImportGdz(ar, *c.catalog, nullptr, root);
+            imported = ReadAndImportGdz(ar, *c.catalog, nullptr, root);
         } catch (const CArchiveException&) {
             Ui().AfxMessageBox(kGdzDamagedMessage, MB_OK);
             return 0;
         }
+        if (imported > 0 && c.imported) c.imported();
+        // also a file without a group or article is answered: nothing else shows it was read
+        CString text;
+        text.Format(kGdzReadMessage, imported);
+        Ui().AfxMessageBox(text, MB_OK);
+        return imported;
     } catch (const CFileException& e) {
         Ui().AfxMessageBox(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
         return 0;

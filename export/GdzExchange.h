@@ -5,6 +5,7 @@
 // file of every checked item of the catalogue tree, 32888 reads one into the
 // catalogue, below its root.
 
+#include <functional>
 #include <vector>
 
 #include "model/TreeBinding.h"
@@ -18,6 +19,9 @@ struct GdzCommandContext {
     CSetCtrl* catalog = nullptr;     // the document's catalogue
     ITreeCtrl* tree = nullptr;       // the catalogue tree (null: there is none yet)
     CIniEx* mainSettings = nullptr;  // "dateipfad" / "gdz": the last folder
+    // The read command calls it when nodes were imported, before it tells
+    // how many: the views show them then.
+    std::function<void()> imported;
 };
 
 // The dialogs' filter.
@@ -34,12 +38,12 @@ CSet* GdzRootNode(CSetCtrl& catalog);
 int WriteGdzCommand(const GdzCommandContext& context);
 
 // Command 32888: an open dialog, then the file's group and article records go
-// below the catalogue's root, in the file's order. A file that cannot be
-// read, is damaged or has a version this program does not know imports
-// nothing (the user is told). Returns the number of nodes imported: the
-// caller refreshes the views and marks the catalogue modified when it is
-// above 0. Without a tree the new nodes have no items: the caller's refresh
-// builds them.
+// below the catalogue's root, in the file's order, and a message tells how
+// many (0 too). A file that cannot be read, is damaged or has a version this
+// program does not know imports nothing (the user is told). Returns the
+// number of nodes imported. When it is above 0, context.imported runs before
+// the message: the caller refreshes the views and marks the catalogue
+// modified. Without a tree the new nodes have no items: the refresh builds them.
 int ReadGdzCommand(const GdzCommandContext& context);
 
 // A block of article records dropped on the tree item hTarget: its records are
@@ -50,6 +54,9 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
 
 // The messages.
 inline constexpr const char* kGdzWrittenMessage = "Es wurden %d Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi;
+// The read command's count, in the words of the write command's.
+inline constexpr const char* kGdzReadMessage =
+    "Es wurden %d Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi;
 inline constexpr const char* kGdzNotWritableMessage = "Die Datei konnte nicht zum Schreiben geöffnet werden."_ansi;
 inline constexpr const char* kGdzDamagedMessage =
     "Die Datei ist beschädigt oder keine Gaeb/Datanorm Zwischendatei.\nEs wurde nichts eingelesen."_ansi;

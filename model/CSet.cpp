@@ -646,6 +646,124 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     return TRUE;
 }
 
+int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
+    if (groups.empty()) return 0;
+    // which group goes under which; the list order is still the one read
+    struct Move {
+        CSet* group;
+        CSet* parent;
+    };
+    std::vector<Move> moves;
+    std::vector<CSet*> unresolved;
+    std::unordered_map<const CSet*, int> where;  // the nodes moved and their parents: their list index
+    for (CSet* g : groups) {
+        if (!g || g->m_pOwnerList != this || g->m_nType != NODE_GROUP) continue;
+        const CString& parentId = g->GetParentId();
+        if (parentId.IsEmpty() || (g->m_pGroup && parentId == g->m_pGroup->m_strGroupId)) continue;
+        CSet* parent = FindGroup(parentId, g);
+        if (!parent) {
+            unresolved.push_back(g);
+            continue;
+        }
+        moves.push_back({g, parent});
+        where.emplace(g, -1);
+        where.emplace(parent, -1);
+    }
+    groups.swap(unresolved);
+    if (moves.empty() || !m_pHead) return 0;
+
+    // The tree as the levels give it: a node's parent is the nearest node
+    // before it with a smaller level.
+    const size_t n = size_t(std::max(m_nCount, 0));
+    std::vector<CSet*> nodes;
+    nodes.reserve(n);
+    std::vector<int> parentOf;
+    parentOf.reserve(n);
+    std::vector<int> stack;
+    for (CSet* p = m_pHead; p && nodes.size() < n; p = p->m_pNext) {
+        const int i = int(nodes.size());
+        while (!stack.empty() && nodes[size_t(stack.back())]->m_nLevel >= p->m_nLevel) stack.pop_back();
+        parentOf.push_back(stack.empty() ? -1 : stack.back());
+        stack.push_back(i);
+        nodes.push_back(p);
+        if (auto it = where.find(p); it != where.end()) it->second = i;
+    }
+
+    // The moves in their order, each on the tree the earlier ones left; a
+    // group never goes under its own subtree.
+    std::vector<int> newParent = parentOf;
+    std::vector<int> moved;
+    for (const Move& m : moves) {
+        const int g = where[m.group], target = where[m.parent];
+        if (g < 0 || target < 0 || newParent[size_t(g)] == target) continue;
+        bool loop = false;
+        for (int a = target; a >= 0; a = newParent[size_t(a)])
+            if (a == g) {
+                loop = true;
+                break;
+            }
+        if (loop) continue;
+        newParent[size_t(g)] = target;
+        moved.push_back(g);
+    }
+    if (moved.empty()) return 0;
+
+    // Children in list order, the moved groups behind their new parent's own
+    // children in the order they were moved; then the list in pre-order again.
+    std::vector<int> firstChild(n, -1), lastChild(n, -1), nextSibling(n, -1);
+    std::vector<char> isMoved(n, 0);
+    for (int g : moved) isMoved[size_t(g)] = 1;
+    std::vector<int> tops;
+    auto addChild = [&](int parent, int child) {
+        if (lastChild[size_t(parent)] < 0) firstChild[size_t(parent)] = child;
+        else nextSibling[size_t(lastChild[size_t(parent)])] = child;
+        lastChild[size_t(parent)] = child;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (isMoved[i]) continue;
+        if (parentOf[i] < 0) tops.push_back(int(i));
+        else addChild(parentOf[i], int(i));
+    }
+    for (int g : moved) addChild(newParent[size_t(g)], g);
+
+    // A moved subtree shifts its levels by what puts the group one below its
+    // new parent; everything else keeps its level.
+    std::vector<int32_t> shift(n, 0);
+    CSet* prev = nullptr;
+    m_pHead = nullptr;
+    for (int top : tops) {
+        stack.assign(1, top);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            CSet* p = nodes[size_t(i)];
+            if (isMoved[size_t(i)]) {
+                const int32_t parentLevel = nodes[size_t(newParent[size_t(i)])]->m_nLevel;  // already placed
+                shift[size_t(i)] = int32_t(uint32_t(parentLevel) + 1u - uint32_t(p->m_nLevel));
+            } else if (parentOf[size_t(i)] >= 0) {
+                shift[size_t(i)] = shift[size_t(parentOf[size_t(i)])];
+            }
+            p->m_nLevel = int32_t(uint32_t(p->m_nLevel) + uint32_t(shift[size_t(i)]));
+            p->m_pPrev = prev;
+            if (prev) prev->m_pNext = p;
+            else m_pHead = p;
+            prev = p;
+            // children pushed last to first, so that the first comes out first
+            const size_t mark = stack.size();
+            for (int c = firstChild[size_t(i)]; c >= 0; c = nextSibling[size_t(c)]) stack.push_back(c);
+            std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
+        }
+    }
+    prev->m_pNext = nullptr;
+    m_pTail = prev;
+
+    // positions and remembered walks no longer hold; the keys do
+    Indexes& ix = Idx();
+    ix.Changed();
+    ix.KillWalks();
+    return int(moved.size());
+}
+
 // ---- check states -------------------------------------------------------------
 
 namespace {

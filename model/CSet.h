@@ -153,6 +153,15 @@ public:
     // Hangs pNode behind the subtree of the group with that GROUP_ID, one level
     // below it. 0 (nothing changed) for an empty id, a null node or no such group.
     BOOL MoveNodeToGroup(CSet* pNode, CString strGroupId);
+    // Hangs each of the groups, with its whole subtree, under the group its
+    // parent id names, where that group stands elsewhere in the list (read
+    // later than the child, say): behind the parent's subtree, levels
+    // following, in the order given. A group stays where it is when its parent
+    // id is empty or its own id, or when the move would put it under itself.
+    // Settled groups leave the vector; those whose parent no group of the list
+    // carries stay in it. One pass over the list, only when a group moves.
+    // Returns the number of groups moved.
+    int HangGroupsUnderParents(std::vector<CSet*>& groups);
     // Recomputes the check state of every group and of the root from below.
     BOOL UpdateCheckStates();
 

@@ -64,11 +64,20 @@ void SetupDetailGrid(CGridCtrl& grid, BOOL bHeaderSort) {
 }
 
 void DetailColumnWidths(int nClientWidth, int anWidths[4]) {
-    int c = (nClientWidth - 70) / 3;
+    const int room = nClientWidth - 70;  // the number column, the key column and a scroll bar aside
+    const int c = room / 3;
     anWidths[0] = 30;
-    anWidths[1] = c > 300 ? c : 300;
-    anWidths[2] = c > 300 ? 2 * c : 900;
     anWidths[3] = 20;
+    if (c > 300) {
+        anWidths[1] = c;
+        anWidths[2] = 2 * c;
+        return;
+    }
+    // A narrower pane: a value column wider than the pane would push the
+    // field names out of sight whenever a value is shown whole. The values
+    // take what the names leave and wrap within it.
+    anWidths[1] = std::clamp(room / 2, kMinDetailColumnWidth, 300);
+    anWidths[2] = std::max(kMinDetailColumnWidth, room - anWidths[1]);
 }
 
 // ---- ArticleGrid -------------------------------------------------------------------------------
@@ -475,6 +484,8 @@ int HeaderGrid::SetHeaderRow(const CString& strKey, int nBase, const CString& st
     m_grid.SetItemText(row, COL_CAPTION, m_header.GetFieldCaption(strKey));
     m_grid.SetItemText(row, COL_VALUE, strValue);
     m_grid.SetItemFgColour(row, COL_VALUE, m_header.IsGroupField(strKey) ? kGroupFieldColour : CLR_DEFAULT);
+    // long values wrap within their column, as the article's do
+    m_grid.SetItemFormat(row, COL_VALUE, kValueFormat);
     m_grid.SetItemText(row, COL_KEY, CString());
     for (int col = COL_CAPTION; col <= COL_KEY; ++col) m_grid.SetItemState(row, col, GVIS_READONLY);
     return 1;

@@ -36,8 +36,11 @@ constexpr int kPictureRowHeight = 200;
 void SetupDetailGrid(CGridCtrl& grid, BOOL bHeaderSort);
 
 // Column widths for a client area of this width: 30, then c and 2c with
-// c = (width - 70) / 3 when c exceeds 300, else 300 and 900, then 20.
+// c = (width - 70) / 3 when c exceeds 300, then 20. In a narrower area the
+// caption gets half of width - 70, at most 300, and the value the rest, so
+// that the columns fit the area (each at least kMinDetailColumnWidth).
 void DetailColumnWidths(int nClientWidth, int anWidths[4]);
+constexpr int kMinDetailColumnWidth = 100;
 
 class ArticleGrid {
 public:

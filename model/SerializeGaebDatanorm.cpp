@@ -549,6 +549,8 @@ std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
     std::vector<GdzRecord> records;
     records.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) records.emplace_back().Serialize(ar, version);
+    // bytes behind the last record counted: the count or the records are damaged
+    if (ar.BytesLeft() != 0) throw CArchiveException(CArchiveException::badSchema);
     return records;
 }
 
@@ -566,6 +568,23 @@ int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarg
     return ImportGdzRecords(list, pTree, pTarget, records);
 }
 
+namespace {
+
+// The group id that nodes hung under `node` carry as their parent id: a
+// group's own id; the root (or anything else) names no group.
+CString GroupIdOf(const CSet* node) {
+    return node && node->m_nType == NODE_GROUP && node->m_pGroup ? node->m_pGroup->m_strGroupId : CString();
+}
+
+// The node an article hangs under: the nearest node before it that is not as deep.
+CSet* ParentNodeOf(CSet* node) {
+    CSet* p = node->m_pPrev;
+    while (p && p->m_nLevel >= node->m_nLevel) p = p->m_pPrev;
+    return p;
+}
+
+}  // namespace
+
 int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records) {
     if (!pTarget) return 0;
     // an article holds no nodes of its own: what is dropped on it goes beside it
@@ -574,30 +593,43 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     CSet* after = pTarget;
     if (!besides)
         while (after->m_pNext && after->m_pNext->m_nLevel > pTarget->m_nLevel) after = after->m_pNext;
+    const CString topParentId = GroupIdOf(besides ? ParentNodeOf(pTarget) : pTarget);
 
     const bool withItems = pTree && pTarget->m_hItem;
     const HTREEITEM topParent = withItems ? (besides ? pTree->GetParentItem(pTarget->m_hItem) : pTarget->m_hItem)
                                           : nullptr;
     HTREEITEM topAfter = besides ? pTarget->m_hItem : TVI_LAST;
-    std::vector<HTREEITEM> lastItemAt;  // the item inserted last at each depth below the target
 
-    int firstLevel = 0, prevDepth = -1, inserted = 0;
+    // The records inserted so far that a later record may hang under, from the
+    // top down: a record goes under the last one of a smaller record level,
+    // as in the tree it was taken from. Only groups hold nodes, so a record
+    // that would go under an article goes beside it, under the article's
+    // group; the same for one deeper than the tree shows (unless the target
+    // itself sits there).
+    struct Open {
+        int32_t level;  // the record's level
+        int depth;      // below the target: 0 for its direct children
+        CSet* node;
+    };
+    std::vector<Open> open;
+
+    int inserted = 0;
     for (const GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
-        if (prevDepth < 0) firstLevel = r.m_nLevel;
-        int64_t depth = int64_t(r.m_nLevel) - firstLevel;
-        if (depth < 0) depth = 0;
-        if (depth > prevDepth + 1) depth = prevDepth + 1;
-        // no deeper than the tree shows, unless the target itself sits there
-        if (baseLevel + depth > kMaxTreeLevel) depth = baseLevel < kMaxTreeLevel ? kMaxTreeLevel - baseLevel : 0;
+        while (!open.empty() && (open.back().level >= r.m_nLevel || open.back().node->m_nType != NODE_GROUP ||
+                                 baseLevel + open.back().depth + 1 > kMaxTreeLevel))
+            open.pop_back();
+        const int depth = open.empty() ? 0 : open.back().depth + 1;
 
         // the new node is appended blank and filled where it stands: no lookup
         // has seen it yet, and copying a filled node would cost as much again
         CSet* node = list.AppendNodeCopy(after, nullptr);
-        node->m_nLevel = baseLevel + int(depth);
+        node->m_nLevel = baseLevel + depth;
         r.FillNodeIn(*node, list.TextArena());
+        // the group it hangs under here, not the one of the tree it came from
+        node->SetParentId(open.empty() ? topParentId : GroupIdOf(open.back().node));
         if (withItems) {
-            const HTREEITEM parent = depth == 0 ? topParent : lastItemAt[size_t(depth - 1)];
+            const HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
             HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
                                             GetSelectedImageIndex(node->m_nType), parent,
                                             depth == 0 ? topAfter : TVI_LAST);
@@ -609,11 +641,9 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
             pTree->SetItemData(h, node);
             node->m_hItem = h;
             if (depth == 0 && besides) topAfter = h;
-            lastItemAt.resize(size_t(depth) + 1);
-            lastItemAt[size_t(depth)] = h;
         }
+        open.push_back(Open{r.m_nLevel, depth, node});
         after = node;
-        prevDepth = int(depth);
         ++inserted;
     }
     return inserted;

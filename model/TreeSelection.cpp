@@ -186,6 +186,14 @@ bool TreeSelection::OnKeyDown(ITreeCtrl& tree, int vk, bool shift) {
     return true;
 }
 
+void TreeSelection::MoveCaretTo(ITreeCtrl& tree, HTREEITEM hItem) {
+    if (!hItem) return;
+    m_hAnchor = nullptr;
+    ClearSelection(tree);
+    tree.SetCaretItem(hItem);
+    SelectSubtree(tree, hItem, FALSE);
+}
+
 // ---- drop decisions -------------------------------------------------------------------------------
 
 int KeyDropEffect(const DragKeys& keys, TreeRole source) {

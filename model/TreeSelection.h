@@ -64,6 +64,10 @@ public:
     // extend the selection from the anchor; any other key from the space bar
     // up ends the selection first.
     bool OnKeyDown(ITreeCtrl& tree, int vk, bool shift);
+    // The program moves the caret to an item (the next article on PageDown, a
+    // search hit): the item and its subtree become the selection, as a click
+    // on it makes them; the marks of earlier clicks and ranges go.
+    void MoveCaretTo(ITreeCtrl& tree, HTREEITEM hItem);
 
     // Items that went away (deleted with their subtree, or the whole tree).
     void ForgetItem(HTREEITEM hItem);

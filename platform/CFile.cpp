@@ -18,6 +18,14 @@
 
 // ---- CFile -------------------------------------------------------------------
 
+bool IsPrivatePath(const CString& path) {
+    const int slash = path.ReverseFind('/');
+    const CString folder = slash < 0 ? CString(".") : slash == 0 ? CString("/") : path.Left(slash);
+    return paths::IsInUserFolder(folder);
+}
+
+int NewFileMode(const CString& path) { return IsPrivatePath(path) ? 0600 : 0666; }
+
 CFile::CFile(const char* path, unsigned flags) {
     CFileException err;
     if (!Open(path, flags, &err)) throw err;
@@ -42,9 +50,10 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
     // block the open for ever: open without waiting, then read and write as
     // usual. Writing into such a pipe then fails at once (ENXIO).
     oflags |= O_NONBLOCK | O_NOCTTY;
+    const bool priv = (flags & modeCreate) && IsPrivatePath(m_strPath);
     int fd;
     do {
-        fd = ::open(m_strPath.c_str(), oflags, 0666);
+        fd = ::open(m_strPath.c_str(), oflags, priv ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     auto fail = [&](int cause, int e) {
         if (error) {
@@ -70,6 +79,8 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
             ::close(fd);
             return fail(CFileException::invalidFile, EINVAL);
         }
+        // a file an earlier version left open to others is closed as it is touched
+        if (priv && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077)) ::fchmod(fd, 0600);
     }
     int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -213,7 +224,7 @@ int CreateTempBeside(const CString& targetPath, CString& tempPath) {
     tmpl.ReleaseBuffer();
     if (fd < 0) return -1;
     struct stat st;
-    if (paths::IsInUserFolder(dir)) {
+    if (IsPrivatePath(targetPath)) {
         // settings, backups and logs of one user: nobody else reads them
         fchmod(fd, 0600);
     } else if (::stat(targetPath.c_str(), &st) == 0) {

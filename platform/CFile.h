@@ -85,6 +85,15 @@ private:
     size_t m_pos = 0;
 };
 
+// True when the file at path lies in the per-user folder, where everything the
+// program creates is the user's alone: files 0600, folders 0700. Every way of
+// creating a file asks this (CFile::Open with modeCreate, CSafeFile, the
+// batch error log through NewFileMode).
+bool IsPrivatePath(const CString& path);
+// Permissions to create a new file at path with: 0600 in the per-user folder,
+// else 0666 (less the umask).
+int NewFileMode(const CString& path);
+
 // Creates a new empty file in the folder of targetPath (".pelmora-XXXXXX"),
 // with the permissions of the file it will replace, else the usual 0666 less
 // the umask, so the renamed result looks like a file the user saved; in the

@@ -114,7 +114,11 @@ void Utf8ToAnsi(std::string_view s, CString& out) {
     out.ReleaseBuffer(int(Utf8ToAnsi(s, out.GetBufferSetLength(int(s.size())))));
 }
 
-size_t Utf8ToAnsi(std::string_view s, char* o) {
+namespace {
+
+// The conversion, with or without counting what Windows-1252 cannot hold.
+template <bool Count>
+inline size_t ConvertUtf8(std::string_view s, char* o, size_t* pReplaced, size_t* pFirst) {
     // one byte out for every character in: never more than came in
     size_t n = 0;
     for (size_t i = 0; i < s.size();) {
@@ -141,11 +145,26 @@ size_t Utf8ToAnsi(std::string_view s, char* o) {
             o[n++] = '?';
             ++i;
         } else {
-            o[n++] = cp >= 0xA0 && cp <= 0xFF ? char(cp) : CodePointToAnsi(cp);
+            const char a = cp >= 0xA0 && cp <= 0xFF ? char(cp) : CodePointToAnsi(cp);
+            if constexpr (Count) {
+                if (a == '?') {
+                    ++*pReplaced;
+                    if (*pFirst == std::string_view::npos) *pFirst = n;
+                }
+            }
+            o[n++] = a;
             i += len;
         }
     }
     return n;
+}
+
+}  // namespace
+
+size_t Utf8ToAnsi(std::string_view s, char* o) { return ConvertUtf8<false>(s, o, nullptr, nullptr); }
+
+size_t Utf8ToAnsi(std::string_view s, char* o, size_t* pReplaced, size_t* pFirst) {
+    return ConvertUtf8<true>(s, o, pReplaced, pFirst);
 }
 
 std::string AnsiToUtf8(std::string_view s) {

@@ -20,6 +20,10 @@ void Utf8ToAnsi(std::string_view utf8, CString& out);
 // The same into out, which has room for utf8.size() bytes (never more are
 // written); the number of bytes written.
 size_t Utf8ToAnsi(std::string_view utf8, char* out);
+// The same, adding to *pReplaced the characters that Windows-1252 cannot hold
+// (each became '?'; broken sequences are not counted) and, while *pFirst is
+// npos, setting it to the position in out of the first of them.
+size_t Utf8ToAnsi(std::string_view utf8, char* out, size_t* pReplaced, size_t* pFirst);
 std::string AnsiToUtf8(std::string_view ansi);
 bool IsValidUtf8(std::string_view s);
 

@@ -236,4 +236,34 @@ StartResult StartWatched(const CString& program, const std::vector<CString>& arg
     return result;
 }
 
+void StartReported(const CString& program, const std::vector<CString>& args,
+                   std::function<void(const StartResult&)> onEnd) {
+    StartResult result;
+    CString path = Resolve(program, result.error);
+    pid_t pid = -1;
+    if (!path.IsEmpty()) {
+        SpawnSetup setup;
+        int rc = setup.Prepare(true, -1) ? setup.Spawn(&pid, path, args) : ENOMEM;
+        if (rc != 0) result.error = rc;
+        else result.started = true;
+    }
+    if (!result.started) {
+        if (onEnd) onEnd(result);
+        return;
+    }
+    auto watch = [pid, result, onEnd = std::move(onEnd)]() mutable {
+        int status = 0;
+        WaitFor(pid, -1, status);
+        result.ended = true;
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        if (onEnd) onEnd(result);
+    };
+    try {
+        std::thread(std::move(watch)).detach();
+    } catch (const std::system_error&) {
+        // no thread to spare: the program runs unwatched (and stays a zombie once it ends)
+    }
+}
+
 }  // namespace proc

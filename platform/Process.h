@@ -3,6 +3,7 @@
 // Programs are always started with an argument vector, never through a shell,
 // so no character of a file name or argument is ever interpreted.
 
+#include <functional>
 #include <vector>
 
 #include "platform/CString.h"
@@ -53,6 +54,13 @@ struct StartResult {
 // that ends quickly (a helper that hands a file to a viewer) ended; one still
 // running then is left to run and reaped in the background.
 StartResult StartWatched(const CString& program, const std::vector<CString>& args, int waitMs);
+
+// Starts program in a new session and returns at once; a helper thread waits
+// for it and hands onEnd how it ended (ended is true then), however long it
+// runs. When it cannot be started, onEnd is called at once, on the caller's
+// thread. onEnd must not touch the user interface itself.
+void StartReported(const CString& program, const std::vector<CString>& args,
+                   std::function<void(const StartResult&)> onEnd);
 
 // The full path of an executable file called name in one of PATH's folders, or
 // "" when there is none. A name holding '/' is returned as it is when it names

@@ -49,6 +49,11 @@ constexpr UINT MB_DEFBUTTON1 = 0x00000000;
 constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 constexpr UINT MB_DEFMASK = 0x00000F00;
+// The program's own mark for a question whose "Ja" deletes, discards or
+// overwrites the user's data: a box a user sees makes "Nein" its default
+// button, so that a stray Return keeps the data (UserFacingStyle). Unattended
+// runs answer such a question as they answer any other.
+constexpr UINT MB_RISKS_DATA = 0x10000000;
 // modality and placement (accepted, no effect beyond a modal dialog)
 constexpr UINT MB_APPLMODAL = 0x00000000;
 constexpr UINT MB_SYSTEMMODAL = 0x00001000;

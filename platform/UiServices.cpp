@@ -33,7 +33,16 @@ std::vector<int> ButtonsOf(UINT style) {
     }
 }
 
+UINT UserFacingStyle(UINT style) {
+    if (!(style & MB_RISKS_DATA)) return style;
+    style &= ~MB_RISKS_DATA;
+    UINT type = style & MB_TYPEMASK;
+    if (type == MB_YESNO || type == MB_YESNOCANCEL) style = (style & ~MB_DEFMASK) | MB_DEFBUTTON2;
+    return style;
+}
+
 int DefaultAnswer(UINT style) {
+    style &= ~MB_RISKS_DATA;
     std::vector<int> buttons = ButtonsOf(style);
     size_t index = 0;
     switch (style & MB_DEFMASK) {
@@ -85,6 +94,10 @@ void UiServices::ShowError(int code, const CString& text) {
 }
 
 CString UiServices::AppTitle() const { return PELMORA_PRODUCT_NAME; }
+
+void UiServices::Post(std::function<void()> task) {
+    if (task) task();
+}
 
 UiServices& Ui() {
     std::unique_ptr<UiServices>& ui = Installed();
@@ -143,7 +156,8 @@ std::vector<ScriptedUi::Call> ScriptedUi::CallsOf(Kind kind) const {
 }
 
 int ScriptedUi::MessageBox(const CString& text, const CString& caption, UINT style) {
-    int answer = DefaultAnswer(style);
+    // the default a user's Return would give
+    int answer = DefaultAnswer(UserFacingStyle(style));
     if (!m_answers.empty()) {
         answer = m_answers.front();
         m_answers.pop_front();
@@ -190,4 +204,24 @@ void ScriptedUi::ShowError(int code, const CString& text) {
     Call c{Kind::Error, text, CString()};
     c.code = code;
     m_calls.push_back(std::move(c));
+}
+
+void ScriptedUi::Post(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posts.push_back(std::move(task));
+}
+
+size_t ScriptedUi::PendingPosts() const {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    return m_posts.size();
+}
+
+void ScriptedUi::RunPosts() {
+    std::vector<std::function<void()>> posts;
+    {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        posts.swap(m_posts);
+    }
+    for (auto& task : posts)
+        if (task) task();
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,10 @@
 // button (the first one, the second with MB_DEFBUTTON2, the third with
 // MB_DEFBUTTON3 when the box has three).
 int DefaultAnswer(UINT style);
+
+// The style a box shown to a user gets: a question marked MB_RISKS_DATA has
+// "Nein" as its default button.
+UINT UserFacingStyle(UINT style);
 
 // The buttons a style shows, in order (IDOK; IDOK IDCANCEL; IDYES IDNO IDCANCEL ...).
 std::vector<int> ButtonsOf(UINT style);
@@ -73,6 +78,11 @@ public:
 
     // The caption of AfxMessageBox.
     virtual CString AppTitle() const;
+
+    // Runs task later on the thread that shows the windows; may be called from
+    // any thread (a helper thread that watched a program end). Without windows
+    // the task runs at once, on the calling thread.
+    virtual void Post(std::function<void()> task);
 };
 
 // The installed services. Before anything is installed, a BatchUi that writes
@@ -146,6 +156,10 @@ public:
     std::vector<Call> CallsOf(Kind kind) const;
     size_t PendingPaths() const { return m_paths.size(); }
     void Clear() { m_calls.clear(); m_answers.clear(); m_paths.clear(); }
+    // Posted tasks wait until the test runs them (from any thread they came).
+    void Post(std::function<void()> task) override;
+    size_t PendingPosts() const;
+    void RunPosts();
 
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
@@ -157,4 +171,6 @@ private:
     std::vector<Call> m_calls;
     std::deque<int> m_answers;
     std::deque<CString> m_paths;
+    mutable std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posts;
 };

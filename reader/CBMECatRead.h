@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/CMyFile.h"
 #include "model/catalogue.h"
@@ -243,7 +244,12 @@ private:
     // A text read for a field of a node of pCatalog: stored in the list's text
     // arena; a repeated element adds a line unless bLastWins.
     void StoreNodeText(CString& field, std::string_view text, CSetCtrl* pCatalog, bool bLastWins);
-    void ConvertEncoding(std::string_view in, std::string& out) const;
+    // Appends the text in the file's encoding to out as Windows-1252.
+    void ConvertEncoding(std::string_view in, std::string& out);
+    // Characters that Windows-1252 cannot hold became '?': `count` of them in
+    // the element text `text` (empty for an attribute), the first at `first`;
+    // its line is the current one less the line breaks behind it.
+    void NoteReplaced(size_t count, std::string_view text, size_t first);
 
     // The progress and cancel step, run for every piece: the clock is asked
     // only every 64th time, the window served at most every 50 ms (and at
@@ -254,6 +260,9 @@ private:
     void ServeProgress();
     bool DetectEncoding(std::string_view piece);
 
+    // Groups whose parent was not in the list when their PARENT_ID was read:
+    // hung under it at the end of their group system, or at the end of the read.
+    std::vector<CSet*> m_pendingGroups;
     bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()
     std::deque<CString> m_names;  // NameSlot buffers by depth (a deque keeps them in place)
     size_t m_nDepth = 0;
@@ -268,6 +277,9 @@ private:
     unsigned m_nProgressTick = 0;
     std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bCancelShown = false;
+    size_t m_nReplaced = 0;       // characters of this read that became '?'
+    int m_nFirstReplacedLine = 0;
+    int m_nBreaksAfterText = 0;   // of the text being decoded: line breaks its trimmed end held
 
     struct PendingCheck;
     std::unique_ptr<PendingCheck> m_pCheck;  // started by StartXmlCheck, taken by CheckXmlSyntax

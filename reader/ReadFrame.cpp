@@ -153,6 +153,9 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     m_bCancelShown = false;
     m_nEncoding = 0;
     m_bDeclaredOther = false;
+    m_pendingGroups.clear();
+    m_nReplaced = 0;
+    m_nFirstReplacedLine = 0;
     bool bSeenDeclaration = false;
     bool bBmecatRead = false;
     int nPieces = 0;
@@ -190,6 +193,17 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
         }
     }
     SetCheckpoint(5504);
+    // groups whose parent stood in a later group system
+    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    m_pendingGroups.clear();
+    if (m_nReplaced) {
+        // the program's texts are Windows-1252: what it cannot hold is lost,
+        // but not without a word
+        m_strMessage.Format("\r\n%zu Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch "
+                            "\"?\" ersetzt (erstes in Zeile %d)",
+                            m_nReplaced, m_nFirstReplacedLine);
+        AppendMessage(pMessages);
+    }
     return 1;
 }
 
@@ -277,8 +291,11 @@ BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name,
     // the value is in the file's encoding like every element text; the
     // lower-casing below works on Windows-1252, so convert before it
     std::string converted;
+    m_nBreaksAfterText = 0;
     ConvertEncoding(v, converted);
-    value = DecodeAttributeValue(converted);
+    size_t replaced = 0;
+    value = DecodeAttributeValue(converted, &replaced);
+    NoteReplaced(replaced, {}, 0);
     value.MakeLower();
     return TRUE;
 }
@@ -420,7 +437,7 @@ std::string_view CBMECatRead::FindChildText(std::string_view raw, std::string_vi
 
 // ---- decoding ------------------------------------------------------------------
 
-void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
+void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) {
     bool high = false;
     for (char c : in)
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -432,14 +449,36 @@ void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) const {
         out.append(in.data(), in.size());
         return;
     }
-    CString a = cp::Utf8ToAnsi(in);
-    out.append(a.c_str(), size_t(a.GetLength()));
+    const size_t at = out.size();
+    out.resize(at + in.size());
+    size_t replaced = 0, first = std::string_view::npos;
+    out.resize(at + cp::Utf8ToAnsi(in, out.data() + at, &replaced, &first));
+    if (replaced) NoteReplaced(replaced, std::string_view(out).substr(at), first);
+}
+
+void CBMECatRead::NoteReplaced(size_t count, std::string_view text, size_t first) {
+    if (!count) return;
+    if (!m_nReplaced) {
+        // the text ends at the current line; each line break behind the first
+        // replaced character puts that one line earlier
+        int line = m_file.m_nLines;
+        if (first < text.size())
+            line -= int(std::count(text.begin() + std::ptrdiff_t(first), text.end(), '\n')) + m_nBreaksAfterText;
+        m_nFirstReplacedLine = line;
+    }
+    m_nReplaced += count;
 }
 
 CString CBMECatRead::DecodeText(std::string_view raw) { return CString(DecodeTextView(raw)); }
 
 std::string_view CBMECatRead::DecodeTextView(std::string_view raw) {
-    raw = TrimPrettyPrint(raw);
+    {
+        // line breaks that only lay the end tag out still count for the lines
+        const std::string_view whole = raw;
+        raw = TrimPrettyPrint(raw);
+        m_nBreaksAfterText = int(std::count(whole.begin() + std::ptrdiff_t(raw.data() - whole.data() + raw.size()),
+                                            whole.end(), '\n'));
+    }
     // most texts are plain ASCII without references or markup
     static const struct Special {
         bool table[256] = {};
@@ -472,7 +511,10 @@ std::string_view CBMECatRead::DecodeTextView(std::string_view raw) {
         m_decoded.append(s.data() + i, next - i);
         i = next;
         if (s[i] == '&') {
-            i += DecodeReference(s.substr(i), m_decoded);
+            size_t replaced = 0;
+            const size_t at = i;
+            i += DecodeReference(s.substr(i), m_decoded, &replaced);
+            NoteReplaced(replaced, s, at);
             continue;
         }
         std::string_view rest = s.substr(i);

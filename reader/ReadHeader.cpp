@@ -199,7 +199,7 @@ int CBMECatRead::ParseNewCatalog(CSetCtrl* pCatalog, CString* pMessages, const C
 
 int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
+    const int result = ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "CLASSIFICATION_GROUP" || name == "CATALOG_STRUCTURE") {
             ParseClassificationGroup(pCatalog, pMessages, name);
             m_bHandled = 1;
@@ -207,6 +207,10 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
             m_bHandled = 1;  // ignored: the text piece that follows gives no name
         }
     });
+    // BMEcat sets no order for the groups: a group read before its parent goes
+    // under it now, before the maps hang articles into the groups
+    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    return result;
 }
 
 int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
@@ -232,8 +236,11 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
             CString parent = node->GetParentId();
             m_bHandled = ReadTextField(parent, m_strPiece, name, pCatalog, pMessages, FALSE);
             node->SetParentId(parent);
-            // a group named as its own parent stays where it is
-            if (parent != g.m_strGroupId) pCatalog->MoveNodeToGroup(node, parent);
+            // a group named as its own parent stays where it is; one whose
+            // parent has not been read yet is hung once the structure is read
+            if (parent != g.m_strGroupId && !pCatalog->MoveNodeToGroup(node, parent) &&
+                (m_pendingGroups.empty() || m_pendingGroups.back() != node))
+                m_pendingGroups.push_back(node);
         } else if (name == "MIME_INFO") {
             SkipElement(m_strPiece, name);
             m_bHandled = 1;

@@ -239,8 +239,9 @@ inline bool FindAttributeValue(std::string_view attrs, std::string_view name, bo
 
 // Decodes one reference at s[0] == '&' into out; returns the bytes taken. The
 // five predefined entities and numeric references are decoded exactly once;
-// anything else stays as it stands.
-inline size_t DecodeReference(std::string_view s, std::string& out) {
+// anything else stays as it stands. A character reference that Windows-1252
+// cannot hold gives '?' and counts in *pReplaced when that is given.
+inline size_t DecodeReference(std::string_view s, std::string& out, size_t* pReplaced = nullptr) {
     struct Entity {
         std::string_view text;
         char ch;
@@ -271,7 +272,9 @@ inline size_t DecodeReference(std::string_view s, std::string& out) {
         }
         if (digits > 0 && i < s.size() && s[i] == ';' && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
             // the back-quote is written as an apostrophe, as the program always did
-            out += cp == 0x60 ? '\'' : cp::CodePointToAnsi(cp);
+            const char a = cp == 0x60 ? '\'' : cp::CodePointToAnsi(cp);
+            if (a == '?' && cp != '?' && pReplaced) ++*pReplaced;
+            out += a;
             return i + 1;
         }
     }
@@ -280,12 +283,12 @@ inline size_t DecodeReference(std::string_view s, std::string& out) {
 }
 
 // An attribute value with its references decoded.
-inline CString DecodeAttributeValue(std::string_view v) {
+inline CString DecodeAttributeValue(std::string_view v, size_t* pReplaced = nullptr) {
     if (v.find('&') == std::string_view::npos) return CString(v);
     std::string out;
     for (size_t i = 0; i < v.size();) {
         if (v[i] == '&') {
-            i += DecodeReference(v.substr(i), out);
+            i += DecodeReference(v.substr(i), out, pReplaced);
         } else {
             out += v[i++];
         }

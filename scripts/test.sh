@@ -49,6 +49,14 @@ else
 fi
 cd ..
 
+# The program also builds with CMake's default generator (Unix Makefiles),
+# which unlike Ninja makes no output folder by itself: the plain
+# `cmake -S . -B DIR && cmake --build DIR` of the README.
+if [ ! -f build-make/CMakeCache.txt ]; then
+  cmake -S . -B build-make -G "Unix Makefiles" -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF >/dev/null
+fi
+cmake --build build-make -j "$(nproc)" --target pelmora >/dev/null
+
 # Fuzz targets: built with clang into their own folder, each run briefly.
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 if ls fuzz/*.cpp >/dev/null 2>&1 && [ "$FUZZ_SECONDS" != 0 ]; then

@@ -101,6 +101,7 @@ CDragDropTreeCtrl::CDragDropTreeCtrl(wxWindow* parent, wxWindowID id, const wxPo
     Bind(wxEVT_LEFT_DOWN, &CDragDropTreeCtrl::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CDragDropTreeCtrl::OnLeftUp, this);
     Bind(wxEVT_KEY_DOWN, &CDragDropTreeCtrl::OnKeyDown, this);
+    Bind(wxEVT_CHAR, &CDragDropTreeCtrl::OnChar, this);
     Bind(wxEVT_TREE_BEGIN_DRAG, &CDragDropTreeCtrl::OnBeginDrag, this);
     Bind(wxEVT_TIMER, &CDragDropTreeCtrl::OnHoverTimer, this, int(HoverExpand::kTimerId));
 }
@@ -177,7 +178,34 @@ void CDragDropTreeCtrl::OnLeftUp(wxMouseEvent& event) {
 }
 
 void CDragDropTreeCtrl::OnKeyDown(wxKeyEvent& event) {
-    if (m_selection.OnKeyDown(*m_adapter, VirtualKeyOf(event.GetKeyCode()), event.ShiftDown())) event.Skip();
+    if (!m_selection.OnKeyDown(*m_adapter, VirtualKeyOf(event.GetKeyCode()), event.ShiftDown())) return;
+    // Tab goes on to the pane beside the tree (the control would keep it)
+    if (event.GetKeyCode() == WXK_TAB && !event.ControlDown() && !event.AltDown() && m_fnTabOut) {
+        m_fnTabOut();
+        return;
+    }
+    event.Skip();
+}
+
+// "+", "-" and "*" open and close the item shown, and only that one. The
+// control's own handling acts on an item it keeps for itself, which can be an
+// item the user no longer sees as current, or the hidden root (an assertion).
+void CDragDropTreeCtrl::OnChar(wxKeyEvent& event) {
+    enum { kNone, kOpen, kClose, kOpenAll } action = kNone;
+    switch (event.GetKeyCode()) {
+    case '+': case WXK_ADD: case WXK_NUMPAD_ADD: action = kOpen; break;
+    case '-': case WXK_SUBTRACT: case WXK_NUMPAD_SUBTRACT: action = kClose; break;
+    case '*': case WXK_MULTIPLY: case WXK_NUMPAD_MULTIPLY: action = kOpenAll; break;
+    default: event.Skip(); return;
+    }
+    const HTREEITEM caret = m_adapter->GetCaretItem();
+    if (!caret) return;
+    const wxTreeItemId item = WxTreeCtrlAdapter::ToId(caret);
+    if (!ItemHasChildren(item)) return;
+    if (action == kOpenAll && IsExpanded(item)) action = kClose;
+    if (action == kOpen) Expand(item);
+    else if (action == kClose) Collapse(item);
+    else ExpandAllChildren(item);
 }
 
 void CDragDropTreeCtrl::OnBeginDrag(wxTreeEvent& event) {

@@ -12,6 +12,7 @@
 // document's own trees are refused; article records dragged from another
 // running instance of the program are inserted at the item they are dropped on.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,7 @@ public:
     ~CDragDropTreeCtrl() override;
 
     WxTreeCtrlAdapter* GetAdapter() const { return m_adapter.get(); }
+    TreeSelection& GetSelectionRules() { return m_selection; }
     CTreeDropTarget* GetTreeDropTarget() const { return m_pDropTarget; }
     // The document whose catalogue this tree shows: drops go into it, and its
     // setting max_dragdrop limits what a drag carries.
@@ -75,6 +77,9 @@ public:
     HTREEITEM GetFirstSelectedItem() const { return m_selection.GetFirstSelectedItem(); }
     HTREEITEM GetNextSelectedItem(HTREEITEM h) const { return m_selection.GetNextSelectedItem(h); }
     HTREEITEM GetLastSelectedItem(int* pnCount) const { return m_selection.GetLastSelectedItem(pnCount); }
+
+    // Tab (and Shift+Tab) in the tree: the focus goes on to the pane beside it.
+    std::function<void()> m_fnTabOut;
 
     // The hover timer of a drag over this tree (the drop target drives it).
     HoverExpand m_hover;
@@ -91,6 +96,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
     void OnBeginDrag(wxTreeEvent& event);
     void OnHoverTimer(wxTimerEvent& event);
     // The item whose row (indent, icons, label, check box or the space right

@@ -49,6 +49,11 @@ void CViewBaum::CreateTree() {
     m_pTree = new CDragDropTreeCtrl(this, IDC_TREE, wxPoint(0, 0), wxSize(150, 300),
                                     wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
     m_pTree->SetDocument(GetDoc());
+    m_pTree->m_fnTabOut = [this] {
+        ViewContext* frame = GetFrame();
+        if (CMyFormView* view = frame ? frame->GetRightView(frame->GetCurrentViewId()) : nullptr)
+            if (view->IsShown()) view->SetFocus();  // its first control: the grid, the group's first field
+    };
     int size = CTool::GetDpiScale() > 1.0 ? 24 : 16;
     m_pImages = appicons::CreateTreeImages(size);
     m_pStateImages = appicons::CreateCheckStateImages(this, size);
@@ -112,9 +117,9 @@ void CViewBaum::OnInitialUpdate() {
 
 void CViewBaum::SelectNodeItem(HTREEITEM item) {
     if (!m_pTree || !item) return;
-    wxTreeItemId id = WxTreeCtrlAdapter::ToId(item);
-    m_pTree->SelectItem(id);
-    m_pTree->EnsureVisible(id);
+    // the item shown is the one marked, as after a click on it
+    m_pTree->GetSelectionRules().MoveCaretTo(*m_pTree->GetAdapter(), item);
+    m_pTree->EnsureVisible(WxTreeCtrlAdapter::ToId(item));
 }
 
 void CViewBaum::OnTreeCheckClick(const wxTreeItemId& item) {

@@ -32,7 +32,8 @@ public:
 
     CDragDropTreeCtrl* GetTreeCtrl() const { return m_pTree; }
     WxTreeCtrlAdapter* GetAdapter() const { return m_pTree ? m_pTree->GetAdapter() : nullptr; }
-    // Selects a node's item (the selection change shows its detail view).
+    // Selects a node's item (the selection change shows its detail view); it
+    // becomes the only item marked, as after a click on it.
     void SelectNodeItem(HTREEITEM item);
     // The search dialog of every view, made with the tree (null before).
     CDlgSuche* GetSearchDialog() const { return m_searchDialog.get(); }

@@ -17,6 +17,8 @@ public:
     virtual int GetCurrentViewId() const = 0;
     // Shows the view with the id in the right pane.
     virtual void SwitchRightView(int viewId) = 0;
+    // The right pane's view with the id (null when it is not made).
+    virtual CMyFormView* GetRightView(int viewId) const = 0;
 
     // -- tree view -------------------------------------------------------------------------------
     virtual CViewBaum* GetTreeView() const = 0;

@@ -4,6 +4,12 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/generic/gridctrl.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "base/CTool.h"
 #include "platform/wx/WxText.h"
@@ -89,7 +95,7 @@ public:
 private:
     WxGridAdapter* m_pAdapter;
     wxGridCellRenderer* Renderer(int which);
-    wxGridCellRenderer* m_renderers[3] = {};
+    wxGridCellRenderer* m_renderers[4] = {};
     wxGridCellEditor* m_pMultiLineEditor = nullptr;
 
 public:
@@ -158,6 +164,28 @@ public:
         wxGridCellAutoWrapStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
     }
     wxGridCellRenderer* Clone() const override { return new ValueRenderer; }
+};
+
+// Texts that keep to one line (the element names beside the values): what
+// the column's width does not take is cut, and the row is never made higher
+// for them.
+class LineRenderer : public wxGridCellStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        int hAlign, vAlign;
+        attr.GetAlignment(&hAlign, &vAlign);
+        wxDCClipper clip(dc, rect);
+        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col).BeforeFirst('\n'), rect.Deflate(2, 0), hAlign,
+                               wxALIGN_CENTRE);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
+        dc.SetFont(attr.GetFont());
+        return dc.GetTextExtent(grid.GetCellValue(row, col).BeforeFirst('\n')) + wxSize(4, 0);
+    }
+    wxGridCellRenderer* Clone() const override { return new LineRenderer; }
 };
 
 class TreeRenderer : public wxGridCellStringRenderer {
@@ -231,7 +259,8 @@ wxGridCellRenderer* WxGridTable::Renderer(int which) {
     if (!m_renderers[which]) {
         if (which == 0) m_renderers[0] = new TreeRenderer;
         else if (which == 1) m_renderers[1] = new PictureRenderer;
-        else m_renderers[2] = new ValueRenderer;
+        else if (which == 2) m_renderers[2] = new ValueRenderer;
+        else m_renderers[3] = new LineRenderer;
     }
     m_renderers[which]->IncRef();
     return m_renderers[which];
@@ -245,13 +274,18 @@ wxGridCellAttr* WxGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKin
     int mc = ModelCol(col);
     if (tree && tree->GetGrid() && mc == tree->GetColumn()) attr->SetRenderer(Renderer(0));
     else if (cell->IsPicture()) attr->SetRenderer(Renderer(1));
-    else attr->SetRenderer(Renderer(2));
+    else if (cell->m_nFormat & DT_WORDBREAK) attr->SetRenderer(Renderer(2));
+    else attr->SetRenderer(Renderer(3));
+    // a cut text does not run on over its empty neighbours
+    if (!(cell->m_nFormat & DT_WORDBREAK)) attr->SetOverflow(false);
     if (cell->m_crFgClr != CLR_DEFAULT) attr->SetTextColour(ToColour(cell->m_crFgClr));
     int h = (cell->m_nFormat & DT_CENTER) ? wxALIGN_CENTRE : (cell->m_nFormat & DT_RIGHT) ? wxALIGN_RIGHT : wxALIGN_LEFT;
     attr->SetAlignment(h, wxALIGN_TOP);
-    if (cell->m_strText.Find('\n') >= 0) {
-        // one editor for all multi-line cells: the grid asks for the editor
-        // again when the edit ends and must get the one that holds the text
+    if (!cell->IsPicture()) {
+        // Every text may get a line break (Shift+Return or Alt+Return in the
+        // editor), so every text is edited in a multi-line editor. One editor
+        // for all cells: the grid asks for the editor again when the edit ends
+        // and must get the one that holds the text.
         if (!m_pMultiLineEditor) m_pMultiLineEditor = new wxGridCellAutoWrapStringEditor;
         m_pMultiLineEditor->IncRef();
         attr->SetEditor(m_pMultiLineEditor);
@@ -277,6 +311,9 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
     m_pGrid->SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
     m_pGrid->EnableEditing(true);
     m_pGrid->DisableDragRowSize();
+    m_pGrid->Bind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+    m_pGrid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
+    m_pGrid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
     m_pGrid->Bind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
@@ -289,6 +326,9 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
 WxGridAdapter::~WxGridAdapter() {
     m_model.SetDisplay(nullptr);
     if (m_pGrid) {
+        m_pGrid->Unbind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+        m_pGrid->GetGridWindow()->Unbind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
+        m_pGrid->Unbind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
         m_pGrid->Unbind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
         m_pGrid->Unbind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
@@ -347,6 +387,103 @@ void WxGridAdapter::CommitEdit() {
     m_pGrid->DisableCellEditControl();
 }
 
+bool WxGridAdapter::BreakLineInEditor() {
+    if (!m_pGrid || !m_pGrid->IsCellEditControlShown()) return false;
+    const int row = m_pGrid->GetGridCursorRow(), col = m_pGrid->GetGridCursorCol();
+    wxGridCellEditorPtr editor(m_pGrid->GetCellEditor(row, col));
+    auto* text = editor ? dynamic_cast<wxTextCtrl*>(editor->GetControl()) : nullptr;
+    if (!text || !text->IsMultiLine()) return true;  // nothing to break, but the edit stays where it is
+    text->WriteText("\n");
+    // the row as high as the lines typed so far, the editor over it
+    wxClientDC dc(m_pGrid->GetGridWindow());
+    dc.SetFont(m_pGrid->GetCellFont(row, col));
+    const int line = dc.GetCharHeight();
+    const int lines = std::min(kMaxFittedLines, text->GetNumberOfLines());
+    const int wanted = std::max(m_pGrid->GetDefaultRowSize(), lines * line + line / 2 + 4);
+    if (m_pGrid->GetRowSize(row) < wanted) {
+        m_pGrid->SetRowSize(row, wanted);
+        wxRect rect = m_pGrid->CellToRect(row, col);
+        rect.SetPosition(m_pGrid->CalcScrolledPosition(rect.GetPosition()));
+        editor->SetSize(rect);
+        m_pGrid->MakeCellVisible(row, col);
+    }
+    return true;
+}
+
+int WxGridAdapter::ValueColumn() const {
+    // the first column beside the tree column of names
+    const int tree = m_pTree ? m_pTree->GetColumn() - m_model.GetFixedColumnCount() : -1;
+    if (m_pGrid->GetNumberCols() == 0) return -1;
+    return tree == 0 && m_pGrid->GetNumberCols() > 1 ? 1 : 0;
+}
+
+void WxGridAdapter::ShowCursorCell() {
+    if (!m_pGrid || m_bSyncing) return;
+    const int rows = m_pGrid->GetNumberRows(), cols = m_pGrid->GetNumberCols();
+    if (rows == 0 || cols == 0) return;
+    int r = m_pGrid->GetGridCursorRow(), c = m_pGrid->GetGridCursorCol();
+    if (r >= 0 && r < rows && c >= 0 && c < cols && m_pGrid->GetRowSize(r) > 0) {
+        if (!m_pGrid->IsVisible(r, c, false)) m_pGrid->MakeCellVisible(r, c);
+        return;
+    }
+    // the first row shown at the top, in the first column beside the tree (the values)
+    int x0 = 0, y0 = 0;
+    m_pGrid->CalcUnscrolledPosition(0, 0, &x0, &y0);
+    r = std::max(0, m_pGrid->YToRow(y0, true));
+    while (r < rows && m_pGrid->GetRowSize(r) == 0) ++r;
+    if (r >= rows) return;
+    m_pGrid->SetGridCursor(r, std::max(0, ValueColumn()));
+}
+
+void WxGridAdapter::OnGridFocus(wxFocusEvent& event) {
+    event.Skip();
+    // after the grid's own handling of the focus
+    std::weak_ptr<bool> alive = m_alive;
+    m_pGrid->CallAfter([this, alive] {
+        if (!alive.expired() && m_pGrid->GetGridWindow()->HasFocus()) ShowCursorCell();
+    });
+}
+
+void WxGridAdapter::OnEditorHidden(wxGridEvent& event) {
+    event.Skip();
+    QueueFocusBack();
+}
+
+void WxGridAdapter::QueueFocusBack() {
+    // The grid hands the focus back to its cells when the editor closes, but
+    // GTK can lose it on the way while the editor's window goes (and the
+    // view's refill runs the event loop): wx still names the cells, the keys
+    // go nowhere, the cursor does not show, and an arrow key moves GTK's
+    // focus to the tree. Unless the user took the focus elsewhere, the cells
+    // get it for real.
+    std::weak_ptr<bool> alive = m_alive;
+    m_pGrid->CallAfter([this, alive] {
+        if (alive.expired()) return;
+        wxWindow* cells = m_pGrid->GetGridWindow();
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus && focus != m_pGrid && focus != cells) return;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(m_pGrid));
+        if (!top || !top->IsActive() || !m_pGrid->IsShownOnScreen() || m_pGrid->IsCellEditControlShown()) return;
+#ifdef __WXGTK__
+        GtkWidget* widget = cells->m_wxwindow ? cells->m_wxwindow : cells->m_widget;
+        if (widget && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+#else
+        cells->SetFocus();
+#endif
+    });
+}
+
+void WxGridAdapter::OnKeyDown(wxKeyEvent& event) {
+    // Return ends the edit as always; with Shift or Alt it breaks the line
+    // (the editor hands its keys to the grid first: taken here, they go no
+    // further). Ctrl+Return the editor itself takes as a line break.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (event.ShiftDown() || event.AltDown()) &&
+        !event.ControlDown() && BreakLineInEditor())
+        return;
+    event.Skip();
+}
+
 void WxGridAdapter::GridChanged() {
     if (!m_pGrid || m_bSyncing) return;
     if (m_nInEvent > 0) {
@@ -369,6 +506,7 @@ void WxGridAdapter::GridChanged() {
     const int fixedRows = m_model.GetFixedRowCount();
     const int want = std::max(0, m_model.GetRowCount() - fixedRows);
     const int have = m_pGrid->GetNumberRows();
+    const bool hadCursor = m_pGrid->GetGridCursorRow() >= 0;
     if (want > have) {
         wxGridTableMessage msg(m_pTable, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, want - have);
         m_pGrid->ProcessTableMessage(msg);
@@ -393,6 +531,13 @@ void WxGridAdapter::GridChanged() {
         if (m_pGrid->GetRowSize(r) == h) continue;
         if (h == 0) m_pGrid->HideRow(r);
         else m_pGrid->SetRowSize(r, h);
+    }
+    // The grid puts its first cursor on the first cell, in the tree column
+    // of names that take no typing: it goes to the value beside it.
+    if (!hadCursor && m_pGrid->GetGridCursorRow() >= 0 && m_pGrid->GetGridCursorCol() == 0 && ValueColumn() > 0) {
+        int r = 0;
+        while (r < want && m_pGrid->GetRowSize(r) == 0) ++r;
+        if (r < want) m_pGrid->SetGridCursor(r, ValueColumn());
     }
     // a focus cell the program set (the search shows its hits so) becomes the grid's cursor
     const int fr = m_model.GetFocusRow() - fixedRows;
@@ -471,6 +616,8 @@ void WxGridAdapter::OnCellChanged(wxGridEvent& event) {
     // At once, while the grid still shows the row that was edited: the focus
     // may be on its way to another article.
     if (m_pNotify) m_pNotify->OnGridEndLabelEdit(r, c);
+    // the view's refill may have run the event loop while the editor closed
+    QueueFocusBack();
 }
 
 void WxGridAdapter::OnSelectCell(wxGridEvent& event) {

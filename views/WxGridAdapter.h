@@ -67,6 +67,14 @@ public:
     // Ends an open cell editor as Enter does: the text goes into the cell and
     // the view hears of the ended edit at once, for the row it was typed in.
     void CommitEdit();
+    // The grid took the focus (Tab from the tree, a click): a cursor on no
+    // cell or on a hidden row goes to the first value in sight, one out of
+    // sight is scrolled into it, so that the user sees where keys go.
+    void ShowCursorCell();
+    // A line break at the cursor of the open cell editor (Shift+Return or
+    // Alt+Return there); the editor stays open and its row grows with the
+    // text. False when no editor is open.
+    bool BreakLineInEditor();
 
     // A row of the model's default height is as high as the text of its
     // values needs (line breaks, long texts wrapped at the column's width),
@@ -97,12 +105,19 @@ public:
     IPictureCellHandler* GetPictureHandler() const { return m_pPictures; }
 
 private:
+    void OnKeyDown(wxKeyEvent& event);
+    void OnGridFocus(wxFocusEvent& event);
+    void OnEditorHidden(wxGridEvent& event);
+    // After an edit: the cells take back a focus that GTK lost.
+    void QueueFocusBack();
     void OnEditorShown(wxGridEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnSelectCell(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
     void FitRowHeights();
+    // The wx column where the cursor goes when it has no place yet (-1: none).
+    int ValueColumn() const;
     int FittedRowHeight(wxDC& dc, int row, int normal);
 
     CGridCtrl& m_model;

@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include "platform/wx/WxText.h"
+#include "platform/wx/WxUiServices.h"
 
 namespace pelmora::wx {
 
@@ -75,6 +76,10 @@ public:
         SetFont(font);
         SetCursor(wxCursor(wxCURSOR_ARROWWAIT));
 
+        m_panel->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            if (m_owner) ++m_owner->m_paints;
+            event.Skip();
+        });
         m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             if (m_owner) m_owner->OnCancelButton();
         });
@@ -154,6 +159,7 @@ void WxProgressBackend::SetText(const CString& text) {
     if (!m_frame || text == m_text) return;
     m_text = text;
     m_frame->m_text->SetLabelText(ToWxLines(text));
+    RepaintSoon();
 }
 
 int WxProgressBackend::GaugeRange() const {
@@ -170,7 +176,19 @@ void WxProgressBackend::SetPos(int pos) {
     if (!m_frame) return;
     int value = int(std::clamp<int64_t>(int64_t(pos) - m_lower, 0, GaugeRange()));
     // callers set the position far more often than it changes
-    if (value != m_frame->m_gauge->GetValue()) m_frame->m_gauge->SetValue(value);
+    if (value != m_frame->m_gauge->GetValue()) {
+        m_frame->m_gauge->SetValue(value);
+        RepaintSoon();
+    }
+}
+
+void WxProgressBackend::RepaintSoon() {
+    ProgressFrame* frame = m_frame.get();
+    if (!frame || !frame->IsShown() || g_pumping) return;
+    long now = NowMs();
+    if (m_lastRepaintMs != 0 && now - m_lastRepaintMs < kPumpIntervalMs) return;
+    ProcessDrawingOnly();
+    m_lastRepaintMs = NowMs();
 }
 
 void WxProgressBackend::Show() {
@@ -189,6 +207,17 @@ void WxProgressBackend::Show() {
         frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame, kept);
     frame->Refresh();
+    // On the screen and drawn before the caller's work begins: the window
+    // manager maps the window in its own time, and a window not drawn by then
+    // would stay an empty frame until the first pump. (Also drawn meanwhile:
+    // whatever a closed dialog uncovered.) Inside another pump the drawing
+    // comes with that pump.
+    if (g_pumping) return;
+    for (int round = 0; round < 100 && m_paints == 0 && m_frame; ++round) {
+        ProcessDrawingOnly();
+        if (m_paints == 0) wxMilliSleep(10);
+    }
+    m_lastRepaintMs = NowMs();
 }
 
 void WxProgressBackend::Hide() {

@@ -11,6 +11,12 @@
 // at the next pump when the caller asked for that. When the program itself is
 // active, the window takes the focus as it appears (so that Escape reaches it);
 // otherwise it appears without taking the focus from the other program.
+//
+// The window is drawn before the caller's work begins: Show returns once it is
+// on the screen with its contents painted. While the work runs, a changed text
+// or bar position is painted at most every 50 ms also when the caller never
+// pumps (a work file being read): only the windows' drawing is processed
+// then, never the user's input or timers.
 
 #include <memory>
 
@@ -78,6 +84,8 @@ public:
 
     // The window, for tests (nullptr once destroyed).
     wxFrame* GetFrame() const;
+    // How often the window's contents were painted, for tests.
+    int PaintCount() const { return m_paints; }
 
     // The shortest interval between two real pumps, in milliseconds.
     static constexpr long kPumpIntervalMs = 50;
@@ -88,6 +96,10 @@ private:
     void OnEscape() { m_escapePressed = true; }
     void OnCancelButton();
     int GaugeRange() const;
+    // Lets the toolkit draw what waits to be drawn (the progress window's new
+    // text and bar, windows uncovered meanwhile), at most every 50 ms and
+    // never inside a pump.
+    void RepaintSoon();
 
     wxWeakRef<ProgressFrame> m_frame;
     std::unique_ptr<wxWindowDisabler> m_disabler;
@@ -96,6 +108,8 @@ private:
     CString m_text;
     int m_lower = 0, m_upper = 100;
     long m_lastPumpMs = 0;
+    long m_lastRepaintMs = 0;
+    int m_paints = 0;
     bool m_pumped = false;
     bool m_escapePressed = false;
     bool m_cancelOnEscape = false;

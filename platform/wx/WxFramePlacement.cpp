@@ -1,6 +1,9 @@
 #include "platform/wx/WxFramePlacement.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 namespace {
@@ -39,4 +42,38 @@ void SetOuterFrameRect(wxTopLevelWindow* window, const wxRect& rect) {
     // window's gravity is north-west); asked for directly, as wx skips the
     // move when its own idea of the position already matches
     if (GtkWidget* widget = window->GetHandle()) gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
+}
+
+wxRect ScreenAreaOf(const wxWindow* reference) {
+    int index = reference ? wxDisplay::GetFromWindow(reference) : wxNOT_FOUND;
+    return wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+}
+
+namespace {
+
+// rect moved (and cut to size) so that it lies within area
+wxRect FittedInto(wxRect rect, const wxRect& area) {
+    rect.width = std::min(rect.width, area.width);
+    rect.height = std::min(rect.height, area.height);
+    rect.x = std::clamp(rect.x, area.x, area.GetRight() + 1 - rect.width);
+    rect.y = std::clamp(rect.y, area.y, area.GetBottom() + 1 - rect.height);
+    return rect;
+}
+
+}  // namespace
+
+void KeepOnScreenOf(wxTopLevelWindow* window, const wxWindow* reference) {
+    if (!window) return;
+    wxRect outer = OuterFrameRect(window);
+    wxRect fitted = FittedInto(outer, ScreenAreaOf(reference ? reference : window));
+    if (fitted != outer) SetOuterFrameRect(window, fitted);
+}
+
+void CentreOnScreenOf(wxTopLevelWindow* window, const wxWindow* reference) {
+    if (!window) return;
+    wxRect area = ScreenAreaOf(reference ? reference : window);
+    wxRect outer = OuterFrameRect(window);
+    outer.x = area.x + (area.width - outer.width) / 2;
+    outer.y = area.y + (area.height - outer.height) / 2;
+    SetOuterFrameRect(window, FittedInto(outer, area));
 }

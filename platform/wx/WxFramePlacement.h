@@ -9,6 +9,7 @@
 #include <wx/gdicmn.h>
 
 class wxTopLevelWindow;
+class wxWindow;
 
 // The outer rectangle; without a window manager, or while the window is not
 // shown, the window's own rectangle.
@@ -20,3 +21,15 @@ wxRect InnerFrameRect(const wxTopLevelWindow* window);
 
 // Places the window so that its outer rectangle is rect.
 void SetOuterFrameRect(wxTopLevelWindow* window, const wxRect& rect);
+
+// The client area (without panels and docks) of the screen that holds
+// reference, or of the first screen without one.
+wxRect ScreenAreaOf(const wxWindow* reference);
+
+// Moves window so that its outer rectangle lies wholly on the screen that
+// holds reference (the program's main window), shrinking it to that screen's
+// size when it is larger; a window already wholly there stays where it is.
+void KeepOnScreenOf(wxTopLevelWindow* window, const wxWindow* reference);
+
+// Places window in the middle of the screen that holds reference.
+void CentreOnScreenOf(wxTopLevelWindow* window, const wxWindow* reference);

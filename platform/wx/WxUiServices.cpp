@@ -1,7 +1,11 @@
 #include "platform/wx/WxUiServices.h"
 
+#include <memory>
+
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -13,6 +17,7 @@
 #endif
 
 #include "platform/Ansi.h"
+#include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 #include "platform/wx/WxText.h"
 
@@ -50,6 +55,15 @@ void WxUiServices::ShowError(int code, const CString& text) {
         UiServices::ShowError(code, text);
 }
 
+void WxUiServices::Post(std::function<void()> task) {
+    if (!task) return;
+    // queued to the application's event loop, which is safe from any thread
+    if (wxTheApp)
+        wxTheApp->CallAfter(std::move(task));
+    else
+        task();
+}
+
 CString TakeChosenPath(const wxString& chosen, const CString& defaultExt) {
     if (chosen.empty()) return CString();
     wxString path = chosen;
@@ -66,6 +80,7 @@ wxWindow* WxUiServices::DialogParent() {
 }
 
 int WxUiServices::MessageBox(const CString& text, const CString& caption, UINT style) {
+    style = UserFacingStyle(style);
     long wxStyle = wxCENTRE;
     switch (style & MB_ICONMASK) {
         case MB_ICONERROR: wxStyle |= wxICON_ERROR; break;
@@ -178,6 +193,24 @@ void MatchFiltersWithoutCase(wxFileDialog& dlg, const wxString& wildcard) {
 
 }  // namespace
 
+void ProcessDrawingOnly() {
+    if (!wxTheApp) return;
+    // a timer the toolkit fires meanwhile waits for the caller's work to end
+    BusyGuard busy;
+#ifdef __WXGTK__
+    // what was asked of the display server is done there, and the exposures it
+    // caused have arrived here
+    gdk_display_sync(gdk_display_get_default());
+#endif
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+    } else if (wxAppTraits* traits = wxTheApp->GetTraits()) {
+        // before the main loop runs (a file opened at start-up)
+        std::unique_ptr<wxEventLoopBase> temporary(traits->CreateEventLoop());
+        if (temporary) temporary->YieldFor(wxEVT_CATEGORY_UI);
+    }
+}
+
 FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     FileDialogResult result;
     result.folder = r.folder;
@@ -205,19 +238,28 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     wxString wildcard = r.filter.IsEmpty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWxWildcard(r.filter);
     int filterIndex = -1;
     for (;;) {
-        wxFileDialog dlg(parent, title, dir, name, wildcard, style);
-        if (filterIndex > 0) dlg.SetFilterIndex(filterIndex);
-        MatchFiltersWithoutCase(dlg, wildcard);
-        int answer = dlg.ShowModal();
-        result.folder = PathFromWx(dlg.GetDirectory());
-        result.filterIndex = filterIndex = dlg.GetFilterIndex();
+        int answer = wxID_CANCEL;
+        wxString chosen, shownDir;
+        {
+            wxFileDialog dlg(parent, title, dir, name, wildcard, style);
+            if (filterIndex > 0) dlg.SetFilterIndex(filterIndex);
+            MatchFiltersWithoutCase(dlg, wildcard);
+            answer = dlg.ShowModal();
+            shownDir = dlg.GetDirectory();
+            chosen = dlg.GetPath();
+            result.filterIndex = filterIndex = dlg.GetFilterIndex();
+        }
+        // the dialog is gone from the screen, and the windows it covered are
+        // drawn again, before the caller starts what may be a long load
+        ProcessDrawingOnly();
+        result.folder = PathFromWx(shownDir);
         if (answer != wxID_OK) return result;
 
-        CString path = TakeChosenPath(dlg.GetPath(), r.save ? r.defaultExt : CString());
+        CString path = TakeChosenPath(chosen, r.save ? r.defaultExt : CString());
         if (path.IsEmpty()) return result;
         if (r.save && r.overwritePrompt && paths::FileExists(path) && !ConfirmReplace(path)) {
             // the dialog again, on the name the user chose
-            dir = dlg.GetDirectory();
+            dir = shownDir;
             name = wxFileName(PathToWx(path)).GetFullName();
             continue;
         }
@@ -231,7 +273,7 @@ bool WxUiServices::ConfirmReplace(const CString& path) {
     CString name = FromWx(wxFileName(PathToWx(path)).GetFullName());
     CString text;
     text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi, name.c_str());
-    return MessageBox(text, "Speichern unter bestätigen"_ansi, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    return MessageBox(text, "Speichern unter bestätigen"_ansi, MB_YESNO | MB_ICONWARNING | MB_RISKS_DATA) == IDYES;
 }
 
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {

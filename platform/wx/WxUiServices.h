@@ -21,6 +21,7 @@ public:
     CString ChooseFolder(const CString& title, const CString& startFolder) override;
     void ShowMessageList(const CString& heading, const CString& text) override;
     void ShowError(int code, const CString& text) override;
+    void Post(std::function<void()> task) override;
 
     using MessageListHandler = std::function<void(const CString& heading, const CString& text)>;
     using ErrorHandler = std::function<void(int code, const CString& text)>;
@@ -34,6 +35,11 @@ private:
     // Asks before an existing file is replaced; true for Yes.
     bool ConfirmReplace(const CString& path);
 };
+
+// Lets the toolkit draw what waits to be drawn (windows a closed dialog
+// uncovered, a window just shown) and nothing else: the user's input and the
+// timers stay queued (timers find the program busy).
+void ProcessDrawingOnly();
 
 // The MFC filter form "Text (*.txt)|*.txt|Alle (*.*)|*.*||" as a wx wildcard
 // (the trailing empty entries dropped, "*.*" also matching names without a dot).

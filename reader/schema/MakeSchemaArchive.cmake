@@ -58,7 +58,11 @@ replace_checked(schema "targetNamespace=\"http://www.bmecat.org/bmecat/2005fd\""
 replace_checked(schema "xmlns=\"http://www.bmecat.org/bmecat/2005fd\"" "xmlns=\"http://www.bmecat.org/bmecat/2005\"")
 file(WRITE "${STAGING}/bmecat2005/bmecat_2005_bmecat_namespace.xsd" "${schema}")
 
-# the archive replaces the old one only once it is whole
+# the archive replaces the old one only once it is whole; its folder may not
+# exist yet in a fresh build folder (Ninja makes output folders itself, Make
+# does not)
+get_filename_component(archive_dir "${ARCHIVE}" DIRECTORY)
+file(MAKE_DIRECTORY "${archive_dir}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}.part" --format=zip GAEB_DA_XML.xsd bmecat12 bmecat2005
   WORKING_DIRECTORY "${STAGING}"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <optional>
 #include <random>
@@ -128,13 +127,12 @@ TEST(CToolText, ReplaceAll) {
 }
 
 TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
-    // a long run of blanks: searching from the start after every replacement
-    // would take minutes here
-    CString blanks(' ', 400000);
+    // a run of sixteen million blanks: a fraction of a second in one sweep,
+    // while moving the rest of the text after every replacement would move
+    // 128 TB, far beyond the test's time-out
+    CString blanks(' ', 16'000'000);
     CString text = "a" + blanks + "b";
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CTool::ReplaceAll(text, "  ", " "), "a b");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 // The rule taken literally: the first occurrence from the start, again and
@@ -171,9 +169,7 @@ TEST(CToolText, ReplaceAllGivesTheLiteralResult) {
 
     // nine million replacements ("ba" -> "ab" sorts the text), still exact
     const std::string b(3000, 'b'), a(3000, 'a');
-    auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Bytes(CTool::ReplaceAll((b + a).c_str(), "ba", "ab")) == a + b);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(CToolText, ReplaceAllBeyondItsLimitReplacesEachOccurrenceOnce) {
@@ -187,12 +183,11 @@ TEST(CToolText, ReplaceAllBeyondItsLimitReplacesEachOccurrenceOnce) {
         // every a that passes the b's doubles them: 2^40 b's
         {"growing", std::string(40, 'a') + "b", "ab", "bba", std::string(39, 'a') + "bba"},
     };
-    for (const Case& k : cases) {
-        auto start = std::chrono::steady_clock::now();
+    // the one-pass result shows that the limit was reached: the exact
+    // rewrite would give the sorted text, or never end
+    for (const Case& k : cases)
         EXPECT_TRUE(Bytes(CTool::ReplaceAll(k.text.c_str(), k.search.c_str(), k.replacement.c_str())) == k.expected)
             << k.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << k.what;
-    }
 }
 
 TEST(CToolText, SplitToken) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -224,11 +223,9 @@ TEST(CommandLine, TheErrorLogNeverEmptiesAnotherFile) {
     for (const std::string& path : {dir + "/link.log", readOnly, fifo}) {
         BatchErrorLog log;
         testing::internal::CaptureStderr();
-        auto start = std::chrono::steady_clock::now();
+        // an open that waited for a reader of the pipe would never return
         ParseCommandLine({"/out:error:" + path}, log);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_LT(seconds, 5.0) << path;
         EXPECT_FALSE(log.IsOpen()) << path;
         EXPECT_NE(err.find("kann nicht angelegt werden: "), std::string::npos) << path << ": " << err;
     }

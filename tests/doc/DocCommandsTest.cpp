@@ -128,32 +128,8 @@ TEST(DocCommands, ShowingTheBackupFolderSaysWhatFailed) {
     EXPECT_EQ(opened, 1);
     // the folder is there: a failed start is told as what it is
     CString told = doccommands::ShowBackupFolder(folder.c_str(), [](const CString&) { return CString("kaputt"); });
-    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() + "\nkonnte nicht angezeigt werden:\nkaputt");
-
-    struct Case {
-        bool started, ended;
-        int exitCode, signal, error;
-        const char* text;
-    } cases[] = {
-        {false, false, -1, 0, ENOENT, "Das Programm xdg-open ist nicht installiert (Paket xdg-utils)."},
-        {false, false, -1, 0, EACCES, "Das Programm xdg-open konnte nicht gestartet werden (Fehler 13)."},
-        {true, false, -1, 0, 0, ""},  // still handing the folder over
-        {true, true, 0, 0, 0, ""},
-        {true, true, 3, 0, 0, "Es ist kein Programm zum Anzeigen von Ordnern eingerichtet (xdg-open: Fehler 3)."},
-        {true, true, 4, 0, 0, "Das Programm zum Anzeigen von Ordnern meldet einen Fehler (xdg-open: Fehler 4)."},
-        {true, true, 2, 0, 0, "xdg-open findet den Ordner nicht (Fehler 2)."},
-        {true, true, 1, 0, 0, "xdg-open meldet Fehler 1."},
-        {true, true, -1, SIGKILL, 0, "xdg-open wurde abgebrochen (Signal 9)."},
-    };
-    for (const Case& c : cases) {
-        proc::StartResult r;
-        r.started = c.started;
-        r.ended = c.ended;
-        r.exitCode = c.exitCode;
-        r.signal = c.signal;
-        r.error = c.error;
-        EXPECT_EQ(doccommands::XdgOpenFailure(r), c.text) << c.exitCode;
-    }
+    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() + "\nkonnte nicht angezeigt werden:\nkaputt\n" +
+                        "Bitte \xF6" "ffnen Sie den Ordner von Hand.");
 }
 
 }  // namespace

@@ -53,6 +53,31 @@ TEST(CsvColumnMapper, LinesShowFieldAndAssignedHeading) {
     EXPECT_FALSE(m.mapper.FallBackToIdentity());
 }
 
+// Told how many columns the file has, a field assigned to one it lacks
+// brings the identity back too; a field beyond them at its own index is where
+// the identity puts it anyway.
+TEST(CsvColumnMapper, AssignmentToAColumnTheFileLacksFallsBackToTheIdentity) {
+    struct Case {
+        int posA, posB, posC;
+        bool fallsBack;
+    } cases[] = {
+        {1, 0, 2, false},  // C at its own index, beyond the file's two columns
+        {2, 1, 0, true},   // A on the third column, which the file lacks
+        {0, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        Mapping m({"A", "B", "C"}, {"a", "b"});
+        m.mapper.m_nFileColumns = 2;
+        m.csv.GetColumn(0)->m_nPosition = c.posA;
+        m.csv.GetColumn(1)->m_nPosition = c.posB;
+        m.csv.GetColumn(2)->m_nPosition = c.posC;
+        EXPECT_EQ(m.mapper.FallBackToIdentity(), c.fallsBack) << c.posA << c.posB << c.posC;
+        if (c.fallsBack) {
+            EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [a]", "[B] <-- [b]", "[C] <-- []"}));
+        }
+    }
+}
+
 TEST(CsvColumnMapper, UpAndDownMoveTheHeadingAndStopAtTheEdges) {
     Mapping m({"A", "B", "C"}, {"a", "b", "c"});
     EXPECT_EQ(m.mapper.MoveUp(0), 0);   // the first line has none above

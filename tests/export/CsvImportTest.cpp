@@ -18,6 +18,7 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 using Records = std::vector<std::vector<std::string>>;
+using Lines = std::vector<std::string>;
 
 std::string WriteCsv(const std::string& bytes, const char* name = "in.csv") {
     std::string path = testenv::MakeTempDir("csvin") + "/" + name;
@@ -44,10 +45,10 @@ struct Import {
         if (!csv.OpenImport(path.c_str()) || !csv.OpenCsvFile(path.c_str())) return false;
         return csv.ImportDialog("csv_import_test.ini", section, FALSE) != FALSE;
     }
-    // Every record, as the values of the given fields, the last one included.
-    Records ReadAll(std::initializer_list<const char*> fields) {
+    // Every record (up to `most`), as the values of the given fields, the last one included.
+    Records ReadAll(std::initializer_list<const char*> fields, int most = 1000) {
         Records out;
-        for (int guard = 0; guard < 1000; ++guard) {
+        for (int guard = 0; guard < most; ++guard) {
             csv.ClearValues();
             BOOL more = csv.ReadRecord();
             std::vector<std::string> r;
@@ -138,6 +139,66 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"1", "lang"}, {"2", ""}, {"3", "x"}, {"4", ""}}},
         ReadCase{"HeadingOnly", "", {{"", ""}}}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+// A quote left open swallows the rest of the file into one value, as the
+// rule has it, and the messages name the line and column where it was opened.
+TEST(CsvImport, QuoteOpenAtTheEndOfTheFileIsToldWithItsLine) {
+    struct Case {
+        const char* what;
+        std::string body;
+        Records records;
+        const char* where;  // in the message; "" for none
+    } cases[] = {
+        {"a stray quote in an unquoted value",
+         "1;Rohr 1/2\" Gewinde\r\n2;b\r\n3;c\r\n",
+         {{"1", "Rohr 1/2 Gewinde\r\n2;b\r\n3;c"}},
+         "Zeile 2, Spalte 2:"},
+        {"opened in the last line", "1;a\n2;\"b", {{"1", "a"}, {"2", "b"}}, "Zeile 3, Spalte 2:"},
+        {"the last of several quotes",
+         "\"1\";\"a\"\r\n\"2\";b\"c\r\nd",
+         {{"1", "a"}, {"2", "bc\r\nd"}},
+         "Zeile 3, Spalte 2:"},
+        {"every quote closed", "1;\"a\r\nb\"\r\n2;\"c\"", {{"1", "a\r\nb"}, {"2", "c"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Import im({"ID", "TEXT"});
+        ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n" + c.body)));
+        EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), c.records);
+        const CString& messages = im.csv.m_strImportMessages;
+        if (!*c.where) {
+            EXPECT_TRUE(messages.IsEmpty()) << messages.c_str();
+            continue;
+        }
+        EXPECT_EQ(messages.Left(9), "\r\n(E:607#");
+        EXPECT_NE(messages.Find(c.where), -1) << messages.c_str();
+        EXPECT_NE(messages.Find("Dateiende"), -1) << messages.c_str();
+        EXPECT_EQ(messages.Find("(E:607#", 3), -1) << "one line";
+    }
+}
+
+// Files whose lines end with a lone CR ("CSV (Macintosh)"): without any LF in
+// the file, a CR ends the line, also far behind the first read-ahead block.
+TEST(CsvImport, FilesWithOnlyCrLineEndsAreReadLineByLine) {
+    Import im({"ID", "TEXT"});
+    ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r1;a\r2;\"b\rc\"\r\r3;d")));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"1", "a"}, {"2", "b\r\nc"}, {"", ""}, {"3", "d"}}));
+    EXPECT_TRUE(im.csv.m_strImportMessages.IsEmpty());
+
+    std::string many = "ID;TEXT\r";
+    for (int i = 0; i < 20000; ++i) many += std::to_string(i) + ";Wert " + std::to_string(i) + "\r";
+    Import big({"ID", "TEXT"});
+    ASSERT_TRUE(big.Open(WriteCsv(many)));
+    const Records r = big.ReadAll({"ID", "TEXT"}, 30000);
+    ASSERT_EQ(r.size(), 20000u);
+    EXPECT_EQ(r[12345], (std::vector<std::string>{"12345", "Wert 12345"}));
+    EXPECT_EQ(r.back(), (std::vector<std::string>{"19999", "Wert 19999"}));
+
+    // one LF anywhere: the CRs stay in the values
+    Import mixed({"ID", "TEXT"});
+    ASSERT_TRUE(mixed.Open(WriteCsv("ID;TEXT\r1;a\r2;b\n3;c")));
+    EXPECT_EQ(mixed.ReadAll({"ID", "TEXT"}), (Records{{"3", "c"}}));
+}
 
 TEST(CsvImport, ReadRecordSaysFalseWithTheLastRecord) {
     Import im({"ID", "TEXT"});
@@ -369,6 +430,39 @@ TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity)
     EXPECT_EQ(im.csv.GetColumn(0)->m_nPosition, 0);
     EXPECT_EQ(im.csv.GetColumn(1)->m_nPosition, 1);
     EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"a", "b"}}));
+}
+
+// One engine reading a wide table and then a narrow one (as the ETIM builder
+// does): the second file's mapping starts from its own headings, and a field
+// assigned to a column only the first file had reads the identity again.
+TEST(CsvImport, EachFileStartsFromItsOwnHeadings) {
+    std::vector<Lines> shown;
+    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper& m) {
+        Lines lines;
+        for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
+        shown.push_back(lines);
+        if (shown.size() == 1) m.MoveDown(1);  // TEXT takes the third column of the first file
+        return true;
+    });
+    Import im({"ID", "TEXT"});
+    auto open = [&](const std::string& path) {
+        return im.csv.OpenImport(path.c_str()) && im.csv.OpenCsvFile(path.c_str()) &&
+               im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE);
+    };
+    ASSERT_TRUE(open(WriteCsv("ID;Kurz;TEXT\r\nEF1;x;Farbe\r\n", "feature.csv")));
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"EF1", "Farbe"}}));
+    ASSERT_TRUE(open(WriteCsv("ID;TEXT\r\nEV1;rot\r\n", "value.csv")));
+    EXPECT_EQ(im.csv.GetColumnCount(), 2);
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"EV1", "rot"}}));
+    // three columns again: the first file's unnamed column is not kept either
+    ASSERT_TRUE(open(WriteCsv("A;B;C\r\n1;2;3\r\n", "drei.csv")));
+    CModulCSV::SetImportDialogRunner(old);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [Kurz]", "[] <-- [TEXT]"}));
+    EXPECT_EQ(shown[1], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
+    EXPECT_EQ(shown[2], (Lines{"[ID] <-- [A]", "[TEXT] <-- [B]", "[] <-- [C]"}));
+    EXPECT_EQ(im.csv.GetColumnCount(), 3);
+    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"1", "2"}}));
 }
 
 TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {

@@ -143,7 +143,9 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     auto dialogs = ui->CallsOf(Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 5u);
     EXPECT_EQ(dialogs[0].request.fileName, "ETIM UNIT.csv");
+    EXPECT_EQ(dialogs[0].request.title, "ETIM-Tabelle UNIT \xF6" "ffnen");
     EXPECT_EQ(dialogs[4].request.fileName, "ETIM CLASS.csv");
+    EXPECT_EQ(dialogs[4].request.title, "ETIM-Tabelle CLASS \xF6" "ffnen");
     EXPECT_EQ(dialogs[0].request.filter,
               "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*||");
     // the messages of a table after it, then its count; at the end the path
@@ -213,6 +215,30 @@ TEST_F(EtimBuilder, CancelledMappingWritesNothingAndKeepsEarlierTables) {
     EXPECT_EQ(dict->m_astrUnitsEu00[1], "Meter");
     EXPECT_EQ(dict->m_astrFeatures[7], "Farbe");
     EXPECT_EQ(dict->m_astrValues[1], "");
+}
+
+// The feature table has three columns and its texts in the third; the value
+// table has two. The value table's mapping shows its own headings, and its
+// texts arrive instead of empty ones over the texts held.
+TEST_F(EtimBuilder, NarrowTableAfterAWideOneReadsItsOwnColumns) {
+    ScopedUi<ScriptedUi> ui;
+    ui->ChoosePath(Table("f.csv", "ID;Kurz;TEXT\r\nEF000007;F;Farbe\r\n").c_str());
+    ui->ChoosePath(Table("v.csv", "ID;TEXT\r\nEV000153;rot\r\n").c_str());
+    dict->m_astrValues[153] = "vorher";
+    std::vector<std::vector<std::string>> shown;
+    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper& m) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
+        shown.push_back(lines);
+        if (shown.size() == 1) m.MoveDown(1);  // TEXT <-- the third column
+        return true;
+    });
+    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
+    CModulCSV::SetImportDialogRunner(old);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
+    EXPECT_EQ(dict->m_astrFeatures[7], "Farbe");
+    EXPECT_EQ(dict->m_astrValues[153], "rot");
 }
 
 TEST_F(EtimBuilder, UnreadableTableIsPassedOverAndTheNextOneRead) {

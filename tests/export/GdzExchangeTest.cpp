@@ -113,8 +113,14 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
     ASSERT_EQ(f.Write(path), 4);
     f.ui->Clear();
 
-    EXPECT_EQ(f.Read(path), 3);
-    EXPECT_TRUE(f.Messages().empty());
+    int refreshed = 0;
+    GdzCommandContext counting = f.Context();
+    counting.imported = [&] { ++refreshed; };
+    f.ui->ChoosePath(path.c_str());
+    EXPECT_EQ(ReadGdzCommand(counting), 3);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 3 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
     EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G1/1/2 A-1/2/1 A-3/2/1");
     EXPECT_EQ(f.ui->CallsOf(Kind::OpenFile).at(0).request.filter, kGdzFilter);
 
@@ -128,6 +134,10 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
         {"only the head", whole.substr(0, 8), kGdzDamagedMessage},
         {"an unknown version", std::string("\x05\0\0\0", 4) + whole.substr(4), kGdzDamagedMessage},
         {"empty", "", kGdzDamagedMessage},
+        // the count says 2 of the 3 records that follow
+        {"a count smaller than the records", whole.substr(0, 4) + std::string("\x02\0\0\0", 4) + whole.substr(8),
+         kGdzDamagedMessage},
+        {"bytes behind the last record", whole + std::string(100, '\xA5'), kGdzDamagedMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +145,10 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
         testenv::WriteFile(damaged, c.bytes);
         std::string before = fixture::Describe(f.catalog);
         f.ui->Clear();
-        EXPECT_EQ(f.Read(damaged), 0);
+        GdzCommandContext context = f.Context();
+        context.imported = [&] { ADD_FAILURE() << "nothing was imported"; };
+        f.ui->ChoosePath(damaged.c_str());
+        EXPECT_EQ(ReadGdzCommand(context), 0);
         EXPECT_EQ(fixture::Describe(f.catalog), before);
         EXPECT_EQ(f.Messages(), std::vector<CString>({c.message}));
     }
@@ -144,12 +157,60 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
     ASSERT_EQ(f.Messages().size(), 1u);
     EXPECT_NE(f.Messages()[0].Find("wurde nicht gefunden"), -1) << f.Messages()[0].c_str();
 
-    // a file without records is no change
+    // a file without a group or article is no change, but the read is answered
     std::string none = f.dir + "/leer.gdz";
     testenv::WriteFile(none, std::string("\x02\0\0\0\0\0\0\0", 8));
     f.ui->Clear();
     EXPECT_EQ(f.Read(none), 0);
-    EXPECT_TRUE(f.Messages().empty());
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
+}
+
+// A file written from a catalogue with nothing checked holds the root's
+// record at most: reading it says that no entry came in.
+TEST(GdzCommands, ReadingAFileOfNothingCheckedSaysSo) {
+    Fixture f;
+    for (CSet* p = f.catalog.m_pHead; p; p = p->m_pNext) p->SetCheck(0);
+    std::string path = f.dir + "/nichts.gdz";
+    ASSERT_EQ(f.Write(path), 0);
+    const std::string before = fixture::Describe(f.catalog);
+    f.ui->Clear();
+    EXPECT_EQ(f.Read(path), 0);
+    EXPECT_EQ(fixture::Describe(f.catalog), before);
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 0 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi}));
+}
+
+// Read from a file, a group whose record follows an article one level deeper
+// goes beside the article, under the article's group, and names that group.
+TEST(GdzCommands, ReadPlacesGroupsAndArticlesOnlyUnderGroups) {
+    Fixture f;
+    auto record = [](CArchive& ar, int type, int level, const char* key) {
+        GdzRecord r;
+        r.m_nType = type;
+        r.m_nLevel = level;
+        r.m_nCheck = 1;
+        r.m_strNumber = key;
+        r.m_strParentId = "20";
+        r.Serialize(ar, 2);
+    };
+    CMemFile mem;
+    {
+        CArchive ar(&mem, CArchive::store);
+        ar << int32_t(2) << int32_t(4);
+        record(ar, NODE_GROUP, 2, "G5");
+        record(ar, NODE_ARTICLE, 3, "B-1");
+        record(ar, NODE_GROUP, 4, "G6");
+        record(ar, NODE_ARTICLE, 5, "B-2");
+    }
+    const std::vector<unsigned char> bytes = mem.Data();
+    std::string path = f.dir + "/tiefer.gdz";
+    testenv::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(f.Read(path), 4);
+    EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G5/1/1 B-1/2/1 G6/2/1 B-2/3/1");
+    std::vector<std::string> parents;
+    for (CSet* p = f.catalog.GetNodeAt(5); p; p = p->m_pNext) parents.push_back(p->GetParentId().str());
+    EXPECT_EQ(parents, (std::vector<std::string>{"", "G5", "G5", "G6"}));
 }
 
 TEST(GdzCommands, DroppedBlocksAreInsertedOrRefusedWhole) {
@@ -170,10 +231,14 @@ TEST(GdzCommands, DroppedBlocksAreInsertedOrRefusedWhole) {
     std::vector<unsigned char> block = mem.Data();
     HTREEITEM group = f.catalog.GetNodeAt(1)->m_hItem;
 
-    std::vector<unsigned char> cut(block.begin(), block.end() - 3);
-    EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, cut), 0);
-    EXPECT_EQ(f.Messages(), std::vector<CString>({kDroppedRecordsDamagedMessage}));
-    EXPECT_EQ(f.catalog.m_nCount, 5);
+    std::vector<unsigned char> cut(block.begin(), block.end() - 3), longer = block;
+    longer.insert(longer.end(), 10, 0);
+    for (const auto& damaged : {cut, longer}) {
+        f.ui->Clear();
+        EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, damaged), 0);
+        EXPECT_EQ(f.Messages(), std::vector<CString>({kDroppedRecordsDamagedMessage}));
+        EXPECT_EQ(f.catalog.m_nCount, 5);
+    }
 
     EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, block), 2);
     EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 B-1/2/1 B-2/2/1");

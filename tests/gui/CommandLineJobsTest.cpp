@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@ std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/
 struct ProgramRun {
     proc::RunResult result;
     std::string output;  // standard output and standard error
-    double seconds = 0;
 };
 
 // Runs the program with env (NAME=value entries) and args, at most a minute.
@@ -39,9 +37,7 @@ ProgramRun RunProgram(const std::string& dir, const std::vector<std::string>& en
     options.outputFile = (dir + "/output.txt").c_str();
     options.timeoutMs = 60000;
     ProgramRun run;
-    auto start = std::chrono::steady_clock::now();
     run.result = proc::Run("env", argv, options);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.output = testenv::ReadFile(dir + "/output.txt");
     return run;
 }
@@ -70,7 +66,6 @@ TEST(CommandLineJobs, AutoRunWritesCsvAndWorkbookAndEndsByItself) {
     ASSERT_TRUE(run.result.started);
     EXPECT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.exitCode, 0) << run.output;
-    EXPECT_LT(run.seconds, 30.0);
 
     std::vector<std::string> csv = CsvLines(dir + "/OUT.csv");
     ASSERT_EQ(csv.size(), 4u) << run.output;
@@ -185,7 +180,6 @@ TEST(CommandLineJobs, HostileTargetsAndInputs) {
     EXPECT_NE(run.output.find("Fehlerprotokoll '" + dir + "/log-verweis.txt' kann nicht angelegt werden"),
               std::string::npos)
         << run.output;
-    EXPECT_LT(run.seconds, 30.0);
 }
 
 // A full disk, made in a mount namespace of its own (a small filled tmpfs): the

@@ -189,3 +189,24 @@ TEST(CsvExportDialog, InstalledForTheEngine) {
 }
 
 }  // namespace
+
+// A long column name is shown whole: the list grows to it, up to what the
+// screen leaves, and scrolls sideways beyond that.
+TEST(CsvExportDialog, TheColumnListIsAsWideAsItsLongestName) {
+    const char* longName = "BUYER_PID Artikelnummer des einkaufenden Unternehmens (Kundenartikelnummer)";
+    Engine e({"Preis", longName});
+    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CDlgModulCsvExport dlg(nullptr, chooser);
+    wxTreeCtrl* tree = dlg.FieldTree();
+    int text = 0, h = 0;
+    tree->GetTextExtent(ToWx(longName), &text, &h);
+    EXPECT_GT(tree->GetClientSize().x, text);
+    EXPECT_LE(dlg.GetSize().x, wxGetDisplaySize().x);
+
+    std::string endless(400, 'W');
+    Engine wide({endless.c_str()});
+    CsvColumnChooser c2(wide.csv.m_columns, wide.csv.m_groups);
+    CDlgModulCsvExport dlg2(nullptr, c2);
+    EXPECT_LE(dlg2.GetSize().x, wxGetDisplaySize().x);
+    EXPECT_TRUE(dlg2.FieldTree()->HasFlag(wxHSCROLL));
+}

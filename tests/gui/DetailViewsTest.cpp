@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -24,6 +23,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/AllocatedBytes.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -249,10 +249,12 @@ TEST_F(DetailViews, HugeTextsAreDrawnCutAndKeptWhole) {
     std::string huge;
     while (huge.size() < 5 * 1024 * 1024) huge += "Beschreibung ";
     m.SetItemText(row, COL_VALUE, CString(huge));
-    auto start = std::chrono::steady_clock::now();
+    // the work of the drawing, counted in memory asked for: some 100 KB for
+    // the beginning, while a layout of the whole text takes a wide copy of
+    // it alone (20 MB)
+    const size_t before = testenv::AllocatedBytes();
     wxImage drawn = DrawCell(row, COL_VALUE, 400, Grid()->GetRowSize(row - 1));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(testenv::AllocatedBytes() - before, huge.size());
     int dark = 0;
     for (int x = 0; x < drawn.GetWidth(); ++x)
         for (int y = 0; y < drawn.GetHeight(); ++y) dark += drawn.GetRed(x, y) < 128;

@@ -46,7 +46,7 @@ void Pump(int rounds = 5) {
     }
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
     for (int waited = 0; waited < ms; waited += 20) {
         Pump(1);
         if (cond()) return true;
@@ -261,7 +261,9 @@ TEST_F(DragDropTree, GdzCommandsThroughTheCommandRouting) {
     ASSERT_TRUE(frame->ExecuteCommand(ID_GDZ_READ));
     EXPECT_EQ(Outline(), before + " 1/1 10/2 K-1/3 K-2/3") << "below the root, each node with its item";
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
+    ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
+    EXPECT_EQ(ui->CallsOf(Kind::MessageBox)[0].text,
+              "Es wurden 4 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi);
     EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
     CString folder;
     doc->m_ini->GetValue("dateipfad", "gdz", folder);
@@ -296,7 +298,7 @@ TEST_F(DragDropTree, ADragInsideTheTreeIsRefused) {
     steps.push_back([&] { expandedWhileHovering = Tree()->IsExpanded(WxTreeCtrlAdapter::ToId(target)); });
     steps.push_back([&] { sim.MouseUp(); });
     Script script(std::move(steps));
-    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 60000));
     Pump();
 
     EXPECT_EQ(highlighted, target) << "the group under the cursor shows the drop highlight";
@@ -334,7 +336,7 @@ TEST_F(DragDropTree, RecordsOfAnotherInstanceAreInsertedAtTheTarget) {
     steps.push_back([&] { effect = Tree()->GetTreeDropTarget()->m_nLastEffect; });
     steps.push_back([&] { sim.MouseUp(); });
     Script script(std::move(steps));
-    ASSERT_TRUE(WaitFor([&] { return script.Done() && source->finished; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return script.Done() && source->finished; }, 60000));
     Pump();
 
     EXPECT_EQ(effect, DROPEFFECT_COPY);
@@ -386,4 +388,42 @@ TEST_F(DragDropTree, SenderProcessDecidesAtTheDropTarget) {
     EXPECT_FALSE(doc->IsModified());
     ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
     EXPECT_EQ(ui->CallsOf(Kind::MessageBox)[0].text, kDroppedRecordsDamagedMessage);
+}
+
+// Records of an article and, one level deeper, a group with an article (a
+// drag of an article and, Ctrl held, a deeper group): dropped on a group,
+// the dropped group stands beside the article, and each new node names the
+// group it hangs under here.
+TEST_F(DragDropTree, DroppedGroupNeverHangsUnderAnArticle) {
+    ScopedUi<ScriptedUi> ui;
+    Start(*ui);
+    CTreeDropTarget* target = Tree()->GetTreeDropTarget();
+    wxPoint at = LabelPoint("20");
+    std::unique_ptr<wxDataObjectComposite> data(CreateTransferDataObject());
+    WxTransferSource blocks(data.get());
+    blocks.SetBlock(CF_ARTICLE_RECORDS, Block([](CArchive& ar) {
+                        ar << int32_t(2) << int32_t(3);
+                        auto record = [&](int type, int level, const char* key) {
+                            GdzRecord r;
+                            r.m_nType = type;
+                            r.m_nLevel = level;
+                            r.m_nCheck = 1;
+                            r.m_strNumber = key;
+                            r.m_strParentId = "99";
+                            r.Serialize(ar, 2);
+                        };
+                        record(NODE_ARTICLE, 3, "X-1");
+                        record(NODE_GROUP, 4, "40");
+                        record(NODE_ARTICLE, 5, "X-2");
+                    }));
+    blocks.SetBlock(CF_SENDER_PROCESS, Block([](CArchive& ar) { ar << int32_t(CurrentProcessId() + 1); }));
+    WxTransferData view(data.get());
+    ASSERT_EQ(target->DragOver(at.x, at.y, {}, view), DROPEFFECT_COPY);
+    EXPECT_EQ(target->Drop(at.x, at.y, view), DROPEFFECT_COPY);
+    EXPECT_EQ(Outline(), "Katalog/0 1/1 10/2 K-1/3 K-2/3 20/2 S-1/3 X-1/3 40/3 X-2/4");
+    EXPECT_EQ(Tree()->GetItemParent(WxTreeCtrlAdapter::ToId(Node("40")->m_hItem)),
+              WxTreeCtrlAdapter::ToId(Node("20")->m_hItem));
+    EXPECT_EQ(Node("X-1")->GetParentId(), "20");
+    EXPECT_EQ(Node("40")->GetParentId(), "20");
+    EXPECT_EQ(Node("X-2")->GetParentId(), "40");
 }

@@ -30,10 +30,11 @@ wxFrame* FrameOf(const CProgressWnd& wnd) {
     return backend ? backend->GetFrame() : nullptr;
 }
 
-// Pumps until cond holds (the window pumps at most every 50 ms) or a second passed.
+// Pumps until cond holds (the window pumps at most every 50 ms); false when it
+// still does not after half a minute.
 template <class Cond>
 bool PumpUntil(CProgressWnd& wnd, Cond cond) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!cond() && std::chrono::steady_clock::now() < end) {
         wnd.PumpMessages(TRUE);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -95,6 +96,24 @@ TEST(WxProgressWnd, BarAndTextFollowTheCalls) {
     EXPECT_EQ(text->GetLabelText(), wxString::FromUTF8("Größe & Farbe\nZeile 2"));
 }
 
+// The window is drawn before the work begins, and while the work runs its
+// new position is drawn also when the caller never pumps (a file being read).
+TEST(WxProgressWnd, DrawnBeforeTheWorkAndWhileItRunsWithoutPumps) {
+    CProgressWnd wnd(nullptr, "Daten werden aus Datei gelesen ");
+    wnd.SetProgressRange(0, 100, 1);
+    wnd.SetWindowSize(1, 300);
+    auto* backend = dynamic_cast<WxProgressBackend*>(wnd.GetBackend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_GT(backend->PaintCount(), 0);
+    int before = backend->PaintCount();
+    for (int i = 1; i <= 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the work
+        wnd.SetProgressPos(i * 10);
+    }
+    EXPECT_GT(backend->PaintCount(), before);
+    EXPECT_EQ(dynamic_cast<wxGauge*>(FrameOf(wnd)->FindWindow(12))->GetValue(), 100);
+}
+
 TEST(WxProgressWnd, EscapeIgnoredWhenNotAsked) {
     CProgressWnd wnd(nullptr, "T");
     wxFrame* frame = FrameOf(wnd);
@@ -142,17 +161,22 @@ TEST(WxProgressWnd, PumpingIsCheapAndThrottled) {
     CProgressWnd wnd(nullptr, "T");
     ASSERT_NE(FrameOf(wnd), nullptr);
     // A pending event waits for the next real pump: one that follows within
-    // 50 ms only looks at the clock.
+    // 50 ms only looks at the clock. An event is kept pending all the time,
+    // so each real pump among a million calls handles one: a handful while
+    // the calls take a fraction of a second; one that ran every time would
+    // handle a million.
     wnd.PumpMessages(TRUE);
-    int handled = 0;
+    int handled = 0, realPumps = 0;
     wxTheApp->CallAfter([&] { ++handled; });
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1'000'000; ++i) wnd.PumpMessages(TRUE);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed < std::chrono::milliseconds(40)) {
-        EXPECT_EQ(handled, 0);
+    for (int i = 0; i < 1'000'000; ++i) {
+        wnd.PumpMessages(TRUE);
+        if (handled) {
+            ++realPumps;
+            handled = 0;
+            wxTheApp->CallAfter([&] { ++handled; });
+        }
     }
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_LT(realPumps, 1000) << "the calls would have had to take 50 s";
     EXPECT_TRUE(PumpUntil(wnd, [&] { return handled == 1; }));
 }
 

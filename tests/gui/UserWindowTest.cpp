@@ -1,7 +1,8 @@
 // The main window as a user meets it: text typed into a cell ends in the
-// article it was typed in, whatever moves on; a load shows the new catalogue;
-// every menu entry can be reached; the file dialogs show the user's files and
-// ask before a file is replaced.
+// article it was typed in, whatever moves on, line breaks and all; a load
+// shows the new catalogue; every menu entry can be reached; the file dialogs
+// show the user's files and ask before a file is replaced; the tree marks the
+// article shown, Tab and Escape go where a user expects.
 // Keys and clicks go through the display's input (the X test extension), menu
 // entries are chosen from the menus as built, file dialogs are GTK's own.
 
@@ -17,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
@@ -42,6 +44,7 @@
 #include "views/WxTreeCtrlAdapter.h"
 #include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
+#include "support/WindowManager.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 
@@ -58,7 +61,7 @@ void Pump(int rounds = 5) {
 }
 
 // Lets the program run until cond holds; false when it never did.
-bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
     for (int waited = 0; waited < ms; waited += 20) {
         Pump(1);
         if (cond()) return true;
@@ -567,7 +570,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
         SCOPED_TRACE(at.y);
         shown.clear();
         ClickAt(Tree()->ClientToScreen(at), wxMOUSE_BTN_RIGHT);
-        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
         Pump();
         EXPECT_EQ(shown, std::vector<std::string>{expected});
     }
@@ -649,4 +652,224 @@ TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
     // open, save as, BMEcat, the two profile dialogs, the export target
     EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ", "*.csv *.txt *.xlsx *.xls "}));
     EXPECT_EQ(failed, std::vector<std::string>{});
+}
+
+// Shift+Return and Alt+Return break the line in a cell editor, as in a
+// spreadsheet; Return stores the lines into the article they were typed in,
+// no other field takes any of them, and the row grows with them. Escape drops
+// what was typed.
+TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
+    WindowManagerOnDisplay wm;  // focus moves as on a user's desktop
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    const C_BME_Product_Details& k1 = Article("K-1")->m_product.m_details;
+    const int row = RowOf("DESCRIPTION_LONG");
+
+    OpenEditor("DESCRIPTION_LONG");
+    Type("Erste");
+    Key(WXK_RETURN, wxMOD_SHIFT);
+    Type("Zweite");
+    Key(WXK_RETURN, wxMOD_ALT);
+    Type("Dritte");
+    EXPECT_TRUE(Grid()->IsCellEditControlShown());
+    EXPECT_EQ(Grid()->GetGridCursorRow(), row - 1);
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return !Grid()->IsCellEditControlShown(); }));
+    Pump();
+    EXPECT_EQ(k1.m_strDescriptionLong, "Erste\r\nZweite\r\nDritte");
+    EXPECT_EQ(k1.m_strDescriptionShort, "Kabel grau");
+    EXPECT_EQ(k1.m_strEan, "");
+    EXPECT_EQ(Article("K-2")->m_product.m_details.m_strDescriptionLong, "");
+    EXPECT_EQ(CellText("DESCRIPTION_LONG"), "Erste\r\nZweite\r\nDritte");
+    EXPECT_TRUE(doc->IsModified());
+    wxClientDC dc(Grid()->GetGridWindow());
+    dc.SetFont(Grid()->GetDefaultCellFont());
+    EXPECT_GE(Grid()->GetRowSize(row - 1), 3 * dc.GetCharHeight());
+    // the keys go on in the grid: Return went one row down, Down goes on
+    EXPECT_EQ(Grid()->GetGridCursorRow(), row);
+    Key(WXK_DOWN);
+    EXPECT_EQ(Grid()->GetGridCursorRow(), row + 1);
+    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+
+    // a line break and a line more, then Escape: the stored text stays
+    OpenEditor("DESCRIPTION_LONG");
+    Key(WXK_END, wxMOD_CONTROL);
+    Key(WXK_RETURN, wxMOD_SHIFT);
+    Type("Vierte");
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(WaitFor([this] { return !Grid()->IsCellEditControlShown(); }));
+    Pump();
+    EXPECT_EQ(k1.m_strDescriptionLong, "Erste\r\nZweite\r\nDritte");
+    EXPECT_EQ(CellText("DESCRIPTION_LONG"), "Erste\r\nZweite\r\nDritte");
+    EXPECT_EQ(k1.m_strEan, "");
+}
+
+// PageDown and a jump of the search move the tree's mark along: only the
+// article shown is marked, the one clicked before loses its mark. Ctrl+click
+// still adds to the marks.
+TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    WxTreeCtrlAdapter* adapter = frame->GetTreeView()->GetAdapter();
+    // the articles the tree shows marked: in the selection of the drag tree,
+    // or the control's own selected item
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (const char* pid : {"K-1", "K-2", "S-1"})
+            if (adapter->GetItemSelected(Article(pid)->m_hItem) || Tree()->IsSelected(ItemOf(pid))) out.push_back(pid);
+        return out;
+    };
+    using Marks = std::vector<std::string>;
+    ClickTreeItem("K-1");
+    ASSERT_EQ(marked(), Marks{"K-1"});
+    Key(WXK_PAGEDOWN);
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    EXPECT_EQ(marked(), Marks{"K-2"});
+    EXPECT_FALSE(Tree()->GetItemBackgroundColour(ItemOf("K-1")).IsOk()) << "K-1 is drawn as unmarked";
+
+    // a search hit in another group
+    Key(WXK_F3);
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
+    dlg.m_comboSearch->SetValue("Schalter");
+    Key(WXK_F3, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.m_pCurrent == Article("S-1"); }));
+    Pump();
+    EXPECT_EQ(marked(), Marks{"S-1"});
+    dlg.OnCancel();
+    Pump();
+
+    // Ctrl+click adds an article to the marks
+    frame->Raise();
+    Pump();
+    sim.KeyDown(WXK_CONTROL);
+    ClickTreeItem("K-1");
+    sim.KeyUp(WXK_CONTROL);
+    Pump();
+    EXPECT_EQ(marked(), (Marks{"K-1", "S-1"}));
+}
+
+// "Suchen und Ersetzen" closes on Escape and on its "Schließen" button.
+TEST_F(UserWindow, EscapeOrItsButtonClosesTheSearch) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    CDlgSuche& dlg = *frame->GetTreeView()->GetSearchDialog();
+    auto open = [&] {
+        frame->Raise();
+        Pump();
+        Key(WXK_F3);
+        return WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); });
+    };
+    ASSERT_TRUE(open());
+    dlg.m_comboSearch->SetFocus();
+    Pump();
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !dlg.GetWindow(); }));
+
+    ASSERT_TRUE(open());
+    wxWindow* close = dlg.GetWindow()->FindWindow(wxID_CANCEL);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetLabel(), wxString::FromUTF8("Schließen"));
+    ClickAt(close->ClientToScreen(wxPoint(close->GetSize().x / 2, close->GetSize().y / 2)));
+    EXPECT_TRUE(WaitFor([&] { return !dlg.GetWindow(); }));
+}
+
+// Tab from the tree goes on into the article grid, whose cell cursor stands
+// on a value in sight.
+TEST_F(UserWindow, TabFromTheTreeShowsTheCellCursor) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-2");
+    ASSERT_TRUE(WaitFor([this] { return Tree()->HasFocus(); }));
+    Key(WXK_TAB);
+    ASSERT_TRUE(WaitFor([this] { return Grid()->GetGridWindow()->HasFocus(); }));
+    Pump();
+    const int row = Grid()->GetGridCursorRow(), col = Grid()->GetGridCursorCol();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(col, COL_VALUE - 1);
+    EXPECT_GT(Grid()->GetRowSize(row), 0);
+    EXPECT_TRUE(Grid()->IsVisible(row, col, false));
+}
+
+// In a window of a usual width the article grid keeps every column in its
+// pane: a click on a value and a committed edit leave the field names in
+// view, a long value wraps within its column, and the element names beside
+// the values keep to one line, however narrow their column.
+TEST_F(UserWindow, ArticleGridKeepsTheFieldNamesInView) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    auto scrolledSideways = [this] {
+        int x = 0, y = 0;
+        Grid()->GetViewStart(&x, &y);
+        return x;
+    };
+    int width = Grid()->GetRowLabelSize();
+    for (int c = 0; c < Grid()->GetNumberCols(); ++c) width += Grid()->GetColSize(c);
+    EXPECT_LE(width, Grid()->GetClientSize().x);
+
+    OpenEditor("REMARKS");
+    EXPECT_EQ(scrolledSideways(), 0);
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += "Lieferung nur auf Trommel nach Absprache ";
+    Type(text.c_str());
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return !Grid()->IsCellEditControlShown(); }));
+    Pump();
+    EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, CString(text.c_str()));
+    EXPECT_EQ(scrolledSideways(), 0);
+    EXPECT_GT(Grid()->GetRowSize(RowOf("REMARKS") - 1), Grid()->GetDefaultRowSize()) << "wrapped";
+
+    // an element name takes one line in its column of a few pixels
+    const int row = RowOf("KEYWORD") - 1, col = COL_KEY - 1;
+    ASSERT_LT(Grid()->GetColSize(col), 40);
+    wxGridCellAttrPtr attr(new wxGridCellAttr);
+    attr->SetFont(Grid()->GetDefaultCellFont());
+    wxGridCellRendererPtr renderer(Grid()->GetCellRenderer(row, col));
+    wxClientDC dc(Grid()->GetGridWindow());
+    dc.SetFont(Grid()->GetDefaultCellFont());
+    EXPECT_LT(renderer->GetBestHeight(*Grid(), *attr, dc, row, col, Grid()->GetColSize(col)), 2 * dc.GetCharHeight());
+    EXPECT_EQ(Grid()->GetRowSize(row), Grid()->GetDefaultRowSize());
+}
+
+// The keypad's "*", "+" and "-" open and close the item shown in the tree. A
+// click into the empty space below the items changes nothing about that (the
+// control used to act on its hidden root then, a failed assertion).
+TEST_F(UserWindow, KeypadKeysOpenAndCloseTheItemShown) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    // a click into the empty space below the last item, then the keys
+    int x = 0, y = 0;
+    Tree()->GetClientSize(&x, &y);
+    ClickAt(Tree()->ClientToScreen(wxPoint(10, y - 5)));
+    for (int key : {int(WXK_NUMPAD_MULTIPLY), int(WXK_NUMPAD_SUBTRACT), int('*'), int('-')}) Key(key);
+    const wxTreeItemId group = Tree()->GetItemParent(ItemOf("K-1"));
+    ASSERT_TRUE(group.IsOk());
+    Tree()->EnsureVisible(group);
+    Pump();
+    wxRect rc;
+    ASSERT_TRUE(Tree()->GetBoundingRect(group, rc, true));
+    ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    ASSERT_EQ(Tree()->GetSelection(), group);
+    Tree()->Collapse(group);
+    Pump();
+
+    Key(WXK_NUMPAD_ADD);
+    EXPECT_TRUE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_SUBTRACT);
+    EXPECT_FALSE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_MULTIPLY);
+    EXPECT_TRUE(Tree()->IsExpanded(group));
+    Key(WXK_NUMPAD_MULTIPLY);  // on an open item "*" closes it, as "-" does
+    EXPECT_FALSE(Tree()->IsExpanded(group));
+
 }

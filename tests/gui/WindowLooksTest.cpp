@@ -54,11 +54,11 @@ void Pump() {
     }
 }
 
-// Pumps until done() holds, at most a few seconds (a window manager answers
-// in its own time).
+// Pumps until done() holds, at most half a minute (a window manager answers
+// in its own time, later still on a busy machine).
 template <class F>
 bool PumpUntil(F done) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         Pump();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

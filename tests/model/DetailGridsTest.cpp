@@ -452,11 +452,14 @@ TEST(StripMimeRoot, TakesOffOnlyATrailingMimeRoot) {
     }
 }
 
-TEST(DetailColumnWidths, ThirdsAboveThreeHundredPixels) {
+// Above 300 pixels a third each for caption and value; a narrower pane keeps
+// every column inside it (the value wraps), down to the smallest widths.
+TEST(DetailColumnWidths, ThirdsAboveThreeHundredPixelsAndNeverWiderThanThePane) {
     struct Case {
         int width;
         int expected[4];
-    } cases[] = {{1000, {30, 310, 620, 20}}, {970, {30, 300, 900, 20}}, {973, {30, 301, 602, 20}}, {200, {30, 300, 900, 20}}};
+    } cases[] = {{1000, {30, 310, 620, 20}}, {973, {30, 301, 602, 20}}, {970, {30, 300, 600, 20}},
+                 {900, {30, 300, 530, 20}}, {500, {30, 215, 215, 20}}, {200, {30, 100, 100, 20}}};
     for (const Case& c : cases) {
         int w[4];
         DetailColumnWidths(c.width, w);

@@ -326,7 +326,9 @@ TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
     CSetCtrl list;
     Node(list, NODE_ROOT, 0, "R");
     Node(list, NODE_GROUP, 1, "G1");
-    FillArticle(Node(list, NODE_ARTICLE, 2, "a1")->m_product);
+    CSet* a1 = Node(list, NODE_ARTICLE, 2, "a1");
+    FillArticle(a1->m_product);
+    a1->SetParentId("G1");
     Node(list, NODE_GROUP, 2, "G3")->SetParentId("G1");
     Node(list, NODE_ARTICLE, 3, "c1", 1)->SetParentId("G3");
     Node(list, NODE_GROUP, 1, "G2", 1);
@@ -433,8 +435,16 @@ TEST(GdzFile, BytesStayTheSame) {
         ASSERT_EQ(ReadAndImportGdz(ar, imported, nullptr, imported.m_pHead), 5);
     }
     ASSERT_EQ(s.WriteGdzFile((dir + "/importiert.gdz").c_str(), imported.m_pHead), 6);
+    // (but for the parent ids, which name the group each node hangs under now:
+    // a1 and a3 carried none)
     std::vector<GdzRecord> original = ReadGdzBlock(file), again = ReadFile(dir + "/importiert.gdz");
-    for (size_t i = 1; i < original.size(); ++i) EXPECT_EQ(RecordBytes(again[i]), RecordBytes(original[i])) << i;
+    std::vector<std::string> parents;
+    for (size_t i = 1; i < original.size(); ++i) {
+        parents.push_back(again[i].m_strParentId.str());
+        again[i].m_strParentId = original[i].m_strParentId;
+        EXPECT_EQ(RecordBytes(again[i]), RecordBytes(original[i])) << i;
+    }
+    EXPECT_EQ(parents, (std::vector<std::string>{"", "G1", "G1", "", "G2"}));
 
     SaveWorkFileAs((dir + "/katalog.pmw").c_str(), list);
     CSetCtrl loaded;
@@ -478,11 +488,21 @@ TEST(GdzFile, DamagedFilesAreRefusedWhole) {
     a.m_nType = NODE_ARTICLE;
     a.m_strNumber = "X-1";
     a.m_strLongText = CString('x', 300);
+    // a version-1 record is a version-2 one without the fields 42 to 48 (empty here)
+    const Bytes v1 = [&] {
+        Bytes b = RecordBytes(a);
+        b.resize(b.size() - (GdzRecord::MinBytes(2) - GdzRecord::MinBytes(1)));
+        return b;
+    }();
     auto file = [&](int32_t version, int32_t count, int records) {
-        return Store([&](CArchive& ar) {
+        Bytes b = Store([&](CArchive& ar) {
             ar << version << count;
-            for (int i = 0; i < records; ++i) a.Serialize(ar, version);
+            if (version != 1)
+                for (int i = 0; i < records; ++i) a.Serialize(ar, version);
         });
+        if (version == 1)
+            for (int i = 0; i < records; ++i) b.insert(b.end(), v1.begin(), v1.end());
+        return b;
     };
     Bytes good = file(2, 2, 2);
     ASSERT_EQ(ReadGdzBlock(good).size(), 2u);
@@ -503,6 +523,20 @@ TEST(GdzFile, DamagedFilesAreRefusedWhole) {
         {"a negative count", file(2, -1, 0)},
         {"more records counted than there are", file(2, 3, 2)},
         {"a count far beyond the bytes", file(2, 0x7FFFFFFF, 1)},
+        {"fewer records counted than there are", file(2, 1, 2)},
+        {"no record counted, one there", file(2, 0, 1)},
+        {"bytes behind the last record",
+         [&] {
+             Bytes b = good;
+             b.insert(b.end(), 100, 0x5A);
+             return b;
+         }()},
+        {"one byte behind the last record",
+         [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }()},
     };
     for (const Case& c : cases) EXPECT_THROW(ReadGdzBlock(c.bytes), CArchiveException) << c.what;
 
@@ -533,21 +567,44 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         const char* outline;
         const char* tree;
     } cases[] = {
-        {"a block of a group with its articles, dragged from deep down", "G2",
+        {"a block of a group with its articles, dragged from deep down",
+         "G2",
          {rec(NODE_GROUP, 4, "N"), rec(NODE_ARTICLE, 5, "n1"), rec(NODE_ARTICLE, 5, "n2"), rec(NODE_ARTICLE, 4, "m")},
-         4, "Katalog/0 G1/1 a1/2 G2/1 b1/2 N/2 n1/3 n2/3 m/2 G4/1",
+         4,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 N/2 n1/3 n2/3 m/2 G4/1",
          "Katalog:0 G1:1 a1:2 G2:1 b1:2 N:2 n1:3 n2:3 m:2 G4:1"},
-        {"records dropped on an article go behind it", "a1",
-         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_ARTICLE, 2, "x2")}, 2,
-         "Katalog/0 G1/1 a1/2 x1/2 x2/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:2 G2:1 b1:2 G4:1"},
-        {"no record deeper than one below the one before, none above the first", "G1",
-         {rec(NODE_ARTICLE, 3, "x1"), rec(NODE_ARTICLE, 7, "x2"), rec(NODE_ARTICLE, 1, "x3")}, 3,
-         "Katalog/0 G1/1 a1/2 x1/2 x2/3 x3/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 x1:2 x2:3 x3:2 G2:1 b1:2 G4:1"},
-        {"the root's records and records of unknown types are left out", "Katalog",
-         {rec(NODE_ROOT, 0, "Katalog"), rec(7, 1, "?"), rec(NODE_GROUP, 1, "N"), rec(NODE_ARTICLE, 2, "n1")}, 2,
-         "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1 N/1 n1/2", "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1 N:1 n1:2"},
-        {"nothing to insert", "G2", {}, 0, "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1",
-         "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1"},
+        {"records dropped on an article go behind it",
+         "a1",
+         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_ARTICLE, 2, "x2")},
+         2,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/2 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 x2:2 G2:1 b1:2 G4:1"},
+        {"no record deeper than one below the one before, none above the first",
+         "G1",
+         {rec(NODE_GROUP, 3, "x1"), rec(NODE_ARTICLE, 7, "x2"), rec(NODE_ARTICLE, 1, "x3")},
+         3,
+         "Katalog/0 G1/1 a1/2 x1/2 x2/3 x3/2 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 x2:3 x3:2 G2:1 b1:2 G4:1"},
+        {"nothing goes under an article: a deeper group goes beside it, its own records under it",
+         "G2",
+         {rec(NODE_ARTICLE, 3, "x1"), rec(NODE_GROUP, 4, "N"), rec(NODE_ARTICLE, 5, "n1"), rec(NODE_ARTICLE, 7, "y"),
+          rec(NODE_ARTICLE, 4, "m"), rec(NODE_GROUP, 3, "P"), rec(NODE_ARTICLE, 4, "p1")},
+         7,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 x1/2 N/2 n1/3 y/3 m/2 P/2 p1/3 G4/1",
+         "Katalog:0 G1:1 a1:2 G2:1 b1:2 x1:2 N:2 n1:3 y:3 m:2 P:2 p1:3 G4:1"},
+        {"dropped on an article, a deeper group goes beside it too",
+         "a1",
+         {rec(NODE_ARTICLE, 2, "x1"), rec(NODE_GROUP, 3, "N"), rec(NODE_ARTICLE, 4, "n1")},
+         3,
+         "Katalog/0 G1/1 a1/2 x1/2 N/2 n1/3 G2/1 b1/2 G4/1",
+         "Katalog:0 G1:1 a1:2 x1:2 N:2 n1:3 G2:1 b1:2 G4:1"},
+        {"the root's records and records of unknown types are left out",
+         "Katalog",
+         {rec(NODE_ROOT, 0, "Katalog"), rec(7, 1, "?"), rec(NODE_GROUP, 1, "N"), rec(NODE_ARTICLE, 2, "n1")},
+         2,
+         "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1 N/1 n1/2",
+         "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1 N:1 n1:2"},
+        {"nothing to insert", "G2", {}, 0, "Katalog/0 G1/1 a1/2 G2/1 b1/2 G4/1", "Katalog:0 G1:1 a1:2 G2:1 b1:2 G4:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -573,6 +630,92 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         BuildTreeView(list, &rebuilt, 9);
         EXPECT_EQ(rebuilt.Outline(), c.tree);
     }
+}
+
+// Each inserted node names the group it hangs under, not the one of the tree
+// its record came from: the target group, the group of the article it was
+// dropped on, a group inserted with it, none below the root. A work file
+// keeps those ids.
+TEST(GdzImport, InsertedNodesNameTheGroupTheyHangUnder) {
+    auto rec = [](int type, int level, const char* key, const char* parent) {
+        GdzRecord r;
+        r.m_nType = type;
+        r.m_nLevel = level;
+        r.m_strNumber = key;
+        r.m_strParentId = parent;
+        return r;
+    };
+    const std::vector<GdzRecord> records = {rec(NODE_ARTICLE, 2, "x1", "20"), rec(NODE_GROUP, 2, "N", "20"),
+                                            rec(NODE_ARTICLE, 3, "n1", "99"), rec(NODE_ARTICLE, 4, "n2", "n1")};
+    struct Case {
+        const char* target;
+        const char* parents;  // of x1, N, n1, n2
+    } cases[] = {
+        {"G1", "G1/G1/N/N"},
+        {"b1", "G2/G2/N/N"},  // beside the article, under its group
+        {"Katalog", "//N/N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        CSetCtrl list;
+        Node(list, NODE_ROOT, 0, "R");
+        Node(list, NODE_GROUP, 1, "G1");
+        Node(list, NODE_ARTICLE, 2, "a1")->SetParentId("G1");
+        Node(list, NODE_GROUP, 1, "G2");
+        Node(list, NODE_ARTICLE, 2, "b1")->SetParentId("G2");
+        FakeTree tree;
+        BuildTreeView(list, &tree, 9);
+        ASSERT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find(c.target)), records), 4);
+        // the parent ids of the inserted nodes, in list order
+        auto parents = [](CSetCtrl& l) {
+            std::string out;
+            bool first = true;
+            for (CSet* p = l.m_pHead; p; p = p->m_pNext) {
+                const CString key =
+                    p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+                if (key != "x1" && key != "N" && key != "n1" && key != "n2") continue;
+                out += (first ? "" : "/") + p->GetParentId().str();
+                first = false;
+            }
+            return out;
+        };
+        EXPECT_EQ(parents(list), c.parents);
+
+        const std::string path = testenv::MakeTempDir("gdz") + "/eingefuegt.pmw";
+        SaveWorkFileAs(path.c_str(), list);
+        CSetCtrl loaded;
+        ASSERT_EQ(LoadWorkFileFrom(path.c_str(), loaded), WorkFileResult::ok);
+        EXPECT_EQ(parents(loaded), c.parents);
+    }
+}
+
+// A drag of an article and, Ctrl held, a deeper group elsewhere gives a block
+// of the article with the group's subtree behind it: inserted, the group
+// stands beside the article.
+TEST(GdzImport, DraggedArticleAndDeeperGroupStandSideBySide) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    Node(list, NODE_GROUP, 1, "G1");
+    Node(list, NODE_ARTICLE, 2, "a1");
+    Node(list, NODE_GROUP, 1, "G2");
+    Node(list, NODE_GROUP, 2, "G3");
+    Node(list, NODE_ARTICLE, 3, "c1");
+    Node(list, NODE_GROUP, 1, "G4");
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+    ScopedUi<ScriptedUi> ui;
+    TreeSelection selection;
+    selection.SelectSubtree(tree, tree.Find("a1"), FALSE);
+    selection.SelectSubtree(tree, tree.Find("G3"), FALSE);
+    CSerializeGaebDatanorm s;
+    Blocks blocks;
+    ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
+    const std::vector<GdzRecord> records = ReadGdzBlock(blocks.blocks[CF_ARTICLE_RECORDS]);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find("G4")), records), 3);
+    EXPECT_EQ(Outline(list), "Katalog/0 G1/1 a1/2 G2/1 G3/2 c1/3 G4/1 a1/2 G3/2 c1/3");
+    EXPECT_EQ(list.m_pTail->GetParentId(), "G3");
+    EXPECT_EQ(list.m_pTail->m_pPrev->GetParentId(), "G4");
 }
 
 // An imported article with the number of one already there comes behind it:

@@ -30,13 +30,16 @@ struct Tree {
 
     // Runs "click X", "ctrl X", "shift X" (press and release), "press X"
     // (button down only, as before a drag), "release X", "key down|up" (with
-    // Shift), "key N" (a key code without Shift), "collapse X".
+    // Shift), "key N" (a key code without Shift), "collapse X", "step X"
+    // (the program moves the caret there: PageDown, a search hit).
     void Run(const std::string& script) {
         std::istringstream in(script);
         std::string verb, arg;
         while (in >> verb >> arg) {
             if (verb == "collapse") {
                 tree.Get((*this)[arg]).expanded = false;
+            } else if (verb == "step") {
+                sel.MoveCaretTo(tree, (*this)[arg]);
             } else if (verb == "key") {
                 if (arg == "down" || arg == "up")
                     sel.OnKeyDown(tree, arg == "down" ? VK_DOWN_KEY : VK_UP_KEY, true);
@@ -106,6 +109,11 @@ TEST(TreeSelection, MouseAndKeysSelectItemsWithTheirSubtrees) {
         {"a key from the space bar up ends the selection", "click G3 key 65", "", "", "G3"},
         {"keys below the space bar (Tab) keep it", "click G3 key 9", "G3 c1 c2", "G3 c1 c2", "G3"},
         {"after another key Shift+Down starts at the caret", "click b1 key 32 key up", "G2 b1", "G2 b1", "G2"},
+        {"a step of the program leaves only the item stepped to marked", "click a1 step a2", "a2", "a2", "a2"},
+        {"... with its subtree, as a click", "click a1 step G3", "G3 c1 c2", "G3 c1 c2", "G3"},
+        {"... also after a Ctrl and a Shift selection", "click a1 ctrl b1 shift G2 step c1", "c1", "c1", "c1"},
+        {"Shift+Down after a step starts at the item stepped to", "click a1 step c1 key down", "c1 c2", "c1 c2",
+         "c2"},
     };
     for (bool caretMarks : {true, false}) {
         for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "platform/Http.h"
@@ -115,8 +114,10 @@ TEST(Http, BrokenTransfersFail) {
     TestHttpServer::Reply cut{200, Pattern(100000)};
     cut.sendBytes = 30000;
     server.Route("/cut", cut);
+    // held back far longer than any test runs: only the reader's own giving
+    // up ends the wait
     TestHttpServer::Reply slow{200, "late"};
-    slow.pauseMs = 3000;
+    slow.pauseMs = 3'600'000;
     server.Route("/slow", slow);
     http::Session session("Update_Suche");
 
@@ -132,11 +133,10 @@ TEST(Http, BrokenTransfersFail) {
     r = session.Open(CString(server.Url() + "slow"));
     ASSERT_NE(r, nullptr);
     int idleCalls = 0;
-    const auto start = std::chrono::steady_clock::now();
     char buf[16];
     EXPECT_EQ(r->Read(buf, sizeof buf, [&] { return ++idleCalls < 3; }), -1);
     EXPECT_EQ(r->Error(), http::kErrorCancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(idleCalls, 3);
 
     // nobody listening
     int error = 0;

@@ -7,16 +7,19 @@
 #include <string>
 #include <thread>
 
+#include "platform/DesktopOpen.h"
 #include "platform/Process.h"
+#include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// True once pid is gone or only a zombie waiting for its new parent.
+// True once pid is gone or only a zombie waiting for its new parent; false
+// when it is still there after a minute.
 bool ProcessEnded(const std::string& pid) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::string stat = testenv::ReadFile("/proc/" + pid + "/stat");
         size_t paren = stat.rfind(')');
         if (stat.empty() || (paren != std::string::npos && stat.size() > paren + 2 && stat[paren + 2] == 'Z'))
@@ -24,6 +27,22 @@ bool ProcessEnded(const std::string& pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// A shell script that waits for the file go in dir, then makes the file done
+// there; it gives up when dir is removed or after ten minutes.
+std::string WaitForGo(const std::string& dir) {
+    const std::string go = "'" + dir + "/go'";
+    return "i=0; while [ ! -e " + go + " ] && [ -d '" + dir + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; " +
+           "[ -e " + go + " ] && touch '" + dir + "/done'";
+}
+
+// Makes go in dir and waits up to a minute for done.
+bool GoAndWaitForDone(const std::string& dir) {
+    testenv::WriteFile(dir + "/go", "");
+    for (int i = 0; i < 6000 && !fs::exists(dir + "/done"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(dir + "/done");
 }
 
 class ScopedPath {
@@ -113,24 +132,24 @@ TEST(Process, ArgumentsReachTheProgramLiterally) {
 TEST(Process, TimeLimitEndsTheChildAndWhatItStarted) {
     std::string dir = testenv::MakeTempDir("proc");
     proc::RunOptions opt;
-    opt.timeoutMs = 200;
+    // time enough for the shell to start its child on a busy machine
+    opt.timeoutMs = 2000;
     opt.killGraceMs = 200;
-    auto start = std::chrono::steady_clock::now();
-    // ignores SIGTERM, so only SIGKILL ends it; its own child must end as well
+    // ignores SIGTERM, so only SIGKILL ends it; its own child must end as
+    // well (a run that waited for it would outlast the test's time-out)
     proc::RunResult r =
-        proc::Run("sh", {"-c", ("trap '' TERM; sleep 30 & echo $! > " + dir + "/pid; wait").c_str()}, opt);
-    auto took = std::chrono::steady_clock::now() - start;
+        proc::Run("sh", {"-c", ("trap '' TERM; sleep 3600 & echo $! > " + dir + "/pid; wait").c_str()}, opt);
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(r.signal, SIGKILL);
-    EXPECT_LT(took, std::chrono::seconds(10));
     std::string pid = testenv::ReadFile(dir + "/pid");
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     ASSERT_FALSE(pid.empty());
     EXPECT_TRUE(ProcessEnded(pid));
 
     // a child that finishes in time is not disturbed
+    opt.timeoutMs = 60000;
     proc::RunResult quick = proc::Run("sh", {"-c", "exit 4"}, opt);
     EXPECT_FALSE(quick.timedOut);
     EXPECT_EQ(quick.exitCode, 4);
@@ -163,35 +182,87 @@ TEST(Process, FindInPathSkipsRelativeEntries) {
 
 TEST(Process, DetachedStartDoesNotWait) {
     std::string dir = testenv::MakeTempDir("proc");
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(proc::StartDetached("sh", {"-c", ("sleep 0.3; touch " + dir + "/done").c_str()}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    for (int i = 0; i < 500 && !fs::exists(dir + "/done"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(dir + "/done"));
+    // the program goes on only once the start has returned
+    ASSERT_TRUE(proc::StartDetached("sh", {"-c", WaitForGo(dir).c_str()}));
+    EXPECT_TRUE(GoAndWaitForDone(dir));
     EXPECT_FALSE(proc::StartDetached("pelmora-no-such-program", {}));
 }
 
 TEST(Process, WatchedStartTellsHowAQuickProgramEndedAndLeavesASlowOneRunning) {
-    proc::StartResult failed = proc::StartWatched("sh", {"-c", "exit 4"}, 5000);
+    proc::StartResult failed = proc::StartWatched("sh", {"-c", "exit 4"}, 60000);
     EXPECT_TRUE(failed.started);
     EXPECT_TRUE(failed.ended);
     EXPECT_EQ(failed.exitCode, 4);
-    proc::StartResult killed = proc::StartWatched("sh", {"-c", "kill -TERM $$"}, 5000);
+    proc::StartResult killed = proc::StartWatched("sh", {"-c", "kill -TERM $$"}, 60000);
     EXPECT_TRUE(killed.ended);
     EXPECT_EQ(killed.signal, SIGTERM);
 
     std::string dir = testenv::MakeTempDir("proc");
-    auto start = std::chrono::steady_clock::now();
-    proc::StartResult slow = proc::StartWatched("sh", {"-c", ("sleep 0.5; touch " + dir + "/done").c_str()}, 100);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    proc::StartResult slow = proc::StartWatched("sh", {"-c", WaitForGo(dir).c_str()}, 100);
     EXPECT_TRUE(slow.started);
     EXPECT_FALSE(slow.ended);
-    for (int i = 0; i < 500 && !fs::exists(dir + "/done"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(dir + "/done"));  // left to run
+    EXPECT_TRUE(GoAndWaitForDone(dir));  // left to run
 
     proc::StartResult missing = proc::StartWatched("pelmora-no-such-program", {}, 100);
     EXPECT_FALSE(missing.started);
     EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST(DesktopOpen, FailuresAreToldInTheUsersWords) {
+    struct Case {
+        bool started, ended;
+        int exitCode, signal, error;
+        const char* text;
+    } cases[] = {
+        {false, false, -1, 0, ENOENT, "Das Programm xdg-open ist nicht installiert (Paket xdg-utils)."},
+        {false, false, -1, 0, EACCES, "Das Programm xdg-open konnte nicht gestartet werden (Fehler 13)."},
+        {true, false, -1, 0, 0, ""},  // still handing the target over
+        {true, true, 0, 0, 0, ""},
+        {true, true, 3, 0, 0, "Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."},
+        {true, true, 4, 0, 0, "Das Programm zum Anzeigen meldet einen Fehler (xdg-open: Fehler 4)."},
+        {true, true, 2, 0, 0, "xdg-open findet die Datei oder den Ordner nicht (Fehler 2)."},
+        {true, true, 1, 0, 0, "xdg-open meldet Fehler 1."},
+        {true, true, -1, SIGKILL, 0, "xdg-open wurde abgebrochen (Signal 9)."},
+    };
+    for (const Case& c : cases) {
+        proc::StartResult r;
+        r.started = c.started;
+        r.ended = c.ended;
+        r.exitCode = c.exitCode;
+        r.signal = c.signal;
+        r.error = c.error;
+        EXPECT_EQ(desktop::OpenFailure(r), c.text) << c.exitCode;
+    }
+}
+
+// The opener is never waited for: a failure long after the start still
+// reaches the user, on the thread that shows the windows; a success says nothing.
+TEST(DesktopOpen, ALateFailureIsReportedAndASuccessIsNot) {
+    std::string dir = testenv::MakeTempDir("opener");
+    testenv::WriteFile(dir + "/xdg-open",
+                       "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n[ \"$1\" = /ok ] && exit 0\nsleep 1\nexit 3\n");
+    fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
+    ScopedPath path(dir + ":/usr/bin:/bin");
+    ScopedUi<ScriptedUi> ui;
+    auto waitForPost = [&] {
+        while (ui->PendingPosts() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+
+    std::vector<CString> told;
+    auto tell = [&](const char* what) { return [&told, what](const CString& reason) { told.push_back(what + reason); }; };
+    desktop::Open("/ok", tell("erster: "));
+    desktop::Open("/tmp/ein Ordner; rm -rf x", tell("zweiter: "));
+    EXPECT_TRUE(told.empty());  // nothing before the posted task runs
+    waitForPost();
+    ui->RunPosts();
+    EXPECT_EQ(told, std::vector<CString>{"zweiter: Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."});
+    EXPECT_EQ(testenv::ReadFile(dir + "/xdg-open.arg"), "/tmp/ein Ordner; rm -rf x");
+
+    // without xdg-open the failure is told as well, also through a posted task
+    told.clear();
+    ScopedPath empty(dir + "/nichts");
+    desktop::Open("/tmp", tell(""));
+    EXPECT_TRUE(told.empty());
+    ui->RunPosts();
+    EXPECT_EQ(told, std::vector<CString>{"Das Programm xdg-open ist nicht installiert (Paket xdg-utils)."});
 }

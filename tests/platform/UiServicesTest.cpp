@@ -26,6 +26,21 @@ TEST(UiServices, DefaultAnswerIsTheDefaultButton) {
     for (const Case& c : cases) EXPECT_EQ(DefaultAnswer(c.style), c.answer) << std::hex << c.style;
 }
 
+// A question whose Ja throws data away: a user's Return gives Nein, an
+// unattended run answers as it answers any question.
+TEST(UiServices, AQuestionThatRisksDataDefaultsToNoForAUser) {
+    EXPECT_EQ(DefaultAnswer(UserFacingStyle(MB_YESNO | MB_RISKS_DATA)), IDNO);
+    EXPECT_EQ(DefaultAnswer(UserFacingStyle(MB_YESNOCANCEL | MB_ICONWARNING | MB_RISKS_DATA)), IDNO);
+    EXPECT_EQ(UserFacingStyle(MB_YESNO | MB_ICONQUESTION | MB_RISKS_DATA), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(UserFacingStyle(MB_OK | MB_RISKS_DATA), MB_OK);
+    EXPECT_EQ(UserFacingStyle(MB_YESNO), MB_YESNO);
+
+    ScopedUi<ScriptedUi> scripted;
+    EXPECT_EQ(Ui().AfxMessageBox("Wirklich l\xF6schen?", MB_YESNO | MB_RISKS_DATA), IDNO);
+    ScopedUi<BatchUi> batch([](const CString&) {});
+    EXPECT_EQ(Ui().AfxMessageBox("Wirklich l\xF6schen?", MB_YESNO | MB_RISKS_DATA), IDYES);
+}
+
 TEST(UiServices, ScriptedUiAnswersFromItsQueueAndRecords) {
     ScopedUi<ScriptedUi> ui;
     ui->Answer(IDNO).ChoosePath("/tmp/a.xml");

@@ -96,9 +96,69 @@ struct Element {
 
 std::string Join(const std::string& field, const std::string& v) { return field.empty() ? v : field + "\r\n" + v; }
 
+// The last node of the subtree that starts at node (the node itself when it has none).
+CSet* SubtreeEnd(CSet* node) {
+    CSet* end = node;
+    while (end->m_pNext && end->m_pNext->m_nLevel > node->m_nLevel) end = end->m_pNext;
+    return end;
+}
+
+// Groups whose parent came later, hung once their group system is read, the
+// literal way: every parent looked up first (the first other group carrying
+// the id), then each group's subtree cut out and put behind its parent's
+// subtree in turn, unless its parent stands inside it or is its parent already.
+// Groups whose parent no group carries stay pending.
+int WalkHangLateGroups(CSetCtrl& c, std::vector<CSet*>& pending) {
+    std::vector<std::pair<CSet*, CSet*>> moves;
+    std::vector<CSet*> unresolved;
+    for (CSet* g : pending) {
+        CString parentId = g->GetParentId();
+        if (parentId.IsEmpty() || parentId == g->m_pGroup->m_strGroupId) continue;
+        CSet* parent = nullptr;
+        for (CSet* p = c.m_pHead; p && !parent; p = p->m_pNext)
+            if (p != g && p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == parentId) parent = p;
+        if (parent) moves.emplace_back(g, parent);
+        else unresolved.push_back(g);
+    }
+    pending = unresolved;
+    int moved = 0;
+    for (auto [g, parent] : moves) {
+        CSet* last = SubtreeEnd(g);
+        bool inside = false;
+        for (CSet* p = g; !inside; p = p->m_pNext) {
+            inside = p == parent;
+            if (p == last) break;
+        }
+        CSet* directParent = g->m_pPrev;
+        while (directParent && directParent->m_nLevel >= g->m_nLevel) directParent = directParent->m_pPrev;
+        if (inside || directParent == parent) continue;
+        const int shift = parent->m_nLevel + 1 - g->m_nLevel;
+        // cut [g, last] out
+        if (g->m_pPrev) g->m_pPrev->m_pNext = last->m_pNext;
+        else c.m_pHead = last->m_pNext;
+        if (last->m_pNext) last->m_pNext->m_pPrev = g->m_pPrev;
+        else c.m_pTail = g->m_pPrev;
+        // and put it behind the parent's subtree
+        CSet* anchor = SubtreeEnd(parent);
+        g->m_pPrev = anchor;
+        last->m_pNext = anchor->m_pNext;
+        if (anchor->m_pNext) anchor->m_pNext->m_pPrev = last;
+        else c.m_pTail = last;
+        anchor->m_pNext = g;
+        for (CSet* p = g;; p = p->m_pNext) {
+            p->m_nLevel += shift;
+            if (p == last) break;
+        }
+        c.InvalidateIndexes();
+        ++moved;
+    }
+    return moved;
+}
+
 struct Placement {
     std::string read, walked, xml;
-    int moves = 0;  // nodes the literal walk hung under a group
+    int moves = 0;      // nodes the literal walk hung under a group
+    int lateMoves = 0;  // groups hung under a parent that came later
 };
 
 // The elements as a file read by the reader, and the same elements applied to
@@ -109,6 +169,7 @@ Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& p
     Append(ref, {NODE_ROOT, 0, "", "", 1});
     std::string& xml = r.xml;
     xml = "<BMECAT version=\"2005\"><T_NEW_CATALOG>\n";
+    std::vector<CSet*> pending;
     for (const Element& e : elements) {
         if (e.kind == Element::Group) {
             CSet* node = Append(ref, {NODE_GROUP, 1, "", "", 1});
@@ -121,11 +182,16 @@ Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& p
                 } else {
                     xml += "<PARENT_ID>" + v + "</PARENT_ID>";
                     node->SetParentId((parent = Join(parent, v)).c_str());
-                    // a group named as its own parent stays where it is
-                    if (parent != id) r.moves += WalkMoveNodeToGroup(ref, node, parent.c_str());
+                    // a group named as its own parent stays where it is; one
+                    // whose parent comes later is hung at the end of the system
+                    if (parent != id) {
+                        if (WalkMoveNodeToGroup(ref, node, parent.c_str())) ++r.moves;
+                        else if (pending.empty() || pending.back() != node) pending.push_back(node);
+                    }
                 }
             }
             xml += "</CATALOG_STRUCTURE></CATALOG_GROUP_SYSTEM>\n";
+            r.lateMoves += WalkHangLateGroups(ref, pending);
         } else if (e.kind == Element::Article) {
             const std::string& pid = e.children.at(0).second;
             Append(ref, {NODE_ARTICLE, 1, pid.c_str(), "", 1});
@@ -198,7 +264,7 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
     auto groupId = [&] { return std::to_string(1 + pick(2)); };
     auto parentId = [&] { return std::to_string(pick(4)); };
     auto pid = [&] { return "a" + std::to_string(pick(4)); };
-    int moves = 0;
+    int moves = 0, lateMoves = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<Element> elements;
         for (int n = 3 + pick(60); n > 0; --n) {
@@ -225,7 +291,9 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
         }
         Placement p = ReadAndWalk(elements, dir + "/catalog" + std::to_string(round) + ".xml");
         moves += p.moves;
+        lateMoves += p.lateMoves;
         ASSERT_EQ(p.read, p.walked) << "round " << round << ":\n" << p.xml;
     }
     EXPECT_GT(moves, 20000) << "the generator hangs nodes under groups";
+    EXPECT_GT(lateMoves, 2000) << "and groups under parents read after them";
 }

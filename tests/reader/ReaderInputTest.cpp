@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 
@@ -89,11 +88,11 @@ TEST(ReaderInput, StructureCasesAndTheirMessages) {
                       "<CATALOG_STRUCTURE><GROUP_ID>6</GROUP_ID><PARENT_ID>5</PARENT_ID></CATALOG_STRUCTURE>\n"
                       "</CATALOG_GROUP_SYSTEM>\n"),
          1, "", "1/1 5/1 6/2"},
-        {"a child group listed before its parent stays at level 1",
+        {"a child group listed before its parent goes under it once the groups are read",
          InNewCatalog("<CATALOG_GROUP_SYSTEM>\n<CATALOG_STRUCTURE><GROUP_ID>2</GROUP_ID><PARENT_ID>1</PARENT_ID>"
                       "</CATALOG_STRUCTURE>\n<CATALOG_STRUCTURE><GROUP_ID>1</GROUP_ID></CATALOG_STRUCTURE>\n"
                       "</CATALOG_GROUP_SYSTEM>\n"),
-         1, "", "2/1 1/1"},
+         1, "", "1/1 2/2"},
         {"the 2005 classification names; a container of groups is not read",
          InNewCatalog("<CLASSIFICATION_SYSTEM>\n<CLASSIFICATION_SYSTEM_NAME>x</CLASSIFICATION_SYSTEM_NAME>\n"
                       "<CLASSIFICATION_GROUP>\n<CLASSIFICATION_GROUP_ID>7</CLASSIFICATION_GROUP_ID>\n"
@@ -224,13 +223,14 @@ TEST(ReaderInput, EncodingsAndReferences) {
     for (const Case& k : cases) EXPECT_EQ(ShortText(k.declaration, k.text), CString(k.expected)) << k.what;
 }
 
-// A catalogue stored as UTF-16 with a byte-order mark is valid XML: it is
+// A catalogue stored as UTF-16 is valid XML with a byte-order mark and
+// without one (then its first character '<' tells the byte order): it is
 // read as the same file in UTF-8 would be, in both byte orders, also where a
 // character's two halves fall into two blocks of the read; the XML check
 // reads it as well.
-TEST(ReaderInput, Utf16WithByteOrderMark) {
-    auto utf16 = [](const std::u32string& text, bool little) {
-        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+TEST(ReaderInput, Utf16WithAndWithoutByteOrderMark) {
+    auto utf16 = [](const std::u32string& text, bool little, bool mark) {
+        std::string out = !mark ? "" : little ? "\xFF\xFE" : "\xFE\xFF";
         auto unit = [&](unsigned u) {
             char a = char(u & 0xFF), b = char(u >> 8);
             out += little ? std::string{a, b} : std::string{b, a};
@@ -246,19 +246,20 @@ TEST(ReaderInput, Utf16WithByteOrderMark) {
         return out;
     };
     const std::u32string clef(20000, U'\U0001D11E');  // four bytes each, far beyond one read block
-    for (bool little : {true, false}) {
+    for (auto [little, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
         for (const std::u32string pad : {U"", U"x"}) {  // the blocks cut a pair at one of the two
-            SCOPED_TRACE(std::string(little ? "LE" : "BE") + (pad.empty() ? "" : " +1"));
+            SCOPED_TRACE(std::string(little ? "LE" : "BE") + (mark ? "" : " without mark") + (pad.empty() ? "" : " +1"));
             std::u32string xml = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<BMECAT version=\"2005\">"
                                  U"<T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A-\u00D6</SUPPLIER_PID><PRODUCT_DETAILS>"
                                  U"<DESCRIPTION_SHORT>Gr\u00F6\u00DFe \u20AC</DESCRIPTION_SHORT><DESCRIPTION_LONG>" +
                                  pad + clef + U"</DESCRIPTION_LONG></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\r\n";
             std::string dir = testenv::MakeTempDir("utf16");
             std::string path = dir + "/catalog.xml";
-            testenv::WriteFile(path, utf16(xml, little));
+            testenv::WriteFile(path, utf16(xml, little, mark));
             Outcome o = ReadPath(path);
             EXPECT_EQ(o.result, 1);
-            EXPECT_EQ(o.Messages(), "");
+            EXPECT_EQ(o.Messages(), "\r\n20000 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
+                                    "durch \"?\" ersetzt (erstes in Zeile 1)");
             EXPECT_EQ(o.catalog->m_strVersion, "2005");
             CSet* a = o.Article("A-\xD6");
             ASSERT_NE(a, nullptr) << o.Tree();
@@ -271,15 +272,54 @@ TEST(ReaderInput, Utf16WithByteOrderMark) {
     }
 }
 
+// Characters that Windows-1252 cannot hold become '?' (the program's texts
+// are Windows-1252); the load says once how many there were and in which line
+// the first stood. A '?' of the file itself does not count.
+TEST(ReaderInput, CharactersWindows1252CannotHoldAreCounted) {
+    struct Case {
+        const char* what;
+        std::string details;  // PRODUCT_DETAILS, from line 7 on
+        const char* shortText;
+        int count, line;      // line in the LF file; with CR LF one lower, as the other messages
+    } cases[] = {
+        {"two in one text, beside a '?' of the file and a character Windows-1252 holds",
+         "<DESCRIPTION_SHORT>CO₂ 1/2″ ? ö €</DESCRIPTION_SHORT>\n", "CO? 1/2? ? ö €", 2, 7},
+        {"the first one in the second line of a text, one more from a character reference",
+         "<DESCRIPTION_SHORT>wer?</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>eins\nzwei ₂\ndrei &#x2153;"
+         "</DESCRIPTION_LONG>\n",
+         "wer?", 2, 9},
+        {"a text on lines of its own", "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>\n  ₂\n</DESCRIPTION_LONG>\n",
+         "x", 1, 9},
+        {"character references alone; &#63; is a '?' of the file", "<DESCRIPTION_SHORT>&#8531; &#63;</DESCRIPTION_SHORT>\n",
+         "? ?", 1, 7},
+        {"nothing lost", "<DESCRIPTION_SHORT>Wer? Ä € &#228;</DESCRIPTION_SHORT>\n", "Wer? Ä € ä", 0, 0},
+    };
+    for (const Case& k : cases) {
+        const std::string xml = InNewCatalog(Product("<PRODUCT_DETAILS>\n" + k.details + "</PRODUCT_DETAILS>\n"));
+        for (bool crlf : {false, true}) {
+            std::string what = std::string(k.what) + (crlf ? " (CR LF)" : " (LF)");
+            Outcome o = ReadBytes(crlf ? CrLf(xml) : xml);
+            std::string expected;
+            if (k.count)
+                expected = "\r\n" + std::to_string(k.count) +
+                           " Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+                           "(erstes in Zeile " +
+                           std::to_string(k.line - (crlf ? 1 : 0)) + ")";
+            EXPECT_EQ(o.Messages(), expected) << what;
+            ASSERT_NE(o.Article("A"), nullptr) << what;
+            EXPECT_EQ(o.Article("A")->m_product.m_details.m_strDescriptionShort, Ansi(k.shortText)) << what;
+        }
+    }
+}
+
 // A pipe or device named as the catalogue is not read: it could block the
 // load for ever or never end.
 TEST(ReaderInput, OnlyRegularFilesAreRead) {
     std::string fifo = testenv::MakeTempDir("fifo") + "/katalog.xml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // opening the pipe would wait for a writer for ever
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-        auto start = std::chrono::steady_clock::now();
         Outcome o = ReadPath(path);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(o.Messages(), "\r\nFEHLER beim Öffnen der BMEcat-Datei: " + path + "!\r\nFEHLER: " + path +
                                     " ist keine reguläre Datei und wird nicht gelesen!");

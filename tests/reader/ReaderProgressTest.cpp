@@ -84,6 +84,8 @@ TEST(ReaderProgress, TheWindowIsServedAtMostEvery50Milliseconds) {
     std::string path = dir + "/gross.xml";
     ASSERT_TRUE(genbmecat::WriteCatalogue(path, 3000, genbmecat::Spelling::V2005));
     ScopedRecordingProgress progress;
+    // pumps counted against the time the read took: a busy machine makes the
+    // read slower and the bound only wider
     auto t0 = std::chrono::steady_clock::now();
     Outcome o = ReadPath(path);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

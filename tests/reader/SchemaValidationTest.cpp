@@ -176,6 +176,15 @@ TEST_F(SchemaValidation, ValidAndInvalidFiles) {
     // through the reader's member, without a messages text
     CBMECatRead reader;
     EXPECT_EQ(reader.ValidateXmlSchema(CString(dir + "/gut.xml"), nullptr), xmlcheck::kSchemaValid);
+
+    // UTF-16 without a byte-order mark, in both byte orders
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<A><B>1</B></A>\n";
+    for (bool little : {true, false}) {
+        std::string utf16;
+        for (char c : text) utf16 += little ? std::string{c, '\0'} : std::string{'\0', c};
+        WriteFile(dir + "/gut16.xml", utf16);
+        EXPECT_EQ(Validate(dir + "/gut16.xml", messages), xmlcheck::kSchemaValid) << messages.c_str();
+    }
 }
 
 TEST_F(SchemaValidation, ArchiveNamedByTheVersionElement) {

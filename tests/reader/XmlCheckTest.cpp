@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -219,7 +218,9 @@ TEST(XmlCheck, EntitiesAreNotExpanded) {
         bomb += "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
     }
     bomb += "]><A>&e11;</A>";
-    // quadratic expansion: a 100 KB entity referenced 100,000 times (10 GB)
+    // quadratic expansion: a 100 KB entity referenced 100,000 times (10 GB);
+    // a parser that expanded it would refuse it as too large, so the result
+    // and the messages show that the references stayed references
     std::string wide = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY w \"" + std::string(100000, 'x') + "\">]><A>";
     for (int i = 0; i < 100000; ++i) wide += "&w;";
     wide += "</A>";
@@ -235,9 +236,7 @@ TEST(XmlCheck, EntitiesAreNotExpanded) {
     };
     for (const Case& k : cases) {
         WriteFile(dir + "/ent.xml", k.xml);
-        auto start = std::chrono::steady_clock::now();
         Checked c = Check(dir + "/ent.xml");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << k.what;
         EXPECT_EQ(c.result, k.result) << k.what << ": " << Added(c);
         if (k.reason) {
             EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0), 0u)

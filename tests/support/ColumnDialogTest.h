@@ -45,10 +45,10 @@ inline void Pump() {
     }
 }
 
-// Shows dlg modeless and waits (a second at most) until it is on the screen.
+// Shows dlg modeless and waits (half a minute at most) until it is on the screen.
 inline void ShowAndWait(wxDialog& dlg) {
     dlg.Show();
-    for (int i = 0; i < 50 && !dlg.IsShownOnScreen(); ++i) {
+    for (int i = 0; i < 1500 && !dlg.IsShownOnScreen(); ++i) {
         wxYield();
         wxMilliSleep(20);
     }

@@ -32,7 +32,7 @@ WindowManagerOnDisplay::WindowManagerOnDisplay() {
         m_why = "openbox cannot be started";
         return;
     }
-    for (int i = 0; i < 100 && !m_running; ++i) {
+    for (int i = 0; i < 600 && !m_running; ++i) {  // half a minute at most
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_running = ManagerRunning();
     }
