@@ -777,7 +777,15 @@ void CMainFrame::OnTimerLayout() {
     SetCheckpoint(3156);
     if (m_pDoc->m_windowPlacement.length == 0) {
         // a very first start: the frame stands in the middle of its screen,
-        // not wherever the window manager found room
+        // not wherever the window manager found room. Until the manager has
+        // given the frame its size, GTK reports a few pixels, and a frame
+        // centred by those would reach past the screen's edge: wait for it.
+        const wxSize size = GetSize();
+        if ((size.x < 100 || size.y < 100) && m_nLayoutWaits < 40) {
+            ++m_nLayoutWaits;
+            StartTimer(TIMER_LAYOUT, 50);
+            return;
+        }
         CentreOnScreenOf(this, this);
         m_pDoc->m_windowPlacement = GetPlacement();
     }

@@ -130,6 +130,7 @@ public:
     // checks at random points while a test pumps events.
     static bool s_bRealTimers;
     int m_bLayoutRestored = 0;
+    int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame's size
 
     std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
 
