@@ -47,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMyFile file;
         if (!file.OpenRead(TempPath().c_str())) abort();
         file.GetLength();
-        // a file with a UTF-16 byte-order mark comes back as UTF-8: at most
-        // three bytes for every two, and a replacement for an odd last byte
-        const size_t text = file.IsUtf16() ? (size - 2) / 2 * 3 + 3 : size;
+        // a UTF-16 file (with a byte-order mark, or recognised from its
+        // leading '<') comes back as UTF-8: at most three bytes for every two
+        // behind the mark, and a replacement for an odd last byte
+        const bool marked = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+        const size_t text = file.IsUtf16() ? (size - (marked ? 2 : 0)) / 2 * 3 + 3 : size;
         size_t total = 0;
         size_t calls = 0;
         while (!file.m_bEof) {
