@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -240,7 +242,7 @@ TEST(DesktopOpen, FailuresAreToldInTheUsersWords) {
 TEST(DesktopOpen, ALateFailureIsReportedAndASuccessIsNot) {
     std::string dir = testenv::MakeTempDir("opener");
     testenv::WriteFile(dir + "/xdg-open",
-                       "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n[ \"$1\" = /ok ] && exit 0\nsleep 1\nexit 3\n");
+                       "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.arg\"\n[ \"$1\" = /ok ] && exit 0\nsleep 1\nexit 3\n");
     fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
     ScopedPath path(dir + ":/usr/bin:/bin");
     ScopedUi<ScriptedUi> ui;
@@ -256,7 +258,17 @@ TEST(DesktopOpen, ALateFailureIsReportedAndASuccessIsNot) {
     waitForPost();
     ui->RunPosts();
     EXPECT_EQ(told, std::vector<CString>{"zweiter: Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."});
-    EXPECT_EQ(testenv::ReadFile(dir + "/xdg-open.arg"), "/tmp/ein Ordner; rm -rf x");
+    // each opener got its path as one argument; the two ran side by side, so
+    // their lines stand in either order
+    auto args = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(testenv::ReadFile(dir + "/xdg-open.arg"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    while (args().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(args(), (std::vector<std::string>{"/ok", "/tmp/ein Ordner; rm -rf x"}));
 
     // without xdg-open the failure is told as well, also through a posted task
     told.clear();
