@@ -8,10 +8,10 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/statusbr.h>
-#include <wx/html/helpfrm.h>
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
@@ -19,11 +19,11 @@
 #include "app/StartupWork.h"
 #include "app/UpdateCheck.h"
 #include "base/CTool.h"
-#include "doc/Autosave.h"
-#include "doc/HelpMap.h"
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgWelcome.h"
+#include "doc/Autosave.h"
 #include "doc/CDocManagerEx.h"
+#include "doc/HelpMap.h"
 #include "doc/StartupTimers.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
@@ -272,7 +272,6 @@ void CMainFrame::CreateMainToolBar() {
         m_pToolBar->AddTool(menus::ToToolkitId(t.id), tip, appicons::ToolBitmap(t.icon, s), tip);
     }
     m_pToolBar->Realize();
-
 }
 
 void CMainFrame::InstallMenu(bool keepService) {
@@ -570,10 +569,8 @@ void CMainFrame::ShowHelp(unsigned data, unsigned command) {
     // window (left to the window manager it was seen half below the screen's
     // edge); one already open is only kept wholly on that screen.
     if (wxFrame* help = m_pHelp->GetFrame()) {
-        if (opening)
-            CentreOnScreenOf(help, this);
-        else
-            KeepOnScreenOf(help, this);
+        if (opening) CentreOnScreenOf(help, this);
+        else KeepOnScreenOf(help, this);
     }
 }
 
@@ -730,7 +727,9 @@ void CMainFrame::StopTimer(int id) {
     if (id >= 1 && id <= 6 && m_timers[id]) m_timers[id]->Stop();
 }
 
-bool CMainFrame::IsTimerRunning(int id) const { return id >= 1 && id <= 6 && m_timers[id] && m_timers[id]->IsRunning(); }
+bool CMainFrame::IsTimerRunning(int id) const {
+    return id >= 1 && id <= 6 && m_timers[id] && m_timers[id]->IsRunning();
+}
 
 void CMainFrame::OnTimerStartup(int id) {
     SetCheckpoint(3155);
@@ -788,9 +787,7 @@ void CMainFrame::OnTimerLayout() {
         }
         CentreOnScreenOf(this, this);
         m_pDoc->m_windowPlacement = GetPlacement();
-    }
-    else
-        ApplyPlacement(m_pDoc->m_windowPlacement);
+    } else ApplyPlacement(m_pDoc->m_windowPlacement);
     m_pDoc->SetTitle(m_pDoc->GetPathName());
     TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
     m_bLayoutRestored = 1;

@@ -22,8 +22,8 @@
 #include <wx/splitter.h>
 #include <wx/timer.h>
 
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/MenuTables.h"
 #include "platform/DocView.h"
 #include "views/ViewContext.h"

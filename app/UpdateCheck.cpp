@@ -1,10 +1,10 @@
 #include "app/UpdateCheck.h"
 
+#include "Version.h"
 #include "base/CAutoUpdater.h"
 #include "base/CIniEx.h"
 #include "dialogs/CDlgUpdater.h"
 #include "platform/UiServices.h"
-#include "Version.h"
 
 void OnCheckForUpdates(CIniEx& settings, BOOL bAutomatic, wxWindow* parent) {
     OnCheckForUpdates(settings, bAutomatic, parent, {});

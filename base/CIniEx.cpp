@@ -182,10 +182,8 @@ void CIniEx::ParseLine(CString& line) {
     }
     Section& sec = m_sections[size_t(m_nLastSection)];
     int eq = IsComment(line) ? -1 : line.Find('=');
-    if (eq < 0)
-        AddEntry(sec, line, CString());
-    else
-        AddEntry(sec, line.Left(eq), line.Mid(eq + 1));
+    if (eq < 0) AddEntry(sec, line, CString());
+    else AddEntry(sec, line.Left(eq), line.Mid(eq + 1));
 }
 
 std::shared_ptr<CIniEx> CIniEx::Shared(const CString& path) {
@@ -193,10 +191,8 @@ std::shared_ptr<CIniEx> CIniEx::Shared(const CString& path) {
     SharedRegistry& reg = Registry();
     std::lock_guard<std::mutex> lock(reg.mutex);
     for (auto it = reg.files.begin(); it != reg.files.end();) {
-        if (it->second.expired())
-            it = reg.files.erase(it);
-        else
-            ++it;
+        if (it->second.expired()) it = reg.files.erase(it);
+        else ++it;
     }
     if (auto it = reg.files.find(key); it != reg.files.end()) {
         // an owner may have reopened the object on another file since
@@ -210,9 +206,7 @@ std::shared_ptr<CIniEx> CIniEx::Shared(const CString& path) {
     return ini;
 }
 
-std::shared_ptr<CIniEx> CIniEx::SharedUserFile(const CString& fileName) {
-    return Shared(PrepareUserFile(fileName));
-}
+std::shared_ptr<CIniEx> CIniEx::SharedUserFile(const CString& fileName) { return Shared(PrepareUserFile(fileName)); }
 
 // ---- lookup --------------------------------------------------------------------
 

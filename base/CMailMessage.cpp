@@ -49,8 +49,8 @@ fs::path MakeReportFolder() {
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
-        if (it->path().filename().string().rfind("report-", 0) == 0 && it->is_directory(e2) &&
-            !it->is_symlink(e2) && fs::last_write_time(it->path(), e2) < dayAgo)
+        if (it->path().filename().string().rfind("report-", 0) == 0 && it->is_directory(e2) && !it->is_symlink(e2) &&
+            fs::last_write_time(it->path(), e2) < dayAgo)
             fs::remove_all(it->path(), e2);
     }
     std::string tmpl = (base / "report-XXXXXX").string();

@@ -24,9 +24,9 @@ class CMailMessage {
 public:
     enum Status {
         statusOk = 0,
-        statusNoMailSystem = 1,   // xdg-email is not installed
-        statusBadRecipient = 3,   // an address that is no plain address
-        statusNoAttachment = 5,   // an attachment that is no readable file
+        statusNoMailSystem = 1,  // xdg-email is not installed
+        statusBadRecipient = 3,  // an address that is no plain address
+        statusNoAttachment = 5,  // an attachment that is no readable file
     };
 
     // Looks for xdg-email; without it shows "Die Unterstützung für das

@@ -105,7 +105,7 @@ private:
     CFile m_file;           // reading and appending
     CSafeFile m_replace;    // writing without append
     bool m_bReplace = false;
-    int m_nUncaught = 0;    // exceptions in flight when the replacement was opened
+    int m_nUncaught = 0;  // exceptions in flight when the replacement was opened
 
     // Read-ahead data lives in m_buf[m_nStart, m_nStart + m_nFill); it is moved
     // to the front only before a refill, not after every line.
@@ -113,12 +113,12 @@ private:
     int m_nStart = 0;
     int m_nFill = 0;
     int m_nLastRead = kReadSize;
-    bool m_bInTag = false;  // the piece scan stopped between a '<' and its '>'
+    bool m_bInTag = false;       // the piece scan stopped between a '<' and its '>'
     bool m_bCrLineEnds = false;  // see SetCrLineEnds
 
-    int m_nUtf16 = 0;           // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian
-    int m_nDataStart = 0;       // 2 behind a byte-order mark
-    std::string m_utf16Carry;   // bytes of a character that the last block cut
+    int m_nUtf16 = 0;          // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian
+    int m_nDataStart = 0;      // 2 behind a byte-order mark
+    std::string m_utf16Carry;  // bytes of a character that the last block cut
     std::vector<char> m_utf16Raw;
     CFileException m_openError;  // of the last failed open
 

@@ -36,10 +36,8 @@ int ClampToRange(int pos, int lower, int upper) {
 
 // -- pure rules ------------------------------------------------------------------------
 
-ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText,
-                                     const ProgressMetrics& metrics,
-                                     const std::function<ProgressSize(const CString&)>& measure,
-                                     int captionWidth) {
+ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText, const ProgressMetrics& metrics,
+                                     const std::function<ProgressSize(const CString&)>& measure, int captionWidth) {
     if (metrics.dpi > 96) width = int(int64_t(width) * metrics.dpi / 96);
     width = std::max(width, captionWidth - 20);
 
@@ -121,10 +119,8 @@ CProgressWnd::CProgressWnd(void* /*pParent*/, const char* pszTitle, BOOL /*bSmoo
 
     SetCheckpoint(9404);
     SetWindowSize(m_nNumTextLines, 390);
-    if (m_bKeepPosition)
-        RestorePosition();
-    else
-        m_pBackend->Centre();
+    if (m_bKeepPosition) RestorePosition();
+    else m_pBackend->Centre();
     m_pBackend->Show();
 }
 
@@ -137,10 +133,8 @@ void CProgressWnd::RestorePosition() {
         y = ProfileGet()(kProfileSection, "Y", -1);
     }
     // after a change of monitors the saved place may lie off the screen
-    if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen))
-        m_pBackend->Move(x, y);
-    else
-        m_pBackend->Centre();
+    if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen)) m_pBackend->Move(x, y);
+    else m_pBackend->Centre();
 }
 
 BOOL CProgressWnd::DestroyWindow() {
@@ -172,9 +166,9 @@ void CProgressWnd::SetWindowSize(int nNumTextLines, int nWindowWidth) {
     IProgressBackend* backend = m_pBackend.get();
     // room for the caption with the widest percentage
     int captionWidth = backend->CaptionWidth(m_strTitle + " [100%]");
-    ProgressLayout layout =
-        ComputeProgressLayout(nNumTextLines, nWindowWidth, m_strCancelLabel, backend->Metrics(),
-                              [backend](const CString& text) { return backend->MeasureText(text); }, captionWidth);
+    ProgressLayout layout = ComputeProgressLayout(
+        nNumTextLines, nWindowWidth, m_strCancelLabel, backend->Metrics(),
+        [backend](const CString& text) { return backend->MeasureText(text); }, captionWidth);
     backend->ApplyLayout(layout);
 }
 

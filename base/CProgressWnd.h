@@ -45,9 +45,9 @@ struct ProgressLayout {
 
 // What the platform reports for the layout and the position rules.
 struct ProgressMetrics {
-    int dpi = 96;                // logical dots per inch of the screen
-    int edgeX = 2, edgeY = 2;    // width and height of a 3-D edge
-    ProgressSize minButton;      // the smallest button the platform draws correctly
+    int dpi = 96;              // logical dots per inch of the screen
+    int edgeX = 2, edgeY = 2;  // width and height of a 3-D edge
+    ProgressSize minButton;    // the smallest button the platform draws correctly
     ProgressSize screen{1024, 768};
 };
 
@@ -59,10 +59,8 @@ struct ProgressMetrics {
 // `measure` gives the extent of a (multi-line) text in the window font. A
 // window whose title bar needs captionWidth pixels for its caption is made that
 // wide, so that the caption is never cut.
-ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText,
-                                     const ProgressMetrics& metrics,
-                                     const std::function<ProgressSize(const CString&)>& measure,
-                                     int captionWidth = 0);
+ProgressLayout ComputeProgressLayout(int lines, int width, const CString& buttonText, const ProgressMetrics& metrics,
+                                     const std::function<ProgressSize(const CString&)>& measure, int captionWidth = 0);
 
 // A saved position is used only when it lies on the screen; otherwise the window is centred.
 bool IsSavedPositionUsable(int x, int y, const ProgressSize& screen);

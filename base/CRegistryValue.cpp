@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-CRegistryValue::CRegistryValue(const CString& path, const CString& defaultValue, BOOL alwaysRefresh,
-                               RegistryRoot root, unsigned extraAccess)
+CRegistryValue::CRegistryValue(const CString& path, const CString& defaultValue, BOOL alwaysRefresh, RegistryRoot root,
+                               unsigned extraAccess)
     : m_root(root), m_strDefault(defaultValue), m_bAlwaysRefresh(alwaysRefresh != FALSE), m_nExtraAccess(extraAccess) {
     CString p = path;
     p.TrimLeft('\\');

@@ -67,9 +67,13 @@ int CUndo::RedoStep(CString& description) {
     return 0;
 }
 
-CString CUndo::GetUndoDescription() const { return m_undoDescriptions.empty() ? CString() : m_undoDescriptions.front(); }
+CString CUndo::GetUndoDescription() const {
+    return m_undoDescriptions.empty() ? CString() : m_undoDescriptions.front();
+}
 
-CString CUndo::GetRedoDescription() const { return m_redoDescriptions.empty() ? CString() : m_redoDescriptions.front(); }
+CString CUndo::GetRedoDescription() const {
+    return m_redoDescriptions.empty() ? CString() : m_redoDescriptions.front();
+}
 
 void CUndo::LoadSnapshot(CMemFile& snapshot) {
     snapshot.SeekToBegin();
@@ -105,8 +109,7 @@ bool UndoToolTipText(const CUndo& undo, int id, CString& text) {
         text.Format("Rückgängig (%s)"_ansi, undo.GetUndoDescription().c_str());
     else if (id == kRedoCommandId && undo.GetRedoCount() > 0)
         text.Format("Wiederherstellen (%s)", undo.GetRedoDescription().c_str());
-    else
-        return false;
+    else return false;
     text.Truncate(std::min(text.GetLength(), kMaxToolTip));
     return true;
 }

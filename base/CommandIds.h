@@ -17,13 +17,13 @@ enum CommandId : int {
     ID_FILE_PRINT_PREVIEW = 57609,
     ID_FILE_MRU_FILE1 = 57616,  // ten recent files: 57616 .. 57625
     ID_FILE_MRU_LAST = ID_FILE_MRU_FILE1 + 9,
-    ID_LOAD_BMECAT = 33127,     // "BMEcat Datei &laden"
+    ID_LOAD_BMECAT = 33127,  // "BMEcat Datei &laden"
 
     // ---- edit -----------------------------------------------------------------------
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,
-    ID_EDIT_UNDO = 57643,       // the focus window's own undo
+    ID_EDIT_UNDO = 57643,         // the focus window's own undo
     ID_EDIT_CLEAR_FOCUS = 32832,  // "&Löschen": deletes the focus window's selection
     ID_UNDO = 33173,
     ID_REDO = 33174,
@@ -39,14 +39,14 @@ enum CommandId : int {
     // ---- views and paging ------------------------------------------------------------
     ID_CHECKPOINT_ONLY = 32777,
     ID_F4 = 32771,
-    ID_NEXT_ITEM = 32833,       // PageDown
-    ID_PREVIOUS_ITEM = 32834,   // PageUp
-    ID_TABLE_VIEW = 32915,      // F2
+    ID_NEXT_ITEM = 32833,      // PageDown
+    ID_PREVIOUS_ITEM = 32834,  // PageUp
+    ID_TABLE_VIEW = 32915,     // F2
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
     ID_EXPAND_LEVEL_1 = 33117,  // Ctrl+Alt+1 .. Ctrl+Alt+9: 33117 .. 33125
     ID_EXPAND_LEVEL_9 = 33125,
-    ID_TREE_EXPAND_1 = 33184,   // tree context menu "Ebene 1" .. "Ebene 5", "alle Ebenen"
+    ID_TREE_EXPAND_1 = 33184,  // tree context menu "Ebene 1" .. "Ebene 5", "alle Ebenen"
     ID_TREE_EXPAND_5 = 33188,
     ID_TREE_EXPAND_ALL = 33189,
     ID_THOUSANDS_SEPARATOR = 32883,
@@ -70,8 +70,8 @@ enum CommandId : int {
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP_FINDER = 57667,
-    ID_CONTEXT_HELP = 57669,    // Shift+F1
-    ID_HELP = 57670,            // F1
+    ID_CONTEXT_HELP = 57669,  // Shift+F1
+    ID_HELP = 57670,          // F1
     ID_DEFAULT_HELP = 57671,
     ID_HELP_STEP_BY_STEP = 32825,
 
@@ -84,9 +84,9 @@ enum CommandId : int {
     // ---- status bar panes -------------------------------------------------------------------
     ID_INDICATOR_SELECTION = 61448,  // "%d von %d selektiert"
     ID_INDICATOR_SPARE = 61447,
-    ID_INDICATOR_CAPS = 59137,       // "UF"
-    ID_INDICATOR_NUM = 59138,        // "NUM"
-    ID_INDICATOR_SCRL = 59139,       // "RF"
+    ID_INDICATOR_CAPS = 59137,  // "UF"
+    ID_INDICATOR_NUM = 59138,   // "NUM"
+    ID_INDICATOR_SCRL = 59139,  // "RF"
 };
 
 // The right pane's views.
@@ -94,7 +94,7 @@ enum RightViewId : int {
     VIEW_CATALOG = 2,  // catalogue header
     VIEW_GROUP = 3,
     VIEW_ARTICLE = 4,
-    VIEW_TABLE = 5,    // no view carries this id: switching to it changes nothing
+    VIEW_TABLE = 5,  // no view carries this id: switching to it changes nothing
 };
 
 // The command ids that the service menu holds and that the start-up removes

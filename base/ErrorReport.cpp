@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "base/CMailMessage.h"
 #include "base/CIniEx.h"
+#include "base/CMailMessage.h"
 #include "base/CTool.h"
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
@@ -44,8 +44,8 @@ CString ErrorReportSubject(const CString& title, const CString& version) {
     return CString("Fehler-Report: ") + title + " " + version;
 }
 
-CString ErrorReportBody(const CString& title, const CString& version, const CString& osName,
-                        const CString& numberLine, const CString& errorText) {
+CString ErrorReportBody(const CString& title, const CString& version, const CString& osName, const CString& numberLine,
+                        const CString& errorText) {
     CString body = "FEHLER-REPORT:\n\n";
     body += CString("Programm:          ") + title + " " + version + "\n";
     body += CString("Windows:           ") + osName + "\n";
@@ -55,8 +55,9 @@ CString ErrorReportBody(const CString& title, const CString& version, const CStr
     body += CString("Fehlertext:\n") + errorText + "\n\n";
     SetCheckpoint(8008);
     body += "zusätzliche Fehlerbeschreibung:\n...\n(wie läßt sich der Fehler reproduzieren?)\n\n"_ansi;
-    body += "Dringlichkeit der Fehlerbehebung:\n   [] nur zur Info\n   [] man kann weiterarbeiten\n"
-            "   [] weiterarbeiten unmöglich\n\n"_ansi;
+    body +=
+        "Dringlichkeit der Fehlerbehebung:\n   [] nur zur Info\n   [] man kann weiterarbeiten\n"
+        "   [] weiterarbeiten unmöglich\n\n"_ansi;
     body += ">>> Bitte möglichst benutzte Datei mitsenden! <<<"_ansi;
     return body;
 }

@@ -9,11 +9,11 @@
 // The error codes and texts of the catch handlers and of the start after a
 // crash. Header-only and free of wx: core code passes them to Ui().ShowError.
 namespace ErrorCodes {
-inline constexpr unsigned kWorkFile = 202;       // work-file load and save
-inline constexpr unsigned kBmecatLoad = 205;     // BMEcat load
-inline constexpr unsigned kExport = 221;         // CSV/Excel, feature, reference and database exports
-inline constexpr unsigned kGdzWrite = 251;       // writing the GAEB/Datanorm intermediate file
-inline constexpr unsigned kGdzRead = 252;        // reading it
+inline constexpr unsigned kWorkFile = 202;    // work-file load and save
+inline constexpr unsigned kBmecatLoad = 205;  // BMEcat load
+inline constexpr unsigned kExport = 221;      // CSV/Excel, feature, reference and database exports
+inline constexpr unsigned kGdzWrite = 251;    // writing the GAEB/Datanorm intermediate file
+inline constexpr unsigned kGdzRead = 252;     // reading it
 inline constexpr unsigned kUndo = 305;
 inline constexpr unsigned kRedo = 306;
 inline constexpr unsigned kPreviousCrash = 399;  // the start after a crash (the caller sets g_nCheckpoint to 1)
@@ -70,8 +70,8 @@ void DeleteCrashFiles(CrashFiles& files);
 CString ProgramVersionText(const CString& programPath);
 
 CString ErrorReportSubject(const CString& title, const CString& version);
-CString ErrorReportBody(const CString& title, const CString& version, const CString& osName,
-                        const CString& numberLine, const CString& errorText);
+CString ErrorReportBody(const CString& title, const CString& version, const CString& osName, const CString& numberLine,
+                        const CString& errorText);
 
 // The recipient from the main settings file.
 CString ErrorReportRecipient();

@@ -217,7 +217,8 @@ BOOL FileVersionReader::QueryStringValue(const char* name, char* buffer, int siz
     if (std::strcmp(name, "CompanyName") == 0) value = m_strCompanyName;
     else if (std::strcmp(name, "ProductName") == 0) value = m_strProductName;
     else if (std::strcmp(name, "FileDescription") == 0) value = m_strFileDescription;
-    else if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0) value = PELMORA_VERSION_TEXT;
+    else if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0)
+        value = PELMORA_VERSION_TEXT;
     if (value.IsEmpty()) return FALSE;
     return copyOut(value.Left(kTextMax), buffer, size);
 }

@@ -34,14 +34,14 @@ static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 
 // What the Windows naming rules look at.
 struct WindowsVersion {
-    bool extended = true;     // the extended version information was available
-    bool ntPlatform = true;   // without it: the NT line, else the 9x line
+    bool extended = true;    // the extended version information was available
+    bool ntPlatform = true;  // without it: the NT line, else the 9x line
     DWORD major = 0;
     DWORD minor = 0;
-    BYTE productType = 1;     // 1 workstation, 2 domain controller, 3 server
+    BYTE productType = 1;  // 1 workstation, 2 domain controller, 3 server
     WORD suiteMask = 0;
-    int buildNumber = 0;      // the registry's CurrentBuildNumber (used for 10.0)
-    CString servicePack;      // Windows-1252
+    int buildNumber = 0;  // the registry's CurrentBuildNumber (used for 10.0)
+    CString servicePack;  // Windows-1252
 };
 
 inline constexpr BYTE VER_NT_WORKSTATION = 1;

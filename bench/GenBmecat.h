@@ -76,8 +76,14 @@ private:
         std::snprintf(b, sizeof b, "A-%07d", i + 1);
         return b;
     }
-    void Raw(const char* s) { m_buf += s; Spill(); }
-    void Raw(const std::string& s) { m_buf += s; Spill(); }
+    void Raw(const char* s) {
+        m_buf += s;
+        Spill();
+    }
+    void Raw(const std::string& s) {
+        m_buf += s;
+        Spill();
+    }
     void Spill() {
         if (m_buf.size() > (1u << 20) - 8192) Flush();
     }
@@ -180,15 +186,14 @@ private:
         El(6, N("SUPPLIER_PID", "SUPPLIER_AID"), pid);
 
         Open(6, N("PRODUCT_DETAILS", "ARTICLE_DETAILS"));
-        El(8, "DESCRIPTION_SHORT", "Fehlerstrom-Schutzschalter Größe " + std::to_string(r % 90 + 10) + " für Außenbereich");
+        El(8, "DESCRIPTION_SHORT",
+           "Fehlerstrom-Schutzschalter Größe " + std::to_string(r % 90 + 10) + " für Außenbereich");
         std::string longText =
             "FI-Schutzschalter für die Hutschiene nach DIN &amp; VDE, " + std::to_string(r % 63 + 1) +
             " A, 30 mA.\nGehäuse IP20, -25 °C bis +40 °C, Klemmen bis 25 mm² &lt;massiv&gt;, Prüftaste, Maße 36 × 85 mm.";
         El(8, "DESCRIPTION_LONG", longText);
-        if (m_v12)
-            El(8, "EAN", "40" + std::to_string(1000000000u + r % 900000000u) + "1");
-        else
-            El(8, "INTERNATIONAL_PID", "40" + std::to_string(1000000000u + r % 900000000u) + "1", "type=\"gtin\"");
+        if (m_v12) El(8, "EAN", "40" + std::to_string(1000000000u + r % 900000000u) + "1");
+        else El(8, "INTERNATIONAL_PID", "40" + std::to_string(1000000000u + r % 900000000u) + "1", "type=\"gtin\"");
         El(8, N("MANUFACTURER_PID", "MANUFACTURER_AID"), "M" + std::to_string(r % 1000000));
         El(8, "MANUFACTURER_NAME", "Schäfer Elektrotechnik");
         El(8, "DELIVERY_TIME", std::to_string(r % 10 + 1));
@@ -217,9 +222,7 @@ private:
                 El(10, "FVALUE", std::to_string(q % 1000) + "." + std::to_string(q % 10));
                 El(10, "FUNIT", "MMT");
                 break;
-            case 2:
-                El(10, "FVALUE", (q & 8) ? "true" : "false");
-                break;
+            case 2: El(10, "FVALUE", (q & 8) ? "true" : "false"); break;
             default:
                 El(10, "FVALUE", std::to_string(q % 100));
                 El(10, "FVALUE", std::to_string(q % 100 + 50));

@@ -25,9 +25,9 @@ namespace synth {
 
 struct Options {
     int articles = 1000;
-    int topGroups = 12;      // groups below the root
-    int subGroups = 8;       // subgroups of each of them
-    int leafGroups = 6;      // groups below each subgroup: articles go here
+    int topGroups = 12;  // groups below the root
+    int subGroups = 8;   // subgroups of each of them
+    int leafGroups = 6;  // groups below each subgroup: articles go here
     uint32_t seed = 20240601;
 };
 
@@ -55,9 +55,10 @@ inline CString Num(const char* fmt, long v) {
 
 inline CString Words(Rng& rng, int count) {
     static const char* const words[] = {
-        "Kabel", "Leitung", "Schalter", "Steckdose", "Abzweigdose", "Installationsrohr", "Schutzkontakt",
-        "weiß", "grau", "anthrazit", "Unterputz", "Aufputz", "IP44", "halogenfrei", "Kupfer", "verzinnt",
-        "Größe", "Länge", "für", "mit", "ohne", "Außenbereich", "3x1,5mm²", "16A", "230V", "Rahmen",
+        "Kabel", "Leitung",   "Schalter",  "Steckdose", "Abzweigdose", "Installationsrohr", "Schutzkontakt", "weiß",
+        "grau",  "anthrazit", "Unterputz", "Aufputz",   "IP44",        "halogenfrei",       "Kupfer",        "verzinnt",
+        "Größe", "Länge",     "für",       "mit",       "ohne",        "Außenbereich",      "3x1,5mm²",      "16A",
+        "230V",  "Rahmen",
     };
     CString s;
     for (int i = 0; i < count; ++i) {

@@ -37,10 +37,26 @@ using bench::StatusKb;
 // Rows as the ETIM tables and other CSV files have them; every 10th value is
 // quoted, every 50th holds the separator, every 200th a line break.
 void WriteCsv(const std::string& path, int rows, bool utf8) {
-    const char* words1252[] = {"Gr\xF6\xDF" "e", "L\xE4nge", "Schutzart f\xFCr Au\xDF" "enbereich", "Nennstrom",
-                               "\xDC" "berspannungsschutz", "Farbe gr\xFCn"};
-    const char* wordsUtf8[] = {"Gr\xC3\xB6\xC3\x9F" "e", "L\xC3\xA4nge", "Schutzart f\xC3\xBCr Au\xC3\x9F" "enbereich",
-                               "Nennstrom", "\xC3\x9C" "berspannungsschutz", "Farbe gr\xC3\xBCn"};
+    const char* words1252[] = {
+        "Gr\xF6\xDF"
+        "e",
+        "L\xE4nge",
+        "Schutzart f\xFCr Au\xDF"
+        "enbereich",
+        "Nennstrom",
+        "\xDC"
+        "berspannungsschutz",
+        "Farbe gr\xFCn"};
+    const char* wordsUtf8[] = {
+        "Gr\xC3\xB6\xC3\x9F"
+        "e",
+        "L\xC3\xA4nge",
+        "Schutzart f\xC3\xBCr Au\xC3\x9F"
+        "enbereich",
+        "Nennstrom",
+        "\xC3\x9C"
+        "berspannungsschutz",
+        "Farbe gr\xC3\xBCn"};
     const char** words = utf8 ? wordsUtf8 : words1252;
     std::string out = "ID;TEXT\r\n";
     char id[32];
@@ -52,10 +68,8 @@ void WriteCsv(const std::string& path, int rows, bool utf8) {
         std::string text = std::string(words[r % 6]) + " " + words[(r / 6) % 6];
         if (r % 50 == 0) text += "; mit Trennzeichen";
         if (r % 200 == 0) text += "\r\nzweite Zeile";
-        if (r % 10 == 0 || r % 50 == 0 || r % 200 == 0)
-            out += "\"" + text + "\"";
-        else
-            out += text;
+        if (r % 10 == 0 || r % 50 == 0 || r % 200 == 0) out += "\"" + text + "\"";
+        else out += text;
         out += "\r\n";
         if (out.size() > (1 << 20)) {
             std::fwrite(out.data(), 1, out.size(), f);
@@ -167,10 +181,8 @@ int main(int argc, char** argv) {
 
     // ETIM.mod from five tables of the real sizes
     const std::string tables[] = {
-        WriteTable(dir, "ETIM UNIT.csv", "EU57%04d", 0, 1300),
-        WriteTable(dir, "ETIM FEATURE.csv", "EF%06d", 1, 26999),
-        WriteTable(dir, "ETIM VALUE.csv", "EV%06d", 0, 25000),
-        WriteTable(dir, "ETIM GROUP.csv", "EG%06d", 0, 27000),
+        WriteTable(dir, "ETIM UNIT.csv", "EU57%04d", 0, 1300), WriteTable(dir, "ETIM FEATURE.csv", "EF%06d", 1, 26999),
+        WriteTable(dir, "ETIM VALUE.csv", "EV%06d", 0, 25000), WriteTable(dir, "ETIM GROUP.csv", "EG%06d", 0, 27000),
         WriteTable(dir, "ETIM CLASS.csv", "EC%06d", 0, 13000),
     };
     auto ui = std::make_unique<ScriptedUi>();

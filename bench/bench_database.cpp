@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     // CSV: the article export as the command-line job runs it
     Series csv;
     csv.Measure(runs, [&](int i) {
-        bench::TimedExport t = bench::ExportArticlesTimed(catalog, fields, dir + "/artikel" + std::to_string(i) + ".csv");
+        bench::TimedExport t =
+            bench::ExportArticlesTimed(catalog, fields, dir + "/artikel" + std::to_string(i) + ".csv");
         std::filesystem::remove(dir + "/artikel" + std::to_string(i) + ".csv");
         return t.outcome.result == ArticleExportResult::Written ? t.outcome.written : -1;
     });

@@ -110,8 +110,7 @@ int main(int argc, char** argv) {
     std::printf("memory while writing:  peak %ld kB before, %ld kB after (resident %ld kB before)\n", peakBefore,
                 peakAfter, rssBefore);
     std::printf("goal (.gdz no slower than the work file, memory flat while writing): %s\n",
-                tGdzWrite <= tPmwSave && tGdzRead <= tPmwLoad && peakAfter - peakBefore < 4096 ? "met"
-                                                                                                : "NOT met");
+                tGdzWrite <= tPmwSave && tGdzRead <= tPmwLoad && peakAfter - peakBefore < 4096 ? "met" : "NOT met");
 
     delete catalog;
     std::filesystem::remove_all(dir);

@@ -27,13 +27,13 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/init.h>
 #include <wx/image.h>
+#include <wx/init.h>
 
-#include "bench/CatalogRoot.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "base/CProgressWnd.h"
+#include "bench/CatalogRoot.h"
 #include "bench/GenBmecat.h"
 #include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         std::perror(path.c_str());
         return 1;
@@ -188,9 +188,10 @@ int main(int argc, char** argv) {
         doc->InitialUpdateAllViews();
         Show(frame);
         const double rssClosed = RssMb();
-        std::printf("resident size: before the load %.0f MB, with the catalogue %.0f MB, after \"Neue Arbeitsdatei\" "
-                    "%.0f MB (%.0f MB given back)\n",
-                    rssBefore, rssLoaded, rssClosed, rssLoaded - rssClosed);
+        std::printf(
+            "resident size: before the load %.0f MB, with the catalogue %.0f MB, after \"Neue Arbeitsdatei\" "
+            "%.0f MB (%.0f MB given back)\n",
+            rssBefore, rssLoaded, rssClosed, rssLoaded - rssClosed);
 
         // 4. one group of many articles, collapsed, expanded
         {

@@ -85,7 +85,7 @@ Figures Repeat(int k, const std::vector<std::string>& args) {
 }
 
 long FileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
@@ -110,11 +110,12 @@ std::string DefaultProgram(const char* argv0) {
 }
 
 void PrintJob(const char* what, const Figures& f, double floor, const char* floorName, long fileBytes) {
-    std::printf("  %-34s first %6.2f s, best %6.2f s (%5.2f s without the close delay)  = %4.2f x %s"
-                " (%4.2f x without the delay); peak RSS %6.1f MB = %4.2f x file; exit %d\n",
-                what, f.first.wall, f.best.wall, f.best.wall - kCloseDelay, f.best.wall / floor, floorName,
-                (f.best.wall - kCloseDelay) / floor, double(f.best.peakKb) / 1024.0,
-                double(f.best.peakKb) * 1024.0 / double(fileBytes), f.best.status);
+    std::printf(
+        "  %-34s first %6.2f s, best %6.2f s (%5.2f s without the close delay)  = %4.2f x %s"
+        " (%4.2f x without the delay); peak RSS %6.1f MB = %4.2f x file; exit %d\n",
+        what, f.first.wall, f.best.wall, f.best.wall - kCloseDelay, f.best.wall / floor, floorName,
+        (f.best.wall - kCloseDelay) / floor, double(f.best.peakKb) / 1024.0,
+        double(f.best.peakKb) * 1024.0 / double(fileBytes), f.best.status);
 }
 
 }  // namespace
@@ -202,10 +203,11 @@ int main(int argc, char** argv) {
             firstJob = job.best.wall;
             firstSize = n;
         } else {
-            std::printf("  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay) for %.2f x the"
-                        " articles\n",
-                        n, job.best.wall / firstJob, firstSize, (job.best.wall - kCloseDelay) / (firstJob - kCloseDelay),
-                        double(n) / double(firstSize));
+            std::printf(
+                "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay) for %.2f x the"
+                " articles\n",
+                n, job.best.wall / firstJob, firstSize, (job.best.wall - kCloseDelay) / (firstJob - kCloseDelay),
+                double(n) / double(firstSize));
         }
         std::filesystem::remove(pmw2);
         if (!keep) {

@@ -27,9 +27,9 @@
 #include <cstring>
 #include <string>
 
-#include "bench/CatalogRoot.h"
 #include "GenBmecat.h"
 #include "Measure.h"
+#include "bench/CatalogRoot.h"
 #include "model/catalogue.h"
 #include "platform/CodePage.h"
 #include "reader/CBMECatRead.h"
@@ -69,10 +69,10 @@ double TimeXmllint(const std::string& path, double* pCpu) {
 struct ChildResult {
     int result = 0, nodes = 0, articles = 0, groups = 0, moved = 0, messageBytes = 0;
     double firstWall = -1, firstCpu = -1, secondWall = -1, secondCpu = -1;
-    long firstPeakKb = -1;            // VmHWM right after the first read
-    double arenaMb = 0, heapMb = 0;   // text arena and heap in use after the first read
-    double closedMb = 0;              // anonymous memory left once that catalogue is gone
-    double trimmedMb = 0;             // the same after malloc_trim
+    long firstPeakKb = -1;           // VmHWM right after the first read
+    double arenaMb = 0, heapMb = 0;  // text arena and heap in use after the first read
+    double closedMb = 0;             // anonymous memory left once that catalogue is gone
+    double trimmedMb = 0;            // the same after malloc_trim
 };
 
 // One read into a fresh catalogue holding its root; the figures of the first read go to r.
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         std::printf("generated %d products (%s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
                     Seconds(std::chrono::steady_clock::now() - t0));
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         std::perror(path.c_str());
         return 1;
@@ -234,9 +234,10 @@ int main(int argc, char** argv) {
                     cFirst / cXml);
         std::printf("ratio best read / xmllint: %.2f wall, %.2f CPU\n", tBest / tXml, cBest / cXml);
     }
-    std::printf("after the first read: text arena %.1f MB, other memory %.1f MB; after closing it: %.1f MB "
-                "(after malloc_trim: %.1f MB)\n",
-                last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
+    std::printf(
+        "after the first read: text arena %.1f MB, other memory %.1f MB; after closing it: %.1f MB "
+        "(after malloc_trim: %.1f MB)\n",
+        last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
     std::printf("peak RSS of the first read: %.1f MB; peak RSS / file size: %.2f (goal: at most 1.0)\n",
                 peakKb / 1024.0, (peakKb / 1024.0) / fileMb);
     if (generated && !keep) unlink(path.c_str());

@@ -29,10 +29,10 @@
 // the best and the user time. "load-kept" keeps every catalogue loaded, so
 // that a profile shows the loads alone (each on fresh pages).
 
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,8 +315,9 @@ int main(int argc, char** argv) {
     std::printf("load (best of %d):    %.3f s  %7.1f MB/s  %5.2f x cp\n", runs, tLoad, size / tLoad, tLoad / tCp);
     if (tFresh > 0) {
         double grewMb = double(freshKb) * 1024 / 1e6;
-        std::printf("load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp  (best of %d; resident size grew %.1f MB, %.2f x the file)\n",
-                    tFresh, size / tFresh, tFresh / tCp, runs, grewMb, grewMb / size);
+        std::printf(
+            "load (fresh process): %.3f s %7.1f MB/s  %5.2f x cp  (best of %d; resident size grew %.1f MB, %.2f x the file)\n",
+            tFresh, size / tFresh, tFresh / tCp, runs, grewMb, grewMb / size);
         std::printf("  fresh pages alone:  %.3f s  %5.2f x cp  (touching %.1f MB of new memory in a fresh process)\n",
                     tTouch, tTouch / tCp, grewMb);
     } else {

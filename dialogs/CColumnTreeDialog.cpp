@@ -4,13 +4,13 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/settings.h>
 #include <wx/imaglist.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
+#include "platform/wx/AppIcons.h"
 #include "platform/wx/WxText.h"
 
 CColumnTreeDialog::CColumnTreeDialog(wxWindow* parent, const char* title)
@@ -73,8 +73,8 @@ void CColumnTreeDialog::FitFieldTreeToNames() {
     // vertical scroll bar
     int image = 16, imageHeight = 16;
     if (m_states) m_states->GetSize(0, image, imageHeight);
-    int wanted = widest + image + int(m_fieldTree->GetIndent()) + 24 +
-                 wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_fieldTree);
+    int wanted =
+        widest + image + int(m_fieldTree->GetIndent()) + 24 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_fieldTree);
     int display = wxDisplay::GetFromWindow(this);
     wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
     int others = GetSize().x - m_fieldTree->GetSize().x;

@@ -113,6 +113,6 @@ protected:
     std::vector<wxTreeItemId> m_groups;  // the type tree's items, in the groups' order
 
 private:
-    int m_nFieldTreeWidth = 0;  // the column tree's width as created
+    int m_nFieldTreeWidth = 0;        // the column tree's width as created
     wxImageList* m_states = nullptr;  // shared by both trees, so owned here
 };

@@ -7,7 +7,6 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
 #include "base/VersionInfo.h"
 #include "dialogs/CLabel.h"
@@ -15,6 +14,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/wx/AppIcons.h"
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxText.h"
 
@@ -26,9 +26,10 @@ CDlgAbout::FolderOpener& Opener() {
     static CDlgAbout::FolderOpener opener = [](const CString& folder) {
         desktop::Open(folder, [folder](const CString& reason) {
             CString text;
-            text.Format("FEHLER (31): INI-Verzeichnis '%s' konnte nicht angezeigt werden:\n%s\n"
-                        "Bitte öffnen Sie den Ordner von Hand."_ansi,
-                        desktop::PathForMessage(folder).c_str(), reason.c_str());
+            text.Format(
+                "FEHLER (31): INI-Verzeichnis '%s' konnte nicht angezeigt werden:\n%s\n"
+                "Bitte öffnen Sie den Ordner von Hand."_ansi,
+                desktop::PathForMessage(folder).c_str(), reason.c_str());
             Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
         });
         return true;
@@ -45,8 +46,7 @@ CDlgAbout::FolderOpener CDlgAbout::SetFolderOpener(FolderOpener opener) {
 }
 
 CDlgAbout::CDlgAbout(wxWindow* parent)
-    : wxDialog(parent, IDD, ToWx("Info über Pelmora"_ansi), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(parent, IDD, ToWx("Info über Pelmora"_ansi), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
     m_strVersionLine = CVersionInfo::GetWindowsVersionName();
 }
 
@@ -63,9 +63,9 @@ bool CDlgAbout::CreateDialog() {
     column->Add(m_pText, 0, wxBOTTOM, 6);
     column->Add(new wxStaticText(this, IDC_VERSION_LINE, ToWx(m_strVersionLine)), 0, wxBOTTOM, 6);
     column->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
-    column->Add(new wxStaticText(this, wxID_ANY,
-                                 ToWx("BMEcat-Kataloge laden, prüfen, auswählen und weitergeben."_ansi)),
-                0, wxBOTTOM, 6);
+    column->Add(
+        new wxStaticText(this, wxID_ANY, ToWx("BMEcat-Kataloge laden, prüfen, auswählen und weitergeben."_ansi)), 0,
+        wxBOTTOM, 6);
     m_link = new CLabel(this, IDC_LINK, ToWx(kWebAddress));
     column->Add(m_link, 0, wxBOTTOM, 10);
     top->Add(column, 1, wxALL | wxEXPAND, 10);
@@ -104,10 +104,8 @@ void CDlgAbout::OnShowIniFolder() {
     CString folder = CTool::GetAppDataFolder(false);
     // the shell's codes: 2 the folder is missing, 31 nothing could show it
     int code = 0;
-    if (!paths::DirectoryExists(folder))
-        code = 2;
-    else if (!Opener()(folder))
-        code = 31;
+    if (!paths::DirectoryExists(folder)) code = 2;
+    else if (!Opener()(folder)) code = 31;
     if (code == 0) return;
     CString text;
     text.Format("FEHLER (%d): INI-Verzeichnis '%s' konnte nicht gefunden werden.", code, folder.c_str());

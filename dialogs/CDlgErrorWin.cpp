@@ -11,8 +11,8 @@
 #include "base/CTool.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
-#include "platform/Paths.h"
 #include "platform/DesktopOpen.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 
@@ -27,9 +27,10 @@ CDlgErrorWin::Opener& CurrentOpener() {
     static CDlgErrorWin::Opener opener = [](const CString& path) {
         desktop::Open(path, [path](const CString& reason) {
             CString text;
-            text.Format("Das Protokoll\n%s\nkonnte nicht im Editor angezeigt werden:\n%s\n"
-                        "Bitte öffnen Sie die Datei von Hand, oder speichern Sie jetzt eine Kopie."_ansi,
-                        desktop::PathForMessage(path).c_str(), reason.c_str());
+            text.Format(
+                "Das Protokoll\n%s\nkonnte nicht im Editor angezeigt werden:\n%s\n"
+                "Bitte öffnen Sie die Datei von Hand, oder speichern Sie jetzt eine Kopie."_ansi,
+                desktop::PathForMessage(path).c_str(), reason.c_str());
             Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
             ShowProtocolFile(path, nullptr);
         });
@@ -178,10 +179,14 @@ bool CDlgErrorWin::CreateDialog() {
         SetIcons(owner->GetIcons());
     SetSize(ConvertDialogToPixels(wxSize(565, 280)));
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, 3);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnShowProtocol(); }, IDC_SHOW_PROTOCOL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseWindow(); }, 3);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnShowProtocol(); }, IDC_SHOW_PROTOCOL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCloseWindow(); });
     SetEscapeId(wxID_OK);
 

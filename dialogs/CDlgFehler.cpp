@@ -25,8 +25,7 @@ int CDlgFehler::DoModalFehler(unsigned number, const CString& text) {
 }
 
 bool CDlgFehler::CreateDialog() {
-    if (!Create(m_pParent, wxID_ANY, "FEHLER", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE))
-        return false;
+    if (!Create(m_pParent, wxID_ANY, "FEHLER", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)) return false;
     const wxSize size = ConvertDialogToPixels(wxSize(303, 202));
     const int wrap = size.x - 40;
 
@@ -56,14 +55,16 @@ bool CDlgFehler::CreateDialog() {
     top->Add(buttons, 0, wxEXPAND | wxALL, 15);
     SetSizer(top);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSendErrorReport(); }, IDC_SEND);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSendErrorReport(); }, IDC_SEND);
 
     if (!OnInitDialog()) return false;
     m_pText->Wrap(wrap);
     SetSize(size);
     SetMinSize(GetBestSize());
     Fit();
-    if (GetSize().x < size.x || GetSize().y < size.y) SetSize(wxSize(std::max(GetSize().x, size.x), std::max(GetSize().y, size.y)));
+    if (GetSize().x < size.x || GetSize().y < size.y)
+        SetSize(wxSize(std::max(GetSize().x, size.x), std::max(GetSize().y, size.y)));
     CentreOnParent();
     return true;
 }

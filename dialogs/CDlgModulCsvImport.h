@@ -58,5 +58,5 @@ private:
     wxStaticText* m_typeLabel = nullptr;
     wxChoice* m_separator = nullptr;
     wxCheckBox* m_quote = nullptr;
-    int m_nDragged = -1;                 // the line being dragged
+    int m_nDragged = -1;  // the line being dragged
 };

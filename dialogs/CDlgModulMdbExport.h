@@ -58,5 +58,5 @@ private:
     wxTextCtrl* m_newName = nullptr;
     wxCheckBox* m_drop = nullptr;
     wxCheckBox* m_update = nullptr;
-    bool m_bFilling = false;             // controls being filled: their events change nothing
+    bool m_bFilling = false;  // controls being filled: their events change nothing
 };

@@ -112,14 +112,22 @@ BOOL CDlgSuche::CreateModeless() {
     dlg->SetSizerAndFit(outer);
     dlg->SetEscapeId(wxID_CANCEL);
 
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_SEARCH);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearchAll(); }, IDC_SEARCH_ALL);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReplace(); }, IDC_REPLACE);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReplaceAll(); }, IDC_REPLACE_ALL);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectAllFields(); }, IDC_ALL_FIELDS);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeselectAllFields(); }, IDC_NO_FIELDS);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStopSearch(); }, IDC_STOP);
-    dlg->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearch(); }, IDC_SEARCH);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSearchAll(); }, IDC_SEARCH_ALL);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnReplace(); }, IDC_REPLACE);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnReplaceAll(); }, IDC_REPLACE_ALL);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectAllFields(); }, IDC_ALL_FIELDS);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDeselectAllFields(); }, IDC_NO_FIELDS);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnStopSearch(); }, IDC_STOP);
+    dlg->Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     dlg->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
     m_treeFields->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnClickFieldTree(e.GetItem()); });
 

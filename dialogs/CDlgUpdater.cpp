@@ -31,9 +31,8 @@ bool CDlgUpdater::CreateDialog() {
     auto size = [this](int cx, int cy) { return ConvertDialogToPixels(wxSize(cx, cy)); };
 
     m_headline = new CLabel(this, IDC_HEADLINE, wxString(), at(7, 14), size(355, 19));
-    new wxStaticText(this, wxID_ANY,
-                     ToWx("Folgende Änderungen sind gegenüber der bestehenden Version erfolgt:"_ansi), at(7, 41),
-                     size(264, 12));
+    new wxStaticText(this, wxID_ANY, ToWx("Folgende Änderungen sind gegenüber der bestehenden Version erfolgt:"_ansi),
+                     at(7, 41), size(264, 12));
     m_pChanges = new wxTextCtrl(this, IDC_CHANGES, wxString(), at(7, 54), size(355, 108),
                                 wxTE_MULTILINE | wxVSCROLL | wxHSCROLL);
     new wxStaticText(this, wxID_ANY, "Wollen Sie das Update jetzt herunterladen und installieren?", at(7, 216),

@@ -5,10 +5,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "platform/wx/AppIcons.h"
 #include "base/CTool.h"
 #include "dialogs/CLabel.h"
 #include "platform/Ansi.h"
+#include "platform/wx/AppIcons.h"
 #include "platform/wx/WxText.h"
 
 CDlgWelcome::CDlgWelcome(wxWindow* parent)
@@ -29,8 +29,9 @@ bool CDlgWelcome::CreateDialog() {
     m_headline->SetText("Willkommen bei \r\nPelmora");
     column->Add(m_headline, 0, wxBOTTOM, 12);
     m_text = new CLabel(this, IDC_TEXT);
-    m_text->SetText("Vielen Dank für die Installation von Pelmora.\r\nSie haben nun ein professionelles Werkzeug in "
-                    "Ihren Händen,\r\num einfach BMEcat-Dateien zu laden und zu konvertieren."_ansi);
+    m_text->SetText(
+        "Vielen Dank für die Installation von Pelmora.\r\nSie haben nun ein professionelles Werkzeug in "
+        "Ihren Händen,\r\num einfach BMEcat-Dateien zu laden und zu konvertieren."_ansi);
     column->Add(m_text, 0, wxBOTTOM, 12);
     column->Add(new wxStaticText(this, wxID_ANY,
                                  ToWxLines("Um einen ersten Überblick über die Funktionen zu bekommen,\r\n empfehlen "

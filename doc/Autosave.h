@@ -22,7 +22,7 @@ class CSetCtrl;
 
 namespace autosave {
 
-inline constexpr int kDefaultRingSize = 100;      // "autosave_max"
+inline constexpr int kDefaultRingSize = 100;        // "autosave_max"
 inline constexpr int kDefaultIntervalMinutes = 15;  // "autosave_intervall"
 inline constexpr const char* kSettingsSection = "einstellungen";
 inline constexpr const char* kCountKey = "autosave_cnt";
@@ -35,9 +35,9 @@ int NextCount(int count, int configuredMax);
 // The timer period in milliseconds for an interval in minutes (below 1: the preset).
 int IntervalMs(int minutes);
 
-CString BackupFolder();          // <user folder>/save
-CString BackupPath(int count);   // <user folder>/save/autosave%02d.pmw
-CString RestorePath();           // <user folder>/restore.pmw: the name a restored backup gets
+CString BackupFolder();         // <user folder>/save
+CString BackupPath(int count);  // <user folder>/save/autosave%02d.pmw
+CString RestorePath();          // <user folder>/restore.pmw: the name a restored backup gets
 
 // The backup to offer at start: the file of the last count, when the last run
 // did not end normally, this is the only instance and the file exists; else empty.
@@ -50,7 +50,7 @@ struct BackupRequest {
     bool secondInstance = false;  // another instance runs: it keeps the backups
     int* count = nullptr;         // the document's count; advanced by a written backup
     int ringSize = kDefaultRingSize;
-    CIniEx* settings = nullptr;   // the main settings file
+    CIniEx* settings = nullptr;  // the main settings file
     // Tells the user that the backup could not be written.
     std::function<void(const CString& path, const std::exception& error)> reportFailure;
 };

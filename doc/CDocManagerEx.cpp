@@ -1,8 +1,8 @@
 #include "doc/CDocManagerEx.h"
 
-#include "doc/CQuirvelDoc.h"
-#include "base/CommandIds.h"
 #include "base/CIniEx.h"
+#include "base/CommandIds.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"

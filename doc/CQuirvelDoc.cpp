@@ -16,9 +16,9 @@
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Memory.h"
 #include "platform/Paths.h"
-#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
 
@@ -131,8 +131,9 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
         return docrules::OpenExportedFile(path, [](const CString& p) {
             desktop::Open(p, [p](const CString& reason) {
                 CString text;
-                text.Format("Die Datei\n%s\nkonnte nicht geöffnet werden:\n%s\nBitte öffnen Sie die Datei von Hand."_ansi,
-                            desktop::PathForMessage(p).c_str(), reason.c_str());
+                text.Format(
+                    "Die Datei\n%s\nkonnte nicht geöffnet werden:\n%s\nBitte öffnen Sie die Datei von Hand."_ansi,
+                    desktop::PathForMessage(p).c_str(), reason.c_str());
                 Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
             });
             return true;

@@ -57,17 +57,16 @@ CString SelectionCountText(CSetCtrl& catalog) {
 
 CString AutosaveMenuText(bool autosaveOn, int intervalMinutes) {
     CString s;
-    if (autosaveOn)
-        s.Format("&Automatische &Sicherung (%d min)", intervalMinutes);
-    else
-        s = "&Automatische &Sicherung (AUS)";
+    if (autosaveOn) s.Format("&Automatische &Sicherung (%d min)", intervalMinutes);
+    else s = "&Automatische &Sicherung (AUS)";
     return s;
 }
 
 CString BackupFolderFailure(const CString& folder, const CString& failure) {
     CString s;
-    s.Format("Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s\nBitte öffnen Sie den Ordner von Hand."_ansi,
-             desktop::PathForMessage(folder).c_str(), failure.c_str());
+    s.Format(
+        "Der Ordner der Sicherungen\n%s\nkonnte nicht angezeigt werden:\n%s\nBitte öffnen Sie den Ordner von Hand."_ansi,
+        desktop::PathForMessage(folder).c_str(), failure.c_str());
     return s;
 }
 

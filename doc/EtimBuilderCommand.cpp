@@ -3,8 +3,8 @@
 // The dictionary is written where the next BMEcat load looks first: the
 // per-user folder's ETIM.mod.
 
-#include "export/EtimBuilder.h"
 #include "doc/CQuirvelDoc.h"
+#include "export/EtimBuilder.h"
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 

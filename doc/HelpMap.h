@@ -11,10 +11,10 @@ namespace help {
 inline constexpr unsigned HELP_CONTEXT = 1;
 inline constexpr unsigned HELP_FINDER = 11;
 
-inline constexpr unsigned kCommandBase = 0x10000;       // + command id
-inline constexpr unsigned kStepByStepData = 0x18014;    // the step-by-step guide
-inline constexpr unsigned kMainFrameData = 0x20080;     // the main window without an active view
-inline constexpr unsigned kTreeViewData = 0x220001;     // the catalogue tree
+inline constexpr unsigned kCommandBase = 0x10000;     // + command id
+inline constexpr unsigned kStepByStepData = 0x18014;  // the step-by-step guide
+inline constexpr unsigned kMainFrameData = 0x20080;   // the main window without an active view
+inline constexpr unsigned kTreeViewData = 0x220001;   // the catalogue tree
 
 inline constexpr const char* kBookFile = "pelmora.hhp";
 inline constexpr const char* kContentsPage = "index.html";

@@ -32,28 +32,31 @@ std::vector<M> BuildMainMenu() {
                   Separator(),
                   Item(kRecentFilesPlaceholder, "Zuletzt geöffnete Datei"_ansi),
                   Separator(),
-                  Item(ID_APP_EXIT, "&Beenden", "Beendet das Programm; fragt, ob Änderungen gespeichert werden sollen\nBeenden"_ansi),
+                  Item(ID_APP_EXIT, "&Beenden",
+                       "Beendet das Programm; fragt, ob Änderungen gespeichert werden sollen\nBeenden"_ansi),
               }),
-        Popup("&Bearbeiten",
-              {
-                  Item(ID_UNDO, "&Rückgängig\tStrg+Z"_ansi, "Macht die letzte Aktion rückgängig\nRückgängig"_ansi),
-                  Item(ID_REDO, "&Wiederholen\tStrg+Y", "Stellt die zuletzt rückgängig gemachte Aktion wieder her\nWiederherstellen"),
-                  Separator(),
-                  Item(ID_EDIT_CUT, "&Ausschneiden\tStrg+X",
-                       "Entfernt die Markierung und legt sie in die Zwischenablage\nAusschneiden"),
-                  Item(ID_EDIT_COPY, "&Kopieren\tStrg+C", "Kopiert die Markierung in die Zwischenablage\nKopieren"),
-                  Item(ID_EDIT_PASTE, "E&infügen\tStrg+V"_ansi, "Fügt den Inhalt der Zwischenablage ein\nEinfügen"_ansi),
-                  Item(ID_EDIT_CLEAR_FOCUS, "&Löschen"_ansi, "Löscht die Markierung\nLöschen"_ansi),
-                  Separator(),
-                  Item(ID_SEARCH_REPLACE, "&Suchen und Ersetzen\tF3",
-                       "Sucht und ersetzt Texte in den Artikeln\nSuchen und Ersetzen"),
-                  Separator(),
-                  Item(ID_SELECT_ALL, "A&lle Artikel auswählen"_ansi),
-                  Item(ID_SELECT_NONE, "Alle Artikel &nicht auswählen"_ansi),
-                  Item(ID_INVERT_SELECTION, "Auswahl in&vertieren"),
-                  Separator(),
-                  Item(ID_DELETE_SELECTED, "Ausge&wählte Artikel löschen"_ansi),
-              }),
+        Popup(
+            "&Bearbeiten",
+            {
+                Item(ID_UNDO, "&Rückgängig\tStrg+Z"_ansi, "Macht die letzte Aktion rückgängig\nRückgängig"_ansi),
+                Item(ID_REDO, "&Wiederholen\tStrg+Y",
+                     "Stellt die zuletzt rückgängig gemachte Aktion wieder her\nWiederherstellen"),
+                Separator(),
+                Item(ID_EDIT_CUT, "&Ausschneiden\tStrg+X",
+                     "Entfernt die Markierung und legt sie in die Zwischenablage\nAusschneiden"),
+                Item(ID_EDIT_COPY, "&Kopieren\tStrg+C", "Kopiert die Markierung in die Zwischenablage\nKopieren"),
+                Item(ID_EDIT_PASTE, "E&infügen\tStrg+V"_ansi, "Fügt den Inhalt der Zwischenablage ein\nEinfügen"_ansi),
+                Item(ID_EDIT_CLEAR_FOCUS, "&Löschen"_ansi, "Löscht die Markierung\nLöschen"_ansi),
+                Separator(),
+                Item(ID_SEARCH_REPLACE, "&Suchen und Ersetzen\tF3",
+                     "Sucht und ersetzt Texte in den Artikeln\nSuchen und Ersetzen"),
+                Separator(),
+                Item(ID_SELECT_ALL, "A&lle Artikel auswählen"_ansi),
+                Item(ID_SELECT_NONE, "Alle Artikel &nicht auswählen"_ansi),
+                Item(ID_INVERT_SELECTION, "Auswahl in&vertieren"),
+                Separator(),
+                Item(ID_DELETE_SELECTED, "Ausge&wählte Artikel löschen"_ansi),
+            }),
         Popup("&Ansicht",
               {
                   Check(ID_VIEW_TOOLBAR, "&Symbolleiste", "Blendet die Symbolleiste ein oder aus\nSymbolleiste"),
@@ -163,9 +166,9 @@ const MenuItemDef* FindMenuItem(int id) { return FindIn(MainMenu(), id); }
 
 const std::vector<ToolDef>& MainToolBar() {
     static const std::vector<ToolDef> tools = {
-        {ID_FILE_NEW, "new"},      {ID_FILE_OPEN, "open"},      {ID_FILE_SAVE, "save"},  {0, nullptr},
-        {ID_EDIT_CUT, "cut"},      {ID_EDIT_COPY, "copy"},      {ID_EDIT_PASTE, "paste"}, {0, nullptr},
-        {ID_LOAD_BMECAT, "bmecat"}, {0, nullptr},               {ID_SEARCH_REPLACE, "find"}, {0, nullptr},
+        {ID_FILE_NEW, "new"},           {ID_FILE_OPEN, "open"}, {ID_FILE_SAVE, "save"},      {0, nullptr},
+        {ID_EDIT_CUT, "cut"},           {ID_EDIT_COPY, "copy"}, {ID_EDIT_PASTE, "paste"},    {0, nullptr},
+        {ID_LOAD_BMECAT, "bmecat"},     {0, nullptr},           {ID_SEARCH_REPLACE, "find"}, {0, nullptr},
         {ID_EXPORT_ARTICLES, "export"}, {0, nullptr},           {ID_HELP_FINDER, "help"},
     };
     return tools;
@@ -237,10 +240,16 @@ bool ParseMenuAccelerator(const CString& text, int& modifiers, int& key) {
     CString accel = text.Mid(tab + 1);
     modifiers = MOD_NONE;
     for (;;) {
-        if (accel.Left(5) == "Strg+") { modifiers |= MOD_CTRL; accel = accel.Mid(5); }
-        else if (accel.Left(6) == "Shift+") { modifiers |= MOD_SHIFT; accel = accel.Mid(6); }
-        else if (accel.Left(4) == "Alt+") { modifiers |= MOD_ALT; accel = accel.Mid(4); }
-        else break;
+        if (accel.Left(5) == "Strg+") {
+            modifiers |= MOD_CTRL;
+            accel = accel.Mid(5);
+        } else if (accel.Left(6) == "Shift+") {
+            modifiers |= MOD_SHIFT;
+            accel = accel.Mid(6);
+        } else if (accel.Left(4) == "Alt+") {
+            modifiers |= MOD_ALT;
+            accel = accel.Mid(4);
+        } else break;
     }
     for (const KeyName& k : kKeyNames)
         if (accel == k.name) {

@@ -14,10 +14,10 @@
 namespace menus {
 
 struct MenuItemDef {
-    int id = 0;                  // 0: a separator, or a popup when sub is not empty
+    int id = 0;  // 0: a separator, or a popup when sub is not empty
     const char* text = nullptr;
     const char* prompt = nullptr;  // status-bar text, "\n", tooltip
-    bool check = false;          // shows a check mark
+    bool check = false;            // shows a check mark
     std::vector<MenuItemDef> sub;
 };
 
@@ -54,8 +54,15 @@ const std::vector<PaneDef>& StatusPanes();
 // Keys of the accelerator table: letters and digits as their ASCII code,
 // the others from this list.
 enum Key : int {
-    KEY_F1 = 0x1001, KEY_F2, KEY_F3, KEY_F4,
-    KEY_PAGE_DOWN = 0x1100, KEY_PAGE_UP, KEY_INSERT, KEY_DELETE, KEY_BACK,
+    KEY_F1 = 0x1001,
+    KEY_F2,
+    KEY_F3,
+    KEY_F4,
+    KEY_PAGE_DOWN = 0x1100,
+    KEY_PAGE_UP,
+    KEY_INSERT,
+    KEY_DELETE,
+    KEY_BACK,
 };
 enum Modifier : int { MOD_NONE = 0, MOD_CTRL = 1, MOD_ALT = 2, MOD_SHIFT = 4 };
 

@@ -94,7 +94,8 @@ CString HitsSignature(const CSearchState& s) {
 void FollowReplacement(const CSet& node, CSearchState& s, size_t j) {
     SearchHit done = s.m_hits[j];
     size_t end = j + 1;
-    while (end < s.m_hits.size() && s.m_hits[end].field == done.field && s.m_hits[end].valueIndex == done.valueIndex) ++end;
+    while (end < s.m_hits.size() && s.m_hits[end].field == done.field && s.m_hits[end].valueIndex == done.valueIndex)
+        ++end;
     std::vector<SearchHit> again;
     CString text;
     if (GetSearchValueText(node.m_product, done.field, done.valueIndex, text)) {
@@ -293,7 +294,7 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
                 (s.m_nAction == ACTION_INVERT && s.m_nInvertedNode != i)) {
                 int check = s.m_nAction == ACTION_SELECT     ? 1
                             : s.m_nAction == ACTION_DESELECT ? 0
-                            : node->GetCheck() == 0            ? 1
+                            : node->GetCheck() == 0          ? 1
                                                              : 0;
                 if (s.m_nAction == ACTION_INVERT) s.m_nInvertedNode = i;
                 node->SetCheck(check);

@@ -32,20 +32,20 @@ enum ColumnGroup { BASE, PRICES, DOCUMENTS, EXTENSION, PACKING_UNITS, SURCHARGES
 
 constexpr ColumnGroup GroupOf(FieldHolder holder) {
     switch (holder) {
-        case FieldHolder::Product:
-        case FieldHolder::Details:
-        case FieldHolder::OrderDetails:
-        case FieldHolder::LogisticDetails: return BASE;
-        case FieldHolder::PriceBlock:
-        case FieldHolder::Price: return PRICES;
-        case FieldHolder::Mime: return DOCUMENTS;
-        case FieldHolder::Udx:
-        case FieldHolder::UdxDiscountGroup:
-        case FieldHolder::UdxLogisticDetails:
-        case FieldHolder::UdxReach: return EXTENSION;
-        case FieldHolder::PackingUnit: return PACKING_UNITS;
-        case FieldHolder::Surcharge: return SURCHARGES;
-        default: return GROUP_COUNT;  // features and references have exports of their own
+    case FieldHolder::Product:
+    case FieldHolder::Details:
+    case FieldHolder::OrderDetails:
+    case FieldHolder::LogisticDetails: return BASE;
+    case FieldHolder::PriceBlock:
+    case FieldHolder::Price: return PRICES;
+    case FieldHolder::Mime: return DOCUMENTS;
+    case FieldHolder::Udx:
+    case FieldHolder::UdxDiscountGroup:
+    case FieldHolder::UdxLogisticDetails:
+    case FieldHolder::UdxReach: return EXTENSION;
+    case FieldHolder::PackingUnit: return PACKING_UNITS;
+    case FieldHolder::Surcharge: return SURCHARGES;
+    default: return GROUP_COUNT;  // features and references have exports of their own
     }
 }
 
@@ -60,9 +60,7 @@ static_assert(EveryExportedFieldHasAGroup(), "a field marked for the article exp
 // records set them unrolled, one member after the other.
 struct ExportedIn {
     ColumnGroup group;
-    constexpr bool operator()(const ArticleField& f) const {
-        return f.Has(FIELD_EXPORT) && GroupOf(f.holder) == group;
-    }
+    constexpr bool operator()(const ArticleField& f) const { return f.Has(FIELD_EXPORT) && GroupOf(f.holder) == group; }
 };
 
 template <ColumnGroup G>
@@ -70,27 +68,27 @@ inline constexpr auto kGroupRows = article_rows::SelectRows<ExportedIn{G}>();
 
 std::span<const int16_t> GroupRows(ColumnGroup g) {
     switch (g) {
-        case BASE: return kGroupRows<BASE>;
-        case PRICES: return kGroupRows<PRICES>;
-        case DOCUMENTS: return kGroupRows<DOCUMENTS>;
-        case EXTENSION: return kGroupRows<EXTENSION>;
-        case PACKING_UNITS: return kGroupRows<PACKING_UNITS>;
-        case SURCHARGES: return kGroupRows<SURCHARGES>;
-        default: return {};
+    case BASE: return kGroupRows<BASE>;
+    case PRICES: return kGroupRows<PRICES>;
+    case DOCUMENTS: return kGroupRows<DOCUMENTS>;
+    case EXTENSION: return kGroupRows<EXTENSION>;
+    case PACKING_UNITS: return kGroupRows<PACKING_UNITS>;
+    case SURCHARGES: return kGroupRows<SURCHARGES>;
+    default: return {};
     }
 }
 
-constexpr const char* kPrefixes[GROUP_COUNT] = {"", "%d. Preis: ", "%d. Dokument: ", "", "%d. Verpackungseinheit: ",
-                                                "%d. Zuschlag: "};
+constexpr const char* kPrefixes[GROUP_COUNT] = {
+    "", "%d. Preis: ", "%d. Dokument: ", "", "%d. Verpackungseinheit: ", "%d. Zuschlag: "};
 constexpr std::array<const char*, 3> kGroupWords = {"Nummer", "Name", "Beschreibung"};
 
 int GroupRepeats(const ArticleLayout& l, ColumnGroup s) {
     switch (s) {
-        case PRICES: return l.prices;
-        case DOCUMENTS: return l.documents;
-        case PACKING_UNITS: return l.packingUnits;
-        case SURCHARGES: return l.surcharges;
-        default: return 1;
+    case PRICES: return l.prices;
+    case DOCUMENTS: return l.documents;
+    case PACKING_UNITS: return l.packingUnits;
+    case SURCHARGES: return l.surcharges;
+    default: return 1;
     }
 }
 
@@ -184,9 +182,8 @@ private:
     template <ColumnGroup G, class HolderOf>
     void SetGroup(int n, HolderOf&& holderOf) {
         const int c = m_columns.First(G, n);
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            (SetField<kGroupRows<G>[I]>(c + int(I), holderOf), ...);
-        }(std::make_index_sequence<kGroupRows<G>.size()>());
+        [&]<size_t... I>(std::index_sequence<I...>) { (SetField<kGroupRows<G>[I]>(c + int(I), holderOf), ...); }
+        (std::make_index_sequence<kGroupRows<G>.size()>());
     }
 
     template <int Row, class HolderOf>
@@ -374,9 +371,10 @@ void ReportExportEnd(const ArticleExportContext& ctx, const CString& path, int w
     if (Ui().AfxMessageBox(msg, MB_YESNO | MB_ICONQUESTION) != IDYES || !ctx.openFile) return;
     int code = ctx.openFile(path);
     if (code <= 32) {
-        msg.Format("FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
-                   "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
-                   code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
+        msg.Format(
+            "FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
+            "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
+            code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
         Ui().AfxMessageBox(msg, MB_OK);
     }
 }

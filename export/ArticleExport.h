@@ -17,11 +17,11 @@ class CModulCSV;
 
 // Sizes of the repeated column groups, over all nodes (checked or not).
 struct ArticleLayout {
-    int prices = 0;         // P: most prices of one article, over all its price blocks
-    int documents = 0;      // M: most MIME entries
-    int packingUnits = 0;   // V: most UDX.EDXF packing units
-    int surcharges = 0;     // Z: most UDX.EDXF surcharges
-    int groupLevels = 0;    // G: deepest group level
+    int prices = 0;        // P: most prices of one article, over all its price blocks
+    int documents = 0;     // M: most MIME entries
+    int packingUnits = 0;  // V: most UDX.EDXF packing units
+    int surcharges = 0;    // Z: most UDX.EDXF surcharges
+    int groupLevels = 0;   // G: deepest group level
 
     static ArticleLayout Of(CSetCtrl& catalog);
     // The article table's exported fields of each group times the group's
@@ -35,28 +35,28 @@ struct ArticleLayout {
 void AddArticleColumns(CModulCSV& csv, CBMECatData& fields, const ArticleLayout& layout);
 
 struct ArticleExportContext {
-    CSetCtrl* catalog = nullptr;       // the document's catalogue
-    CBMECatData* fields = nullptr;     // the document's field-table lookups (captions)
-    bool batch = false;                // job 16: no dialog, no message, write to batchPath
+    CSetCtrl* catalog = nullptr;    // the document's catalogue
+    CBMECatData* fields = nullptr;  // the document's field-table lookups (captions)
+    bool batch = false;             // job 16: no dialog, no message, write to batchPath
     CString batchPath;
-    CString fileBaseName;              // proposed file name without extension
-    bool excelInstalled = true;        // offer .xlsx and .xls in the file dialog
-    CIniEx* mainSettings = nullptr;    // "dateipfad" / "excel_speichern": the last folder
+    CString fileBaseName;            // proposed file name without extension
+    bool excelInstalled = true;      // offer .xlsx and .xls in the file dialog
+    CIniEx* mainSettings = nullptr;  // "dateipfad" / "excel_speichern": the last folder
     // Opens the written file with its application; a result of 32 or below is
     // an error code. Unset: nothing is opened.
     std::function<int(const CString& path)> openFile;
 };
 
 enum class ArticleExportResult {
-    Cancelled,   // the column dialog or the file dialog was cancelled: nothing written
-    NotOpened,   // the target could not be opened (the user was told)
-    Written,     // the file was written (also after a cancel during writing)
-    Failed,      // an error ended the export (the user was told); no file was put in place
+    Cancelled,  // the column dialog or the file dialog was cancelled: nothing written
+    NotOpened,  // the target could not be opened (the user was told)
+    Written,    // the file was written (also after a cancel during writing)
+    Failed,     // an error ended the export (the user was told); no file was put in place
 };
 
 struct ArticleExportOutcome {
     ArticleExportResult result = ArticleExportResult::Cancelled;
-    int written = 0;  // articles written
+    int written = 0;    // articles written
     int64_t cells = 0;  // cells written into a workbook (header included)
     CString path;
 };

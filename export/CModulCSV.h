@@ -224,18 +224,18 @@ private:
                                          const CString& label);
     // The columns of the file read before: the next file starts from its own headings.
     void DropFileColumns();
-    bool m_bReading = false;             // m_file is open for the import
-    int m_nFirstFileColumn = -1;         // the first column added for a surplus file column, -1: none
-    int m_nRecordColumns = 0;            // file columns of the record read last
-    bool m_bFileStart = false;           // the next line read is the file's first
-    bool m_bUtf8File = false;            // the file began with a UTF-8 byte-order mark
-    int m_nFileLine = 0;                 // lines read from the file
-    std::string m_field;                 // the value being read
-    std::string m_converted;             // room for a line converted to Windows-1252
-    std::string m_carry;                 // the unfinished UTF-8 character at the end of a line part
-    std::vector<int> m_positionHead;     // per file column the first column reading it, -1: none
-    std::vector<int> m_positionNext;     // the next column reading the same file column
-    std::vector<int> m_positionsMapped;  // the columns' positions the two above were made from
+    bool m_bReading = false;              // m_file is open for the import
+    int m_nFirstFileColumn = -1;          // the first column added for a surplus file column, -1: none
+    int m_nRecordColumns = 0;             // file columns of the record read last
+    bool m_bFileStart = false;            // the next line read is the file's first
+    bool m_bUtf8File = false;             // the file began with a UTF-8 byte-order mark
+    int m_nFileLine = 0;                  // lines read from the file
+    std::string m_field;                  // the value being read
+    std::string m_converted;              // room for a line converted to Windows-1252
+    std::string m_carry;                  // the unfinished UTF-8 character at the end of a line part
+    std::vector<int> m_positionHead;      // per file column the first column reading it, -1: none
+    std::vector<int> m_positionNext;      // the next column reading the same file column
+    std::vector<int> m_positionsMapped;   // the columns' positions the two above were made from
     std::vector<CString> m_parkedValues;  // per column the buffer ClearValues took away while reading
 
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_byName;  // first column of a name

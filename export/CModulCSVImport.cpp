@@ -123,10 +123,9 @@ uint64_t QuotesAndSeparators(const char* s, size_t n, size_t base, char sep) {
 // A byte that the encoding guess counts for the OEM code page, or 0xC3. Only
 // the bytes above 127 are looked at, one by one: a line has few of them.
 bool HasOemOrUtf8Bytes(std::string_view s) {
-    constexpr uint64_t kBytes[2] = {
-        1ull << (0x81 - 0x80) | 1ull << (0x84 - 0x80) | 1ull << (0x8E - 0x80) | 1ull << (0x94 - 0x80) |
-            1ull << (0x99 - 0x80) | 1ull << (0x9A - 0x80),
-        1ull << (0xC3 - 0xC0) | 1ull << (0xE1 - 0xC0)};
+    constexpr uint64_t kBytes[2] = {1ull << (0x81 - 0x80) | 1ull << (0x84 - 0x80) | 1ull << (0x8E - 0x80) |
+                                        1ull << (0x94 - 0x80) | 1ull << (0x99 - 0x80) | 1ull << (0x9A - 0x80),
+                                    1ull << (0xC3 - 0xC0) | 1ull << (0xE1 - 0xC0)};
     for (size_t base = 0; base < s.size(); base += 64) {
 #ifdef __SSE2__
         uint64_t m = Window(s.data() + base, s.size() - base, [](__m128i v) { return v; });
@@ -319,7 +318,7 @@ struct CModulCSV::RecordState {
     bool prevQuote = false;  // the character before was a double quote
     bool valueCut = false;
     bool columnsCut = false;
-    int column = 0;  // the file column of the value being read
+    int column = 0;       // the file column of the value being read
     int quoteLine = 0;    // the file line of the quote opened last
     int quoteColumn = 0;  // and its file column (from 1)
     // The value while it is one piece of the line being read: taken from

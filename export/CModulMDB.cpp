@@ -216,7 +216,9 @@ bool CModulMDB::IsMySql() const {
 
 bool CModulMDB::IsEasysoftIb() const { return Contains(KindText(m_strInit), "Easysoft IB"); }
 
-bool CModulMDB::IsSqlServer() const { return ContainsUpper(KindText(m_strInit), {"SQL SERVER", "SQLOLEDB", "FREETDS"}); }
+bool CModulMDB::IsSqlServer() const {
+    return ContainsUpper(KindText(m_strInit), {"SQL SERVER", "SQLOLEDB", "FREETDS"});
+}
 
 bool CModulMDB::IsOracle() const { return ContainsUpper(KindText(m_strInit), {"MSDAORA", "ORAOLEDB", "ORACLE"}); }
 
@@ -308,10 +310,11 @@ bool CModulMDB::IsTypeText(const CString& type) {
 bool CModulMDB::CheckTypeTexts() const {
     auto refuse = [&](const CString& key, const CString& text) {
         CString msg;
-        msg.Format("(E:616#%d)\nDer Eintrag \"%s\" der Profildatei (%s) ist kein Datentyp:\n%s\n\n"
-                   "Erlaubt sind Wörter, Ziffern, Leerzeichen und eine Zahlenliste in Klammern, "
-                   "z. B. VARCHAR(255) oder DECIMAL(10, 2).\n\nDer Export wurde abgebrochen."_ansi,
-                   g_nCheckpoint.load(), key.c_str(), m_strProfile.c_str(), text.c_str());
+        msg.Format(
+            "(E:616#%d)\nDer Eintrag \"%s\" der Profildatei (%s) ist kein Datentyp:\n%s\n\n"
+            "Erlaubt sind Wörter, Ziffern, Leerzeichen und eine Zahlenliste in Klammern, "
+            "z. B. VARCHAR(255) oder DECIMAL(10, 2).\n\nDer Export wurde abgebrochen."_ansi,
+            g_nCheckpoint.load(), key.c_str(), m_strProfile.c_str(), text.c_str());
         ShowBox(msg);
         return false;
     };
@@ -472,7 +475,9 @@ CString CModulMDB::ErrorText() const { return m_pConnection ? m_pConnection->Las
 // A driver's message may quote the connection string: passwords never reach a window or a log.
 void CModulMDB::ShowBox(const CString& text) const { Ui().AfxMessageBox(MaskConnectionSecrets(text), MB_OK); }
 
-void CModulMDB::ShowList(const CString& text) const { Ui().ShowMessageList(kErrorHeading, MaskConnectionSecrets(text)); }
+void CModulMDB::ShowList(const CString& text) const {
+    Ui().ShowMessageList(kErrorHeading, MaskConnectionSecrets(text));
+}
 
 // ---- opening and the table -------------------------------------------------------------------------
 
@@ -480,10 +485,11 @@ bool CModulMDB::CheckDatabaseFile(const CString& path) {
     if (path.Find(';') < 0) return true;
     SetCheckpoint(6107);
     CString msg;
-    msg.Format("(E:618#%d)\nDie Datenbank (%s) kann nicht geöffnet werden: Der Dateiname enthält ein Semikolon (;), "
-               "das der SQLite-Treiber nicht lesen kann.\nBitte wählen Sie einen Namen ohne Semikolon.\n\n"
-               "Der Export wurde abgebrochen."_ansi,
-               g_nCheckpoint.load(), ShownPath(path).c_str());
+    msg.Format(
+        "(E:618#%d)\nDie Datenbank (%s) kann nicht geöffnet werden: Der Dateiname enthält ein Semikolon (;), "
+        "das der SQLite-Treiber nicht lesen kann.\nBitte wählen Sie einen Namen ohne Semikolon.\n\n"
+        "Der Export wurde abgebrochen."_ansi,
+        g_nCheckpoint.load(), ShownPath(path).c_str());
     Ui().AfxMessageBox(msg, MB_OK);
     return false;
 }
@@ -500,12 +506,14 @@ BOOL CModulMDB::OpenDatabase() {
     if (m_pConnection->Open(m_strInit)) return TRUE;
     CString msg;
     if (creating)
-        msg.Format("(E:610#%d)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen.",
-                   g_nCheckpoint.load(), ErrorText().c_str());
+        msg.Format(
+            "(E:610#%d)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen.",
+            g_nCheckpoint.load(), ErrorText().c_str());
     else
-        msg.Format("(E:611#%d)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: %s\n\n"
-                   "Der Export wurde abgebrochen."_ansi,
-                   g_nCheckpoint.load(), ErrorText().c_str());
+        msg.Format(
+            "(E:611#%d)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: %s\n\n"
+            "Der Export wurde abgebrochen."_ansi,
+            g_nCheckpoint.load(), ErrorText().c_str());
     ShowBox(msg);
     return FALSE;
 }
@@ -535,7 +543,8 @@ BOOL CModulMDB::PrepareTable() {
     table.Trim();
     if (table.IsEmpty()) {
         CString msg;
-        msg.Format("(E:617#%d)\nEs ist kein Tabellenname angegeben.\n\nDer Export wurde abgebrochen.", g_nCheckpoint.load());
+        msg.Format("(E:617#%d)\nEs ist kein Tabellenname angegeben.\n\nDer Export wurde abgebrochen.",
+                   g_nCheckpoint.load());
         ShowBox(msg);
         return FALSE;
     }
@@ -544,8 +553,9 @@ BOOL CModulMDB::PrepareTable() {
     if (open && m_bDropTable && TableExists(m_strTable)) {
         if (!m_pConnection->Execute("DROP TABLE " + QuotedTable())) {
             CString msg;
-            msg.Format("(E:612#%d)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen."_ansi,
-                       g_nCheckpoint.load(), ErrorText().c_str());
+            msg.Format(
+                "(E:612#%d)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen."_ansi,
+                g_nCheckpoint.load(), ErrorText().c_str());
             ShowBox(msg);
             return FALSE;
         }
@@ -582,13 +592,15 @@ BOOL CModulMDB::PrepareTable() {
         if (m_pConnection->Execute(sql)) continue;
         CString msg;
         if (creating)
-            msg.Format("(E:613#%d)\r\nDie Tabelle (%s) konnte nicht neu angelegt werden.\r\nOLE DB meldet: %s\r\n\r\n%s\r\n\r\n"
-                       "Der Export wurde abgebrochen.",
-                       g_nCheckpoint.load(), m_strTable.c_str(), ErrorText().c_str(), sql.c_str());
+            msg.Format(
+                "(E:613#%d)\r\nDie Tabelle (%s) konnte nicht neu angelegt werden.\r\nOLE DB meldet: %s\r\n\r\n%s\r\n\r\n"
+                "Der Export wurde abgebrochen.",
+                g_nCheckpoint.load(), m_strTable.c_str(), ErrorText().c_str(), sql.c_str());
         else
-            msg.Format("(E:614#%d)\r\nEine neue Spalte (%s) konnte nicht angelegt werden.\r\nOLE DB meldet: %s\r\n\r\n%s\r\n\r\n"
-                       "Der Export wurde abgebrochen.",
-                       g_nCheckpoint.load(), column->m_strDbName.c_str(), ErrorText().c_str(), sql.c_str());
+            msg.Format(
+                "(E:614#%d)\r\nEine neue Spalte (%s) konnte nicht angelegt werden.\r\nOLE DB meldet: %s\r\n\r\n%s\r\n\r\n"
+                "Der Export wurde abgebrochen.",
+                g_nCheckpoint.load(), column->m_strDbName.c_str(), ErrorText().c_str(), sql.c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -624,10 +636,8 @@ void CModulMDB::BindFill(DbStatement& stmt, const std::vector<int>& columns) con
     int n = 0;
     for (int i : columns) {
         const CString& v = m_columns[size_t(i)]->m_strValue;
-        if (v.IsEmpty())
-            stmt.SetNull(n++);
-        else
-            stmt.SetText(n++, v);
+        if (v.IsEmpty()) stmt.SetNull(n++);
+        else stmt.SetText(n++, v);
     }
 }
 
@@ -657,8 +667,9 @@ bool CModulMDB::CommitRows() {
     if (m_bFailureShown) return false;
     m_bFailureShown = true;
     CString msg;
-    msg.Format("(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\nDer Export wurde abgebrochen.",
-               g_nCheckpoint.load(), "COMMIT", ErrorText().c_str());
+    msg.Format(
+        "(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\nDer Export wurde abgebrochen.",
+        g_nCheckpoint.load(), "COMMIT", ErrorText().c_str());
     ShowList(msg);
     return false;
 }
@@ -682,10 +693,8 @@ BOOL CModulMDB::FindRecord() {
     if (!p.find && !p.findFailed) p.find = m_pConnection->Prepare(FindStatement(), 1);
     bool ok = p.find != nullptr;
     if (ok) {
-        if (!key || key->m_strValue.IsEmpty())
-            p.find->SetNull(0);
-        else
-            p.find->SetText(0, key->m_strValue);
+        if (!key || key->m_strValue.IsEmpty()) p.find->SetNull(0);
+        else p.find->SetText(0, key->m_strValue);
         ok = p.find->Execute();
     }
     if (!ok) {
@@ -693,9 +702,10 @@ BOOL CModulMDB::FindRecord() {
         m_bLookupFailed = true;
         m_bFailureShown = true;
         CString msg;
-        msg.Format("(E:615#%d)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
-                   "Der Export wurde abgebrochen.",
-                   g_nCheckpoint.load(), FindStatement().c_str(), ErrorText().c_str());
+        msg.Format(
+            "(E:615#%d)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
+            "Der Export wurde abgebrochen.",
+            g_nCheckpoint.load(), FindStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -718,9 +728,10 @@ BOOL CModulMDB::InsertRecord() {
         p.insertFailed = !p.insert;
         m_bFailureShown = true;
         CString msg;
-        msg.Format("(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\n"
-                   "Der Export wurde abgebrochen.",
-                   g_nCheckpoint.load(), InsertStatement().c_str(), ErrorText().c_str());
+        msg.Format(
+            "(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\n"
+            "Der Export wurde abgebrochen.",
+            g_nCheckpoint.load(), InsertStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -737,19 +748,18 @@ BOOL CModulMDB::UpdateRecord() {
     if (ok) {
         BindFill(*p.update, p.fill);
         const DbColumn* key = KeyColumn();
-        if (!key || key->m_strValue.IsEmpty())
-            p.update->SetNull(int(p.fill.size()));
-        else
-            p.update->SetText(int(p.fill.size()), key->m_strValue);
+        if (!key || key->m_strValue.IsEmpty()) p.update->SetNull(int(p.fill.size()));
+        else p.update->SetText(int(p.fill.size()), key->m_strValue);
         ok = p.update->Execute();
     }
     if (!ok) {
         p.updateFailed = !p.update;
         m_bFailureShown = true;
         CString msg;
-        msg.Format("(E:615#%d)\nDatensatz konnte nicht geändert werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
-                   "Der Export wurde abgebrochen."_ansi,
-                   g_nCheckpoint.load(), UpdateStatement().c_str(), ErrorText().c_str());
+        msg.Format(
+            "(E:615#%d)\nDatensatz konnte nicht geändert werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
+            "Der Export wurde abgebrochen."_ansi,
+            g_nCheckpoint.load(), UpdateStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }

@@ -62,17 +62,17 @@ class CIniEx;
 // The settings an export keeps in "mdb.ini" and in profile files, under the
 // same keys in both. The engine and the dialog each hold a copy.
 struct MdbSettings {
-    int m_nType = 0;              // "Datenbanktyp": index in the dialog's type list
-    CString m_strInit;            // "Initialisierung": the connection string
-    CString m_strTable;           // "Tabellenname"
-    int m_bDropTable = 0;         // "Tabelle löschen": drop an existing table first
-    int m_bUpdate = 0;            // "Tabelle aktualisieren": update rows with the same key
-    CString m_strAutoIncrement;   // "AUTOINCREMENT Ersatz": SQL type put in place of AUTOINCREMENT
-    CString m_strLongChar;        // "LONGCHAR Ersatz": SQL type put in place of LONGCHAR
-    int m_bNoBrackets = 0;        // "Keine eckigen Klammern": column names in the plain form
-    int m_bDecimalPoint = 0;      // "Dezimaltrennzeichen Punkt": '.' in FLOAT values
-    int m_bNoQuotesFloat = 0;     // "Keine Hochkomma bei FLOAT": kept; bound values have no quotes
-    CString m_strProfile;         // the file the settings were read from, as messages name it; not stored
+    int m_nType = 0;             // "Datenbanktyp": index in the dialog's type list
+    CString m_strInit;           // "Initialisierung": the connection string
+    CString m_strTable;          // "Tabellenname"
+    int m_bDropTable = 0;        // "Tabelle löschen": drop an existing table first
+    int m_bUpdate = 0;           // "Tabelle aktualisieren": update rows with the same key
+    CString m_strAutoIncrement;  // "AUTOINCREMENT Ersatz": SQL type put in place of AUTOINCREMENT
+    CString m_strLongChar;       // "LONGCHAR Ersatz": SQL type put in place of LONGCHAR
+    int m_bNoBrackets = 0;       // "Keine eckigen Klammern": column names in the plain form
+    int m_bDecimalPoint = 0;     // "Dezimaltrennzeichen Punkt": '.' in FLOAT values
+    int m_bNoQuotesFloat = 0;    // "Keine Hochkomma bei FLOAT": kept; bound values have no quotes
+    CString m_strProfile;        // the file the settings were read from, as messages name it; not stored
 
     // Missing keys read as 0 or empty.
     void ReadSettings(const CIniEx& ini, const CString& section);

@@ -24,11 +24,8 @@ struct ColumnDef {
     const char* type;
 };
 constexpr ColumnDef kColumns[] = {
-    {nullptr, "AUTOINCREMENT"},
-    {"SUPPLIER_PID", "VARCHAR(255)"},
-    {"DESCRIPTION_SHORT", "VARCHAR(255)"},
-    {"DESCRIPTION_LONG", "LONGCHAR"},
-    {"EAN", "VARCHAR(255)"},
+    {nullptr, "AUTOINCREMENT"},       {"SUPPLIER_PID", "VARCHAR(255)"}, {"DESCRIPTION_SHORT", "VARCHAR(255)"},
+    {"DESCRIPTION_LONG", "LONGCHAR"}, {"EAN", "VARCHAR(255)"},
 };
 
 // The save dialog of a file database; false when cancelled. Its folder is
@@ -84,17 +81,18 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
     bool failed = false;
     {
         ExportWalk walk(2179);
-        ExportWalk::End end = walk.Run(catalog, "%d Artikel geschrieben", [&] { return out.written; }, nullptr,
-                                       [&](CSet& node) {
-                                           mdb.ClearValues();
-                                           for (size_t i = 0; i < std::size(kColumns); ++i)
-                                               if (const ArticleField* f = rows[i])
-                                                   mdb.SetValue(names[i], FieldValueText(*f, ArticlePart(node.m_product, f->holder)));
-                                           // a failed row: the engine has told the user
-                                           if (!mdb.WriteRecord()) return false;
-                                           ++out.written;
-                                           return true;
-                                       });
+        ExportWalk::End end = walk.Run(
+            catalog, "%d Artikel geschrieben", [&] { return out.written; }, nullptr,
+            [&](CSet& node) {
+                mdb.ClearValues();
+                for (size_t i = 0; i < std::size(kColumns); ++i)
+                    if (const ArticleField* f = rows[i])
+                        mdb.SetValue(names[i], FieldValueText(*f, ArticlePart(node.m_product, f->holder)));
+                // a failed row: the engine has told the user
+                if (!mdb.WriteRecord()) return false;
+                ++out.written;
+                return true;
+            });
         failed = end == ExportWalk::End::Stopped;
         out.cancelledWhileWriting = end == ExportWalk::End::Cancelled;
         // commits the rows written, also after a failure or a cancel

@@ -27,9 +27,9 @@ enum class DatabaseExportResult {
 
 struct DatabaseExportOutcome {
     DatabaseExportResult result = DatabaseExportResult::Cancelled;
-    int written = 0;                // articles written
+    int written = 0;  // articles written
     bool cancelledWhileWriting = false;
-    CString file;                   // the chosen database file (empty for a server)
+    CString file;  // the chosen database file (empty for a server)
 };
 
 // The settings section in "mdb.ini" that both commands share.

@@ -21,7 +21,9 @@ const char* const kPresetNames[] = {"ETIM UNIT.csv", "ETIM FEATURE.csv", "ETIM V
 // The messages of one table stop growing here, as the reader's do.
 constexpr int kMaxMessages = 50000;
 
-bool StartsWith(const CString& s, const char* prefix) { return std::strncmp(s.c_str(), prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(const CString& s, const char* prefix) {
+    return std::strncmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
 
 void Inform(const CString& text) { Ui().AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
 
@@ -109,10 +111,8 @@ void EtimRowRules::Apply(const CString& id, const CString& text) {
     // a table entry for numbers lo..hi, else the line " > MAX!"
     auto table = [&](int prefixLength, CString* entries, int lo, int hi) {
         const int n = EtimDictionary::CodeNumber(id.c_str() + prefixLength);
-        if (n >= lo && n <= hi)
-            store(entries[n]);
-        else
-            Refuse(id, " > MAX!\r\n");
+        if (n >= lo && n <= hi) store(entries[n]);
+        else Refuse(id, " > MAX!\r\n");
     };
     if (StartsWith(id, "EU00")) {
         table(4, d.m_astrUnitsEu00, 0, EtimDictionary::kEu00Count - 1);
@@ -194,8 +194,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
 
         CString messages = rules.Messages() + csv.m_strImportMessages;
         if (!messages.IsEmpty()) {
-            if (options.errorLog)
-                options.errorLog(messages);
+            if (options.errorLog) options.errorLog(messages);
             else
                 Ui().ShowMessageList("Beim Einlesen der Datei wurden folgende Fehler / Unterschiede festgestellt:",
                                      messages);

@@ -53,7 +53,8 @@ ArticleExportOutcome ExportFeatures(const ArticleExportContext& context) {
     const std::vector<CString>& c = def.columns;
     const ArticleField* pid = FindArticleField(kBaseElements[0]);
     std::array<const ArticleField*, std::size(kBaseElements)> blockRows{};
-    for (size_t i = kFirstBlockField; i < std::size(kBaseElements); ++i) blockRows[i] = FindArticleField(kBaseElements[i]);
+    for (size_t i = kFirstBlockField; i < std::size(kBaseElements); ++i)
+        blockRows[i] = FindArticleField(kBaseElements[i]);
     std::array<const ArticleField*, kFeatureFields> featureRows{};
     for (size_t i = 0; i < kFeatureFields; ++i) featureRows[i] = FindArticleField(kFeatureElements[i]);
     def.writeArticle = [&c, maxFeatures, pid, blockRows, featureRows](const CSet& article, RecordSink& sink) {
@@ -64,7 +65,8 @@ ArticleExportOutcome ExportFeatures(const ArticleExportContext& context) {
             sink.Begin();
             sink.Set(c[0], ValueOf(pid, pid ? ArticlePart(p, pid->holder) : nullptr));
             sink.Set(c[1], CTool::IntToText(k + 1));
-            for (size_t i = kFirstBlockField; i < std::size(kBaseElements); ++i) sink.Set(c[i], ValueOf(blockRows[i], block));
+            for (size_t i = kFirstBlockField; i < std::size(kBaseElements); ++i)
+                sink.Set(c[i], ValueOf(blockRows[i], block));
             for (int n = 0; n < block->m_featureList.m_nCount && n < maxFeatures; ++n) {
                 const C_BME_Feature* f = block->m_featureList.GetAt(n);
                 if (!f) break;

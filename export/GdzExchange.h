@@ -53,7 +53,8 @@ int ImportDroppedRecords(CSetCtrl& catalog, ITreeCtrl* tree, HTREEITEM hTarget,
                          const std::vector<unsigned char>& block);
 
 // The messages.
-inline constexpr const char* kGdzWrittenMessage = "Es wurden %d Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi;
+inline constexpr const char* kGdzWrittenMessage =
+    "Es wurden %d Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi;
 // The read command's count, in the words of the write command's.
 inline constexpr const char* kGdzReadMessage =
     "Es wurden %d Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi;

@@ -54,10 +54,8 @@ void MdbExportChooser::InitDialog() {
     // other one may lie outside this list
     if (m_nType < 0 || m_nType >= int(TypeNames().size())) m_nType = 0;
     SetCheckpoint(8606);
-    if (HasFile())
-        m_strInit = ProposedInit(m_nType);
-    else if (m_strInit.IsEmpty() || m_strInit.Find(g_dbProviderStrings[0]) >= 0)
-        m_strInit = ProposedInit(m_nType);
+    if (HasFile()) m_strInit = ProposedInit(m_nType);
+    else if (m_strInit.IsEmpty() || m_strInit.Find(g_dbProviderStrings[0]) >= 0) m_strInit = ProposedInit(m_nType);
     SetCheckpoint(8607);
     m_nSelected = -1;
     m_strNewName.Empty();

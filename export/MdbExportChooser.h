@@ -78,6 +78,6 @@ public:
 private:
     DbColumnTable& m_columns;
     DbColumnTable& m_groups;
-    CString m_strFile;    // the file's path as the file system has it
+    CString m_strFile;  // the file's path as the file system has it
     int m_nSelected = -1;
 };

@@ -24,10 +24,8 @@ public:
     // Empty values are set too: a column's fixed value replaces them.
     void Set(const CString& column, const CString& value) override {
         auto it = m_index.find(column.str());
-        if (it != m_index.end() && it->second >= 0)
-            m_csv.SetValueAt(it->second, value, FALSE, FALSE);
-        else
-            m_csv.SetValue(column, value, FALSE, FALSE);
+        if (it != m_index.end() && it->second >= 0) m_csv.SetValueAt(it->second, value, FALSE, FALSE);
+        else m_csv.SetValue(column, value, FALSE, FALSE);
     }
     bool End() override {
         if (!m_csv.WriteRecord()) return false;
@@ -60,8 +58,9 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     bool stopped = false;  // a record could not be taken
     {
         ExportWalk walk(2113);
-        stopped = walk.Run(catalog, def.progressText, [&] { return sink.Written(); }, nullptr,
-                           [&](CSet& node) { return def.writeArticle(node, sink); }) == ExportWalk::End::Stopped;
+        stopped = walk.Run(
+                      catalog, def.progressText, [&] { return sink.Written(); }, nullptr,
+                      [&](CSet& node) { return def.writeArticle(node, sink); }) == ExportWalk::End::Stopped;
     }
     out.written = sink.Written();
     out.cells = csv.GetExcelCellCount();

@@ -28,8 +28,8 @@ public:
 };
 
 struct RecordExportDef {
-    std::vector<CString> columns;  // every column, in order
-    CString section;               // the "csv.ini" section of this layout
+    std::vector<CString> columns;   // every column, in order
+    CString section;                // the "csv.ini" section of this layout
     const char* progressText = "";  // "%d ... geschrieben", with the records written so far
     const char* endMessage = "";    // "%d ... wurden in die Datei geschrieben."
     const char* errorText = "";     // shown with the export's error code when anything throws

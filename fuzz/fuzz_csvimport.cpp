@@ -2,10 +2,10 @@
 // the mapping step without a dialog, then every record with GetValue, with and
 // without a change log. Must never crash, loop without taking bytes, hand out
 // a value longer than the import's limit or grow the column table beyond it.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "export/CModulCSV.h"
 #include "platform/UiServices.h"

@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a settings file, reads and changes some values and
 // writes it back. Checks that what the program wrote reads back unchanged and
 // that a multi-line value survives.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "base/CIniEx.h"
 

@@ -1,9 +1,9 @@
 // Reads arbitrary bytes through the buffered text file (pieces and both line
 // readers) and feeds them to the text helpers that index into their input.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "base/CMyFile.h"
 #include "base/CTool.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/CProgressWnd.h"
@@ -938,7 +938,8 @@ int CSetCtrl::GetMaxFeaturesPerBlock() {
         int best = 0;
         C_BME_Product_Features& blocks = n.m_product.m_features;
         for (int b = 0; b < blocks.m_nCount; ++b)
-            if (const C_BME_Product_Features* f = blocks.GetAt(b)) best = std::max(best, int(f->m_featureList.m_nCount));
+            if (const C_BME_Product_Features* f = blocks.GetAt(b))
+                best = std::max(best, int(f->m_featureList.m_nCount));
         return best;
     });
 }
@@ -948,7 +949,8 @@ int CSetCtrl::GetMaxPriceCount() {
         int sum = 0;
         C_BME_Product_Price_Details& blocks = n.m_product.m_priceDetails;
         for (int b = 0; b < blocks.m_nCount; ++b)
-            if (const C_BME_Product_Price_Details* d = blocks.GetAt(b)) sum += std::max(0, int(d->m_priceList.m_nCount));
+            if (const C_BME_Product_Price_Details* d = blocks.GetAt(b))
+                sum += std::max(0, int(d->m_priceList.m_nCount));
         return sum;
     });
 }

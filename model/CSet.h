@@ -52,15 +52,15 @@ public:
     // Anything else: empty.
     CString GetNodeText() const;
 
-    CSet* m_pPrev = nullptr;         // null for the head
-    CSet* m_pNext = nullptr;         // null for the tail
-    int32_t m_nLevel = 0;            // 0 root, 1 below it, ...
-    HTREEITEM m_hItem = nullptr;     // the node's tree item, null while it has none
-    int32_t m_nType = 0;             // NODE_*
+    CSet* m_pPrev = nullptr;      // null for the head
+    CSet* m_pNext = nullptr;      // null for the tail
+    int32_t m_nLevel = 0;         // 0 root, 1 below it, ...
+    HTREEITEM m_hItem = nullptr;  // the node's tree item, null while it has none
+    int32_t m_nType = 0;          // NODE_*
 
 private:
     // Next to the type: the selection count reads both of every node.
-    int32_t m_nCheck = 1;            // see GetCheck
+    int32_t m_nCheck = 1;  // see GetCheck
     // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
     // recorded when it was counted, so that taking it out is exact.
     uint8_t m_nCounted = 0;
@@ -69,8 +69,8 @@ private:
     bool m_bInArena = false;
 
 public:
-    CString m_strName;               // item text on insertion ("Katalog" for the root)
-    C_BME_Product m_product;         // article data; filled only in article nodes
+    CString m_strName;                      // item text on insertion ("Katalog" for the root)
+    C_BME_Product m_product;                // article data; filled only in article nodes
     C_BME_Class_Group* m_pGroup = nullptr;  // owned; group nodes only
 
     // The check mark: 0 unchecked, 1 checked, 2 partly checked. It changes
@@ -80,7 +80,7 @@ public:
     void SetCheck(int nCheck);
 
 private:
-    CString m_strParentId;           // see GetParentId
+    CString m_strParentId;  // see GetParentId
 
     friend class CSetCtrl;
     // The list this node is linked into (set and cleared by CSetCtrl), so that
@@ -209,11 +209,11 @@ public:
     int32_t m_nCount = 0;
     CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
     int32_t m_nExtraCount = 0;
-    CSet* m_pCurrent = nullptr;             // node of the detail view; not owned; changed by SetCurrent
-    CString m_strVersion;                   // version attribute of BMECAT
+    CSet* m_pCurrent = nullptr;  // node of the detail view; not owned; changed by SetCurrent
+    CString m_strVersion;        // version attribute of BMECAT
     C_BME_Header m_header;
     C_BME_Class_System m_classSystem;
-    CString m_strPictureFolder;             // folder of the source file, with trailing separator
+    CString m_strPictureFolder;  // folder of the source file, with trailing separator
 
 private:
     friend class CSet;  // a listed node reports changes of its keyed fields
@@ -221,7 +221,7 @@ private:
     struct Indexes;
     Indexes& Idx();
     static void DeleteNode(CSet* pNode) noexcept;  // delete, or only destroy one made in an arena
-    void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
+    void LinkAfter(CSet* pAfter, CSet* pNode);     // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);
     void LoadCatalog(CArchive& ar, int nVersion, bool bReplace);
@@ -230,10 +230,10 @@ private:
     void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
     // selection count (see GetArticleCount)
     static uint8_t CountBits(const CSet* pNode);
-    void CountIn(CSet* pNode);      // adds a node's bits and records them in it
-    void CountOut(CSet* pNode);     // takes its recorded bits away
-    void Recount(CSet* pNode);      // after a change of its type or mark
-    void SettleCounts();            // counts the nodes linked since the last question
+    void CountIn(CSet* pNode);   // adds a node's bits and records them in it
+    void CountOut(CSet* pNode);  // takes its recorded bits away
+    void Recount(CSet* pNode);   // after a change of its type or mark
+    void SettleCounts();         // counts the nodes linked since the last question
 
     std::unique_ptr<Indexes> m_pIndexes;
     CTextArena m_textArena;  // released by ClearNodes, after the nodes

@@ -34,10 +34,10 @@ bool IsGroupKind(const ArticleField& f) { return f.kind == KIND_GROUP || f.kind 
 void StoreEdit(const ArticleField& f, void* holder, const CString& value) {
     void* p = f.at(holder);
     switch (f.type) {
-        case FieldType::Text: *static_cast<CString*>(p) = value; break;
-        case FieldType::Integer: *static_cast<int32_t*>(p) = CGridCtrl::ParseLeadingInt(value); break;
-        case FieldType::Decimal: *static_cast<double*>(p) = CTool::ParseDecimal(value); break;
-        default: break;
+    case FieldType::Text: *static_cast<CString*>(p) = value; break;
+    case FieldType::Integer: *static_cast<int32_t*>(p) = CGridCtrl::ParseLeadingInt(value); break;
+    case FieldType::Decimal: *static_cast<double*>(p) = CTool::ParseDecimal(value); break;
+    default: break;
     }
 }
 
@@ -162,8 +162,7 @@ int ArticleGrid::InsertSection(const CString& strKey, int nRow) {
     return inserted;
 }
 
-int ArticleGrid::SetPictureRow(const ArticleField& f, int nRow, const CString& strFolder,
-                               const CString& strFileName) {
+int ArticleGrid::SetPictureRow(const ArticleField& f, int nRow, const CString& strFolder, const CString& strFileName) {
     CString folder(strFolder);
     CString mimeRoot = m_catalog.m_header.m_catalog.m_strMimeRoot;
     if (!mimeRoot.IsEmpty()) {
@@ -245,8 +244,8 @@ void ArticleGrid::DoFill() {
             m_prevSectionExpanded.push_back(expanded ? 1 : 0);
             // the few branch names, so that an article with thousands of
             // branches does not compare each new one with every old one
-            if (expanded && std::find(m_expandedNames.begin(), m_expandedNames.end(), m_sectionKeys[i]) ==
-                                m_expandedNames.end())
+            if (expanded &&
+                std::find(m_expandedNames.begin(), m_expandedNames.end(), m_sectionKeys[i]) == m_expandedNames.end())
                 m_expandedNames.push_back(m_sectionKeys[i]);
         }
         for (size_t i = m_sectionRows.size(); i-- > 0;) m_tree.DeleteTreeBranch(m_sectionRows[i], FALSE);
@@ -331,66 +330,61 @@ void ArticleGrid::FillElement(int nStart, void* pElement, int n, int nOuter, int
 
 void ArticleGrid::SetStartRow(const ArticleField& s, const void* pElement, int n, int nIndex1, int nIndex2, int r) {
     switch (s.element) {
-        case FieldHolder::FeatureBlock:
-        case FieldHolder::PriceBlock:
-            SetFieldRow(s, r, Ordinal(n), nIndex1, nIndex2);
-            return;
-        case FieldHolder::Feature: {
-            const C_BME_Feature* ft = static_cast<const C_BME_Feature*>(pElement);
-            CString text;
-            text.Format("%s: %s %s", ft->m_strFName.c_str(), ft->m_strFValue.c_str(), ft->m_strFUnit.c_str());
-            if (!ft->m_strFValueDetails.IsEmpty()) text += ", " + ft->m_strFValueDetails;
-            SetFieldRow(s, r, text, nIndex1, nIndex2);
-            return;
-        }
-        case FieldHolder::Price: {
-            const C_BME_Product_Price* pr = static_cast<const C_BME_Product_Price*>(pElement);
-            SetFieldRow(s, r, Dec(pr->m_dPriceAmount) + " " + pr->m_strPriceCurrency + " (" + pr->m_strPriceType + ")",
-                        nIndex1, nIndex2);
-            return;
-        }
-        case FieldHolder::Mime: {
-            // documents and pictures
-            const C_BME_Mime* m = static_cast<const C_BME_Mime*>(pElement);
-            const CString& type = m->m_strMimeType;
-            bool text = type.Find("text/") >= 0;
-            bool html = text && type.Find("text/html") >= 0;
-            if (text && type.Find("text/plain") >= 0) {
-                SetFieldRow(s, r, m->m_strMimeSource, nIndex1, nIndex2);
-            } else if (html && n < 1000) {
-                if (m_htmlFiles.size() <= size_t(n)) m_htmlFiles.resize(size_t(n) + 1);
-                m_htmlFiles[size_t(n)] = WriteHtmlPage(n, m->m_strMimeSource);
-                SetPictureRow(s, r, CString(), m_htmlFiles[size_t(n)]);
-                m_htmlRows.push_back(r);
-            } else if (text) {
-                SetFieldRow(s, r, CString(), nIndex1, nIndex2);
-            } else {
-                SetPictureRow(s, r, m_catalog.m_strPictureFolder, m->m_strMimeSource);
-            }
-            return;
-        }
-        case FieldHolder::PackingUnit: {
-            const C_BME_UDX_EDXF_Unit* pu = static_cast<const C_BME_UDX_EDXF_Unit*>(pElement);
-            CString text = Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode;
-            SetFieldRow(s, r, text, nIndex1, nIndex2);
-            return;
-        }
-        case FieldHolder::Surcharge:
-            SetFieldRow(s, r, static_cast<const C_BME_UDX_EDXF_Surcharge*>(pElement)->m_strSurchargeType, nIndex1,
-                        nIndex2);
-            return;
-        case FieldHolder::Reference: {
-            const C_BME_Product_Reference* ref = static_cast<const C_BME_Product_Reference*>(pElement);
-            CString text = ref->m_strProdIdTo;
-            // an empty number names no article (it would find the catalogue's root)
-            CSet* target = ref->m_strProdIdTo.IsEmpty() ? nullptr : m_catalog.FindArticleByPid(ref->m_strProdIdTo);
-            if (target) text += " <<<" + target->m_product.m_details.m_strDescriptionShort + ">>>";
-            SetFieldRow(s, r, text, nIndex1, nIndex2);
-            return;
-        }
-        default:
+    case FieldHolder::FeatureBlock:
+    case FieldHolder::PriceBlock: SetFieldRow(s, r, Ordinal(n), nIndex1, nIndex2); return;
+    case FieldHolder::Feature: {
+        const C_BME_Feature* ft = static_cast<const C_BME_Feature*>(pElement);
+        CString text;
+        text.Format("%s: %s %s", ft->m_strFName.c_str(), ft->m_strFValue.c_str(), ft->m_strFUnit.c_str());
+        if (!ft->m_strFValueDetails.IsEmpty()) text += ", " + ft->m_strFValueDetails;
+        SetFieldRow(s, r, text, nIndex1, nIndex2);
+        return;
+    }
+    case FieldHolder::Price: {
+        const C_BME_Product_Price* pr = static_cast<const C_BME_Product_Price*>(pElement);
+        SetFieldRow(s, r, Dec(pr->m_dPriceAmount) + " " + pr->m_strPriceCurrency + " (" + pr->m_strPriceType + ")",
+                    nIndex1, nIndex2);
+        return;
+    }
+    case FieldHolder::Mime: {
+        // documents and pictures
+        const C_BME_Mime* m = static_cast<const C_BME_Mime*>(pElement);
+        const CString& type = m->m_strMimeType;
+        bool text = type.Find("text/") >= 0;
+        bool html = text && type.Find("text/html") >= 0;
+        if (text && type.Find("text/plain") >= 0) {
+            SetFieldRow(s, r, m->m_strMimeSource, nIndex1, nIndex2);
+        } else if (html && n < 1000) {
+            if (m_htmlFiles.size() <= size_t(n)) m_htmlFiles.resize(size_t(n) + 1);
+            m_htmlFiles[size_t(n)] = WriteHtmlPage(n, m->m_strMimeSource);
+            SetPictureRow(s, r, CString(), m_htmlFiles[size_t(n)]);
+            m_htmlRows.push_back(r);
+        } else if (text) {
             SetFieldRow(s, r, CString(), nIndex1, nIndex2);
-            return;
+        } else {
+            SetPictureRow(s, r, m_catalog.m_strPictureFolder, m->m_strMimeSource);
+        }
+        return;
+    }
+    case FieldHolder::PackingUnit: {
+        const C_BME_UDX_EDXF_Unit* pu = static_cast<const C_BME_UDX_EDXF_Unit*>(pElement);
+        CString text = Num(pu->m_nQuantityMin) + " - " + Num(pu->m_nQuantityMax) + " : " + pu->m_strPackingUnitCode;
+        SetFieldRow(s, r, text, nIndex1, nIndex2);
+        return;
+    }
+    case FieldHolder::Surcharge:
+        SetFieldRow(s, r, static_cast<const C_BME_UDX_EDXF_Surcharge*>(pElement)->m_strSurchargeType, nIndex1, nIndex2);
+        return;
+    case FieldHolder::Reference: {
+        const C_BME_Product_Reference* ref = static_cast<const C_BME_Product_Reference*>(pElement);
+        CString text = ref->m_strProdIdTo;
+        // an empty number names no article (it would find the catalogue's root)
+        CSet* target = ref->m_strProdIdTo.IsEmpty() ? nullptr : m_catalog.FindArticleByPid(ref->m_strProdIdTo);
+        if (target) text += " <<<" + target->m_product.m_details.m_strDescriptionShort + ">>>";
+        SetFieldRow(s, r, text, nIndex1, nIndex2);
+        return;
+    }
+    default: SetFieldRow(s, r, CString(), nIndex1, nIndex2); return;
     }
 }
 
@@ -442,8 +436,7 @@ int ArticleGrid::WriteBackArticleField(int nRow) {
     const ArticleField* f = FindArticleField(key.view());
     if (f && f->Has(FIELD_EDIT)) {
         void* holder = nullptr;
-        if (!IsRepeatedHolder(f->holder))
-            holder = ArticlePart(p, f->holder);
+        if (!IsRepeatedHolder(f->holder)) holder = ArticlePart(p, f->holder);
         else if (size_t(nRow) < m_rowPriceDetail.size())
             holder = ArticleHolder(p, f->holder, m_rowPriceDetail[size_t(nRow)], m_rowPrice[size_t(nRow)]);
         if (holder) {

@@ -23,10 +23,10 @@ enum DetailColumn : int {
     COL_NUMBER = 0,   // the row's number, fixed
     COL_CAPTION = 1,  // the German caption, in the tree column
     COL_VALUE = 2,
-    COL_KEY = 3,      // the element name: the row's key for write-back, search and jumps
+    COL_KEY = 3,  // the element name: the row's key for write-back, search and jumps
 };
 
-constexpr COLORREF kGroupFieldColour = 0xFF0000;  // blue
+constexpr COLORREF kGroupFieldColour = 0xFF0000;                        // blue
 constexpr UINT kValueFormat = DT_VCENTER | DT_WORDBREAK | DT_NOPREFIX;  // 0x814
 constexpr int kPictureRowHeight = 200;
 
@@ -97,16 +97,16 @@ public:
 
     int m_bFirstFill = 1;
     CString m_strKeepKey = "SUPPLIER_PID";
-    std::vector<CString> m_sectionKeys;   // name and first row of every branch of the current fill
+    std::vector<CString> m_sectionKeys;  // name and first row of every branch of the current fill
     std::vector<int> m_sectionRows;
     std::vector<CString> m_prevSectionKeys;  // name and expanded state of the previous fill's branches
     std::vector<int> m_prevSectionExpanded;
     std::vector<CString> m_expandedNames;  // the names among them with an expanded branch
     std::vector<int> m_pictureRows;
-    std::vector<int> m_htmlRows;          // picture rows that show an HTML page of the fill
-    std::vector<int> m_rowPriceDetail;    // per grid row: the element (block) of the repeated element it came from
-    std::vector<int> m_rowPrice;          // per grid row: the element within that block (nested ones)
-    std::vector<CString> m_htmlFiles;     // the HTML page of MIME entry i
+    std::vector<int> m_htmlRows;        // picture rows that show an HTML page of the fill
+    std::vector<int> m_rowPriceDetail;  // per grid row: the element (block) of the repeated element it came from
+    std::vector<int> m_rowPrice;        // per grid row: the element within that block (nested ones)
+    std::vector<CString> m_htmlFiles;   // the HTML page of MIME entry i
 
 private:
     void DoFill();

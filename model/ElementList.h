@@ -31,8 +31,8 @@
 template <class T>
 class CElementList {
 public:
-    T* m_pNext = nullptr;   // next element; null at the last element
-    int32_t m_nCount = 0;   // on the head: number of elements; 0 on every other element
+    T* m_pNext = nullptr;  // next element; null at the last element
+    int32_t m_nCount = 0;  // on the head: number of elements; 0 on every other element
 
     // Element i: the head for 0; null when i is negative or not below the count.
     T* GetAt(int i) {

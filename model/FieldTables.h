@@ -15,11 +15,11 @@
 #include "platform/Types.h"
 
 struct FieldTableRow {
-    int32_t m_nId;        // row number within its block
-    uint8_t m_nLevel;     // depth of the element, 1 to 4
-    CString m_strName;    // element name, the key of every lookup
-    CString m_strCaption; // German caption (Windows-1252); empty on list ends and "END"
-    uint8_t m_nKind;      // FieldKind
+    int32_t m_nId;         // row number within its block
+    uint8_t m_nLevel;      // depth of the element, 1 to 4
+    CString m_strName;     // element name, the key of every lookup
+    CString m_strCaption;  // German caption (Windows-1252); empty on list ends and "END"
+    uint8_t m_nKind;       // FieldKind
 };
 
 constexpr int PRODUCT_FIELD_COUNT = kArticleFieldCount;
@@ -40,9 +40,9 @@ public:
     // element or its end. Writes the levels of the chosen rows from index 0 of
     // m_abyLevel on and returns how many there are.
     int CollectGroupRows(CString strGroup);
-    int FindFieldId(CString strElement);         // id of the first row with the name; 0 if none
-    BOOL IsGroupField(CString strElement);       // any row with the name is a group or list start
-    CString GetFieldCaption(CString strElement); // caption of the first row with the name
+    int FindFieldId(CString strElement);          // id of the first row with the name; 0 if none
+    BOOL IsGroupField(CString strElement);        // any row with the name is a group or list start
+    CString GetFieldCaption(CString strElement);  // caption of the first row with the name
 
     uint8_t m_abyLevel[PRODUCT_FIELD_COUNT];
 };

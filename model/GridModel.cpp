@@ -195,9 +195,7 @@ BOOL CGridCtrl::SetColumnWidth(int nCol, int nWidth) {
     return TRUE;
 }
 
-int CGridCtrl::GetColumnWidth(int nCol) const {
-    return (nCol >= 0 && nCol < m_nCols) ? m_colWidths[size_t(nCol)] : 0;
-}
+int CGridCtrl::GetColumnWidth(int nCol) const { return (nCol >= 0 && nCol < m_nCols) ? m_colWidths[size_t(nCol)] : 0; }
 
 BOOL CGridCtrl::SetRowHeight(int nRow, int nHeight) {
     Row* r = GetRow(nRow);

@@ -19,7 +19,9 @@ using COLORREF = uint32_t;  // 0x00BBGGRR
 using LPARAM = intptr_t;
 
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;
-constexpr COLORREF RGB(int r, int g, int b) { return COLORREF(r & 0xFF) | COLORREF(g & 0xFF) << 8 | COLORREF(b & 0xFF) << 16; }
+constexpr COLORREF RGB(int r, int g, int b) {
+    return COLORREF(r & 0xFF) | COLORREF(g & 0xFF) << 8 | COLORREF(b & 0xFF) << 16;
+}
 
 // Text formats of a cell (the DrawText flags the grid honours).
 constexpr UINT DT_LEFT = 0x0000;
@@ -63,7 +65,9 @@ public:
 // A rectangle of cells; empty (all -1) when nothing is shown.
 struct CCellRange {
     int m_nMinRow = -1, m_nMinCol = -1, m_nMaxRow = -1, m_nMaxCol = -1;
-    bool IsValid() const { return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= m_nMinRow && m_nMaxCol >= m_nMinCol; }
+    bool IsValid() const {
+        return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= m_nMinRow && m_nMaxCol >= m_nMinCol;
+    }
     int GetMaxRow() const { return m_nMaxRow; }
 };
 
@@ -97,11 +101,11 @@ public:
     struct Row {
         std::vector<CGridCell> cells;
         int height = kDefaultRowHeight;
-        uint8_t level = 1;       // outline level in the tree column
-        bool expanded = false;   // the row's branch shows its children
-        bool hidden = false;     // an enclosing branch is collapsed (CTreeColumn)
-        uint32_t lineMask = 0;   // bit k: the outline line of level k runs past this row
-        bool lastSibling = true; // no later row at this level under the same parent
+        uint8_t level = 1;        // outline level in the tree column
+        bool expanded = false;    // the row's branch shows its children
+        bool hidden = false;      // an enclosing branch is collapsed (CTreeColumn)
+        uint32_t lineMask = 0;    // bit k: the outline line of level k runs past this row
+        bool lastSibling = true;  // no later row at this level under the same parent
         bool hasChildren = false;
     };
 

@@ -41,10 +41,10 @@ void SerializeTexts(CArchive& ar, CString* const (&fields)[N]) {
 void C_BME_Address::Clear() { *this = C_BME_Address(); }
 
 void C_BME_Address::Serialize(CArchive& ar, int) {
-    CString* const fields[] = {&m_strName,    &m_strName2,   &m_strName3,       &m_strDepartment, &m_strContact,
-                               &m_strStreet,  &m_strZip,     &m_strBoxno,       &m_strZipbox,     &m_strCity,
-                               &m_strState,   &m_strCountry, &m_strCountryCoded, &m_strVatId,     &m_strPhone,
-                               &m_strFax,     &m_strEmail,   &m_strUrl,         &m_strAddressRemarks};
+    CString* const fields[] = {&m_strName,   &m_strName2,   &m_strName3,        &m_strDepartment,    &m_strContact,
+                               &m_strStreet, &m_strZip,     &m_strBoxno,        &m_strZipbox,        &m_strCity,
+                               &m_strState,  &m_strCountry, &m_strCountryCoded, &m_strVatId,         &m_strPhone,
+                               &m_strFax,    &m_strEmail,   &m_strUrl,          &m_strAddressRemarks};
     SerializeTexts(ar, fields);
 }
 
@@ -53,9 +53,9 @@ void C_BME_Address::Serialize(CArchive& ar, int) {
 void C_BME_Catalog::Clear() { *this = C_BME_Catalog(); }
 
 void C_BME_Catalog::Serialize(CArchive& ar, int) {
-    CString* const before[] = {&m_strLanguage,  &m_strCatalogId, &m_strCatalogVersion, &m_strCatalogName,
-                               &m_strDate,      &m_strTime,      &m_strTimezone,       &m_strTerritory,
-                               &m_strCurrency,  &m_strMimeRoot,  &m_strPriceFlag};
+    CString* const before[] = {&m_strLanguage, &m_strCatalogId, &m_strCatalogVersion, &m_strCatalogName,
+                               &m_strDate,     &m_strTime,      &m_strTimezone,       &m_strTerritory,
+                               &m_strCurrency, &m_strMimeRoot,  &m_strPriceFlag};
     CString* const after[] = {&m_strValidStartDate, &m_strValidEndDate, &m_strProductType, &m_strCountryOfOrigin};
     SerializeTexts(ar, before);
     if (ar.IsStoring()) ar << m_dPriceFactor;

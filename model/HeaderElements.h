@@ -81,9 +81,9 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    CString m_strBuyerId;    // BUYER_ID
-    CString m_strBuyerName;  // BUYER_NAME
-    C_BME_Address m_address; // ADDRESS
+    CString m_strBuyerId;     // BUYER_ID
+    CString m_strBuyerName;   // BUYER_NAME
+    C_BME_Address m_address;  // ADDRESS
 };
 
 // SUPPLIER.

@@ -89,8 +89,7 @@ size_t C_BME_Product_Price::MinRecordBytes(int nVersion) { return MinHolderBytes
 
 // ---- C_BME_Product_Price_Details ---------------------------------------------
 
-C_BME_Product_Price_Details::C_BME_Product_Price_Details(const C_BME_Product_Price_Details& o)
-    : CElementList(o) {
+C_BME_Product_Price_Details::C_BME_Product_Price_Details(const C_BME_Product_Price_Details& o) : CElementList(o) {
     CopyFields(o);
     CopyTailFrom(o);
 }

@@ -19,30 +19,30 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    CString m_strDescriptionShort;            // DESCRIPTION_SHORT
-    CString m_strDescriptionLong;             // DESCRIPTION_LONG
-    CString m_strEan;                         // EAN
-    CString m_strGtin;                        // GTIN
-    CString m_strUpc;                         // UPC
-    CString m_strSupplierAltPid;              // SUPPLIER_ALT_PID
-    CString m_strBuyerPid;                    // BUYER_PID
-    CString m_strManufacturerPid;             // MANUFACTURER_PID
-    CString m_strManufacturerName;            // MANUFACTURER_NAME
-    CString m_strManufacturerTypeDescr;       // MANUFACTURER_TYPE_DESCR
-    CString m_strErpGroupBuyer;               // ERP_GROUP_BUYER
-    CString m_strErpGroupSupplier;            // ERP_GROUP_SUPPLIER
-    CString m_strSpecialTreatmentClass;       // SPECIAL_TREATMENT_CLASS
-    CString m_strDeliveryTime;                // DELIVERY_TIME
-    CString m_strKeyword;                     // KEYWORD
-    CString m_strRemarks;                     // REMARKS
-    CString m_strSegment;                     // SEGMENT
-    CString m_strProductOrder;                // PRODUCT_ORDER
-    CString m_strProductStatus;               // PRODUCT_STATUS
-    CString m_strInternationalRestrictions;   // INTERNATIONAL_RESTRICTIONS
-    CString m_strProductType;                 // PRODUCT_TYPE
-    CString m_strProductCategory;             // PRODUCT_CATEGORY
+    CString m_strDescriptionShort;           // DESCRIPTION_SHORT
+    CString m_strDescriptionLong;            // DESCRIPTION_LONG
+    CString m_strEan;                        // EAN
+    CString m_strGtin;                       // GTIN
+    CString m_strUpc;                        // UPC
+    CString m_strSupplierAltPid;             // SUPPLIER_ALT_PID
+    CString m_strBuyerPid;                   // BUYER_PID
+    CString m_strManufacturerPid;            // MANUFACTURER_PID
+    CString m_strManufacturerName;           // MANUFACTURER_NAME
+    CString m_strManufacturerTypeDescr;      // MANUFACTURER_TYPE_DESCR
+    CString m_strErpGroupBuyer;              // ERP_GROUP_BUYER
+    CString m_strErpGroupSupplier;           // ERP_GROUP_SUPPLIER
+    CString m_strSpecialTreatmentClass;      // SPECIAL_TREATMENT_CLASS
+    CString m_strDeliveryTime;               // DELIVERY_TIME
+    CString m_strKeyword;                    // KEYWORD
+    CString m_strRemarks;                    // REMARKS
+    CString m_strSegment;                    // SEGMENT
+    CString m_strProductOrder;               // PRODUCT_ORDER
+    CString m_strProductStatus;              // PRODUCT_STATUS
+    CString m_strInternationalRestrictions;  // INTERNATIONAL_RESTRICTIONS
+    CString m_strProductType;                // PRODUCT_TYPE
+    CString m_strProductCategory;            // PRODUCT_CATEGORY
 #ifdef PELMORA_TEST_FIELD
-    CString m_strTestField;                   // TEST_FIELD: only in the build of the field-table test
+    CString m_strTestField;  // TEST_FIELD: only in the build of the field-table test
 #endif
 };
 
@@ -60,10 +60,10 @@ public:
     void SerializeElement(CArchive& ar, int nVersion);
     static size_t MinRecordBytes(int nVersion);
 
-    CString m_strFName;         // FNAME
-    CString m_strFValue;        // FVALUE
-    CString m_strFUnit;         // FUNIT
-    CString m_strFValueDetails; // FVALUE_DETAILS
+    CString m_strFName;          // FNAME
+    CString m_strFValue;         // FVALUE
+    CString m_strFUnit;          // FUNIT
+    CString m_strFValueDetails;  // FVALUE_DETAILS
 };
 
 // PRODUCT_FEATURES block (self-headed list) with its FEATURE entries.
@@ -95,13 +95,13 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    CString m_strOrderUnit;         // ORDER_UNIT
-    CString m_strContentUnit;       // CONTENT_UNIT
-    int32_t m_nNoCuPerOu = 0;       // NO_CU_PER_OU
-    int32_t m_nPriceQuantity = 0;   // PRICE_QUANTITY
-    double m_dQuantityMin = 0;      // QUANTITY_MIN
-    double m_dQuantityInterval = 0; // QUANTITY_INTERVAL
-    double m_dQuantityMax = 0;      // QUANTITY_MAX
+    CString m_strOrderUnit;          // ORDER_UNIT
+    CString m_strContentUnit;        // CONTENT_UNIT
+    int32_t m_nNoCuPerOu = 0;        // NO_CU_PER_OU
+    int32_t m_nPriceQuantity = 0;    // PRICE_QUANTITY
+    double m_dQuantityMin = 0;       // QUANTITY_MIN
+    double m_dQuantityInterval = 0;  // QUANTITY_INTERVAL
+    double m_dQuantityMax = 0;       // QUANTITY_MAX
 };
 
 // PRODUCT_PRICE (self-headed list).
@@ -118,14 +118,14 @@ public:
     void SerializeElement(CArchive& ar, int nVersion);
     static size_t MinRecordBytes(int nVersion);
 
-    CString m_strPriceType;       // PRICE_TYPE
-    double m_dPriceAmount = 0;    // PRICE_AMOUNT
-    CString m_strPriceFormula;    // PRICE_FORMULA
-    CString m_strPriceCurrency;   // PRICE_CURRENCY
-    double m_dTax = 0;            // TAX
-    double m_dPriceFactor = 0;    // PRICE_FACTOR
-    double m_dLowerBound = 0;     // LOWER_BOUND
-    CString m_strTerritory;       // TERRITORY
+    CString m_strPriceType;      // PRICE_TYPE
+    double m_dPriceAmount = 0;   // PRICE_AMOUNT
+    CString m_strPriceFormula;   // PRICE_FORMULA
+    CString m_strPriceCurrency;  // PRICE_CURRENCY
+    double m_dTax = 0;           // TAX
+    double m_dPriceFactor = 0;   // PRICE_FACTOR
+    double m_dLowerBound = 0;    // LOWER_BOUND
+    CString m_strTerritory;      // TERRITORY
 };
 
 // PRODUCT_PRICE_DETAILS block (self-headed list) with its prices.
@@ -197,10 +197,10 @@ public:
     void SerializeElement(CArchive& ar, int nVersion);
     static size_t MinRecordBytes(int nVersion);
 
-    CString m_strReferenceType;          // REFERENCE_TYPE
-    int32_t m_nReferenceQuantity = 0;    // REFERENCE_QUANTITY
-    CString m_strProdIdTo;               // PROD_ID_TO
-    CString m_strReferenceDescr;         // REFERENCE_DESCR
+    CString m_strReferenceType;        // REFERENCE_TYPE
+    int32_t m_nReferenceQuantity = 0;  // REFERENCE_QUANTITY
+    CString m_strProdIdTo;             // PROD_ID_TO
+    CString m_strReferenceDescr;       // REFERENCE_DESCR
 };
 
 class C_BME_Product {
@@ -212,13 +212,13 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    CString m_strSupplierPid;                        // SUPPLIER_PID
-    C_BME_Product_Details m_details;                 // PRODUCT_DETAILS
-    C_BME_Product_Features m_features;               // list head: PRODUCT_FEATURES blocks
-    C_BME_Product_Order_Details m_orderDetails;      // PRODUCT_ORDER_DETAILS
-    C_BME_Product_Price_Details m_priceDetails;      // list head: PRODUCT_PRICE_DETAILS blocks
-    C_BME_Mime m_mime;                               // list head: MIME entries of MIME_INFO
-    C_BME_Product_Logistic_Details m_logisticDetails;// PRODUCT_LOGISTIC_DETAILS
-    C_BME_User_Defined_Extensions m_udx;             // UDX.EDXF block
-    C_BME_Product_Reference m_references;            // list head: PRODUCT_REFERENCE entries
+    CString m_strSupplierPid;                          // SUPPLIER_PID
+    C_BME_Product_Details m_details;                   // PRODUCT_DETAILS
+    C_BME_Product_Features m_features;                 // list head: PRODUCT_FEATURES blocks
+    C_BME_Product_Order_Details m_orderDetails;        // PRODUCT_ORDER_DETAILS
+    C_BME_Product_Price_Details m_priceDetails;        // list head: PRODUCT_PRICE_DETAILS blocks
+    C_BME_Mime m_mime;                                 // list head: MIME entries of MIME_INFO
+    C_BME_Product_Logistic_Details m_logisticDetails;  // PRODUCT_LOGISTIC_DETAILS
+    C_BME_User_Defined_Extensions m_udx;               // UDX.EDXF block
+    C_BME_Product_Reference m_references;              // list head: PRODUCT_REFERENCE entries
 };

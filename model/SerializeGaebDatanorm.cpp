@@ -83,12 +83,10 @@ constexpr ArticleRow<CString> kArticleTexts[] = {
     {10, &GdzRecord::m_strManufacturerPid,
      [](C_BME_Product& p) -> CString& { return p.m_details.m_strManufacturerPid; }},
     {23, &GdzRecord::m_strOrderUnit, [](C_BME_Product& p) -> CString& { return p.m_orderDetails.m_strOrderUnit; }},
-    {24, &GdzRecord::m_strContentUnit,
-     [](C_BME_Product& p) -> CString& { return p.m_orderDetails.m_strContentUnit; }},
+    {24, &GdzRecord::m_strContentUnit, [](C_BME_Product& p) -> CString& { return p.m_orderDetails.m_strContentUnit; }},
     {36, &GdzRecord::m_strManufacturerTypeDescr,
      [](C_BME_Product& p) -> CString& { return p.m_details.m_strManufacturerTypeDescr; }},
-    {37, &GdzRecord::m_strSupplierAltPid,
-     [](C_BME_Product& p) -> CString& { return p.m_details.m_strSupplierAltPid; }},
+    {37, &GdzRecord::m_strSupplierAltPid, [](C_BME_Product& p) -> CString& { return p.m_details.m_strSupplierAltPid; }},
     {38, &GdzRecord::m_strErpGroupSupplier,
      [](C_BME_Product& p) -> CString& { return p.m_details.m_strErpGroupSupplier; }},
     {40, &GdzRecord::m_strDiscountGroupManufacturer,
@@ -102,8 +100,7 @@ constexpr ArticleRow<CString> kArticleTexts[] = {
 
 constexpr ArticleRow<int32_t> kArticleInts[] = {
     {11, &GdzRecord::m_nContentUnits, [](C_BME_Product& p) -> int32_t& { return p.m_orderDetails.m_nNoCuPerOu; }},
-    {12, &GdzRecord::m_nPriceQuantity,
-     [](C_BME_Product& p) -> int32_t& { return p.m_orderDetails.m_nPriceQuantity; }},
+    {12, &GdzRecord::m_nPriceQuantity, [](C_BME_Product& p) -> int32_t& { return p.m_orderDetails.m_nPriceQuantity; }},
 };
 
 constexpr ArticleRow<double> kArticleDoubles[] = {
@@ -270,14 +267,13 @@ void GdzRecord::Serialize(CArchive& ar, int nVersion) {
         return;
     }
     ar >> m_nType >> m_nLevel >> m_nCheck >> m_nDailyPrice;
-    ar >> m_strNumber >> m_strShortText >> m_strLongText >> m_strEan >> m_strManufacturerName >>
-        m_strManufacturerPid;
+    ar >> m_strNumber >> m_strShortText >> m_strLongText >> m_strEan >> m_strManufacturerName >> m_strManufacturerPid;
     ar >> m_nContentUnits >> m_nPriceQuantity;
     for (int i = 0; i < kPricesPerRecord; ++i) ar >> m_dPrice[i] >> m_nHasPrice[i];
     ar >> m_dQuantityMin >> m_nField22 >> m_strOrderUnit >> m_strContentUnit >> m_nField25 >> m_nField26;
     for (int i = 0; i < kPricesPerRecord; ++i) ar >> m_strPriceType[i] >> m_strPriceCurrency[i];
-    ar >> m_strParentId >> m_strManufacturerTypeDescr >> m_strSupplierAltPid >> m_strErpGroupSupplier >>
-        m_nField39 >> m_strDiscountGroupManufacturer >> m_strDiscountGroupSupplier;
+    ar >> m_strParentId >> m_strManufacturerTypeDescr >> m_strSupplierAltPid >> m_strErpGroupSupplier >> m_nField39 >>
+        m_strDiscountGroupManufacturer >> m_strDiscountGroupSupplier;
     if (nVersion >= 2) {
         ar >> m_strGtin >> m_dNetWeight >> m_dNetLength >> m_dNetWidth >> m_dNetDepth >> m_dQuantityInterval >>
             m_strManufacturerAcronym;
@@ -404,8 +400,8 @@ void CSerializeGaebDatanorm::CountSelected(int* pnCount, ITreeCtrl* pTree, HTREE
     WalkSubtree(nullptr, pnCount, 0, pTree, pTree->GetItemData(hParent), bAll);
 }
 
-void CSerializeGaebDatanorm::WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree,
-                                           HTREEITEM hParent, BOOL bAll) {
+void CSerializeGaebDatanorm::WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree, HTREEITEM hParent,
+                                           BOOL bAll) {
     if (!pnCount || !pTree || !hParent) return;
     WalkSubtree(&ar, pnCount, nLimit, pTree, pTree->GetItemData(hParent), bAll);
 }
@@ -596,8 +592,8 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     const CString topParentId = GroupIdOf(besides ? ParentNodeOf(pTarget) : pTarget);
 
     const bool withItems = pTree && pTarget->m_hItem;
-    const HTREEITEM topParent = withItems ? (besides ? pTree->GetParentItem(pTarget->m_hItem) : pTarget->m_hItem)
-                                          : nullptr;
+    const HTREEITEM topParent =
+        withItems ? (besides ? pTree->GetParentItem(pTarget->m_hItem) : pTarget->m_hItem) : nullptr;
     HTREEITEM topAfter = besides ? pTarget->m_hItem : TVI_LAST;
 
     // The records inserted so far that a later record may hang under, from the
@@ -630,9 +626,9 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         node->SetParentId(open.empty() ? topParentId : GroupIdOf(open.back().node));
         if (withItems) {
             const HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
-            HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
-                                            GetSelectedImageIndex(node->m_nType), parent,
-                                            depth == 0 ? topAfter : TVI_LAST);
+            HTREEITEM h =
+                pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
+                                  GetSelectedImageIndex(node->m_nType), parent, depth == 0 ? topAfter : TVI_LAST);
             if (!h) {
                 // the list must not hold a node the tree does not show
                 list.RemoveNode(node);

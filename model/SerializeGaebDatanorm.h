@@ -32,42 +32,42 @@ constexpr int32_t kGdzVersion = 2;
 // One record: the fields 1 to 48 in file order. What each field holds for a
 // group or an article node is the mapping table in the source file.
 struct GdzRecord {
-    int32_t m_nType = 0;                    // 1  node type (1 root, 2 group, 3 article)
-    int32_t m_nLevel = 0;                   // 2  depth in the tree
-    int32_t m_nCheck = 0;                   // 3  check mark: 0 unchecked, 1 checked, 2 partly
-    uint8_t m_nDailyPrice = 0;              // 4
-    CString m_strNumber;                    // 5
-    CString m_strShortText;                 // 6
-    CString m_strLongText;                  // 7
-    CString m_strEan;                       // 8
-    CString m_strManufacturerName;          // 9
-    CString m_strManufacturerPid;           // 10
-    int32_t m_nContentUnits = 0;            // 11
-    int32_t m_nPriceQuantity = 0;           // 12
-    double m_dPrice[4] = {};                // 13, 15, 17, 19
-    uint8_t m_nHasPrice[4] = {};            // 14, 16, 18, 20: 1 when the price is there
-    double m_dQuantityMin = 0;              // 21
-    int32_t m_nField22 = 0;                 // 22 not used: written 0
-    CString m_strOrderUnit;                 // 23
-    CString m_strContentUnit;               // 24
-    uint8_t m_nField25 = 0;                 // 25 not used: written 0
-    uint8_t m_nField26 = 0;                 // 26 not used: written 0
-    CString m_strPriceType[4];              // 27, 29, 31, 33
-    CString m_strPriceCurrency[4];          // 28, 30, 32, 34
-    CString m_strParentId;                  // 35
-    CString m_strManufacturerTypeDescr;     // 36
-    CString m_strSupplierAltPid;            // 37
-    CString m_strErpGroupSupplier;          // 38
-    int32_t m_nField39 = 0;                 // 39 not used: written 0
-    CString m_strDiscountGroupManufacturer; // 40
-    CString m_strDiscountGroupSupplier;     // 41
-    CString m_strGtin;                      // 42 (version 2)
-    double m_dNetWeight = 0;                // 43 (version 2)
-    double m_dNetLength = 0;                // 44 (version 2)
-    double m_dNetWidth = 0;                 // 45 (version 2)
-    double m_dNetDepth = 0;                 // 46 (version 2)
-    double m_dQuantityInterval = 0;         // 47 (version 2)
-    CString m_strManufacturerAcronym;       // 48 (version 2)
+    int32_t m_nType = 0;                     // 1  node type (1 root, 2 group, 3 article)
+    int32_t m_nLevel = 0;                    // 2  depth in the tree
+    int32_t m_nCheck = 0;                    // 3  check mark: 0 unchecked, 1 checked, 2 partly
+    uint8_t m_nDailyPrice = 0;               // 4
+    CString m_strNumber;                     // 5
+    CString m_strShortText;                  // 6
+    CString m_strLongText;                   // 7
+    CString m_strEan;                        // 8
+    CString m_strManufacturerName;           // 9
+    CString m_strManufacturerPid;            // 10
+    int32_t m_nContentUnits = 0;             // 11
+    int32_t m_nPriceQuantity = 0;            // 12
+    double m_dPrice[4] = {};                 // 13, 15, 17, 19
+    uint8_t m_nHasPrice[4] = {};             // 14, 16, 18, 20: 1 when the price is there
+    double m_dQuantityMin = 0;               // 21
+    int32_t m_nField22 = 0;                  // 22 not used: written 0
+    CString m_strOrderUnit;                  // 23
+    CString m_strContentUnit;                // 24
+    uint8_t m_nField25 = 0;                  // 25 not used: written 0
+    uint8_t m_nField26 = 0;                  // 26 not used: written 0
+    CString m_strPriceType[4];               // 27, 29, 31, 33
+    CString m_strPriceCurrency[4];           // 28, 30, 32, 34
+    CString m_strParentId;                   // 35
+    CString m_strManufacturerTypeDescr;      // 36
+    CString m_strSupplierAltPid;             // 37
+    CString m_strErpGroupSupplier;           // 38
+    int32_t m_nField39 = 0;                  // 39 not used: written 0
+    CString m_strDiscountGroupManufacturer;  // 40
+    CString m_strDiscountGroupSupplier;      // 41
+    CString m_strGtin;                       // 42 (version 2)
+    double m_dNetWeight = 0;                 // 43 (version 2)
+    double m_dNetLength = 0;                 // 44 (version 2)
+    double m_dNetWidth = 0;                  // 45 (version 2)
+    double m_dNetDepth = 0;                  // 46 (version 2)
+    double m_dQuantityInterval = 0;          // 47 (version 2)
+    CString m_strManufacturerAcronym;        // 48 (version 2)
 
     // Writes all 48 fields; reads the fields 42 to 48 only for nVersion 2 or
     // more (older records leave them empty and 0).

@@ -246,8 +246,7 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     list.InvalidateIndexes();
 
     SetCheckpoint(4148);
-    for (HTREEITEM hChild : children)
-        MoveSubtree(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE);
+    for (HTREEITEM hChild : children) MoveSubtree(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE);
     SetCheckpoint(4149);
     return TRUE;
 }
@@ -307,8 +306,8 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         // Groups and articles get the text SetTreeTexts gives them right away:
         // setting an item's text again costs a text measurement in the control.
         const bool ownText = (p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && level > 0;
-        HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(ownText ? p->GetNodeText() : p->m_strName), GetImageIndex(p->m_nType),
-                                        GetSelectedImageIndex(p->m_nType), parent, TVI_LAST);
+        HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(ownText ? p->GetNodeText() : p->m_strName),
+                                        GetImageIndex(p->m_nType), GetSelectedImageIndex(p->m_nType), parent, TVI_LAST);
         if (!h) continue;
         pTree->SetItemData(h, p);
         p->m_hItem = h;

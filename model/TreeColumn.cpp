@@ -121,7 +121,7 @@ void CTreeColumn::TreeRefreshRows() {
 
     // Visibility and children, in one pass over the rows.
     std::vector<bool> hasAncestor(256, false);  // hasAncestor[l]: there is a current ancestor row of level l
-    std::vector<bool> openAt(256, false);   // that ancestor is shown and expanded
+    std::vector<bool> openAt(256, false);       // that ancestor is shown and expanded
     int maxLevel = 0;
     for (int r = first; r < count; ++r) {
         CGridCtrl::Row* row = m_pGrid->GetRow(r);

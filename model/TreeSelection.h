@@ -112,14 +112,14 @@ struct DragKeys {
 int KeyDropEffect(const DragKeys& keys, TreeRole source);
 
 struct DragOverQuery {
-    TreeRole target = TreeRole::Catalog;   // the tree under the cursor
+    TreeRole target = TreeRole::Catalog;  // the tree under the cursor
     ITreeCtrl* targetTree = nullptr;
-    HTREEITEM item = nullptr;              // the item under the cursor
+    HTREEITEM item = nullptr;  // the item under the cursor
     DragKeys keys;
-    TreeRole source = TreeRole::None;      // the tree the last drag of this program began in
+    TreeRole source = TreeRole::None;  // the tree the last drag of this program began in
     ITreeCtrl* sourceTree = nullptr;
-    bool fromOwnProcess = false;           // the data names this process as its sender
-    bool hasArticleData = false;           // the data holds article records
+    bool fromOwnProcess = false;  // the data names this process as its sender
+    bool hasArticleData = false;  // the data holds article records
 };
 
 // The effect a drop at that place would have (0: refused). A drag of this

@@ -9,9 +9,7 @@
 
 void C_BME_UDX_EDXF_Discount_Group::Clear() { BlankTableFields(*this); }
 
-void C_BME_UDX_EDXF_Discount_Group::Serialize(CArchive& ar, int nVersion) {
-    SerializeTableFields(*this, ar, nVersion);
-}
+void C_BME_UDX_EDXF_Discount_Group::Serialize(CArchive& ar, int nVersion) { SerializeTableFields(*this, ar, nVersion); }
 
 // ---- C_BME_UDX_EDXF_Product_Logistic_Details ---------------------------------
 

@@ -28,12 +28,12 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    double m_dNetweight = 0;         // UDX.EDXF.NETWEIGHT
-    double m_dNetlength = 0;         // UDX.EDXF.NETLENGTH
-    double m_dNetwidth = 0;          // UDX.EDXF.NETWIDTH
-    double m_dNetdepth = 0;          // UDX.EDXF.NETDEPTH
-    CString m_strPreferenceKey;      // UDX.EDXF.PREFERENCE_KEY
-    CString m_strRegionOfOrigin;     // UDX.EDXF.REGION_OF_ORIGIN
+    double m_dNetweight = 0;      // UDX.EDXF.NETWEIGHT
+    double m_dNetlength = 0;      // UDX.EDXF.NETLENGTH
+    double m_dNetwidth = 0;       // UDX.EDXF.NETWIDTH
+    double m_dNetdepth = 0;       // UDX.EDXF.NETDEPTH
+    CString m_strPreferenceKey;   // UDX.EDXF.PREFERENCE_KEY
+    CString m_strRegionOfOrigin;  // UDX.EDXF.REGION_OF_ORIGIN
 };
 
 class C_BME_UDX_EDXF_Reach {
@@ -63,15 +63,15 @@ public:
     void SerializeElement(CArchive& ar, int nVersion);
     static size_t MinRecordBytes(int nVersion);
 
-    int32_t m_nQuantityMin = 0;      // UDX.EDXF.QUANTITY_MIN
-    int32_t m_nQuantityMax = 0;      // UDX.EDXF.QUANTITY_MAX
-    CString m_strPackingUnitCode;    // UDX.EDXF.PACKING_UNIT_CODE
-    double m_dVolume = 0;            // UDX.EDXF.VOLUME
-    double m_dWeight = 0;            // UDX.EDXF.WEIGHT
-    double m_dLength = 0;            // UDX.EDXF.LENGTH
-    double m_dWidth = 0;             // UDX.EDXF.WIDTH
-    double m_dDepth = 0;             // UDX.EDXF.DEPTH
-    CString m_strEan;                // UDX.EDXF.EAN (also UDX.EDXF.GTIN)
+    int32_t m_nQuantityMin = 0;    // UDX.EDXF.QUANTITY_MIN
+    int32_t m_nQuantityMax = 0;    // UDX.EDXF.QUANTITY_MAX
+    CString m_strPackingUnitCode;  // UDX.EDXF.PACKING_UNIT_CODE
+    double m_dVolume = 0;          // UDX.EDXF.VOLUME
+    double m_dWeight = 0;          // UDX.EDXF.WEIGHT
+    double m_dLength = 0;          // UDX.EDXF.LENGTH
+    double m_dWidth = 0;           // UDX.EDXF.WIDTH
+    double m_dDepth = 0;           // UDX.EDXF.DEPTH
+    CString m_strEan;              // UDX.EDXF.EAN (also UDX.EDXF.GTIN)
 };
 
 // UDX.EDXF.SURCHARGE entries of UDX.EDXF.SURCHARGE_LIST (self-headed list).
@@ -88,16 +88,16 @@ public:
     void SerializeElement(CArchive& ar, int nVersion);
     static size_t MinRecordBytes(int nVersion);
 
-    CString m_strSurchargeType;                    // UDX.EDXF.SURCHARGE_TYPE
-    CString m_strSurchargeManner;                  // UDX.EDXF.SURCHARGE_MANNER
-    double m_dSurchargePercentage = 0;             // UDX.EDXF.SURCHARGE_PERCENTAGE
-    double m_dSurchargePriceAmount = 0;            // UDX.EDXF.SURCHARGE_PRICE_AMOUNT
-    double m_dMaterialBasis = 0;                   // UDX.EDXF.MATERIAL_BASIS
-    double m_dMaterialBasisWeight = 0;             // UDX.EDXF.MATERIAL_BASIS_WEIGHT
-    double m_dMaterialBasisSurchargeThreshold = 0; // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD
-    double m_dMaterialBasisSurchargeShutter = 0;   // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_SHUTTER
-    double m_dMaterialBasisSurchargeCredit = 0;    // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT
-    double m_dSurchargeCalculation = 0;            // UDX.EDXF.SURCHARGE_CALCULATION
+    CString m_strSurchargeType;                     // UDX.EDXF.SURCHARGE_TYPE
+    CString m_strSurchargeManner;                   // UDX.EDXF.SURCHARGE_MANNER
+    double m_dSurchargePercentage = 0;              // UDX.EDXF.SURCHARGE_PERCENTAGE
+    double m_dSurchargePriceAmount = 0;             // UDX.EDXF.SURCHARGE_PRICE_AMOUNT
+    double m_dMaterialBasis = 0;                    // UDX.EDXF.MATERIAL_BASIS
+    double m_dMaterialBasisWeight = 0;              // UDX.EDXF.MATERIAL_BASIS_WEIGHT
+    double m_dMaterialBasisSurchargeThreshold = 0;  // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_THRESHOLD
+    double m_dMaterialBasisSurchargeShutter = 0;    // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_SHUTTER
+    double m_dMaterialBasisSurchargeCredit = 0;     // UDX.EDXF.MATERIAL_BASIS_SURCHARGE_CREDIT
+    double m_dSurchargeCalculation = 0;             // UDX.EDXF.SURCHARGE_CALCULATION
 };
 
 class C_BME_User_Defined_Extensions {
@@ -109,11 +109,11 @@ public:
     virtual void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
-    CString m_strManufacturerAcronym;                          // UDX.EDXF.MANUFACTURER_ACRONYM
-    CString m_strExpirationDate;                               // UDX.EDXF.EXPIRATION_DATE
+    CString m_strManufacturerAcronym;  // UDX.EDXF.MANUFACTURER_ACRONYM
+    CString m_strExpirationDate;       // UDX.EDXF.EXPIRATION_DATE
     C_BME_UDX_EDXF_Discount_Group m_discountGroup;
-    C_BME_UDX_EDXF_Unit m_packingUnits;                        // list head
+    C_BME_UDX_EDXF_Unit m_packingUnits;  // list head
     C_BME_UDX_EDXF_Product_Logistic_Details m_logisticDetails;
     C_BME_UDX_EDXF_Reach m_reach;
-    C_BME_UDX_EDXF_Surcharge m_surcharges;                     // list head
+    C_BME_UDX_EDXF_Surcharge m_surcharges;  // list head
 };

@@ -38,11 +38,17 @@ struct AnsiLiteral {
             unsigned char c = static_cast<unsigned char>(L.text[i]);
             unsigned cp = c;
             std::size_t n = 1;
-            if (c >= 0xF0) { cp = c & 0x07; n = 4; }
-            else if (c >= 0xE0) { cp = c & 0x0F; n = 3; }
-            else if (c >= 0xC0) { cp = c & 0x1F; n = 2; }
-            for (std::size_t k = 1; k < n; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(L.text[i + k]) & 0x3F);
+            if (c >= 0xF0) {
+                cp = c & 0x07;
+                n = 4;
+            } else if (c >= 0xE0) {
+                cp = c & 0x0F;
+                n = 3;
+            } else if (c >= 0xC0) {
+                cp = c & 0x1F;
+                n = 2;
+            }
+            for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(L.text[i + k]) & 0x3F);
             out.text[o++] = static_cast<char>(ToCp1252(cp));
             i += n;
         }

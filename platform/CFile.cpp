@@ -1,17 +1,17 @@
 #include "platform/CFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/OutputTarget.h"
 #include "platform/Paths.h"
@@ -38,9 +38,9 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* error) {
     m_strPath = path ? path : "";
     int oflags = O_CLOEXEC;
     switch (flags & 3) {
-        case modeWrite: oflags |= O_WRONLY; break;
-        case modeReadWrite: oflags |= O_RDWR; break;
-        default: oflags |= O_RDONLY; break;
+    case modeWrite: oflags |= O_WRONLY; break;
+    case modeReadWrite: oflags |= O_RDWR; break;
+    default: oflags |= O_RDONLY; break;
     }
     if (flags & modeCreate) {
         oflags |= O_CREAT;

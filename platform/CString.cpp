@@ -1,11 +1,11 @@
 #include "platform/CString.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <new>
 
 #include "platform/TextArena.h"
@@ -283,12 +283,8 @@ CString CString::Right(int count) const {
     return CString(c_str() + len - count, count);
 }
 
-CString CString::SpanIncluding(const char* set) const {
-    return Left(int(std::strspn(c_str(), set ? set : "")));
-}
-CString CString::SpanExcluding(const char* set) const {
-    return Left(int(std::strcspn(c_str(), set ? set : "")));
-}
+CString CString::SpanIncluding(const char* set) const { return Left(int(std::strspn(c_str(), set ? set : ""))); }
+CString CString::SpanExcluding(const char* set) const { return Left(int(std::strcspn(c_str(), set ? set : ""))); }
 
 CString CString::Tokenize(const char* delims, int& start) const {
     int len = GetLength();

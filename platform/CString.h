@@ -140,7 +140,7 @@ private:
     static constexpr uintptr_t kArenaMark = 4;
     Header* hdr() const noexcept { return reinterpret_cast<Header*>(m_p) - 1; }
     void assign(const char* s, size_t len);
-    void reserve(size_t cap);  // keeps the content
+    void reserve(size_t cap);          // keeps the content
     void setLen(size_t len) noexcept;  // on an owned text
     // An arena text becomes a heap copy of itself; the arena's memory stays.
     void own() noexcept {

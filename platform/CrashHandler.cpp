@@ -51,7 +51,7 @@ std::atomic<int> g_reporter{0};  // thread id of the thread writing a report
 alignas(16) char g_altStack[64 * 1024];
 
 detail::ReportBuffer g_report;
-char g_io[4096];         // file copies and /proc reads
+char g_io[4096];  // file copies and /proc reads
 char g_line[kPathMax + 256];
 
 // Images already listed, by device and inode.
@@ -235,7 +235,7 @@ size_t FormatV(char* buf, size_t cap, const char* fmt, va_list ap) {
                 neg = s < 0;
                 v = neg ? 0ULL - (unsigned long long)s : (unsigned long long)s;
             } else {
-                v = longs >= 2 ? va_arg(ap, unsigned long long)
+                v = longs >= 2   ? va_arg(ap, unsigned long long)
                     : longs == 1 ? va_arg(ap, unsigned long)
                                  : va_arg(ap, unsigned);
             }
@@ -262,11 +262,8 @@ size_t FormatV(char* buf, size_t cap, const char* fmt, va_list ap) {
             num[0] = char(va_arg(ap, int));
             PutPadded(out, num, 1, width, left, ' ');
             break;
-        case '%':
-            out.put('%');
-            break;
-        case '\0':
-            return out.len < cap ? out.len : cap;
+        case '%': out.put('%'); break;
+        case '\0': return out.len < cap ? out.len : cap;
         default:
             out.put('%');
             out.put(*f);
@@ -307,7 +304,7 @@ size_t ReadSmallFile(const char* path) {
 // The number after "key:" in the text of g_io (kB in /proc/meminfo); 0 when missing.
 uint64_t FieldOf(const char* key) {
     size_t klen = std::strlen(key);
-    for (const char* p = g_io; *p; ) {
+    for (const char* p = g_io; *p;) {
         if (std::strncmp(p, key, klen) == 0 && p[klen] == ':') {
             p += klen + 1;
             while (*p == ' ' || *p == '\t') ++p;
@@ -813,10 +810,8 @@ bool Install(const Setup& setup) {
         passwd pw{}, *found = nullptr;
         if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
             CopyText(p.user, sizeof p.user, found->pw_name);
-        else if (const char* env = std::getenv("USER"); env && *env)
-            CopyText(p.user, sizeof p.user, env);
-        else
-            CopyText(p.user, sizeof p.user, "Unknown");
+        else if (const char* env = std::getenv("USER"); env && *env) CopyText(p.user, sizeof p.user, env);
+        else CopyText(p.user, sizeof p.user, "Unknown");
     }
 
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);
@@ -870,8 +865,7 @@ int FormatFileTime(char* buf, size_t size, int64_t localSeconds) {
     buf[0] = '\0';
     Civil c = ToCivil(localSeconds);
     if (c.year < 1980 || c.year > 2107) return 0;
-    return int(Format(buf, size, "%d/%d/%d %02d:%02d:%02d", c.month, c.day, c.year, c.hour, c.minute,
-                      c.second & ~1));
+    return int(Format(buf, size, "%d/%d/%d %02d:%02d:%02d", c.month, c.day, c.year, c.hour, c.minute, c.second & ~1));
 }
 
 }  // namespace detail

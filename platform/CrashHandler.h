@@ -64,11 +64,11 @@
 namespace crash {
 
 struct Setup {
-    std::string folder;          // where the files go (not created)
-    std::string place;           // names the guard in the log's first line
-    std::string osName;          // "Operating system:  %s."
-    std::string programPath;     // empty: the running executable
-    std::string userName;        // empty: the account's login name
+    std::string folder;       // where the files go (not created)
+    std::string place;        // names the guard in the log's first line
+    std::string osName;       // "Operating system:  %s."
+    std::string programPath;  // empty: the running executable
+    std::string userName;     // empty: the account's login name
     // Version texts and numbers of the program's own image in the module list
     // (other images have none: ELF carries no version block).
     std::string company, product, fileDescription;
@@ -103,7 +103,10 @@ namespace detail {
 class ReportBuffer {
 public:
     explicit ReportBuffer(int fd = -1) : m_fd(fd) {}
-    void Reset(int fd) { m_fd = fd; m_fill = 0; }
+    void Reset(int fd) {
+        m_fd = fd;
+        m_fill = 0;
+    }
     void Printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void Flush();
 

@@ -11,10 +11,8 @@ namespace desktop {
 CString OpenFailure(const proc::StartResult& r) {
     CString s;
     if (!r.started) {
-        if (r.error == ENOENT)
-            s = "Das Programm xdg-open ist nicht installiert (Paket xdg-utils).";
-        else
-            s.Format("Das Programm xdg-open konnte nicht gestartet werden (Fehler %d).", r.error);
+        if (r.error == ENOENT) s = "Das Programm xdg-open ist nicht installiert (Paket xdg-utils).";
+        else s.Format("Das Programm xdg-open konnte nicht gestartet werden (Fehler %d).", r.error);
         return s;
     }
     if (!r.ended) return s;
@@ -24,11 +22,11 @@ CString OpenFailure(const proc::StartResult& r) {
     }
     // the exit codes xdg-open documents
     switch (r.exitCode) {
-        case 0: break;
-        case 2: s = "xdg-open findet die Datei oder den Ordner nicht (Fehler 2)."; break;
-        case 3: s = "Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."; break;
-        case 4: s = "Das Programm zum Anzeigen meldet einen Fehler (xdg-open: Fehler 4)."; break;
-        default: s.Format("xdg-open meldet Fehler %d.", r.exitCode); break;
+    case 0: break;
+    case 2: s = "xdg-open findet die Datei oder den Ordner nicht (Fehler 2)."; break;
+    case 3: s = "Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."; break;
+    case 4: s = "Das Programm zum Anzeigen meldet einen Fehler (xdg-open: Fehler 4)."; break;
+    default: s.Format("xdg-open meldet Fehler %d.", r.exitCode); break;
     }
     return s;
 }

@@ -122,8 +122,7 @@ BOOL CDocument::OnSaveDocument(const char* path) {
 void CDocument::ReportSaveLoadException(const char* path, const std::exception* e, BOOL saving) {
     if (dynamic_cast<const CUserException*>(e)) return;
     CString text;
-    if (auto ce = dynamic_cast<const CException*>(e))
-        text = ce->GetErrorMessage();
+    if (auto ce = dynamic_cast<const CException*>(e)) text = ce->GetErrorMessage();
     else
         text.Format(saving ? "Die Datei %s konnte nicht gespeichert werden."_ansi
                            : "Die Datei %s konnte nicht geöffnet werden."_ansi,
@@ -146,9 +145,9 @@ BOOL CDocument::SaveModified() {
     CString text;
     text.Format("Änderungen in %s speichern?"_ansi, name.c_str());
     switch (Ui().MessageBox(text, CString(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-        case IDCANCEL: return FALSE;
-        case IDYES: return DoFileSave();
-        default: return TRUE;
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
     }
 }
 
@@ -175,7 +174,9 @@ void CDocument::AddView(CView* view) {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
 }
 
-void CDocument::RemoveView(CView* view) { m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end()); }
+void CDocument::RemoveView(CView* view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
 
 void CDocument::UpdateAllViews(CView* sender, long hint, void* obj) {
     // a copy: a view may add or remove views while it updates

@@ -19,7 +19,10 @@ struct CCmdUI {
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { m_bEnabled = on; }
     void SetCheck(int check = 1) { m_nCheck = check; }
-    void SetText(const CString& text) { m_strText = text; m_bTextSet = true; }
+    void SetText(const CString& text) {
+        m_strText = text;
+        m_bTextSet = true;
+    }
 
     int m_nID;
     bool m_bEnabled = true;

@@ -4,12 +4,12 @@
 #include <curl/curl.h>
 #include <gio/gio.h>
 
+#include <strings.h>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <strings.h>
 
 namespace http {
 
@@ -31,8 +31,8 @@ bool SplitUrl(const CString& url, std::string& scheme, std::string& host) {
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* s = nullptr;
         char* h = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK &&
-            s && h && *h) {
+        if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && s && h && *h) {
             scheme = s;
             host = h;
             ok = true;
@@ -308,8 +308,7 @@ std::unique_ptr<Response> Session::Open(const CString& url, int* error) {
     d->attached = true;
 
     // Wait for the answer: its headers, its first body byte or the end of the transfer.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(m_nConnectTimeout + m_nStallTimeout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_nConnectTimeout + m_nStallTimeout);
     for (;;) {
         d->Perform();
         if (d->answered || d->started || d->done || d->paused) break;

@@ -29,7 +29,7 @@
 namespace http {
 
 // Error codes besides libcurl's own (which are small positive numbers).
-inline constexpr int kErrorAddressRefused = 1;  // libcurl's "unsupported protocol"
+inline constexpr int kErrorAddressRefused = 1;    // libcurl's "unsupported protocol"
 inline constexpr int kErrorAddressMalformed = 3;  // libcurl's "URL malformed"
 inline constexpr int kErrorCancelled = 42;        // libcurl's "aborted by callback"
 
@@ -57,7 +57,10 @@ public:
 
     // The HTTP status of the final response (after redirects); 0 when none came.
     long Status() const;
-    bool IsSuccess() const { long s = Status(); return s >= 200 && s <= 299; }
+    bool IsSuccess() const {
+        long s = Status();
+        return s >= 200 && s <= 299;
+    }
     // The announced length of the body, -1 when the server announced none.
     int64_t ContentLength() const;
 

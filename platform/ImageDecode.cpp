@@ -24,7 +24,9 @@ struct Reader {
     uint32_t Be32(size_t p) const { return Be16(p) << 16 | Be16(p + 2); }
 };
 
-bool StartsWith(std::string_view d, std::string_view sig) { return d.size() >= sig.size() && d.substr(0, sig.size()) == sig; }
+bool StartsWith(std::string_view d, std::string_view sig) {
+    return d.size() >= sig.size() && d.substr(0, sig.size()) == sig;
+}
 
 // Sizes come from outside: anything beyond 2^30 per side is refused before it
 // is multiplied.
@@ -45,7 +47,7 @@ Status JpegInfo(const Reader& r, Info& info) {
         if (!r.Has(i, 1)) return Status::Broken;
         uint8_t m = r.U8(i++);
         if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
-        if (m == 0xD9 || m == 0xDA) return Status::Broken;  // image data before any frame header
+        if (m == 0xD9 || m == 0xDA) return Status::Broken;                 // image data before any frame header
         if (!r.Has(i, 2)) return Status::Broken;
         uint32_t len = r.Be16(i);
         if (len < 2) return Status::Broken;
@@ -529,8 +531,8 @@ Status DecodeJpeg2000(std::string_view data, RgbaImage& out) {
                 int c0 = sample(0, x, y), c1 = sample(1, x, y), c2 = sample(2, x, y);
                 if (ycc) {
                     double yy = c0, cb = c1 - 128.0, cr = c2 - 128.0;
-                    PutPixel(out, idx, int(yy + 1.402 * cr), int(yy - 0.344136 * cb - 0.714136 * cr), int(yy + 1.772 * cb),
-                             a);
+                    PutPixel(out, idx, int(yy + 1.402 * cr), int(yy - 0.344136 * cb - 0.714136 * cr),
+                             int(yy + 1.772 * cb), a);
                 } else {
                     PutPixel(out, idx, c0, c1, c2, a);
                 }

@@ -32,8 +32,8 @@ CString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
         std::string message(1024, '\0');
-        SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()),
-                                    &length);
+        SQLRETURN r =
+            SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()), &length);
         if (r == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
             message.assign(size_t(length) + 1, '\0');
             r = SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()), &length);
@@ -56,8 +56,8 @@ bool GetText(SQLHSTMT stmt, SQLUSMALLINT column, CString& out) {
         if (r == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(r)) return false;
         if (indicator == SQL_NULL_DATA) break;
-        size_t got = (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer)) ? sizeof buffer - 1
-                                                                                         : size_t(indicator);
+        size_t got =
+            (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer)) ? sizeof buffer - 1 : size_t(indicator);
         value.append(buffer, got);
         if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more follows
     }
@@ -210,12 +210,13 @@ public:
         if (!stmt) return false;
         std::string text = ToDriver(sql);
         bool ok = SQL_SUCCEEDED(SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size())));
-        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
-            CString v;
-            if (!GetText(s, 1, v)) return false;
-            values.push_back(v);
-            return true;
-        });
+        if (ok)
+            ok = ReadRows(stmt, [&](SQLHSTMT s) {
+                CString v;
+                if (!GetText(s, 1, v)) return false;
+                values.push_back(v);
+                return true;
+            });
         if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
@@ -229,12 +230,13 @@ public:
         // without a catalog some drivers list the tables of every database on the server
         bool ok = SQL_SUCCEEDED(SQLTables(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
                                           nullptr, 0, nullptr, 0, nullptr, 0));
-        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
-            CString v;
-            if (!GetText(s, 3, v)) return false;
-            names.push_back(v);
-            return true;
-        });
+        if (ok)
+            ok = ReadRows(stmt, [&](SQLHSTMT s) {
+                CString v;
+                if (!GetText(s, 3, v)) return false;
+                names.push_back(v);
+                return true;
+            });
         if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
@@ -245,14 +247,16 @@ public:
         SQLHSTMT stmt = NewStatement();
         if (!stmt) return false;
         std::string catalog = m_catalog, name = ToDriver(table);
-        bool ok = SQL_SUCCEEDED(SQLColumns(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
-                                           nullptr, 0, Chars(name), SQLSMALLINT(name.size()), nullptr, 0));
-        if (ok) ok = ReadRows(stmt, [&](SQLHSTMT s) {
-            CString t, c;
-            if (!GetText(s, 3, t) || !GetText(s, 4, c)) return false;
-            columns.emplace_back(t, c);
-            return true;
-        });
+        bool ok =
+            SQL_SUCCEEDED(SQLColumns(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
+                                     nullptr, 0, Chars(name), SQLSMALLINT(name.size()), nullptr, 0));
+        if (ok)
+            ok = ReadRows(stmt, [&](SQLHSTMT s) {
+                CString t, c;
+                if (!GetText(s, 3, t) || !GetText(s, 4, c)) return false;
+                columns.emplace_back(t, c);
+                return true;
+            });
         if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
@@ -273,9 +277,9 @@ public:
     bool SetAutoCommit(bool on) override {
         if (!m_bOpen) return false;
         if (on == m_bAutoCommit) return true;
-        SQLRETURN r = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                                        reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-                                        SQL_IS_UINTEGER);
+        SQLRETURN r = SQLSetConnectAttr(
+            m_dbc, SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), SQL_IS_UINTEGER);
         if (!SQL_SUCCEEDED(r)) {
             m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
             return false;
@@ -341,7 +345,8 @@ private:
             return std::string();
         std::string name(512, '\0');
         SQLINTEGER got = 0;
-        if (!SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, name.data(), SQLINTEGER(name.size()), &got)))
+        if (!SQL_SUCCEEDED(
+                SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, name.data(), SQLINTEGER(name.size()), &got)))
             return std::string();
         name.resize(got >= 0 && size_t(got) < name.size() ? size_t(got) : std::strlen(name.c_str()));
         return name;
@@ -352,7 +357,7 @@ private:
     bool m_bOpen = false;
     bool m_bAutoCommit = true;
     bool m_bUtf8Values = false;  // parameter values as UTF-8 rather than UTF-16
-    std::string m_catalog;  // UTF-8, as the driver gave it
+    std::string m_catalog;       // UTF-8, as the driver gave it
     CString m_error;
     std::vector<OdbcStatement*> m_statements;  // prepared and still alive
 };
@@ -378,8 +383,8 @@ bool OdbcStatement::Execute() {
         SQLRETURN r;
         if (m_bUtf8)
             r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                 isLong ? SQL_LONGVARCHAR : SQL_VARCHAR, chars, 0, p.bytes.data(), SQLLEN(p.bytes.size()),
-                                 &p.indicator);
+                                 isLong ? SQL_LONGVARCHAR : SQL_VARCHAR, chars, 0, p.bytes.data(),
+                                 SQLLEN(p.bytes.size()), &p.indicator);
         else
             r = SQLBindParameter(m_stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
                                  isLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR, chars, 0, p.units.data(),

@@ -1,11 +1,11 @@
 #include "platform/Paths.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
@@ -150,9 +150,7 @@ CString DirName(const CString& path, DirOf rule) {
     return CString(rule == DirOf::Remembered ? "" : "/");
 }
 
-CString FileName(const CString& path) {
-    return path.Mid(path.ReverseFind('/') + 1);
-}
+CString FileName(const CString& path) { return path.Mid(path.ReverseFind('/') + 1); }
 
 CString Extension(const CString& path) {
     CString name = FileName(path);

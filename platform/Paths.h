@@ -38,7 +38,7 @@ CString Extension(const CString& path);
 CString StemName(const CString& path);
 CString Join(const CString& dir, const CString& name);
 
-bool FileExists(const CString& path);       // a regular file
+bool FileExists(const CString& path);  // a regular file
 bool DirectoryExists(const CString& path);
 // One level; true when it exists afterwards. A folder inside the per-user
 // folder is private (0700), also one that an earlier version left open.

@@ -28,14 +28,14 @@ bool InList(const CString& ext, const char* const* list) {
     return false;
 }
 
-const char* const kPictureExtensions[] = {"BMP", "GIF",  "ICO", "TGA", "PCX", "WBMP", "WMF",
-                                          "JPG", "JPEG", "TIF", "TIFF", "JP2", "JPC", "PGX", nullptr};
+const char* const kPictureExtensions[] = {"BMP",  "GIF", "ICO",  "TGA", "PCX", "WBMP", "WMF",  "JPG",
+                                          "JPEG", "TIF", "TIFF", "JP2", "JPC", "PGX",  nullptr};
 
 // Documents a catalogue links to that are safe to hand to their viewer.
 const char* const kOpenableExtensions[] = {
     // pictures
-    "BMP", "GIF", "ICO", "TGA", "PCX", "WBMP", "WMF", "EMF", "JPG", "JPEG", "JPE", "PNG", "TIF", "TIFF", "JP2",
-    "JPC", "J2K", "PGX", "SVG", "WEBP",
+    "BMP", "GIF", "ICO", "TGA", "PCX", "WBMP", "WMF", "EMF", "JPG", "JPEG", "JPE", "PNG", "TIF", "TIFF", "JP2", "JPC",
+    "J2K", "PGX", "SVG", "WEBP",
     // PDF, HTML, text
     "PDF", "HTM", "HTML", "XHTML", "TXT", "CSV", "XML", "RTF",
     // office documents (no macro-enabled kinds)

@@ -23,8 +23,8 @@ bool HasPictureExtension(const CString& name);
 struct Location {
     bool found = false;  // a file exists, or the name is a link
     bool link = false;
-    CString folder;      // the data folder when the file was found there, else empty
-    CString path;        // what to load or open: the link, or the file's path on disk
+    CString folder;  // the data folder when the file was found there, else empty
+    CString path;    // what to load or open: the link, or the file's path on disk
 };
 
 // The name as it stands (absolute, or relative to the current folder);

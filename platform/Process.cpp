@@ -1,19 +1,19 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <thread>
-#include <time.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -90,7 +90,9 @@ CString Resolve(const CString& program, int& error) {
 }
 
 void SleepMs(int ms) {
-    struct timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    struct timespec ts {
+        ms / 1000, long(ms % 1000) * 1000000L
+    };
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }

@@ -1,11 +1,11 @@
 #include "platform/RegistryStore.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -81,7 +81,8 @@ bool LookUpStore(const CString& section, const CString& name, Value& out) {
         if (!SameName(key.Trim(), name)) continue;
         CString value = line.Mid(eq + 1);
         value.TrimLeft();
-        out.expandable = value.Left(int(std::char_traits<char>::length(kExpandPrefix))).CompareNoCase(kExpandPrefix) == 0;
+        out.expandable =
+            value.Left(int(std::char_traits<char>::length(kExpandPrefix))).CompareNoCase(kExpandPrefix) == 0;
         if (out.expandable) value = value.Mid(int(std::char_traits<char>::length(kExpandPrefix)));
         out.data = value;
         found = true;  // a later duplicate wins, as a later import would
@@ -123,9 +124,9 @@ bool BuiltIn(RegistryRoot root, const CString& keyPath, const CString& name, Val
 
 const char* RootName(RegistryRoot root) {
     switch (root) {
-        case RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
-        case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
-        case RegistryRoot::LocalMachine: break;
+    case RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
+    case RegistryRoot::LocalMachine: break;
     }
     return "HKEY_LOCAL_MACHINE";
 }

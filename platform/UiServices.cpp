@@ -24,12 +24,12 @@ void WriteStderr(const CString& line) {
 
 std::vector<int> ButtonsOf(UINT style) {
     switch (style & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO: return {IDYES, IDNO};
-        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-        default: return {IDOK};
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
     }
 }
 
@@ -46,9 +46,9 @@ int DefaultAnswer(UINT style) {
     std::vector<int> buttons = ButtonsOf(style);
     size_t index = 0;
     switch (style & MB_DEFMASK) {
-        case MB_DEFBUTTON2: index = 1; break;
-        case MB_DEFBUTTON3: index = 2; break;
-        default: break;
+    case MB_DEFBUTTON2: index = 1; break;
+    case MB_DEFBUTTON3: index = 2; break;
+    default: break;
     }
     // a default button the box does not have falls back to the first, as Windows does
     return index < buttons.size() ? buttons[index] : buttons.front();
@@ -116,10 +116,8 @@ std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> ui) {
 BatchUi::BatchUi(Sink sink) : m_sink(std::move(sink)) {}
 
 void BatchUi::Log(const CString& line) {
-    if (m_sink)
-        m_sink(line);
-    else
-        WriteStderr(line);
+    if (m_sink) m_sink(line);
+    else WriteStderr(line);
 }
 
 int BatchUi::MessageBox(const CString& text, const CString& caption, UINT style) {

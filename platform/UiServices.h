@@ -32,20 +32,20 @@ UINT UserFacingStyle(UINT style);
 std::vector<int> ButtonsOf(UINT style);
 
 struct FileDialogRequest {
-    bool save = false;         // save dialog, else open dialog
-    CString title;             // empty: the platform's title
-    CString folder;            // start folder (a path); empty: the platform's choice
-    CString fileName;          // proposed name (a path); a pattern such as "*.xml" proposes none
-    CString defaultExt;        // without the dot; added on saving when the name has no extension
-    CString filter;            // "Text (*.txt)|*.txt|Alle Dateien (*.*)|*.*||"
+    bool save = false;             // save dialog, else open dialog
+    CString title;                 // empty: the platform's title
+    CString folder;                // start folder (a path); empty: the platform's choice
+    CString fileName;              // proposed name (a path); a pattern such as "*.xml" proposes none
+    CString defaultExt;            // without the dot; added on saving when the name has no extension
+    CString filter;                // "Text (*.txt)|*.txt|Alle Dateien (*.*)|*.*||"
     bool overwritePrompt = false;  // save: ask before replacing an existing file
     bool mustExist = true;         // open: the file must exist
 };
 
 struct FileDialogResult {
-    bool ok = false;   // confirmed
-    CString path;      // the chosen file; empty when cancelled
-    CString folder;    // the folder the dialog showed at closing, also when cancelled
+    bool ok = false;      // confirmed
+    CString path;         // the chosen file; empty when cancelled
+    CString folder;       // the folder the dialog showed at closing, also when cancelled
     int filterIndex = 0;  // 0-based index of the filter entry in use
 };
 
@@ -140,22 +140,32 @@ public:
     enum class Kind { MessageBox, OpenFile, SaveFile, Folder, MessageList, Error };
     struct Call {
         Kind kind;
-        CString text;     // message text; the dialog title for file and folder dialogs
-        CString caption;  // caption; heading of the message list; start folder of a folder chooser
-        UINT style = 0;   // MB_* style
-        int code = 0;     // error code
-        int answer = 0;   // the ID* answer given to a message box
+        CString text;               // message text; the dialog title for file and folder dialogs
+        CString caption;            // caption; heading of the message list; start folder of a folder chooser
+        UINT style = 0;             // MB_* style
+        int code = 0;               // error code
+        int answer = 0;             // the ID* answer given to a message box
         FileDialogRequest request;  // file dialogs
     };
 
-    ScriptedUi& Answer(int id) { m_answers.push_back(id); return *this; }
-    ScriptedUi& ChoosePath(const CString& path) { m_paths.push_back(path); return *this; }
+    ScriptedUi& Answer(int id) {
+        m_answers.push_back(id);
+        return *this;
+    }
+    ScriptedUi& ChoosePath(const CString& path) {
+        m_paths.push_back(path);
+        return *this;
+    }
 
     const std::vector<Call>& Calls() const { return m_calls; }
     // Only the calls of one kind.
     std::vector<Call> CallsOf(Kind kind) const;
     size_t PendingPaths() const { return m_paths.size(); }
-    void Clear() { m_calls.clear(); m_answers.clear(); m_paths.clear(); }
+    void Clear() {
+        m_calls.clear();
+        m_answers.clear();
+        m_paths.clear();
+    }
     // Posted tasks wait until the test runs them (from any thread they came).
     void Post(std::function<void()> task) override;
     size_t PendingPosts() const;

@@ -81,10 +81,9 @@ public:
     static char FirstCharOrBlank(const CString& s);
 
     // -- value readers (each returns 1) -----------------------------------------------
-    int ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
-                      CString* pMessages, BOOL bIsoDate);
-    int ReadIntField(int* pField, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
-                     CString* pMessages);
+    int ReadTextField(CString& field, const CString& piece, const CString& tag, CSetCtrl* pCatalog, CString* pMessages,
+                      BOOL bIsoDate);
+    int ReadIntField(int* pField, const CString& piece, const CString& tag, CSetCtrl* pCatalog, CString* pMessages);
     int ReadDecimalField(double* pField, const CString& piece, const CString& tag, CSetCtrl* pCatalog,
                          CString* pMessages);
 
@@ -111,8 +110,7 @@ public:
     int ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CString* pMessages, const CString& strTag);
     int ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Price_Details* pDetails, CString* pMessages,
                                  const CString& strTag);
-    int ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPrice, CString* pMessages,
-                          const CString& strTag);
+    int ParseProductPrice(CSetCtrl* pCatalog, C_BME_Product_Price* pPrice, CString* pMessages, const CString& strTag);
     int ParseMimeInfo(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag);
     int ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMessages, const CString& strTag);
     int ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Reference* pReference, CString* pMessages,
@@ -124,8 +122,7 @@ public:
                               const CString& strTag);
     int ParseUdxPackingUnits(CSetCtrl* pCatalog, C_BME_User_Defined_Extensions* pUdx, CString* pMessages,
                              const CString& strTag);
-    int ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pUnit, CString* pMessages,
-                            const CString& strTag);
+    int ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pUnit, CString* pMessages, const CString& strTag);
     int ParseUdxProductLogisticDetails(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Product_Logistic_Details* pDetails,
                                        CString* pMessages, const CString& strTag);
     int ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach, CString* pMessages, const CString& strTag);
@@ -163,11 +160,11 @@ public:
     int GetEncoding() const { return m_nEncoding; }
 
     // -- state (in this order) ----------------------------------------------------------
-    CString m_strPiece;     // the current piece; every parser loop stores here the piece it read
-    CMyFile m_file;         // the input; m_bEof is the one stop signal (end of file and cancel)
-    CString m_strMessage;   // the last formatted message
-    CSet m_templateNode;    // empty node, the copy source of every appended group and article
-    int m_bHandled;         // set by the dispatch branch that takes a child
+    CString m_strPiece;    // the current piece; every parser loop stores here the piece it read
+    CMyFile m_file;        // the input; m_bEof is the one stop signal (end of file and cancel)
+    CString m_strMessage;  // the last formatted message
+    CSet m_templateNode;   // empty node, the copy source of every appended group and article
+    int m_bHandled;        // set by the dispatch branch that takes a child
     int m_nEncoding;
     CProgressWnd* m_pProgress;
 
@@ -263,23 +260,23 @@ private:
     // Groups whose parent was not in the list when their PARENT_ID was read:
     // hung under it at the end of their group system, or at the end of the read.
     std::vector<CSet*> m_pendingGroups;
-    bmescan::PieceInfo m_cur;   // what m_strPiece is, see Current()
+    bmescan::PieceInfo m_cur;     // what m_strPiece is, see Current()
     std::deque<CString> m_names;  // NameSlot buffers by depth (a deque keeps them in place)
     size_t m_nDepth = 0;
-    CString m_strTextPiece;     // pieces read while collecting an element text
-    CString m_strMore;          // a further piece joined to an incomplete one
+    CString m_strTextPiece;  // pieces read while collecting an element text
+    CString m_strMore;       // a further piece joined to an incomplete one
     bool m_bDeclaredOther = false;
     bool m_bFoundBmecat = false;  // the declaration names an encoding other than UTF-8
-    std::string m_raw;          // collected raw element text (reused)
-    std::string m_decoded;      // decoding work buffer (reused)
-    std::string m_converted;    // encoding work buffer (reused)
-    CString m_strNumber;        // number text being parsed (reused)
+    std::string m_raw;            // collected raw element text (reused)
+    std::string m_decoded;        // decoding work buffer (reused)
+    std::string m_converted;      // encoding work buffer (reused)
+    CString m_strNumber;          // number text being parsed (reused)
     unsigned m_nProgressTick = 0;
     std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bCancelShown = false;
-    size_t m_nReplaced = 0;       // characters of this read that became '?'
+    size_t m_nReplaced = 0;  // characters of this read that became '?'
     int m_nFirstReplacedLine = 0;
-    int m_nBreaksAfterText = 0;   // of the text being decoded: line breaks its trimmed end held
+    int m_nBreaksAfterText = 0;  // of the text being decoded: line breaks its trimmed end held
 
     struct PendingCheck;
     std::unique_ptr<PendingCheck> m_pCheck;  // started by StartXmlCheck, taken by CheckXmlSyntax

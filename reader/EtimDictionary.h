@@ -69,7 +69,7 @@ public:
     // the tables
     CString m_astrUnitsEu00[kEu00Count];
     CString m_astrUnitsEu57[kEu57Count];
-    CString m_astrFeatures[kFeatureCount];   // entry 0 is never looked up
+    CString m_astrFeatures[kFeatureCount];  // entry 0 is never looked up
     CString m_astrValues[kValueCount];
     CString m_astrGroups[kGroupCount];
     CString m_astrClasses[kClassCount];

@@ -64,7 +64,8 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
         } else if (name == "PRODUCT_REFERENCE" || name == "ARTICLE_REFERENCE") {
             C_BME_Product_Reference* ref = p.m_references.AppendBlank(&pCatalog->TextArena());
             CString value;
-            if (GetAttribute(attributes, "type", value)) ref->m_strReferenceType.AssignIn(pCatalog->TextArena(), value.view());
+            if (GetAttribute(attributes, "type", value))
+                ref->m_strReferenceType.AssignIn(pCatalog->TextArena(), value.view());
             if (GetAttribute(attributes, "quantity", value)) ref->m_nReferenceQuantity = ParseLeadingInt(value.view());
             ParseProductReference(pCatalog, ref, pMessages, name);
             m_bHandled = 1;
@@ -96,8 +97,7 @@ int CBMECatRead::ParseProductDetails(CSetCtrl* pCatalog, CSet* pNode, CString* p
     });
 }
 
-int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages,
-                                          const CString& strTag) {
+int CBMECatRead::ParseProductOrderDetails(CSetCtrl* pCatalog, CSet* pNode, CString* pMessages, const CString& strTag) {
     C_BME_Product_Order_Details& o = pNode->m_product.m_orderDetails;
     return ParseArticleFields(FieldHolder::OrderDetails, &o, pCatalog, pMessages, strTag);
 }
@@ -154,8 +154,7 @@ int CBMECatRead::ParseProductFeatures(CSetCtrl* pCatalog, C_BME_Product_Features
     });
 }
 
-int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CString* pMessages,
-                              const CString& strTag) {
+int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "FVALUE") {
@@ -176,8 +175,8 @@ int CBMECatRead::ParseFeature(CSetCtrl* pCatalog, C_BME_Feature* pFeature, CStri
     });
 }
 
-int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Price_Details* pDetails,
-                                          CString* pMessages, const CString& strTag) {
+int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Price_Details* pDetails, CString* pMessages,
+                                          const CString& strTag) {
     SetCheckpoint(5519);
     std::string_view attributes;
     return ParseChildren(strTag, pMessages, &attributes, [&](const CString& name) {
@@ -201,8 +200,8 @@ int CBMECatRead::ParseProductPriceDetails(CSetCtrl* pCatalog, C_BME_Product_Pric
             CString type;
             if (GetAttribute(attributes, "type", type)) {
                 bool found = false;
-                CString date = CTool::ConvertDateMask(DecodeText(FindChildText(raw, "DATE", &found)), kIsoDate,
-                                                      kGermanDate);
+                CString date =
+                    CTool::ConvertDateMask(DecodeText(FindChildText(raw, "DATE", &found)), kIsoDate, kGermanDate);
                 if (type == "valid_start_date") pDetails->m_strValidStartDate = date;
                 else if (type == "valid_end_date") pDetails->m_strValidEndDate = date;
             }
@@ -238,7 +237,7 @@ int CBMECatRead::ParseMime(CSetCtrl* pCatalog, C_BME_Mime* pMime, CString* pMess
     });
 }
 
-int CBMECatRead::ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Reference* pReference,
-                                       CString* pMessages, const CString& strTag) {
+int CBMECatRead::ParseProductReference(CSetCtrl* pCatalog, C_BME_Product_Reference* pReference, CString* pMessages,
+                                       const CString& strTag) {
     return ParseArticleFields(FieldHolder::Reference, pReference, pCatalog, pMessages, strTag);
 }

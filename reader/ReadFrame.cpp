@@ -24,7 +24,8 @@ constexpr int kStartTagPieceLimit = 1000;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 const char* const kMsgFormatError = "\r\nZeile %d: Formatfehler: <%s> wurde nicht abgeschlossen"_ansi;
-const char* const kMsgNotAllowed = "\r\nZeile %d: <%s>-Tag ist in %s nicht zulässig oder wird noch nicht unterstützt"_ansi;
+const char* const kMsgNotAllowed =
+    "\r\nZeile %d: <%s>-Tag ist in %s nicht zulässig oder wird noch nicht unterstützt"_ansi;
 
 // Scan state of a piece that is still growing; only bytes not looked at yet
 // are scanned again.
@@ -199,9 +200,10 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     if (m_nReplaced) {
         // the program's texts are Windows-1252: what it cannot hold is lost,
         // but not without a word
-        m_strMessage.Format("\r\n%zu Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch "
-                            "\"?\" ersetzt (erstes in Zeile %d)",
-                            m_nReplaced, m_nFirstReplacedLine);
+        m_strMessage.Format(
+            "\r\n%zu Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch "
+            "\"?\" ersetzt (erstes in Zeile %d)",
+            m_nReplaced, m_nFirstReplacedLine);
         AppendMessage(pMessages);
     }
     return 1;
@@ -265,10 +267,8 @@ const PieceInfo& CBMECatRead::InfoOf(const CString& piece, PieceInfo& scratch) {
 
 void CBMECatRead::CurrentName(CString& name) {
     const PieceInfo& info = Current();
-    if (info.kind == PieceInfo::StartTag)
-        AssignUpper(name, info.name);
-    else
-        name.GetBufferSetLength(0);  // empty, keeping the buffer for the next name
+    if (info.kind == PieceInfo::StartTag) AssignUpper(name, info.name);
+    else name.GetBufferSetLength(0);  // empty, keeping the buffer for the next name
 }
 
 CString CBMECatRead::ReadStartTag(const CString& piece, CString* pAttributes) {
@@ -476,8 +476,8 @@ std::string_view CBMECatRead::DecodeTextView(std::string_view raw) {
         // line breaks that only lay the end tag out still count for the lines
         const std::string_view whole = raw;
         raw = TrimPrettyPrint(raw);
-        m_nBreaksAfterText = int(std::count(whole.begin() + std::ptrdiff_t(raw.data() - whole.data() + raw.size()),
-                                            whole.end(), '\n'));
+        m_nBreaksAfterText =
+            int(std::count(whole.begin() + std::ptrdiff_t(raw.data() - whole.data() + raw.size()), whole.end(), '\n'));
     }
     // most texts are plain ASCII without references or markup
     static const struct Special {
@@ -600,25 +600,23 @@ void CBMECatRead::StoreNodeText(CString& field, std::string_view text, CSetCtrl*
 void CBMECatRead::ReadFieldValue(const ArticleField& f, void* value, const CString& name, CSetCtrl* pCatalog,
                                  CString* pMessages) {
     switch (f.type) {
-        case FieldType::Text: {
-            // every field of the table lies in a node of pCatalog: its text
-            // goes straight from the read buffer into the list's arena
-            std::string_view text = ReadElementTextView(m_strPiece, name);
-            CString date;
-            if (f.kind == KIND_DATE) {
-                date = IsoToGermanDate(CString(text));
-                text = date.view();
-            }
-            StoreNodeText(*static_cast<CString*>(value), text, pCatalog, f.Has(FIELD_LAST_WINS));
-            break;
+    case FieldType::Text: {
+        // every field of the table lies in a node of pCatalog: its text
+        // goes straight from the read buffer into the list's arena
+        std::string_view text = ReadElementTextView(m_strPiece, name);
+        CString date;
+        if (f.kind == KIND_DATE) {
+            date = IsoToGermanDate(CString(text));
+            text = date.view();
         }
-        case FieldType::Integer:
-            ReadIntField(static_cast<int32_t*>(value), m_strPiece, name, pCatalog, pMessages);
-            break;
-        case FieldType::Decimal:
-            ReadDecimalField(static_cast<double*>(value), m_strPiece, name, pCatalog, pMessages);
-            break;
-        default: break;
+        StoreNodeText(*static_cast<CString*>(value), text, pCatalog, f.Has(FIELD_LAST_WINS));
+        break;
+    }
+    case FieldType::Integer: ReadIntField(static_cast<int32_t*>(value), m_strPiece, name, pCatalog, pMessages); break;
+    case FieldType::Decimal:
+        ReadDecimalField(static_cast<double*>(value), m_strPiece, name, pCatalog, pMessages);
+        break;
+    default: break;
     }
     m_bHandled = 1;
 }

@@ -17,8 +17,8 @@ namespace bmescan {
 
 // Byte classes of the scanner, as tables: a tag is looked at byte by byte.
 struct ByteClasses {
-    bool space[256];      // XML white space
-    bool nameStop[256];   // white space and quotes: where a tag name ends or quoting begins
+    bool space[256];     // XML white space
+    bool nameStop[256];  // white space and quotes: where a tag name ends or quoting begins
     constexpr ByteClasses() : space(), nameStop() {
         for (unsigned char c : {' ', '\t', '\r', '\n'}) space[c] = nameStop[c] = true;
         nameStop[unsigned('"')] = nameStop[unsigned('\'')] = true;
@@ -140,8 +140,8 @@ struct PieceInfo {
     std::string_view name;        // start or end tag: the name as written
     std::string_view attributes;  // start tag: after the name, trimmed
     bool selfClosing = false;
-    size_t markup = 0;            // where the markup starts (the piece's length for text)
-    const char* base = nullptr;   // the piece classified: its text and length
+    size_t markup = 0;           // where the markup starts (the piece's length for text)
+    const char* base = nullptr;  // the piece classified: its text and length
     size_t size = 0;
 
     // The piece ends element `tag` (its end tag, or its self-closing start tag).
@@ -246,7 +246,8 @@ inline size_t DecodeReference(std::string_view s, std::string& out, size_t* pRep
         std::string_view text;
         char ch;
     };
-    static constexpr Entity kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    static constexpr Entity kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
     for (const Entity& e : kEntities)
         if (s.starts_with(e.text)) {
             out += e.ch;

@@ -4,9 +4,8 @@
 #include "platform/Checkpoint.h"
 #include "reader/CBMECatRead.h"
 
-int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNode,
-                                                   C_BME_User_Defined_Extensions* pUdx, CString* pMessages,
-                                                   const CString& strTag) {
+int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNode, C_BME_User_Defined_Extensions* pUdx,
+                                                   CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
     CString dropped;  // values read and not kept
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
@@ -40,8 +39,8 @@ int CBMECatRead::ParseProductUserDefinedExtensions(CSetCtrl* pCatalog, CSet* pNo
     });
 }
 
-int CBMECatRead::ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discount_Group* pGroup,
-                                       CString* pMessages, const CString& strTag) {
+int CBMECatRead::ParseUdxDiscountGroup(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Discount_Group* pGroup, CString* pMessages,
+                                       const CString& strTag) {
     return ParseArticleFields(FieldHolder::UdxDiscountGroup, pGroup, pCatalog, pMessages, strTag);
 }
 
@@ -61,8 +60,7 @@ int CBMECatRead::ParseUdxPackingUnit(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Unit* pU
     return ParseArticleFields(FieldHolder::PackingUnit, pUnit, pCatalog, pMessages, strTag);
 }
 
-int CBMECatRead::ParseUdxProductLogisticDetails(CSetCtrl* pCatalog,
-                                                C_BME_UDX_EDXF_Product_Logistic_Details* pDetails,
+int CBMECatRead::ParseUdxProductLogisticDetails(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Product_Logistic_Details* pDetails,
                                                 CString* pMessages, const CString& strTag) {
     return ParseArticleFields(FieldHolder::UdxLogisticDetails, pDetails, pCatalog, pMessages, strTag);
 }
@@ -72,8 +70,8 @@ int CBMECatRead::ParseUdxReach(CSetCtrl* pCatalog, C_BME_UDX_EDXF_Reach* pReach,
     return ParseArticleFields(FieldHolder::UdxReach, pReach, pCatalog, pMessages, strTag);
 }
 
-int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Extensions* pUdx,
-                                       CString* pMessages, const CString& strTag) {
+int CBMECatRead::ParseUdxSurchargeList(CSetCtrl* pCatalog, C_BME_User_Defined_Extensions* pUdx, CString* pMessages,
+                                       const CString& strTag) {
     SetCheckpoint(5519);
     return ParseChildren(strTag, pMessages, nullptr, [&](const CString& name) {
         if (name == "UDX.EDXF.SURCHARGE") {

@@ -52,8 +52,8 @@ constexpr uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
 bool IsSafeVersion(const CString& v) {
     for (int i = 0; i < v.GetLength(); ++i) {
         unsigned char c = static_cast<unsigned char>(v[i]);
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok) return false;
     }
     return true;
@@ -262,8 +262,9 @@ int ValidateXmlSchema(const CString& strPath, CString* pMessages, int timeLimitM
     // --stream validates while reading instead of building the whole document
     // tree first: the same findings, but the validator's memory stays flat (a
     // 92 MB catalogue took 909 MB and 23 s without it, 21 MB and 2.7 s with it).
-    std::vector<CString> args = {"--stream", "--noout", "--nonet", "--schema",
-                                 Absolute(paths::Join(schemaFolder, kSchemaName)), Absolute(strPath)};
+    std::vector<CString> args = {
+        "--stream",       "--noout", "--nonet", "--schema", Absolute(paths::Join(schemaFolder, kSchemaName)),
+        Absolute(strPath)};
     proc::RunOptions options;
     options.outputFile = paths::Join(CTool::GetAppDataFolder(true), "validate.txt");
     options.timeoutMs = timeLimitMs;

@@ -3,7 +3,8 @@
 #include "model/DetailGrids.h"
 #include "views/ViewContext.h"
 
-CDetailGridView::CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId, int gridId)
+CDetailGridView::CDetailGridView(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame, int templateId, int viewId,
+                                 int gridId)
     : CMyFormView(parent, doc, frame, templateId, viewId), m_nGridId(gridId) {
     Bind(wxEVT_SIZE, &CDetailGridView::OnSize, this);
 }

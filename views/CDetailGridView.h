@@ -7,9 +7,9 @@
 
 #include "model/GridModel.h"
 #include "model/TreeColumn.h"
-#include "views/WxGridAdapter.h"
 #include "views/CGridCellPicture.h"
 #include "views/CMyFormView.h"
+#include "views/WxGridAdapter.h"
 
 class CDetailGridView : public CMyFormView, public IGridNotify {
 public:

@@ -193,9 +193,15 @@ void CDragDropTreeCtrl::OnKeyDown(wxKeyEvent& event) {
 void CDragDropTreeCtrl::OnChar(wxKeyEvent& event) {
     enum { kNone, kOpen, kClose, kOpenAll } action = kNone;
     switch (event.GetKeyCode()) {
-    case '+': case WXK_ADD: case WXK_NUMPAD_ADD: action = kOpen; break;
-    case '-': case WXK_SUBTRACT: case WXK_NUMPAD_SUBTRACT: action = kClose; break;
-    case '*': case WXK_MULTIPLY: case WXK_NUMPAD_MULTIPLY: action = kOpenAll; break;
+    case '+':
+    case WXK_ADD:
+    case WXK_NUMPAD_ADD: action = kOpen; break;
+    case '-':
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_SUBTRACT: action = kClose; break;
+    case '*':
+    case WXK_MULTIPLY:
+    case WXK_NUMPAD_MULTIPLY: action = kOpenAll; break;
     default: event.Skip(); return;
     }
     const HTREEITEM caret = m_adapter->GetCaretItem();
@@ -407,7 +413,8 @@ int CTreeDropTarget::Drop(int x, int y, ITransferData& data) {
     if (m_pDoc && targetItem) {
         SetCheckpoint(2962);
         if (plan.copySubtree) {
-            CopySubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling, before);
+            CopySubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
+                        before);
             m_pDoc->SyncTreeSelection();
             m_pDoc->SetModifiedFlag(TRUE);
             done = DROPEFFECT_COPY;
@@ -419,7 +426,8 @@ int CTreeDropTarget::Drop(int x, int y, ITransferData& data) {
         }
         SetCheckpoint(2963);
         if (plan.moveSubtree) {
-            MoveSubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling, before);
+            MoveSubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
+                        before);
             m_pSourceTree->GetAdapter()->DeleteItem(sourceItem);
             m_pDoc->SyncTreeSelection();
             m_pDoc->SetModifiedFlag(TRUE);

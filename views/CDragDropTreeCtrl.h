@@ -131,12 +131,12 @@ public:
     int DragOver(int x, int y, const DragKeys& keys, ITransferData& data);
     int Drop(int x, int y, ITransferData& data);
 
-    CDragDropTreeCtrl* m_pSourceTree = nullptr;  // where the current drag began; null: another process
-    CDragDropTreeCtrl* m_pTargetTree = nullptr;  // the tree under the cursor
-    CDragDropTreeCtrl* m_pCatalogTree = nullptr; // the document's catalogue tree
+    CDragDropTreeCtrl* m_pSourceTree = nullptr;   // where the current drag began; null: another process
+    CDragDropTreeCtrl* m_pTargetTree = nullptr;   // the tree under the cursor
+    CDragDropTreeCtrl* m_pCatalogTree = nullptr;  // the document's catalogue tree
     CQuirvelDoc* m_pDoc = nullptr;
     CSerializeGaebDatanorm m_serializer;
-    int m_nLastEffect = 0;  // what the last DragOver answered
+    int m_nLastEffect = 0;            // what the last DragOver answered
     HTREEITEM m_hDropItem = nullptr;  // the item a drop goes to (OnDrop)
 
 private:

@@ -48,7 +48,8 @@ void FlattenOnWhite(wxImage& img) {
     const unsigned char* a = img.GetAlpha();
     const size_t n = size_t(img.GetWidth()) * size_t(img.GetHeight());
     for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = (unsigned char)((rgb[i * 3 + k] * a[i] + 255 * (255 - a[i])) / 255);
+        for (int k = 0; k < 3; ++k)
+            rgb[i * 3 + k] = (unsigned char)((rgb[i * 3 + k] * a[i] + 255 * (255 - a[i])) / 255);
     img.ClearAlpha();
 }
 

@@ -88,10 +88,8 @@ void CViewBaum::OnInitialUpdate() {
             m_searchDialog = std::make_unique<CDlgSuche>(GetFrame());
             // the dialog's buttons run the search on this view, after their own handler
             m_searchDialog->m_fnPost = [this](int message) {
-                if (message == WM_START_SEARCH)
-                    CallAfter([this] { OnSearchRun(); });
-                else if (message == WM_SEARCH_CLOSE)
-                    CallAfter([this] { OnSearchClose(); });
+                if (message == WM_START_SEARCH) CallAfter([this] { OnSearchRun(); });
+                else if (message == WM_SEARCH_CLOSE) CallAfter([this] { OnSearchClose(); });
             };
         }
         m_bFirstInit = 0;

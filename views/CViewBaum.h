@@ -12,8 +12,8 @@
 #include <wx/treectrl.h>
 
 #include "views/CDragDropTreeCtrl.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "views/CMyFormView.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 class CDlgSuche;
 
@@ -56,7 +56,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
-    CDragDropTreeCtrl* m_pTree = nullptr;  // owns the binding's adapter
+    CDragDropTreeCtrl* m_pTree = nullptr;   // owns the binding's adapter
     wxImageList* m_pImages = nullptr;       // owned by the tree
     wxImageList* m_pStateImages = nullptr;  // owned by the tree
     std::unique_ptr<CDlgSuche> m_searchDialog;

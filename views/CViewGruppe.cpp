@@ -3,18 +3,19 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "doc/CQuirvelDoc.h"
-#include "base/CommandIds.h"
 #include "base/CTool.h"
+#include "base/CommandIds.h"
 #include "dialogs/CLabel.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/wx/WxText.h"
 
-CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame) : CMyFormView(parent, doc, frame, IDD, VIEW_GROUP) {
+CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
+    : CMyFormView(parent, doc, frame, IDD, VIEW_GROUP) {
     m_label = new CLabel(this, IDC_LABEL, "Gruppe:");
     m_pEditId = new wxTextCtrl(this, IDC_GROUP_ID);
     m_pEditName = new wxTextCtrl(this, IDC_GROUP_NAME);
-    m_pEditDescription = new wxTextCtrl(this, IDC_GROUP_DESCRIPTION, wxString(), wxDefaultPosition, wxSize(-1, 120),
-                                        wxTE_MULTILINE);
+    m_pEditDescription =
+        new wxTextCtrl(this, IDC_GROUP_DESCRIPTION, wxString(), wxDefaultPosition, wxSize(-1, 120), wxTE_MULTILINE);
 
     auto* fields = new wxFlexGridSizer(2, wxSize(8, 8));
     fields->AddGrowableCol(1, 1);
@@ -77,5 +78,6 @@ void CViewGruppe::OnChangeGroupField() {
     if (!fields.StoreIntoCurrent(doc->m_setCtrl)) return;
     // the group now differs from the file it came from, and the tree shows its id and name
     doc->SetModifiedFlag(TRUE);
-    if (doc->m_treeCatalog && node->m_hItem) doc->m_treeCatalog->SetItemText(node->m_hItem, CTool::CutForDisplay(node->GetNodeText()));
+    if (doc->m_treeCatalog && node->m_hItem)
+        doc->m_treeCatalog->SetItemText(node->m_hItem, CTool::CutForDisplay(node->GetNodeText()));
 }

@@ -14,8 +14,8 @@
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
-#include "views/WxProgressBackend.h"
 #include "views/ViewContext.h"
+#include "views/WxProgressBackend.h"
 #include "views/WxTreeCtrlAdapter.h"
 
 CDlgSuche* CMyFormView::GetSearchDialog() const {

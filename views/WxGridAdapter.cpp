@@ -206,7 +206,8 @@ public:
         if (!tree || tree->GetShowLines()) {
             dc.SetPen(wxPen(ToColour(CTreeColumn::kLineColour)));
             for (int k = 1; k < level && k < 32; ++k)
-                if (mr->lineMask & (1u << k)) dc.DrawLine(rect.x + a->LevelCentre(k), rect.y, rect.x + a->LevelCentre(k), rect.GetBottom() + 1);
+                if (mr->lineMask & (1u << k))
+                    dc.DrawLine(rect.x + a->LevelCentre(k), rect.y, rect.x + a->LevelCentre(k), rect.GetBottom() + 1);
             if (row > 0) dc.DrawLine(x, rect.y, x, mid);
             if (!mr->lastSibling) dc.DrawLine(x, mid, x, rect.GetBottom() + 1);
             dc.DrawLine(x, mid, x + indent / 2 + 1, mid);
@@ -227,8 +228,9 @@ public:
             tx += icon.GetWidth() + 3;
         }
         SetTextColoursAndFont(grid, attr, dc, isSelected);
-        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col), wxRect(tx, rect.y, std::max(0, rect.GetRight() - tx), rect.height),
-                               wxALIGN_LEFT, wxALIGN_CENTRE);
+        grid.DrawTextRectangle(dc, grid.GetCellValue(row, col),
+                               wxRect(tx, rect.y, std::max(0, rect.GetRight() - tx), rect.height), wxALIGN_LEFT,
+                               wxALIGN_CENTRE);
     }
     wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
         wxSize s = wxGridCellStringRenderer::GetBestSize(grid, attr, dc, row, col);
@@ -279,7 +281,9 @@ wxGridCellAttr* WxGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKin
     // a cut text does not run on over its empty neighbours
     if (!(cell->m_nFormat & DT_WORDBREAK)) attr->SetOverflow(false);
     if (cell->m_crFgClr != CLR_DEFAULT) attr->SetTextColour(ToColour(cell->m_crFgClr));
-    int h = (cell->m_nFormat & DT_CENTER) ? wxALIGN_CENTRE : (cell->m_nFormat & DT_RIGHT) ? wxALIGN_RIGHT : wxALIGN_LEFT;
+    int h = (cell->m_nFormat & DT_CENTER)  ? wxALIGN_CENTRE
+            : (cell->m_nFormat & DT_RIGHT) ? wxALIGN_RIGHT
+                                           : wxALIGN_LEFT;
     attr->SetAlignment(h, wxALIGN_TOP);
     if (!cell->IsPicture()) {
         // Every text may get a line break (Shift+Return or Alt+Return in the

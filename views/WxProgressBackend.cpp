@@ -84,10 +84,8 @@ public:
             if (m_owner) m_owner->OnCancelButton();
         });
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-            if (event.GetKeyCode() == WXK_ESCAPE && m_owner)
-                m_owner->OnEscape();
-            else
-                event.Skip();
+            if (event.GetKeyCode() == WXK_ESCAPE && m_owner) m_owner->OnEscape();
+            else event.Skip();
         });
         // The window manager's close acts as the cancel button; the window
         // itself is destroyed only by its owner.
@@ -162,9 +160,7 @@ void WxProgressBackend::SetText(const CString& text) {
     RepaintSoon();
 }
 
-int WxProgressBackend::GaugeRange() const {
-    return int(std::clamp<int64_t>(int64_t(m_upper) - m_lower, 1, INT_MAX));
-}
+int WxProgressBackend::GaugeRange() const { return int(std::clamp<int64_t>(int64_t(m_upper) - m_lower, 1, INT_MAX)); }
 
 void WxProgressBackend::SetRange(int lower, int upper) {
     m_lower = lower;
@@ -201,10 +197,8 @@ void WxProgressBackend::Show() {
     wxWindow* kept = KeptUsable().get();
     wxWindow* active = wxGetActiveWindow();
     bool ownProgramActive = active != nullptr && (!kept || wxGetTopLevelParent(active) != kept);
-    if (ownProgramActive)
-        frame->Show();
-    else
-        frame->ShowWithoutActivating();
+    if (ownProgramActive) frame->Show();
+    else frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame, kept);
     frame->Refresh();
     // On the screen and drawn before the caller's work begins: the window

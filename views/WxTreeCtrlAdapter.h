@@ -45,8 +45,7 @@ public:
     // inserted by others).
     static CSet* NodeOf(const wxTreeCtrl* tree, const wxTreeItemId& id);
 
-    HTREEITEM InsertItem(const CString& text, int image, int selectedImage, HTREEITEM parent,
-                         HTREEITEM after) override;
+    HTREEITEM InsertItem(const CString& text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after) override;
     void SetItemData(HTREEITEM item, CSet* node) override;
     CSet* GetItemData(HTREEITEM item) const override;
     void SetItemText(HTREEITEM item, const CString& text) override;

@@ -13,7 +13,8 @@ namespace appicons {
 namespace {
 
 wxString IconPath(const wxString& file) {
-    return wxString::FromUTF8(paths::Join(paths::Join(paths::DataFolder(), "icons"), CString(file.utf8_string())).c_str());
+    return wxString::FromUTF8(
+        paths::Join(paths::Join(paths::DataFolder(), "icons"), CString(file.utf8_string())).c_str());
 }
 
 // The program's own picture "<name>_<size>.png", scaled from the nearest size there is.
@@ -34,9 +35,17 @@ wxArtID ArtFor(const char* name) {
         const char* name;
         const char* art;
     } table[] = {
-        {"new", wxART_NEW},     {"open", wxART_FILE_OPEN}, {"save", wxART_FILE_SAVE}, {"cut", wxART_CUT},
-        {"copy", wxART_COPY},   {"paste", wxART_PASTE},    {"find", wxART_FIND},      {"help", wxART_HELP},
-        {"root", wxART_HARDDISK}, {"group", wxART_FOLDER}, {"group_open", wxART_FOLDER_OPEN},
+        {"new", wxART_NEW},
+        {"open", wxART_FILE_OPEN},
+        {"save", wxART_FILE_SAVE},
+        {"cut", wxART_CUT},
+        {"copy", wxART_COPY},
+        {"paste", wxART_PASTE},
+        {"find", wxART_FIND},
+        {"help", wxART_HELP},
+        {"root", wxART_HARDDISK},
+        {"group", wxART_FOLDER},
+        {"group_open", wxART_FOLDER_OPEN},
         {"article", wxART_NORMAL_FILE},
     };
     for (const auto& e : table)

@@ -42,26 +42,20 @@ void WxUiServices::SetMessageListHandler(MessageListHandler handler) { MessageLi
 void WxUiServices::SetErrorHandler(ErrorHandler handler) { ErrorHandlerSlot() = std::move(handler); }
 
 void WxUiServices::ShowMessageList(const CString& heading, const CString& text) {
-    if (MessageListHandlerSlot())
-        MessageListHandlerSlot()(heading, text);
-    else
-        UiServices::ShowMessageList(heading, text);
+    if (MessageListHandlerSlot()) MessageListHandlerSlot()(heading, text);
+    else UiServices::ShowMessageList(heading, text);
 }
 
 void WxUiServices::ShowError(int code, const CString& text) {
-    if (ErrorHandlerSlot())
-        ErrorHandlerSlot()(code, text);
-    else
-        UiServices::ShowError(code, text);
+    if (ErrorHandlerSlot()) ErrorHandlerSlot()(code, text);
+    else UiServices::ShowError(code, text);
 }
 
 void WxUiServices::Post(std::function<void()> task) {
     if (!task) return;
     // queued to the application's event loop, which is safe from any thread
-    if (wxTheApp)
-        wxTheApp->CallAfter(std::move(task));
-    else
-        task();
+    if (wxTheApp) wxTheApp->CallAfter(std::move(task));
+    else task();
 }
 
 CString TakeChosenPath(const wxString& chosen, const CString& defaultExt) {
@@ -83,59 +77,51 @@ int WxUiServices::MessageBox(const CString& text, const CString& caption, UINT s
     style = UserFacingStyle(style);
     long wxStyle = wxCENTRE;
     switch (style & MB_ICONMASK) {
-        case MB_ICONERROR: wxStyle |= wxICON_ERROR; break;
-        case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
-        case MB_ICONWARNING: wxStyle |= wxICON_WARNING; break;
-        case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
-        default: wxStyle |= wxICON_NONE; break;
+    case MB_ICONERROR: wxStyle |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
+    case MB_ICONWARNING: wxStyle |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
+    default: wxStyle |= wxICON_NONE; break;
     }
     UINT type = style & MB_TYPEMASK;
     UINT def = style & MB_DEFMASK;
     const wxString ja = "&Ja", nein = "&Nein", ok = "OK", abbrechen = "Abbrechen";
     switch (type) {
-        case MB_OKCANCEL:
-            wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0);
-            break;
-        case MB_YESNO:
-            wxStyle |= wxYES_NO | (def == MB_DEFBUTTON2 ? wxNO_DEFAULT : 0);
-            break;
-        case MB_YESNOCANCEL:
-            wxStyle |= wxYES_NO | wxCANCEL;
-            if (def == MB_DEFBUTTON2) wxStyle |= wxNO_DEFAULT;
-            if (def == MB_DEFBUTTON3) wxStyle |= wxCANCEL_DEFAULT;
-            break;
-        case MB_ABORTRETRYIGNORE:
-            // Abort sits on the cancel button, so that closing the box aborts
-            wxStyle |= wxYES_NO | wxCANCEL;
-            if (def == MB_DEFBUTTON1) wxStyle |= wxCANCEL_DEFAULT;
-            if (def == MB_DEFBUTTON3) wxStyle |= wxNO_DEFAULT;
-            break;
-        case MB_RETRYCANCEL:
-            wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0);
-            break;
-        default:
-            wxStyle |= wxOK;
-            break;
+    case MB_OKCANCEL: wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0); break;
+    case MB_YESNO: wxStyle |= wxYES_NO | (def == MB_DEFBUTTON2 ? wxNO_DEFAULT : 0); break;
+    case MB_YESNOCANCEL:
+        wxStyle |= wxYES_NO | wxCANCEL;
+        if (def == MB_DEFBUTTON2) wxStyle |= wxNO_DEFAULT;
+        if (def == MB_DEFBUTTON3) wxStyle |= wxCANCEL_DEFAULT;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        // Abort sits on the cancel button, so that closing the box aborts
+        wxStyle |= wxYES_NO | wxCANCEL;
+        if (def == MB_DEFBUTTON1) wxStyle |= wxCANCEL_DEFAULT;
+        if (def == MB_DEFBUTTON3) wxStyle |= wxNO_DEFAULT;
+        break;
+    case MB_RETRYCANCEL: wxStyle |= wxOK | wxCANCEL | (def == MB_DEFBUTTON2 ? wxCANCEL_DEFAULT : 0); break;
+    default: wxStyle |= wxOK; break;
     }
 
     wxMessageDialog dlg(DialogParent(), ToWxLines(text), ToWx(caption), wxStyle);
     switch (type) {
-        case MB_OKCANCEL: dlg.SetOKCancelLabels(ok, abbrechen); break;
-        case MB_YESNO: dlg.SetYesNoLabels(ja, nein); break;
-        case MB_YESNOCANCEL: dlg.SetYesNoCancelLabels(ja, nein, abbrechen); break;
-        case MB_ABORTRETRYIGNORE: dlg.SetYesNoCancelLabels("&Wiederholen", "&Ignorieren", abbrechen); break;
-        case MB_RETRYCANCEL: dlg.SetOKCancelLabels("&Wiederholen", abbrechen); break;
-        default: dlg.SetOKLabel(ok); break;
+    case MB_OKCANCEL: dlg.SetOKCancelLabels(ok, abbrechen); break;
+    case MB_YESNO: dlg.SetYesNoLabels(ja, nein); break;
+    case MB_YESNOCANCEL: dlg.SetYesNoCancelLabels(ja, nein, abbrechen); break;
+    case MB_ABORTRETRYIGNORE: dlg.SetYesNoCancelLabels("&Wiederholen", "&Ignorieren", abbrechen); break;
+    case MB_RETRYCANCEL: dlg.SetOKCancelLabels("&Wiederholen", abbrechen); break;
+    default: dlg.SetOKLabel(ok); break;
     }
     int result = dlg.ShowModal();
 
     switch (type) {
-        case MB_OKCANCEL: return result == wxID_OK ? IDOK : IDCANCEL;
-        case MB_YESNO: return result == wxID_YES ? IDYES : IDNO;
-        case MB_YESNOCANCEL: return result == wxID_YES ? IDYES : result == wxID_NO ? IDNO : IDCANCEL;
-        case MB_ABORTRETRYIGNORE: return result == wxID_YES ? IDRETRY : result == wxID_NO ? IDIGNORE : IDABORT;
-        case MB_RETRYCANCEL: return result == wxID_OK ? IDRETRY : IDCANCEL;
-        default: return IDOK;
+    case MB_OKCANCEL: return result == wxID_OK ? IDOK : IDCANCEL;
+    case MB_YESNO: return result == wxID_YES ? IDYES : IDNO;
+    case MB_YESNOCANCEL: return result == wxID_YES ? IDYES : result == wxID_NO ? IDNO : IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return result == wxID_YES ? IDRETRY : result == wxID_NO ? IDIGNORE : IDABORT;
+    case MB_RETRYCANCEL: return result == wxID_OK ? IDRETRY : IDCANCEL;
+    default: return IDOK;
     }
 }
 
@@ -155,10 +141,8 @@ wxString CaseBlindPattern(const wxString& pattern) {
     wxString out;
     for (wxUniChar c : pattern) {
         wxString lower = wxString(c).Lower(), upper = wxString(c).Upper();
-        if (lower == upper)
-            out += c;
-        else
-            out += "[" + lower + upper + "]";
+        if (lower == upper) out += c;
+        else out += "[" + lower + upper + "]";
     }
     return out;
 }
@@ -278,8 +262,8 @@ bool WxUiServices::ConfirmReplace(const CString& path) {
 
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
     wxWindow* parent = DialogParent();
-    wxDirDialog dlg(parent, title.IsEmpty() ? wxString::FromUTF8("Ordner auswählen") : ToWx(title), PathToWx(startFolder),
-                    wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dlg(parent, title.IsEmpty() ? wxString::FromUTF8("Ordner auswählen") : ToWx(title),
+                    PathToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return CString();
     return TakeChosenPath(dlg.GetPath(), CString());
 }

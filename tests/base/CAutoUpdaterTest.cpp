@@ -104,9 +104,11 @@ TEST(UpdateVersion, ValueOfAVersionText) {
         const char* text;
         int64_t value;
     } cases[] = {
-        {"V1.6", 10600},   {"1.6", 10600},      {"1.6.2", 10602}, {"VV2.10.3", 21003},
-        {"1.6.2.7", 10602}, {"", 0},            {"V", 0},         {"1.x.3", 10003},
-        {"2a.1", 20100},   {"99999999999999.1", 999999999LL * 10000 + 100},
+        {"V1.6", 10600},    {"1.6", 10600},
+        {"1.6.2", 10602},   {"VV2.10.3", 21003},
+        {"1.6.2.7", 10602}, {"", 0},
+        {"V", 0},           {"1.x.3", 10003},
+        {"2a.1", 20100},    {"99999999999999.1", 999999999LL * 10000 + 100},
     };
     for (const Case& c : cases) EXPECT_EQ(VersionValue(c.text), c.value) << c.text;
 }
@@ -120,8 +122,9 @@ TEST(UpdateHistory, NewestVersionAndChanges) {
 
     // without the running version's entry: to the end of the text
     ASSERT_TRUE(ParseUpdateHistory(CString(kHistory), "Pelmora", "V1.2", h));
-    EXPECT_EQ(h.changes, "-------- Pelmora V1.6.1:\r\n- Export korrigiert\r\n\r\n-------- Pelmora V1.6:\r\n"
-                         "- erste Version\r\n");
+    EXPECT_EQ(h.changes,
+              "-------- Pelmora V1.6.1:\r\n- Export korrigiert\r\n\r\n-------- Pelmora V1.6:\r\n"
+              "- erste Version\r\n");
 
     // line ends that are CR LF already stay single
     ASSERT_TRUE(ParseUpdateHistory("Programmhistory\r\n12345678 Pelmora 2.0 :\r\nneu\r\n", "Pelmora", "1.0", h));
@@ -213,10 +216,14 @@ TEST(UpdateCheck, OffersTheChangesAndStopsWhenDeclined) {
 
     // Windows-1252 bytes stay as they are
     CheckRun ansi;
-    ansi.History("Programmhistory\n-------- Pelmora V1.6.1:\n- \xDC" "bersicht\n");
+    ansi.History(
+        "Programmhistory\n-------- Pelmora V1.6.1:\n- \xDC"
+        "bersicht\n");
     ansi.Run(TRUE);
     ASSERT_EQ(ansi.offers.size(), 1u);
-    EXPECT_EQ(ansi.offers[0].second, "-------- Pelmora V1.6.1:\r\n- \xDC" "bersicht\r\n");
+    EXPECT_EQ(ansi.offers[0].second,
+              "-------- Pelmora V1.6.1:\r\n- \xDC"
+              "bersicht\r\n");
 }
 
 TEST(UpdateCheck, DownloadGoesIntoAPrivateFolderAndIsNotStarted) {

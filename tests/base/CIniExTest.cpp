@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -38,11 +38,14 @@ TEST(CIniEx, WritesBackWhatItReadByteForByte) {
         int level = 0;
         EXPECT_TRUE(ini.GetValueInt("einstellungen", "anzeige_bis_ebene", level));
         EXPECT_EQ(level, 5);
-        ini.SetValue("EINSTELLUNGEN", "A", "3");    // replaces the second a
-        ini.SetValue("window", "cy", "80");         // appended at the end of [Window]
-        ini.SetValue("neu", "k", "v");              // a new section goes to the end
+        ini.SetValue("EINSTELLUNGEN", "A", "3");  // replaces the second a
+        ini.SetValue("window", "cy", "80");       // appended at the end of [Window]
+        ini.SetValue("neu", "k", "v");            // a new section goes to the end
         CString umlaut;
-        EXPECT_TRUE(ini.GetValue("einstellungen", "GR\xD6\xDF" "E", umlaut));  // case-blind over Windows-1252
+        EXPECT_TRUE(ini.GetValue("einstellungen",
+                                 "GR\xD6\xDF"
+                                 "E",
+                                 umlaut));  // case-blind over Windows-1252
         EXPECT_EQ(umlaut, "gro\xDF");
     }  // the destructor writes
     EXPECT_EQ(testenv::ReadFile(path), testenv::ReadFile(Fixture("roundtrip_written.ini")));
@@ -70,10 +73,9 @@ TEST(CIniEx, GetsFollowTheStoredText) {
         int value;
         bool found;
     } ints[] = {
-        {"s", "cx", 120, true},       {"S", "CX", 120, true},        {"s", "missing", 0, false},
-        {"nosection", "cx", 0, false}, {"s", "empty", 0, false},      {"s", "x", 0, false},
-        {"s", "abc", 0, false},       {"s", "a", 2, true},           {"s", "n", 42, true},
-        {"s", "neg", -7, true},       {"s", "big", INT_MAX, true},    {"s", "small", INT_MIN, true},
+        {"s", "cx", 120, true},   {"S", "CX", 120, true}, {"s", "missing", 0, false},  {"nosection", "cx", 0, false},
+        {"s", "empty", 0, false}, {"s", "x", 0, false},   {"s", "abc", 0, false},      {"s", "a", 2, true},
+        {"s", "n", 42, true},     {"s", "neg", -7, true}, {"s", "big", INT_MAX, true}, {"s", "small", INT_MIN, true},
         {"s", "ja", 0, true},
     };
     for (const auto& c : ints) {

@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/CMyFile.h"
@@ -34,7 +34,9 @@ std::vector<Read> ReadAll(const std::string& path, Method method) {
     EXPECT_TRUE(f.OpenRead(path.c_str()));
     std::vector<Read> out;
     while (!f.m_bEof) {
-        CString s = method == Method::Line ? f.ReadLine() : method == Method::LineAny ? f.ReadLineAny() : f.ReadPiece("UTF-8");
+        CString s = method == Method::Line      ? f.ReadLine()
+                    : method == Method::LineAny ? f.ReadLineAny()
+                                                : f.ReadPiece("UTF-8");
         out.push_back({s.str(), f.m_nLines});
         if (out.size() > 100000) break;
     }
@@ -441,12 +443,9 @@ TEST(CMyFileRead, MatchesTheBufferRulesOnRandomFiles) {
         std::string data(size, 'a');
         for (auto& c : data) {
             unsigned r = rng() % 100;
-            if (r < 60u)
-                c = alphabet[rng() % 3];
-            else if (r < 60u + unsigned(weightGt))
-                c = '>';
-            else
-                c = alphabet[rng() % sizeof alphabet];
+            if (r < 60u) c = alphabet[rng() % 3];
+            else if (r < 60u + unsigned(weightGt)) c = '>';
+            else c = alphabet[rng() % sizeof alphabet];
             if (weightGt == 0 && c == '>') c = 'a';
         }
         std::string path = NewFile(data, "rnd");

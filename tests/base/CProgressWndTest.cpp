@@ -56,13 +56,14 @@ TEST(CProgressWnd, Percentage) {
         {50, 0, 100, 50},
         {1, 0, 3, 33},
         {150, 0, 100, 150},
-        {5, 10, 10, 0},                  // upper not above lower
+        {5, 10, 10, 0},  // upper not above lower
         {5, 10, 5, 0},
         {30'000'000, 0, 100'000'000, 30},  // pos * 100 does not fit an int
         {5, -2'000'000'000, 2'000'000'000, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProgressPercentage(c.pos, c.lower, c.upper), c.percent) << c.pos << " in " << c.lower << ".." << c.upper;
+        EXPECT_EQ(ProgressPercentage(c.pos, c.lower, c.upper), c.percent)
+            << c.pos << " in " << c.lower << ".." << c.upper;
 }
 
 TEST(CProgressWnd, PreviousPositionIsTheBarsClampedPosition) {
@@ -199,9 +200,8 @@ TEST(CProgressWnd, SavedPositionIsRestoredOnlyWhenOnScreen) {
         int x, y;
         bool moved;
     } cases[] = {
-        {100, 200, true},  {0, 0, true},      {1023, 767, true},
-        {-1, -1, false},   {-1, 200, false},  {100, -5, false},
-        {1024, 10, false}, {10, 768, false},  {2500, 1400, false},  // the monitor it stood on is gone
+        {100, 200, true}, {0, 0, true},      {1023, 767, true}, {-1, -1, false},     {-1, 200, false},
+        {100, -5, false}, {1024, 10, false}, {10, 768, false},  {2500, 1400, false},  // the monitor it stood on is gone
     };
     for (const Case& c : cases) {
         FakeProfile profile;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "base/CRegistryValue.h"
 #include "platform/Paths.h"

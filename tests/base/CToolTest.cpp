@@ -38,7 +38,7 @@ TEST(CToolNumbers, FormatDecimal) {
         {17.779, false, "17,779"},  // was rounded to 17,78
         {0.0004, false, "0,0004"},  // was 0,00
         {1e-7, false, "0,0000001"},
-        {2.675, false, "2,675"},    // lies just below ...,675 in binary; still written as read
+        {2.675, false, "2,675"},  // lies just below ...,675 in binary; still written as read
         {-2.675, false, "-2,675"},
         {-2.5, false, "-2,50"},
         {0.1 + 0.2, false, "0,30000000000000004"},  // a computed double: its own digits
@@ -59,8 +59,8 @@ TEST(CToolNumbers, FormatDecimal) {
         EXPECT_EQ(Bytes(CTool::FormatDecimal(c.value, c.group)), c.expected) << c.value << " group " << c.group;
 
     // what a catalogue or an edit stored comes out with its own digits and reads back the same
-    for (const char* text : {"17.779", "0.0004", "12.50", "0.30", "1e-7", "17,7790", "99999999.999", "-0,015",
-                             "0.1", "1.005", "4503599627370497.5"}) {
+    for (const char* text : {"17.779", "0.0004", "12.50", "0.30", "1e-7", "17,7790", "99999999.999", "-0,015", "0.1",
+                             "1.005", "4503599627370497.5"}) {
         double v = CTool::ParseDecimal(text);
         CString shown = CTool::FormatDecimal(v, false);
         EXPECT_EQ(CTool::ParseDecimal(shown), v) << text << " -> " << shown.c_str();
@@ -95,8 +95,8 @@ TEST(CToolNumbers, ParseDecimal) {
         const char* text;
         double expected;
     } cases[] = {
-        {"5.678,56", 5678.56}, {"5.678", 5.678},     {"1.5", 1.5},       {"12,5", 12.5},
-        {"abc", 0.0},          {"", 0.0},            {"  3,25 EUR", 3.25}, {"1.234.567,891", 1234567.891},
+        {"5.678,56", 5678.56}, {"5.678", 5.678}, {"1.5", 1.5},         {"12,5", 12.5},
+        {"abc", 0.0},          {"", 0.0},        {"  3,25 EUR", 3.25}, {"1.234.567,891", 1234567.891},
         {"-0,5", -0.5},        {"1,2,3", 1.0},  // only the last comma becomes a point
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(CTool::ParseDecimal(c.text), c.expected) << c.text;
@@ -109,7 +109,7 @@ TEST(CToolText, ReplaceAll) {
         const char* replacement;
         const char* expected;
     } cases[] = {
-        {"a    b", "  ", " ", "a b"},         // text formed by a replacement is searched again
+        {"a    b", "  ", " ", "a b"},  // text formed by a replacement is searched again
         {"aab", "ab", "b", "b"},
         {"abb", "ab", "a", "a"},
         {"x\"y\"", "\"", "\x01", "x\x01y\x01"},  // the CSV writer's quote doubling, both steps
@@ -138,7 +138,7 @@ TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
 // The rule taken literally: the first occurrence from the start, again and
 // again; nullopt when it has not ended after `steps` replacements.
 std::optional<std::string> LiteralReplaceAll(std::string text, const std::string& search,
-                                                    const std::string& replacement, int steps) {
+                                             const std::string& replacement, int steps) {
     for (size_t at; (at = text.find(search)) != std::string::npos;) {
         if (steps-- == 0) return std::nullopt;
         text.replace(at, search.size(), replacement);
@@ -254,13 +254,17 @@ TEST(CToolEncoding, DecodeCharRefs) {
     } cases[] = {
         {"&#x20AC;", "\x80"},
         {"&#252;", "\xFC"},
-        {"Gr&#xF6;&#xdf;e", "Gr\xF6\xDF" "e"},
+        {"Gr&#xF6;&#xdf;e",
+         "Gr\xF6\xDF"
+         "e"},
         {"&#2345678;", "&#2345678;"},  // more than five characters: no reference
         {"&#0;", ""},
         {"&#X41;", ""},      // an upper-case X reads as a decimal number, 0
         {"&#65536;", ""},    // beyond 16 bits
         {"&#0;&#65;", "A"},  // the reference right after a vanished one
-        {"a&#0;&#0;&#252;b", "a\xFC" "b"},
+        {"a&#0;&#0;&#252;b",
+         "a\xFC"
+         "b"},
         {"&#x3C;tag&#x3e;", "<tag>"},
         {"&#x60;", "'"},  // the back-quote is shown as an apostrophe
         {"&#96;", "`"},
@@ -275,7 +279,10 @@ TEST(CToolEncoding, DecodeCharRefs) {
 }
 
 TEST(CToolEncoding, Utf8ToAnsiKeepsCharactersWhole) {
-    EXPECT_EQ(Bytes(CTool::Utf8ToAnsi("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")), "Gr\xFC\xDF" "e \x80");
+    EXPECT_EQ(Bytes(CTool::Utf8ToAnsi("Gr\xC3\xBC\xC3\x9F"
+                                      "e \xE2\x82\xAC")),
+              "Gr\xFC\xDF"
+              "e \x80");
     // a two-byte character across the old 50,000-byte cut
     std::string utf8(49999, 'a');
     utf8 += "\xC3\xBC";
@@ -291,10 +298,19 @@ TEST(CToolEncoding, DetectEncoding) {
         std::string text;
         const char* expected;
     } cases[] = {
-        {"Gr\xF6\xDF" "e \xC4pfel", "ANSI"},
-        {"Gr\x94\xE1" "e \x8E" "pfel", "OEM"},
-        {"Gr\xC3\xB6\xC3\x9F" "e \xC3\x84pfel \xC3\xBC", "UTF-8"},
-        {"\xFF\xFE" "a b c", "UTF-16"},
+        {"Gr\xF6\xDF"
+         "e \xC4pfel",
+         "ANSI"},
+        {"Gr\x94\xE1"
+         "e \x8E"
+         "pfel",
+         "OEM"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xC3\x84pfel \xC3\xBC",
+         "UTF-8"},
+        {"\xFF\xFE"
+         "a b c",
+         "UTF-16"},
         {"\xEF\xBB\xBF\xF6\xF6\xF6\xF6\xF6", "UTF-8"},  // the byte-order mark wins over the counts
         {"plain text", "keep"},
         {"x\xF6\x94", "keep"},  // one each: no rule

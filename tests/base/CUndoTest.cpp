@@ -62,14 +62,10 @@ TEST(CUndo, UndoAndRedoWalkTheSnapshots) {
         const char* handed;  // the description handed to the caller ("" when nothing happened)
         int undoCount, redoCount, position;
     } steps[] = {
-        {false, 0, 40, "Schritt 5", 3, 1, -2},
-        {false, 0, 30, "Schritt 4", 2, 2, -3},
-        {false, 0, 20, "Schritt 3", 1, 3, -4},
-        {false, -1, 20, "", 1, 3, -4},  // the oldest state stays
-        {true, 0, 30, "Schritt 3", 2, 2, -3},
-        {true, 0, 40, "Schritt 4", 3, 1, -2},
-        {true, 0, 50, "Schritt 5", 4, 0, -1},
-        {true, -1, 50, "", 4, 0, -1},
+        {false, 0, 40, "Schritt 5", 3, 1, -2}, {false, 0, 30, "Schritt 4", 2, 2, -3},
+        {false, 0, 20, "Schritt 3", 1, 3, -4}, {false, -1, 20, "", 1, 3, -4},  // the oldest state stays
+        {true, 0, 30, "Schritt 3", 2, 2, -3},  {true, 0, 40, "Schritt 4", 3, 1, -2},
+        {true, 0, 50, "Schritt 5", 4, 0, -1},  {true, -1, 50, "", 4, 0, -1},
     };
     int i = 0;
     for (const Step& s : steps) {

@@ -48,8 +48,9 @@ TEST(ErrorReport, MailCarriesSubjectBodyAndCopiesOfTheCrashFiles) {
     const CString title = PELMORA_PRODUCT_NAME;
     const CString version = CString(PELMORA_VERSION_TEXT) + ", 64Bit";
     const CString numberLine = "Fehlernummer: 205:4711";
-    const CString text = "Es ist ein Ausnahmefehler beim Einlesen der BMEcat-Datei aufgetreten.\n"
-                         "Bitte melden Sie den Fehler per EMail (siehe Button).";
+    const CString text =
+        "Es ist ein Ausnahmefehler beim Einlesen der BMEcat-Datei aufgetreten.\n"
+        "Bitte melden Sie den Fehler per EMail (siehe Button).";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteCrashFiles(c.log, c.dump);
@@ -61,16 +62,23 @@ TEST(ErrorReport, MailCarriesSubjectBodyAndCopiesOfTheCrashFiles) {
 
         const std::string body =
             "FEHLER-REPORT:\n\n"
-            "Programm:          " + Utf8(title) + " " + Utf8(version) + "\n"
-            "Windows:           " + Utf8(CVersionInfo::GetWindowsVersionName()) + "\n"
+            "Programm:          " +
+            Utf8(title) + " " + Utf8(version) +
+            "\n"
+            "Windows:           " +
+            Utf8(CVersionInfo::GetWindowsVersionName()) +
+            "\n"
             "\nFehlernummer: 205:4711\n\n"
-            "Fehlertext:\n" + Utf8(text) + "\n\n"
+            "Fehlertext:\n" +
+            Utf8(text) +
+            "\n\n"
             "zusätzliche Fehlerbeschreibung:\n...\n(wie läßt sich der Fehler reproduzieren?)\n\n"
             "Dringlichkeit der Fehlerbehebung:\n   [] nur zur Info\n   [] man kann weiterarbeiten\n"
             "   [] weiterarbeiten unmöglich\n\n"
-            ">>> Bitte möglichst benutzte Datei mitsenden! <<<" + std::string(c.attached.size(), ' ');
-        std::vector<std::string> expected = {"--utf8", "--subject", "Fehler-Report: " + Utf8(title) + " " + Utf8(version),
-                                             "--body", body};
+            ">>> Bitte möglichst benutzte Datei mitsenden! <<<" +
+            std::string(c.attached.size(), ' ');
+        std::vector<std::string> expected = {"--utf8", "--subject",
+                                             "Fehler-Report: " + Utf8(title) + " " + Utf8(version), "--body", body};
         std::vector<std::string> args = mailer.Args();
         ASSERT_EQ(args.size(), expected.size() + 2 * c.attached.size() + 1);
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(args[i], expected[i]) << i;

@@ -92,7 +92,9 @@ TEST(VersionInfo, LinuxNameFromOsRelease) {
         {"# comment\nPRETTY_NAME=Alpine\n", "Alpine (Linux 6.1.0-18-amd64) [64-Bit] "},
         {"PRETTY_NAME='Single \"quoted\"'\n", "Single \"quoted\" (Linux 6.1.0-18-amd64) [64-Bit] "},
         {"PRETTY_NAME=\"Say \\\"hi\\\" \\$HOME\"\r\n", "Say \"hi\" $HOME (Linux 6.1.0-18-amd64) [64-Bit] "},
-        {"PRETTY_NAME=\"Gr\xC3\xBC" "n OS\"\n", "Grün OS (Linux 6.1.0-18-amd64) [64-Bit] "_ansi},
+        {"PRETTY_NAME=\"Gr\xC3\xBC"
+         "n OS\"\n",
+         "Grün OS (Linux 6.1.0-18-amd64) [64-Bit] "_ansi},
         {"NAME=x\n", "Linux (Linux 6.1.0-18-amd64) [64-Bit] "},
         {"", "Linux (Linux 6.1.0-18-amd64) [64-Bit] "},
     };

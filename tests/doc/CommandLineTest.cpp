@@ -50,14 +50,19 @@ const ParseCase kParseCases[] = {
      {{JOB_LOAD_BMECAT, "/home/Anna/Meine Kataloge/Katalog 2024.XML"}, {JOB_EXPORT_ARTICLES, "/tmp/Out.csv"}},
      true},
     // each occurrence runs once; loading comes before exporting whatever the order given
-    {"LoadRunsBeforeExport", {"/out:csv:tab:a.csv", "/in:bmecat:b.xml"},
-     {{JOB_LOAD_BMECAT, "b.xml"}, {JOB_EXPORT_ARTICLES, "a.csv"}}, false},
-    {"UpperCaseSwitches", {"/IN:BMECAT:/Data/K.XML", "/Out:Csv:Tab:/Data/A.CSV", "/OUT:PMW:/Data/W.pmw", "/AUTO"},
+    {"LoadRunsBeforeExport",
+     {"/out:csv:tab:a.csv", "/in:bmecat:b.xml"},
+     {{JOB_LOAD_BMECAT, "b.xml"}, {JOB_EXPORT_ARTICLES, "a.csv"}},
+     false},
+    {"UpperCaseSwitches",
+     {"/IN:BMECAT:/Data/K.XML", "/Out:Csv:Tab:/Data/A.CSV", "/OUT:PMW:/Data/W.pmw", "/AUTO"},
      {{JOB_LOAD_BMECAT, "/Data/K.XML"}, {JOB_SAVE_DOCUMENT, "/Data/W.pmw"}, {JOB_EXPORT_ARTICLES, "/Data/A.CSV"}},
      true},
     // a plain file argument opens first; an absolute path is not taken for a switch
-    {"PlainFileArgument", {"/out:csv:tab:x.csv", "/home/u/Katalog.pmw"},
-     {{JOB_OPEN_DOCUMENT, "/home/u/Katalog.pmw"}, {JOB_EXPORT_ARTICLES, "x.csv"}}, false},
+    {"PlainFileArgument",
+     {"/out:csv:tab:x.csv", "/home/u/Katalog.pmw"},
+     {{JOB_OPEN_DOCUMENT, "/home/u/Katalog.pmw"}, {JOB_EXPORT_ARTICLES, "x.csv"}},
+     false},
     // the switch table's order across kinds, command-line order within one
     {"TableOrderThenLineOrder",
      {"/out:csv:verw:r.csv", "/out:csv:tab:2.csv", "/in:qvw:b.qvw", "/out:csv:merk:m.csv", "/out:csv:tab:1.csv",
@@ -71,7 +76,8 @@ const ParseCase kParseCases[] = {
      false},
     // the inert switches keep their place; a switch without a path gives an empty
     // path, and a path given as the next argument is a file to open
-    {"InertSwitchesAndMissingPath", {"/out:word:w.doc", "/out:pdf:p.pdf", "/out:csv:data:d.csv", "/in:bmecat:", "k.xml"},
+    {"InertSwitchesAndMissingPath",
+     {"/out:word:w.doc", "/out:pdf:p.pdf", "/out:csv:data:d.csv", "/in:bmecat:", "k.xml"},
      {{JOB_OPEN_DOCUMENT, "k.xml"},
       {JOB_LOAD_BMECAT, ""},
       {JOB_EXPORT_DATA, "d.csv"},
@@ -162,12 +168,20 @@ TEST(CommandLine, NothingIsWrittenAfterAFailedLoad) {
     } cases[] = {
         {"failed load",
          {"/in:bmecat:bad.xml", "/out:pmw:w.pmw", "/out:csv:tab:a.csv", "/out:csv:verw:r.csv"},
-         {"load bad.xml"}, 4, true},
+         {"load bad.xml"},
+         4,
+         true},
         {"failed open", {"/in:pmw:bad.pmw", "/out:csv:merk:m.csv"}, {"open bad.pmw"}, 2, true},
-        {"a later load succeeds", {"/in:pmw:bad.pmw", "/in:bmecat:k.xml", "/out:pmw:w.pmw"},
-         {"open bad.pmw", "load k.xml", "save w.pmw"}, 1, false},
-        {"an earlier load succeeded", {"/in:pmw:k.pmw", "/in:bmecat:bad.xml", "/out:pmw:w.pmw"},
-         {"open k.pmw", "load bad.xml"}, 2, true},
+        {"a later load succeeds",
+         {"/in:pmw:bad.pmw", "/in:bmecat:k.xml", "/out:pmw:w.pmw"},
+         {"open bad.pmw", "load k.xml", "save w.pmw"},
+         1,
+         false},
+        {"an earlier load succeeded",
+         {"/in:pmw:k.pmw", "/in:bmecat:bad.xml", "/out:pmw:w.pmw"},
+         {"open k.pmw", "load bad.xml"},
+         2,
+         true},
     };
     for (const Case& c : cases) {
         std::string logPath = testenv::MakeTempDir("skip") + "/fehler.log";
@@ -184,7 +198,8 @@ TEST(CommandLine, NothingIsWrittenAfterAFailedLoad) {
         std::string text = testenv::ReadFile(logPath);
         for (const std::string& a : c.args) {
             if (a.rfind("/out:", 0) != 0) continue;
-            size_t at = text.find("FEHLER: Der Auftrag '" + a + "' wird nicht ausgef\xC3\xBChrt, weil der Auftrag '/in:");
+            size_t at =
+                text.find("FEHLER: Der Auftrag '" + a + "' wird nicht ausgef\xC3\xBChrt, weil der Auftrag '/in:");
             EXPECT_EQ(at != std::string::npos, c.writesSkipped) << c.name << ": " << text;
         }
     }
@@ -195,15 +210,19 @@ TEST(CommandLine, ALogThatCannotBeCreatedLeavesMessagesOnStandardError) {
     BatchErrorLog log;
     testing::internal::CaptureStderr();
     CommandLine cl = ParseCommandLine({"/out:error:" + dir + "/no/such/folder/log.txt", "/in:bmecat:k.xml"}, log);
-    log.WriteLine("\r\n(E:610#3) Zeile 7: \xFC"
-                  "berfl\xFCssig");
+    log.WriteLine(
+        "\r\n(E:610#3) Zeile 7: \xFC"
+        "berfl\xFCssig");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(cl.errorLogPath, (dir + "/no/such/folder/log.txt").c_str());
     EXPECT_EQ(cl.jobs.size(), 1u);
     EXPECT_NE(err.find("Fehlerprotokoll"), std::string::npos);
     // messages reach standard error as UTF-8 lines
-    EXPECT_NE(err.find("(E:610#3) Zeile 7: \xC3\xBC" "berfl\xC3\xBC" "ssig\n"), std::string::npos);
+    EXPECT_NE(err.find("(E:610#3) Zeile 7: \xC3\xBC"
+                       "berfl\xC3\xBC"
+                       "ssig\n"),
+              std::string::npos);
 }
 
 // The log is emptied when it is opened: never through a symbolic link (the
@@ -247,8 +266,9 @@ TEST(CommandLine, AFullDiskSendsTheLogToStandardError) {
     log.WriteLine("\r\nFEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.");
     log.WriteLine("zweite Zeile");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Das Fehlerprotokoll '/dev/full' kann nicht geschrieben werden: Nicht gen\xC3\xBCgend Speicherplatz"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("Das Fehlerprotokoll '/dev/full' kann nicht geschrieben werden: Nicht gen\xC3\xBCgend Speicherplatz"),
+        std::string::npos)
         << err;
     EXPECT_NE(err.find("FEHLER: Der Auftrag '/out:pmw:a.pmw' ist fehlgeschlagen.\n"), std::string::npos) << err;
     EXPECT_NE(err.find("zweite Zeile\n"), std::string::npos) << err;

@@ -79,12 +79,15 @@ TEST(DocCommands, DeletionGoesByTheRecomputedMarks) {
         int count;
         const char* after;
     };
-    for (const Case& k : {Case{{{R, 0, "root", "", 1}, {A, 1, "x", "", 1}, {A, 1, "y", "", 1}, {A, 1, "z", "", 1}},
-                               3, "root/0/1"},  // a lone root keeps its mark
-                          Case{{{R, 0, "root", "", 1}, {G, 1, "g", "", 1}, {A, 2, "x", "g", 1}, {A, 2, "y", "g", 1},
-                                {A, 1, "z", "", 0}},
-                               3, "root/0/0 z/1/0"},
-                          Case{{{R, 0, "root", "", 1}, {A, 1, "x", "", 0}}, 0, "root/0/0 x/1/0"}}) {
+    for (const Case& k :
+         {Case{{{R, 0, "root", "", 1}, {A, 1, "x", "", 1}, {A, 1, "y", "", 1}, {A, 1, "z", "", 1}},
+               3,
+               "root/0/1"},  // a lone root keeps its mark
+          Case{
+              {{R, 0, "root", "", 1}, {G, 1, "g", "", 1}, {A, 2, "x", "g", 1}, {A, 2, "y", "g", 1}, {A, 1, "z", "", 0}},
+              3,
+              "root/0/0 z/1/0"},
+          Case{{{R, 0, "root", "", 1}, {A, 1, "x", "", 0}}, 0, "root/0/0 x/1/0"}}) {
         CSetCtrl d;
         Build(d, k.nodes);
         EXPECT_EQ(doccommands::CountCheckedEntries(d), k.count);
@@ -128,8 +131,10 @@ TEST(DocCommands, ShowingTheBackupFolderSaysWhatFailed) {
     EXPECT_EQ(opened, 1);
     // the folder is there: a failed start is told as what it is
     CString told = doccommands::ShowBackupFolder(folder.c_str(), [](const CString&) { return CString("kaputt"); });
-    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() + "\nkonnte nicht angezeigt werden:\nkaputt\n" +
-                        "Bitte \xF6" "ffnen Sie den Ordner von Hand.");
+    EXPECT_EQ(told, CString("Der Ordner der Sicherungen\n") + folder.c_str() +
+                        "\nkonnte nicht angezeigt werden:\nkaputt\n" +
+                        "Bitte \xF6"
+                        "ffnen Sie den Ordner von Hand.");
 }
 
 }  // namespace

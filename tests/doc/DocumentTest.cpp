@@ -14,12 +14,12 @@
 #include "doc/CDocManagerEx.h"
 #include "doc/CQuirvelDoc.h"
 #include "model/CatalogFixture.h"
+#include "model/FakeTree.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
-#include "model/FakeTree.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "doc/SearchRun.h"
 #include "base/CIniEx.h"
+#include "doc/SearchRun.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -80,12 +80,9 @@ TEST(SearchRun, CountTable) {
                    Case{"kabel", true, false, 2},   // the lower-case ones only
                    Case{"kabel", false, true, 5},   // not inside Kabelkanal or Kabeltyp; "(Kabel)" is a word
                    Case{"aa", false, false, 3},     // overlapping: aaaa holds three
-                   Case{"aaa", false, true, 0},
-                   Case{"12,50", false, false, 1},  // prices as the view shows them
-                   Case{"1234,50", false, false, 1},
-                   Case{"1.234", false, false, 0},  // no grouping in the view
-                   Case{"net_", false, false, 2},
-                   Case{"", false, false, 0}}) {
+                   Case{"aaa", false, true, 0}, Case{"12,50", false, false, 1},       // prices as the view shows them
+                   Case{"1234,50", false, false, 1}, Case{"1.234", false, false, 0},  // no grouping in the view
+                   Case{"net_", false, false, 2}, Case{"", false, false, 0}}) {
         CSearchState s = State(k.search, k.matchCase, k.wholeWord);
         EXPECT_EQ(CountSearchHits(*a, s), k.count) << k.search << " case " << k.matchCase << " word " << k.wholeWord;
         EXPECT_EQ(CountSearchHits(*root, s), 0);
@@ -123,12 +120,12 @@ TEST(SearchRun, HitsFollowTheArticleViewsRows) {
     std::vector<std::pair<std::string, int>> order;
     for (const SearchHit& h : hits) order.emplace_back(SearchFieldKey(h.field), h.valueIndex);
     EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{{"SUPPLIER_PID", 0},
-                                                              {"DESCRIPTION_SHORT", 0},
-                                                              {"ORDER_UNIT", 0},
-                                                              {"FNAME", 0},
-                                                              {"FVALUE", 0},
-                                                              {"FVALUE", 1},
-                                                              {"PRICE_TYPE", 0}}));
+                                                               {"DESCRIPTION_SHORT", 0},
+                                                               {"ORDER_UNIT", 0},
+                                                               {"FNAME", 0},
+                                                               {"FVALUE", 0},
+                                                               {"FVALUE", 1},
+                                                               {"PRICE_TYPE", 0}}));
     EXPECT_EQ(SearchFieldCaption(19), "Preiswährung"_ansi);
 }
 
@@ -181,10 +178,12 @@ TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
     Article(r.c, "C", "rotbraun");
     r.s.m_strSearch = "rot";
     for (int i = 0; i < 3; ++i) r.Press(SEARCH_NEXT);
-    EXPECT_EQ(r.shown, (std::vector<std::string>{"A:DESCRIPTION_SHORT:0", "A:DESCRIPTION_SHORT:8", "C:DESCRIPTION_SHORT:0"}));
+    EXPECT_EQ(r.shown,
+              (std::vector<std::string>{"A:DESCRIPTION_SHORT:0", "A:DESCRIPTION_SHORT:8", "C:DESCRIPTION_SHORT:0"}));
     EXPECT_TRUE(ui->Calls().empty());
     r.Press(SEARCH_NEXT);
-    EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n3 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
+    EXPECT_EQ(LastBox(*ui),
+              "Ende des Katalogs wurde erreicht.\r\n3 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
     EXPECT_EQ(r.s.m_nNextNode, 0);  // reset for the next run
     EXPECT_EQ(r.s.m_bStop, 1);      // no run goes on: "Suche abbrechen" closes the dialog
     EXPECT_EQ(r.synced, 0);
@@ -192,7 +191,8 @@ TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
     // empty search text: to the end with nothing found; no articles at all: its own message
     r.s.m_strSearch.Empty();
     r.Press(SEARCH_ALL);
-    EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n0 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
+    EXPECT_EQ(LastBox(*ui),
+              "Ende des Katalogs wurde erreicht.\r\n0 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
     Runner empty;
     Add(empty.c, NODE_ROOT, 0);
     empty.Press(SEARCH_ALL);
@@ -213,7 +213,8 @@ TEST(SearchRun, ReplaceRightAfterOpeningReplacesTheFirstHitAndShowsTheNext) {
     r.Press(REPLACE_NEXT);  // replaces the hit shown
     EXPECT_EQ(a->m_product.m_details.m_strDescriptionShort, "neu neu");
     // the hit shown after the first replacement was found, then replaced too
-    EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n2 Stellen wurden gefunden.\r\n2 Stellen wurden ersetzt.");
+    EXPECT_EQ(LastBox(*ui),
+              "Ende des Katalogs wurde erreicht.\r\n2 Stellen wurden gefunden.\r\n2 Stellen wurden ersetzt.");
     EXPECT_EQ(r.synced, 1);
 }
 
@@ -233,7 +234,8 @@ TEST(SearchRun, ReplaceAllReplacesEachCountedHitOnce) {
     EXPECT_EQ(a->m_product.m_details.m_strKeyword, "aaaa");
     EXPECT_EQ(a->m_product.m_features.GetAt(0)->m_featureList.GetAt(0)->m_strFName, "a");
     EXPECT_EQ(b->m_product.m_details.m_strDescriptionShort, "xaa");
-    EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n6 Stellen wurden gefunden.\r\n5 Stellen wurden ersetzt.");
+    EXPECT_EQ(LastBox(*ui),
+              "Ende des Katalogs wurde erreicht.\r\n6 Stellen wurden gefunden.\r\n5 Stellen wurden ersetzt.");
     EXPECT_EQ(r.modified, 5);
 
     // prices: stored when the result is a number, found otherwise
@@ -245,7 +247,8 @@ TEST(SearchRun, ReplaceAllReplacesEachCountedHitOnce) {
     r.s.m_strReplace = "x";
     r.Press(REPLACE_ALL);
     EXPECT_DOUBLE_EQ(b->m_product.m_priceDetails.GetAt(0)->m_priceList.GetAt(0)->m_dPriceAmount, 13.5);
-    EXPECT_EQ(LastBox(*ui), "Ende des Katalogs wurde erreicht.\r\n1 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
+    EXPECT_EQ(LastBox(*ui),
+              "Ende des Katalogs wurde erreicht.\r\n1 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
 
     // an article number that changed is found by its new number
     r.s.m_strSearch = "B";

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/CIniEx.h"
 #include "doc/Autosave.h"
 #include "doc/StartupTimers.h"
-#include "base/CIniEx.h"
 #include "model/catalogue.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -32,9 +32,8 @@ TEST(Autosave, NamesAndRing) {
         int count, max, next;
     };
     for (Case c : {Case{0, 100, 1}, Case{98, 100, 99}, Case{99, 100, 0}, Case{0, 1, 0}, Case{2, 3, 0},
-                   Case{5, 0, 6},      // below 1: the preset ring of 100
-                   Case{99, -4, 0},
-                   Case{150, 100, 51},  // a count beyond the ring (the setting was lowered)
+                   Case{5, 0, 6},                        // below 1: the preset ring of 100
+                   Case{99, -4, 0}, Case{150, 100, 51},  // a count beyond the ring (the setting was lowered)
                    Case{-1, 100, 0}, Case{-7, 5, 4}})
         EXPECT_EQ(autosave::NextCount(c.count, c.max), c.next) << c.count << " in " << c.max;
     EXPECT_EQ(autosave::IntervalMs(15), 900000);
@@ -175,19 +174,14 @@ TEST(StartupTimers, DaysSinceTheLastUpdateSearch) {
         int days;
         bool dueAt14;
     };
-    for (Case c : {Case{"", "15.03.2024", 365, true},
-                   Case{"01.03.2024", "15.03.2024", 14, false},
+    for (Case c : {Case{"", "15.03.2024", 365, true}, Case{"01.03.2024", "15.03.2024", 14, false},
                    Case{"29.02.2024", "15.03.2024", 15, true},  // leap day
-                   Case{"31.12.2023", "01.01.2024", 1, false},
-                   Case{"15.03.2024", "15.03.2024", 0, false},
+                   Case{"31.12.2023", "01.01.2024", 1, false}, Case{"15.03.2024", "15.03.2024", 0, false},
                    Case{"15.03.2023", "15.03.2024", 366, true},
                    // not a date: counts as never searched
-                   Case{"31.02.2024", "15.03.2024", 365, true},
-                   Case{"00.01.2024", "15.03.2024", 365, true},
-                   Case{"01.13.2024", "15.03.2024", 365, true},
-                   Case{"01.01.1899", "15.03.2024", 365, true},
-                   Case{"gestern", "15.03.2024", 365, true},
-                   Case{"1.3.2024", "15.03.2024", 365, true}}) {
+                   Case{"31.02.2024", "15.03.2024", 365, true}, Case{"00.01.2024", "15.03.2024", 365, true},
+                   Case{"01.13.2024", "15.03.2024", 365, true}, Case{"01.01.1899", "15.03.2024", 365, true},
+                   Case{"gestern", "15.03.2024", 365, true}, Case{"1.3.2024", "15.03.2024", 365, true}}) {
         EXPECT_EQ(startup::DaysSinceLastSearch(c.last, c.today), c.days) << c.last;
         EXPECT_EQ(startup::IsUpdateCheckDue(14, c.last, c.today), c.dueAt14) << c.last;
     }

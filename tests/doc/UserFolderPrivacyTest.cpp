@@ -133,10 +133,10 @@ TEST(UserFolderPrivacy, EveryKindOfFileIsPrivate) {
         modes[fs::relative(e.path(), user.str()).string()] = st.st_mode & 07777;
     }
     const std::map<std::string, unsigned> expected = {
-        {"recent.ini", 0600},       {"Pelmora.ini", 0600}, {"csv.ini", 0600},         {"mdb.ini", 0600},
-        {"registry.ini", 0600},     {"protokoll.txt", 0600}, {"html", 0700},          {"html/artikel.htm", 0600},
-        {"fehler.txt", 0600},       {"validate.txt", 0600}, {"save", 0700},           {"save/autosave01.pmw", 0600},
-        {"FEHLER_LOG.TXT", 0600},   {"FEHLER.DMP", 0600},
+        {"recent.ini", 0600},     {"Pelmora.ini", 0600},   {"csv.ini", 0600}, {"mdb.ini", 0600},
+        {"registry.ini", 0600},   {"protokoll.txt", 0600}, {"html", 0700},    {"html/artikel.htm", 0600},
+        {"fehler.txt", 0600},     {"validate.txt", 0600},  {"save", 0700},    {"save/autosave01.pmw", 0600},
+        {"FEHLER_LOG.TXT", 0600}, {"FEHLER.DMP", 0600},
     };
     for (const auto& [name, mode] : expected) {
         ASSERT_TRUE(modes.count(name)) << name << " was not made";

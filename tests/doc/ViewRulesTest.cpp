@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/CommandIds.h"
-#include "model/CatalogFixture.h"
 #include "doc/ViewRules.h"
+#include "model/CatalogFixture.h"
 
 namespace {
 

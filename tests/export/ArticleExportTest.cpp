@@ -112,8 +112,8 @@ void BuildSmallCatalog(CSetCtrl& cat) {
 
     C_BME_Product& a2 = AddNode(cat, NODE_ARTICLE, 3, 0)->m_product;  // unchecked: no record
     a2.m_strSupplierPid = "K-200";
-    AddPrices(a2, "", "", 0, {Price("a", 1, "", 0, 0, 0, ""), Price("b", 2, "", 0, 0, 0, ""),
-                              Price("c", 3, "", 0, 0, 0, "")});
+    AddPrices(a2, "", "", 0,
+              {Price("a", 1, "", 0, 0, 0, ""), Price("b", 2, "", 0, 0, 0, ""), Price("c", 3, "", 0, 0, 0, "")});
 
     C_BME_Product& a3 = AddNode(cat, NODE_ARTICLE, 2)->m_product;
     a3.m_strSupplierPid = "K-300";
@@ -189,10 +189,10 @@ TEST(ArticleExport, FixedValuesReplaceEmptyValuesToo) {
     BuildSmallCatalog(f.catalog);
     const CString section = "Export Artikel (3;1;1;1;2)";
     const std::vector<std::pair<CString, CString>> fixed = {
-        {"Schlagwort", "fest"},                // empty in every article
-        {"Verpackungsmenge", "5"},             // 100 in K-100, 0 (an empty cell) elsewhere
-        {"Kurztext", "#0"},                    // the record's own article number
-        {"1. Zuschlag: Zuschlagsart", "Z"},    // only K-100 has a surcharge
+        {"Schlagwort", "fest"},              // empty in every article
+        {"Verpackungsmenge", "5"},           // 100 in K-100, 0 (an empty cell) elsewhere
+        {"Kurztext", "#0"},                  // the record's own article number
+        {"1. Zuschlag: Zuschlagsart", "Z"},  // only K-100 has a surcharge
     };
     auto ini = CIniEx::SharedUserFile("csv.ini");
     for (const auto& [column, value] : fixed) ini->SetValue(section, "Wert: " + column, value);
@@ -224,14 +224,16 @@ TEST(ArticleExport, ColumnLayout) {
         ArticleLayout layout;
         const char* section;
     };
-    for (Case c : {Case{{0, 0, 0, 0, 0}, "Export Artikel (0;0;0;0;0)"}, Case{{3, 2, 0, 0, 4}, "Export Artikel (3;2;0;0;4)"},
-                   Case{{1, 1, 2, 3, 1}, "Export Artikel (1;1;2;3;1)"}}) {
+    for (Case c :
+         {Case{{0, 0, 0, 0, 0}, "Export Artikel (0;0;0;0;0)"}, Case{{3, 2, 0, 0, 4}, "Export Artikel (3;2;0;0;4)"},
+          Case{{1, 1, 2, 3, 1}, "Export Artikel (1;1;2;3;1)"}}) {
         CBMECatData fields;
         CModulCSV csv;
         csv.Reset();
         AddArticleColumns(csv, fields, c.layout);
         const ArticleLayout& l = c.layout;
-        int expected = 33 + 11 * l.prices + 5 * l.documents + 12 + 9 * l.packingUnits + 10 * l.surcharges + 3 * l.groupLevels;
+        int expected =
+            33 + 11 * l.prices + 5 * l.documents + 12 + 9 * l.packingUnits + 10 * l.surcharges + 3 * l.groupLevels;
         EXPECT_EQ(csv.GetColumnCount(), expected);
         EXPECT_EQ(l.ColumnCount(), expected);
         EXPECT_EQ(l.Section(), c.section);
@@ -258,10 +260,8 @@ TEST(ArticleExport, EndMessagesAndTheQuestion) {
                    Case{"a.txt", false, false}, Case{"A.CSV", false, false}, Case{"a.csv", true, false}}) {
         ScopedUi<ScriptedUi> ui;
         Fixture f;
-        if (c.emptyCatalog)
-            AddNode(f.catalog, NODE_ROOT, 0);
-        else
-            BuildSmallCatalog(f.catalog);
+        if (c.emptyCatalog) AddNode(f.catalog, NODE_ROOT, 0);
+        else BuildSmallCatalog(f.catalog);
         std::string path = f.dir + "/" + c.file;
         ui->ChoosePath(path.c_str());
         ui->Answer(IDYES);

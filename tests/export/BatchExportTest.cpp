@@ -53,8 +53,8 @@ TEST(BatchExport, LoadAndExportToCsvAndXlsx) {
     std::string dir = testenv::MakeTempDir("batch");
     std::string sample = PELMORA_SOURCE_DIR "/res/sample_catalog.xml";
     BatchSession session;
-    session.Parse({"/out:csv:tab:" + dir + "/OUT.xlsx", "/in:bmecat:" + sample, "/out:csv:tab:" + dir + "/OUT.csv",
-                   "/auto"});
+    session.Parse(
+        {"/out:csv:tab:" + dir + "/OUT.xlsx", "/in:bmecat:" + sample, "/out:csv:tab:" + dir + "/OUT.csv", "/auto"});
     HeadlessDocument doc;
     BatchRunResult r = session.Run(doc);
     EXPECT_EQ(r.run, 3);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,8 +102,8 @@ TEST(CModulCSV, UnknownColumnAndFixedValues) {
     CModulCSV csv;
     AddColumns(csv, 5);
     EXPECT_FALSE(csv.SetValue("Z", "x", FALSE, FALSE));
-    csv.GetColumn(1)->m_strFixed = "#0";   // copies column A of the same record
-    csv.GetColumn(2)->m_strFixed = "#7";   // no column 7: the text itself
+    csv.GetColumn(1)->m_strFixed = "#0";  // copies column A of the same record
+    csv.GetColumn(2)->m_strFixed = "#7";  // no column 7: the text itself
     csv.GetColumn(3)->m_strFixed = "fest";
     csv.GetColumn(4)->m_strFixed = "##x";  // no digits: column 0
     csv.SetValue("A", "Ma\xDF \"3\"", FALSE, FALSE);
@@ -145,16 +145,24 @@ TEST(CModulCSV, HeaderAndRecordLines) {
 TEST(CModulCSV, OemCodePageInHeaderAndRecords) {
     CModulCSV csv;
     csv.Reset();
-    csv.AddColumn("Gr\xFC\xDF" "e", "", 1);  // "Grüße"
+    csv.AddColumn(
+        "Gr\xFC\xDF"
+        "e",
+        "", 1);  // "Grüße"
     csv.m_options.oem = 1;
     std::string path = testenv::MakeTempDir("oem") + "/oem.txt";
     ASSERT_TRUE(csv.OpenExport(path.c_str(), FALSE));
     csv.WriteHeader();
     csv.ClearValues();
-    csv.SetValue("Gr\xFC\xDF" "e", "\xFC", FALSE, FALSE);
+    csv.SetValue(
+        "Gr\xFC\xDF"
+        "e",
+        "\xFC", FALSE, FALSE);
     csv.WriteRecord();
     csv.Close();
-    EXPECT_EQ(testenv::ReadFile(path), "\"Gr\x81\xE1" "e\"\r\n\"\x81\"\r\n");
+    EXPECT_EQ(testenv::ReadFile(path),
+              "\"Gr\x81\xE1"
+              "e\"\r\n\"\x81\"\r\n");
 }
 
 // ---- the column walk and profiles -----------------------------------------------------------
@@ -167,8 +175,8 @@ TEST(CModulCSV, VisitOrderFollowsTheWalk) {
     };
     const Case cases[] = {
         {{2, 0, 1}, {1, 2, 0}, {2, 0, 1}},
-        {{0, 1, 3}, {0, 1}, {0, 1, 2}},           // a gap hides the rest
-        {{1, 0, 1}, {1, 2}, {2, 0, 1}},           // a shared position: the one met next in the pass
+        {{0, 1, 3}, {0, 1}, {0, 1, 2}},                  // a gap hides the rest
+        {{1, 0, 1}, {1, 2}, {2, 0, 1}},                  // a shared position: the one met next in the pass
         {{0, -1, 1, 7, 2}, {0, 2, 4}, {0, 4, 1, 3, 2}},  // unplaced last, by stored position
         {{}, {}, {}},
     };
@@ -331,7 +339,10 @@ TEST(CModulCSV, ExcelCellsByPositionAndType) {
         csv.SetValue("Text", "Schraube, verzinkt", FALSE, FALSE);
         csv.SetValue("Weg", "x", FALSE, FALSE);
         csv.SetValue("Preis", "1.234,50", FALSE, FALSE);
-        csv.SetValue("Menge", "12 St\xFC" "ck", FALSE, FALSE);  // not a number: stays text
+        csv.SetValue("Menge",
+                     "12 St\xFC"
+                     "ck",
+                     FALSE, FALSE);  // not a number: stays text
         csv.SetValue("Betrag", "-3,5", FALSE, FALSE);
         csv.SetValue("Code", "0815", FALSE, FALSE);
         csv.SetValue("Z26", "=1+1", FALSE, FALSE);
@@ -350,7 +361,9 @@ TEST(CModulCSV, ExcelCellsByPositionAndType) {
         EXPECT_DOUBLE_EQ(b.At(1, 2)->value, 1234.5);
         EXPECT_EQ(b.At(1, 2)->numFmt, "#,##0.00");
         EXPECT_FALSE(b.At(1, 3)->number);
-        EXPECT_EQ(b.Text(1, 3), "12 St\xC3\xBC" "ck");
+        EXPECT_EQ(b.Text(1, 3),
+                  "12 St\xC3\xBC"
+                  "ck");
         EXPECT_EQ(b.At(1, 3)->numFmt, "0");
         EXPECT_DOUBLE_EQ(b.At(1, 4)->value, -3.5);
         EXPECT_EQ(b.Text(1, 5), "0815");

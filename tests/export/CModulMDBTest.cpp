@@ -152,24 +152,72 @@ TEST(CModulMDB, StatementsPerDatabaseKind) {
         NameForm insert;                  // the names in the INSERT
     } cases[] = {
         // SQL Server: definitions in the bracket form even with the no-brackets flag
-        {"Provider=sqloledb;", 1, "", "", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)"},
-         Bracket, "TEXT", PlainDouble},
-        {"Driver=FreeTDS;Server=s", 0, "INTEGER", "NTEXT", "[Artikel]", {"CREATE TABLE [Artikel] ([IDX] INTEGER)"},
-         Bracket, "NTEXT", Bracket},
-        {"DRIVER={MariaDB Unicode};SERVER=s", 0, "", "", "`Artikel`",
+        {"Provider=sqloledb;",
+         1,
+         "",
+         "",
+         "[Artikel]",
+         {"CREATE TABLE [Artikel] ([IDX] INT IDENTITY(1,1) NOT NULL)"},
+         Bracket,
+         "TEXT",
+         PlainDouble},
+        {"Driver=FreeTDS;Server=s",
+         0,
+         "INTEGER",
+         "NTEXT",
+         "[Artikel]",
+         {"CREATE TABLE [Artikel] ([IDX] INTEGER)"},
+         Bracket,
+         "NTEXT",
+         Bracket},
+        {"DRIVER={MariaDB Unicode};SERVER=s",
+         0,
+         "",
+         "",
+         "`Artikel`",
          {"SHOW COLUMNS FROM `Artikel`",
           "CREATE TABLE `Artikel` (`IDX` MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`IDX`))"},
-         PlainBacktick, "LONGTEXT", PlainBacktick},
-        {"Provider=MSDAORA;", 0, "NUMBER", "CLOB", "\"Artikel\"", {"CREATE TABLE \"Artikel\" (\"IDX\" NUMBER)"},
-         PlainDouble, "CLOB", PlainDouble},
+         PlainBacktick,
+         "LONGTEXT",
+         PlainBacktick},
+        {"Provider=MSDAORA;",
+         0,
+         "NUMBER",
+         "CLOB",
+         "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" (\"IDX\" NUMBER)"},
+         PlainDouble,
+         "CLOB",
+         PlainDouble},
         // Easysoft IB: definitions as SQL Server has them, filling in the plain form
-        {"DRIVER={Easysoft IB6 ODBC}", 0, "INTEGER", "", "\"Artikel\"", {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)"},
-         Bracket, "TEXT", PlainDouble},
+        {"DRIVER={Easysoft IB6 ODBC}",
+         0,
+         "INTEGER",
+         "",
+         "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" ([IDX] INTEGER)"},
+         Bracket,
+         "TEXT",
+         PlainDouble},
         // SQLite reads no brackets: names in double quotes
-        {"Driver=SQLite3;Database=x", 0, "", "", "\"Artikel\"",
-         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"}, Quoted, "TEXT", Quoted},
-        {"Driver=SQLite3;Database=x", 1, "", "", "\"Artikel\"",
-         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"}, PlainDouble, "LONGTEXT", PlainDouble},
+        {"Driver=SQLite3;Database=x",
+         0,
+         "",
+         "",
+         "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"},
+         Quoted,
+         "TEXT",
+         Quoted},
+        {"Driver=SQLite3;Database=x",
+         1,
+         "",
+         "",
+         "\"Artikel\"",
+         {"CREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)"},
+         PlainDouble,
+         "LONGTEXT",
+         PlainDouble},
     };
     for (const Case& c : cases) {
         ScopedUi<ScriptedUi> ui;
@@ -205,9 +253,9 @@ TEST(CModulMDB, ValueConversions) {
         int decimalPoint;
         const char* floatValue;
     } cases[] = {
-        {"DRIVER={MariaDB Unicode}", 0, "12.5"}, {"Provider=sqloledb;", 0, "12.5"},
-        {"DRIVER={Easysoft IB6 ODBC}", 0, "12.5"}, {"Provider=MSDAORA;", 0, "12.5"},
-        {"Driver=SQLite3;Database=a", 0, "12.5"}, {"Driver={PostgreSQL Unicode}", 0, "12,5"},
+        {"DRIVER={MariaDB Unicode}", 0, "12.5"},    {"Provider=sqloledb;", 0, "12.5"},
+        {"DRIVER={Easysoft IB6 ODBC}", 0, "12.5"},  {"Provider=MSDAORA;", 0, "12.5"},
+        {"Driver=SQLite3;Database=a", 0, "12.5"},   {"Driver={PostgreSQL Unicode}", 0, "12,5"},
         {"Driver={PostgreSQL Unicode}", 1, "12.5"},
     };
     for (const Case& c : cases) {
@@ -245,17 +293,24 @@ TEST(CModulMDB, RowsInARealSqliteFile) {
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     std::string long300 = std::string(290, 'k') + "0123456789";
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
-                          {"EAN", "400"}, {"Preis", "12,5"}}));
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Größe € 5\r\nZeile 2"_ansi}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"},
+                             {"Kurztext", "O'Neil"},
+                             {"Langtext", long300.c_str()},
+                             {"EAN", "400"},
+                             {"Preis", "12,5"}}));
+    ASSERT_TRUE(WriteRow(
+        m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Größe € 5\r\nZeile 2"_ansi}}));
     m.Close();
     EXPECT_TRUE(ui->Calls().empty());
 
-    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext, length(Langtext), \"Neue Spalte\", Preis, typeof(Preis) "
-                                "FROM Artikel WHERE IDX = 1"),
-              "1|A1|O'Neil|300|400|12.5|real\n");
-    EXPECT_EQ(SqliteQuery(file, "SELECT length(Kurztext), substr(Kurztext, 250), Langtext, \"Neue Spalte\", Preis "
-                                "FROM Artikel WHERE IDX = 2"),
+    EXPECT_EQ(
+        SqliteQuery(file,
+                    "SELECT IDX, Artikelnummer, Kurztext, length(Langtext), \"Neue Spalte\", Preis, typeof(Preis) "
+                    "FROM Artikel WHERE IDX = 1"),
+        "1|A1|O'Neil|300|400|12.5|real\n");
+    EXPECT_EQ(SqliteQuery(file,
+                          "SELECT length(Kurztext), substr(Kurztext, 250), Langtext, \"Neue Spalte\", Preis "
+                          "FROM Artikel WHERE IDX = 2"),
               "255|kkkkkk|Größe € 5\r\nZeile 2|NULL|NULL\n");
     EXPECT_NE(SqliteQuery(file, ".schema Artikel").find("\"Neue Spalte\" VARCHAR(255)"), std::string::npos);
 }
@@ -313,7 +368,7 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
         ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", nr.c_str()}, {"Kurztext", "alt"}}));
     }
     m.Close();
-    EXPECT_EQ(log->commits, 3);  // after 1,000 and 2,000 rows and at the end
+    EXPECT_EQ(log->commits, 3);           // after 1,000 and 2,000 rows and at the end
     EXPECT_EQ(log->prepared.size(), 1u);  // the INSERT, once
     EXPECT_EQ(SqliteQuery(file, "SELECT count(*), max(IDX) FROM Artikel"), "2500|2500\n");
 
@@ -325,18 +380,21 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     ASSERT_TRUE(WriteRow(m, {{"Kurztext", "ohne Nummer"}}));  // an empty key finds nothing
     m.Close();
     ASSERT_EQ(log->prepared.size(), 4u);  // then the look-up, the UPDATE and the INSERT
-    EXPECT_EQ(log->prepared[2], "UPDATE \"Artikel\" SET \"Artikelnummer\"=? ,\"Kurztext\"=? ,\"Langtext\"=? ,\"EAN\"=? "
-                                    "WHERE \"Artikel\".\"Artikelnummer\"=?");
-    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel WHERE Kurztext <> 'alt' ORDER BY IDX"),
-              "8|N7|neu\n2501|X1|neu\n2502|NULL|ohne Nummer\n");
+    EXPECT_EQ(log->prepared[2],
+              "UPDATE \"Artikel\" SET \"Artikelnummer\"=? ,\"Kurztext\"=? ,\"Langtext\"=? ,\"EAN\"=? "
+              "WHERE \"Artikel\".\"Artikelnummer\"=?");
+    EXPECT_EQ(
+        SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel WHERE Kurztext <> 'alt' ORDER BY IDX"),
+        "8|N7|neu\n2501|X1|neu\n2502|NULL|ohne Nummer\n");
     EXPECT_TRUE(ui->Calls().empty());
 }
 
 TEST(CModulMDB, RowsBeforeAFailedRowStay) {
     SqliteEngine engine;
     auto& [ui, file, m] = engine;
-    SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
-                      "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
+    SqliteQuery(file,
+                "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer VARCHAR(255), "
+                "Kurztext VARCHAR(255) NOT NULL, Langtext TEXT, EAN VARCHAR(255))");
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     int written = 0;
@@ -349,10 +407,11 @@ TEST(CModulMDB, RowsBeforeAFailedRowStay) {
     EXPECT_EQ(SqliteQuery(file, "SELECT count(*) FROM Artikel"), "1500\n");
     ASSERT_EQ(ui->Calls().size(), 1u);
     EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
-    EXPECT_EQ(ui->Calls()[0].text,
-              "(E:615#6115)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n"
-              "'INSERT INTO \"Artikel\" (\"Artikelnummer\" ,\"Kurztext\" ,\"Langtext\" ,\"EAN\" ) VALUES (? ,? ,? ,? )'\n"
-              "OLE DB meldet: [SQLite]NOT NULL constraint failed: Artikel.Kurztext (19)\r\n\r\nDer Export wurde abgebrochen.");
+    EXPECT_EQ(
+        ui->Calls()[0].text,
+        "(E:615#6115)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n"
+        "'INSERT INTO \"Artikel\" (\"Artikelnummer\" ,\"Kurztext\" ,\"Langtext\" ,\"EAN\" ) VALUES (? ,? ,? ,? )'\n"
+        "OLE DB meldet: [SQLite]NOT NULL constraint failed: Artikel.Kurztext (19)\r\n\r\nDer Export wurde abgebrochen.");
 }
 
 TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
@@ -360,17 +419,18 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
         const char* name;
         std::function<void(const std::string& file, CModulMDB& m)> setUp;
         Kind kind;
-        const char* start;    // the message starts so
-        const char* holds;    // and holds this (the statement, the name)
+        const char* start;  // the message starts so
+        const char* holds;  // and holds this (the statement, the name)
     } cases[] = {
         {"E:610 a file in a missing folder",
          [](const std::string& file, CModulMDB& m) {
              m.m_strDatabaseFile = (file + ".d/fehlt/neu.sqlite").c_str();
              m.m_strInit = SqliteString(m.m_strDatabaseFile.str());
          },
-         Kind::MessageBox, "(E:610#6107)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: ", "connect failed"},
-        {"E:611 no such driver",
-         [](const std::string&, CModulMDB& m) { m.m_strInit = "Driver=NichtDa;Server=x"; }, Kind::MessageBox,
+         Kind::MessageBox,
+         "(E:610#6107)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: ", "connect failed"},
+        {"E:611 no such driver", [](const std::string&, CModulMDB& m) { m.m_strInit = "Driver=NichtDa;Server=x"; },
+         Kind::MessageBox,
          "(E:611#6107)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: ", "NichtDa"},
         {"E:612 a view cannot be dropped as a table",
          [](const std::string& file, CModulMDB& m) {
@@ -379,8 +439,11 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
          },
          Kind::MessageBox, "(E:612#6109)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: ", "view"},
         {"E:613 a refused CREATE",
-         [](const std::string& file, CModulMDB&) { SqliteQuery(file, "CREATE TABLE t (x); CREATE INDEX Artikel ON t (x)"); },
-         Kind::MessageList, "(E:613#6110)\r\nDie Tabelle (Artikel) konnte nicht neu angelegt werden.\r\nOLE DB meldet: ",
+         [](const std::string& file, CModulMDB&) {
+             SqliteQuery(file, "CREATE TABLE t (x); CREATE INDEX Artikel ON t (x)");
+         },
+         Kind::MessageList,
+         "(E:613#6110)\r\nDie Tabelle (Artikel) konnte nicht neu angelegt werden.\r\nOLE DB meldet: ",
          "\r\n\r\nCREATE TABLE \"Artikel\" (\"IDX\" INTEGER PRIMARY KEY AUTOINCREMENT)\r\n\r\nDer Export wurde abgebrochen."},
         {"E:614 SQLite adds no key column to a table",
          [](const std::string& file, CModulMDB&) {
@@ -393,14 +456,17 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
              m.m_bUpdate = 1;
              m.GetColumn(1)->m_bSelected = 0;  // the key column never reaches the table
          },
-         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n"
-                            "'SELECT * FROM \"Artikel\" WHERE \"Artikel\".\"Artikelnummer\"=?'\r\n\r\nOLE DB meldet: ",
+         Kind::MessageList,
+         "(E:615#6115)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n"
+         "'SELECT * FROM \"Artikel\" WHERE \"Artikel\".\"Artikelnummer\"=?'\r\n\r\nOLE DB meldet: ",
          "no such column"},
         {"E:615 a refused UPDATE",
          [](const std::string& file, CModulMDB& m) {
-             SqliteQuery(file, "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer TEXT, Kurztext TEXT, "
-                               "Langtext TEXT, EAN TEXT); INSERT INTO Artikel (Artikelnummer) VALUES ('A1'); "
-                               "CREATE TRIGGER nein BEFORE UPDATE ON Artikel BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
+             SqliteQuery(
+                 file,
+                 "CREATE TABLE Artikel (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Artikelnummer TEXT, Kurztext TEXT, "
+                 "Langtext TEXT, EAN TEXT); INSERT INTO Artikel (Artikelnummer) VALUES ('A1'); "
+                 "CREATE TRIGGER nein BEFORE UPDATE ON Artikel BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
              m.m_bUpdate = 1;
          },
          Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht geändert werden.\r\n\r\n'UPDATE \"Artikel\" SET ",
@@ -459,7 +525,8 @@ TEST(CModulMDB, EveryCharacterArrivesAndTheCutCountsCharacters) {
     const CString all = AllCharacters();
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}));
+    ASSERT_TRUE(
+        WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}));
     m.Close();
     EXPECT_TRUE(ui->Calls().empty());
     const std::string utf8 = cp::AnsiToUtf8(all.view());
@@ -482,7 +549,8 @@ TEST(CModulMDB, HostileNamesInARealSqliteFile) {
         m.m_bUpdate = run;
         ASSERT_TRUE(m.OpenDatabase());
         ASSERT_TRUE(m.PrepareTable());
-        ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", run ? "neu" : "k"}, {"Langtext", "l"}, {"EAN", "4"}}));
+        ASSERT_TRUE(
+            WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", run ? "neu" : "k"}, {"Langtext", "l"}, {"EAN", "4"}}));
         ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", run ? "A3" : "A2"}, {"Kurztext", "k2"}}));
         m.Close();
     }
@@ -495,8 +563,9 @@ TEST(CModulMDB, HostileNamesInARealSqliteFile) {
 }
 
 TEST(CModulMDB, TypeTextsFromSettingsFilesMustBeTypes) {
-    for (const char* type : {"VARCHAR(255)", "DECIMAL(10, 2)", "INT IDENTITY(1,1) NOT NULL", "MEDIUMINT NOT NULL AUTO_INCREMENT",
-                             "LONGTEXT", "", "VARCHAR (40) CHARACTER SET utf8mb4", "FLOAT"})
+    for (const char* type :
+         {"VARCHAR(255)", "DECIMAL(10, 2)", "INT IDENTITY(1,1) NOT NULL", "MEDIUMINT NOT NULL AUTO_INCREMENT",
+          "LONGTEXT", "", "VARCHAR (40) CHARACTER SET utf8mb4", "FLOAT"})
         EXPECT_TRUE(CModulMDB::IsTypeText(type)) << type;
     for (const char* type : {"LONGTEXT; DROP TABLE other.keep; --", "VARCHAR(255", "VARCHAR(255))", "TEXT) ; x",
                              "INT(1)(2)", "INT(a)", "INT(1,)", "INT(,1)", "INT()", "TEXT DEFAULT 'x'", "TEXT -- x",
@@ -514,9 +583,10 @@ TEST(CModulMDB, TypeTextsFromSettingsFilesMustBeTypes) {
     };
     for (const Case& c : cases) {
         std::string user = UseFreshUserFolder();
-        testenv::WriteFile(user + "/mdb.ini", std::string("[Export Artikel]\nTabellenname=Artikel\nSel.: Artikelnummer=1\n"
-                                                          "Sel.: Kurztext=1\nSel.: Langtext=1\n") +
-                                                  c.key + "=" + c.value + "\n");
+        testenv::WriteFile(user + "/mdb.ini",
+                           std::string("[Export Artikel]\nTabellenname=Artikel\nSel.: Artikelnummer=1\n"
+                                       "Sel.: Kurztext=1\nSel.: Langtext=1\n") +
+                               c.key + "=" + c.value + "\n");
         SqliteEngine engine;
         auto& [ui, file, m] = engine;
         auto log = std::make_shared<DbLog>();

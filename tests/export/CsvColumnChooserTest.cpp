@@ -40,9 +40,9 @@ TEST(CsvColumnChooser, MovingAndSelecting) {
     AddColumns(csv, {"A", "B", "C", "D"});
     CsvColumnChooser c(csv.m_columns, csv.m_groups);
     EXPECT_EQ(Shown(c), (V{"A", "B", "C", "D"}));
-    EXPECT_EQ(c.MoveUp(0), 0);   // the first cannot go up
-    EXPECT_EQ(c.MoveDown(3), 3); // the last cannot go down
-    EXPECT_EQ(c.MoveUp(-1), -1); // nothing selected
+    EXPECT_EQ(c.MoveUp(0), 0);    // the first cannot go up
+    EXPECT_EQ(c.MoveDown(3), 3);  // the last cannot go down
+    EXPECT_EQ(c.MoveUp(-1), -1);  // nothing selected
     EXPECT_EQ(c.MoveDown(-1), -1);
     EXPECT_EQ(Shown(c), (V{"A", "B", "C", "D"}));
 
@@ -123,7 +123,10 @@ TEST(CsvColumnChooser, ProfileThatCannotBeRead) {
     EXPECT_FALSE(c.LoadProfile(path.c_str()));
     auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, ("Profildatei kann nicht ge\xF6" "ffnet werden: " + path).c_str());
+    EXPECT_EQ(boxes[0].text, ("Profildatei kann nicht ge\xF6"
+                              "ffnet werden: " +
+                              path)
+                                 .c_str());
     EXPECT_EQ(Shown(c), (V{"B", "A"}));  // unchanged
 }
 

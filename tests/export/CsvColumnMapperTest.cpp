@@ -80,9 +80,9 @@ TEST(CsvColumnMapper, AssignmentToAColumnTheFileLacksFallsBackToTheIdentity) {
 
 TEST(CsvColumnMapper, UpAndDownMoveTheHeadingAndStopAtTheEdges) {
     Mapping m({"A", "B", "C"}, {"a", "b", "c"});
-    EXPECT_EQ(m.mapper.MoveUp(0), 0);   // the first line has none above
-    EXPECT_EQ(m.mapper.MoveDown(2), 2); // the last has none below
-    EXPECT_EQ(m.mapper.MoveUp(-1), -1); // nothing selected
+    EXPECT_EQ(m.mapper.MoveUp(0), 0);    // the first line has none above
+    EXPECT_EQ(m.mapper.MoveDown(2), 2);  // the last has none below
+    EXPECT_EQ(m.mapper.MoveUp(-1), -1);  // nothing selected
     EXPECT_EQ(m.mapper.MoveDown(-1), -1);
     EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [a]", "[B] <-- [b]", "[C] <-- [c]"}));
 
@@ -101,8 +101,8 @@ TEST(CsvColumnMapper, DropSwapsOnlyTheTwoLines) {
     Mapping m({"A", "B", "C"}, {"a", "b", "c"});
     EXPECT_EQ(m.mapper.Drop(2, 0), 0);  // line 3 on line 1: line 1 is selected afterwards
     EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [c]", "[B] <-- [b]", "[C] <-- [a]"}));
-    EXPECT_EQ(m.mapper.Drop(1, 1), -1);  // on itself
-    EXPECT_EQ(m.mapper.Drop(1, -1), -1); // outside any line
+    EXPECT_EQ(m.mapper.Drop(1, 1), -1);   // on itself
+    EXPECT_EQ(m.mapper.Drop(1, -1), -1);  // outside any line
     EXPECT_EQ(m.mapper.Drop(-1, 1), -1);
     EXPECT_EQ(m.Lines(), (Lines{"[A] <-- [c]", "[B] <-- [b]", "[C] <-- [a]"}));
 }
@@ -115,7 +115,8 @@ TEST(CsvColumnMapper, AutomaticAssignmentMatchesNamesWithTheirCase) {
     } cases[] = {
         {"reverse order", {"TEXT", "ID"}, {"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}},
         {"case differs", {"text", "Id"}, {"[ID] <-- [text]", "[TEXT] <-- [Id]"}},
-        {"behind surplus columns", {"Nr", "Beschreibung", "TEXT", "ID"},
+        {"behind surplus columns",
+         {"Nr", "Beschreibung", "TEXT", "ID"},
          {"[ID] <-- [ID]", "[TEXT] <-- [TEXT]", "[] <-- [Beschreibung]", "[] <-- [Nr]"}},
         // an empty heading is nobody's name: a field keeps it, a surplus heading stays unassigned
         {"empty heading", {"ID", "", "Beschreibung"}, {"[ID] <-- [ID]", "[TEXT] <-- []", "[] <-- [Beschreibung]"}},
@@ -159,7 +160,9 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     ASSERT_TRUE(m.mapper.SaveProfile(prf.c_str()));
     std::string text = testenv::ReadFile(prf);
     EXPECT_NE(text.find("[csv_in]"), std::string::npos);
-    for (const char* line : {"Trennzeichen=2", "Hochkomma=0", "Zeichensatz=0", "Keine \xDC" "berschriftszeile=1",
+    for (const char* line : {"Trennzeichen=2", "Hochkomma=0", "Zeichensatz=0",
+                             "Keine \xDC"
+                             "berschriftszeile=1",
                              "Typ: Typ A=0", "Pos.: ID=1", "Sel.: ID=1", "Pos.: TEXT=0", "Pos.: =2", "Sel.: =0"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
@@ -179,7 +182,8 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     EXPECT_FALSE(back.mapper.LoadProfile("/nonexistent/etim.prf"));
     ASSERT_EQ(ui->CallsOf(ScriptedUi::Kind::MessageBox).size(), 1u);
     EXPECT_EQ(ui->CallsOf(ScriptedUi::Kind::MessageBox)[0].text,
-              "Profildatei kann nicht ge\xF6" "ffnet werden: /nonexistent/etim.prf");
+              "Profildatei kann nicht ge\xF6"
+              "ffnet werden: /nonexistent/etim.prf");
     EXPECT_EQ(back.mapper.m_options.separator, 2);
 }
 

@@ -72,12 +72,12 @@ TEST(CsvImport, SeparatorIsTheMostFrequentOfTheFirstLine) {
         std::string firstLine;
         int separator;
     } cases[] = {
-        {"a;b,c;d\r\nx,x,x,x,x\r\n", 0},   // two against one; later lines do not count
-        {"a;b,c\r\n", 0},                   // a tie keeps the lower index
+        {"a;b,c;d\r\nx,x,x,x,x\r\n", 0},  // two against one; later lines do not count
+        {"a;b,c\r\n", 0},                 // a tie keeps the lower index
         {"a,b,c;d\n", 1},
         {"a\tb\tc|d\r\n", 2},
         {"a|b|c\r\n", 3},
-        {"\"a;b\",c\r\n", 0},               // quoted parts count too
+        {"\"a;b\",c\r\n", 0},  // quoted parts count too
         {"abc\r\n", -1},
         {"", -1},
     };
@@ -118,26 +118,26 @@ TEST_P(CsvImportReading, Records) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvImportReading,
-    ::testing::Values(
-        ReadCase{"CrLf", "1;a\r\n2;b\r\n", {{"1", "a"}, {"2", "b"}}},
-        ReadCase{"Lf", "1;a\n2;b\n", {{"1", "a"}, {"2", "b"}}},
-        ReadCase{"LastLineWithoutBreak", "1;a\r\n2;b", {{"1", "a"}, {"2", "b"}}},
-        ReadCase{"LoneCrStaysInTheValue", "1;a\rb\n", {{"1", "a\rb"}}},
-        ReadCase{"Quoted", "\"1\";\"a\"\r\n", {{"1", "a"}}},
-        ReadCase{"DoubledQuotes", "1;\"sagt \"\"ja\"\"\"\r\n", {{"1", "sagt \"ja\""}}},
-        ReadCase{"EmptyQuotedValue", "\"\";x\r\n", {{"", "x"}}},
-        ReadCase{"SeparatorInQuotes", "1;\"a;b\"\r\n", {{"1", "a;b"}}},
-        ReadCase{"CrLfInQuotes", "1;\"a\r\nb\"\r\n2;c\r\n", {{"1", "a\r\nb"}, {"2", "c"}}},
-        ReadCase{"LfInQuotes", "1;\"a\nb\"\n2;c\n", {{"1", "a\r\nb"}, {"2", "c"}}},
-        ReadCase{"EmptyLineInQuotes", "1;\"a\r\n\r\nb\"\r\n", {{"1", "a\r\n\r\nb"}}},
-        ReadCase{"QuoteInsideUnquotedValue", "1;ab\"c;d\"e\r\n2;f\r\n", {{"1", "abc;de"}, {"2", "f"}}},
-        ReadCase{"SeparatorAndQuoteEndTheLine", "1;\"\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
-        ReadCase{"EmptyLastValue", "1;\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
-        ReadCase{"QuoteOpenAtTheEnd", "1;\"abc\r\ndef", {{"1", "abc\r\ndef"}}},
-        ReadCase{"EmptyLineIsAnEmptyRecord", "1;a\r\n\r\n2;b", {{"1", "a"}, {"", ""}, {"2", "b"}}},
-        ReadCase{"ShortLineLeavesTheColumnEmpty", "1;lang\r\n2\r\n3;x\r\n4;\r\n",
-                 {{"1", "lang"}, {"2", ""}, {"3", "x"}, {"4", ""}}},
-        ReadCase{"HeadingOnly", "", {{"", ""}}}),
+    ::testing::Values(ReadCase{"CrLf", "1;a\r\n2;b\r\n", {{"1", "a"}, {"2", "b"}}},
+                      ReadCase{"Lf", "1;a\n2;b\n", {{"1", "a"}, {"2", "b"}}},
+                      ReadCase{"LastLineWithoutBreak", "1;a\r\n2;b", {{"1", "a"}, {"2", "b"}}},
+                      ReadCase{"LoneCrStaysInTheValue", "1;a\rb\n", {{"1", "a\rb"}}},
+                      ReadCase{"Quoted", "\"1\";\"a\"\r\n", {{"1", "a"}}},
+                      ReadCase{"DoubledQuotes", "1;\"sagt \"\"ja\"\"\"\r\n", {{"1", "sagt \"ja\""}}},
+                      ReadCase{"EmptyQuotedValue", "\"\";x\r\n", {{"", "x"}}},
+                      ReadCase{"SeparatorInQuotes", "1;\"a;b\"\r\n", {{"1", "a;b"}}},
+                      ReadCase{"CrLfInQuotes", "1;\"a\r\nb\"\r\n2;c\r\n", {{"1", "a\r\nb"}, {"2", "c"}}},
+                      ReadCase{"LfInQuotes", "1;\"a\nb\"\n2;c\n", {{"1", "a\r\nb"}, {"2", "c"}}},
+                      ReadCase{"EmptyLineInQuotes", "1;\"a\r\n\r\nb\"\r\n", {{"1", "a\r\n\r\nb"}}},
+                      ReadCase{"QuoteInsideUnquotedValue", "1;ab\"c;d\"e\r\n2;f\r\n", {{"1", "abc;de"}, {"2", "f"}}},
+                      ReadCase{"SeparatorAndQuoteEndTheLine", "1;\"\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
+                      ReadCase{"EmptyLastValue", "1;\r\n2;b\r\n", {{"1", ""}, {"2", "b"}}},
+                      ReadCase{"QuoteOpenAtTheEnd", "1;\"abc\r\ndef", {{"1", "abc\r\ndef"}}},
+                      ReadCase{"EmptyLineIsAnEmptyRecord", "1;a\r\n\r\n2;b", {{"1", "a"}, {"", ""}, {"2", "b"}}},
+                      ReadCase{"ShortLineLeavesTheColumnEmpty",
+                               "1;lang\r\n2\r\n3;x\r\n4;\r\n",
+                               {{"1", "lang"}, {"2", ""}, {"3", "x"}, {"4", ""}}},
+                      ReadCase{"HeadingOnly", "", {{"", ""}}}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
 // A quote left open swallows the rest of the file into one value, as the
@@ -209,7 +209,7 @@ TEST(CsvImport, ReadRecordSaysFalseWithTheLastRecord) {
     EXPECT_FALSE(im.csv.ReadRecord());  // the record read last ...
     CString v;
     EXPECT_TRUE(im.csv.GetValue("TEXT", &v, nullptr, ""));
-    EXPECT_EQ(v, "b");                  // ... still carries its values
+    EXPECT_EQ(v, "b");  // ... still carries its values
 }
 
 TEST(CsvImport, FileWithoutALineGivesNoRecord) {
@@ -253,7 +253,9 @@ TEST(CsvImport, NoHeadingLineReadsTheFirstLineAsARecord) {
 // ---- code pages -------------------------------------------------------------------------
 
 TEST(CsvImport, EachLineArrivesInWindows1252) {
-    const std::string groesse = "Gr\xF6\xDF" "e L\xE4nge";  // "Größe Länge" in Windows-1252
+    const std::string groesse =
+        "Gr\xF6\xDF"
+        "e L\xE4nge";  // "Größe Länge" in Windows-1252
     struct Case {
         const char* name;
         std::string file;
@@ -261,15 +263,27 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         int oem;           // m_options.oem after the record
     } cases[] = {
         {"Windows-1252", "ID;TEXT\r\n1;" + groesse + "\r\n", groesse, 0},
-        {"OEM", "ID;TEXT\r\n1;Gr\x94\xE1" "e L\x84nge\r\n", groesse, 1},
-        {"OEM after a long ASCII start", "ID;TEXT\r\n1;" + std::string(70, 'x') + "Gr\x94\xE1" "e L\x84nge\r\n",
+        {"OEM",
+         "ID;TEXT\r\n1;Gr\x94\xE1"
+         "e L\x84nge\r\n",
+         groesse, 1},
+        {"OEM after a long ASCII start",
+         "ID;TEXT\r\n1;" + std::string(70, 'x') +
+             "Gr\x94\xE1"
+             "e L\x84nge\r\n",
          std::string(70, 'x') + groesse, 1},
-        {"UTF-8", "ID;TEXT\r\n1;Gr\xC3\xB6\xC3\x9F" "e L\xC3\xA4nge\r\n", groesse, 0},
+        {"UTF-8",
+         "ID;TEXT\r\n1;Gr\xC3\xB6\xC3\x9F"
+         "e L\xC3\xA4nge\r\n",
+         groesse, 0},
         {"UTF-8 with one umlaut", "ID;TEXT\r\n1;gr\xC3\xBCn\r\n", "gr\xFCn", 0},
         {"UTF-8 with a character cut at the end", "ID;TEXT\r\n1;gr\xC3\xBCn\xC3\r\n", "gr\xFCn?", 0},
         {"UTF-8 outside Windows-1252", "ID;TEXT\r\n1;\xE2\x82\xAC \xE2\x88\x9E\r\n", "\x80 ?", 0},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBFID;TEXT\r\n1;gr\xC3\xBCn \xC3\xA4\r\n", "gr\xFCn \xE4", 0},
-        {"OEM value over two lines", "ID;TEXT\r\n1;\"Gr\x94\xE1" "e L\x84nge\r\n\x81\"\r\n", groesse + "\r\n\xFC", 1},
+        {"OEM value over two lines",
+         "ID;TEXT\r\n1;\"Gr\x94\xE1"
+         "e L\x84nge\r\n\x81\"\r\n",
+         groesse + "\r\n\xFC", 1},
         {"ASCII line", "ID;TEXT\r\n1;Kabel\r\n", "Kabel", 0},
     };
     for (const Case& c : cases) {

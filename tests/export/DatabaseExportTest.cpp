@@ -73,7 +73,8 @@ TEST(DatabaseExport, TwiceIntoOneFileAddsOrUpdatesByArticleNumber) {
     std::string added = f.dir + "/zweimal.sqlite";
     EXPECT_EQ(f.ExportTo(added).written, 2);
     EXPECT_EQ(f.ExportTo(added).written, 2);
-    EXPECT_EQ(SqliteQuery(added, "SELECT IDX, Artikelnummer FROM Artikel ORDER BY IDX"), "1|K-1\n2|K-2\n3|K-1\n4|K-2\n");
+    EXPECT_EQ(SqliteQuery(added, "SELECT IDX, Artikelnummer FROM Artikel ORDER BY IDX"),
+              "1|K-1\n2|K-2\n3|K-1\n4|K-2\n");
 
     std::vector<ScriptedUi::Call> dialogs = f.ui->CallsOf(Kind::SaveFile);
     ASSERT_EQ(dialogs.size(), 2u);
@@ -115,8 +116,9 @@ TEST(DatabaseExport, OnlyCheckedArticlesArriveAndTheShortTextIsCut) {
     DatabaseExportOutcome out = f.ExportTo(file);
     EXPECT_EQ(out.result, DatabaseExportResult::Written);
     EXPECT_EQ(out.written, 2);
-    EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, length(Kurztext), length(Langtext), substr(Langtext, 401), EAN "
-                                "FROM Artikel WHERE IDX = 1"),
+    EXPECT_EQ(SqliteQuery(file,
+                          "SELECT IDX, Artikelnummer, length(Kurztext), length(Langtext), substr(Langtext, 401), EAN "
+                          "FROM Artikel WHERE IDX = 1"),
               "1|A-1|255|420|\r\nÄrger & Öl für 5 €|4001234567890\n");
     EXPECT_EQ(SqliteQuery(file, "SELECT IDX, Artikelnummer, Kurztext, Langtext, EAN FROM Artikel WHERE IDX > 1"),
               "2|Grüße|NULL|NULL|NULL\n");

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "base/CIniEx.h"
 #include "export/CModulCSV.h"
@@ -30,15 +30,29 @@ TEST(EtimRowRules, EachPrefixAndItsLimit) {
         const char* id;
         const char* message;  // the line the row adds, "" for none
     } rows[] = {
-        {"EU000001", ""},        {"EU000069", ""},        {"EU000070", "EU000070 > MAX!\r\n"},
-        {"EU570001", ""},        {"EU571299", ""},        {"EU571300", "EU571300 > MAX!\r\n"},
-        {"EF000001", ""},        {"EF026999", ""},        {"EF027000", "EF027000 > MAX_ETIM_EF!\r\n"},
-        {"EF000000", ""},        {"EFX00001", ""},        {"EF-00001", ""},  // a negative number: passed over
-        {"EV000000", ""},        {"EV024999", ""},        {"EV025000", "EV025000 > MAX!\r\n"},
-        {"EG026999", ""},        {"EG027000", "EG027000 > MAX!\r\n"},
-        {"EC012999", ""},        {"EC013000", "EC013000 > MAX!\r\n"},
+        {"EU000001", ""},
+        {"EU000069", ""},
+        {"EU000070", "EU000070 > MAX!\r\n"},
+        {"EU570001", ""},
+        {"EU571299", ""},
+        {"EU571300", "EU571300 > MAX!\r\n"},
+        {"EF000001", ""},
+        {"EF026999", ""},
+        {"EF027000", "EF027000 > MAX_ETIM_EF!\r\n"},
+        {"EF000000", ""},
+        {"EFX00001", ""},
+        {"EF-00001", ""},  // a negative number: passed over
+        {"EV000000", ""},
+        {"EV024999", ""},
+        {"EV025000", "EV025000 > MAX!\r\n"},
+        {"EG026999", ""},
+        {"EG027000", "EG027000 > MAX!\r\n"},
+        {"EC012999", ""},
+        {"EC013000", "EC013000 > MAX!\r\n"},
         {"EC99999999999", "EC99999999999 > MAX!\r\n"},  // beyond an int: still too large
-        {"ev000001", ""},        {"EU120001", ""},        {"XY000001", ""},  // other beginnings: passed over
+        {"ev000001", ""},
+        {"EU120001", ""},
+        {"XY000001", ""},  // other beginnings: passed over
     };
     CString expected;
     for (const Row& r : rows) {
@@ -130,8 +144,10 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     ScopedUi<ScriptedUi> ui;
     // the five tables as they come: LF or CR LF, quoted or not, other heading names
     ui->ChoosePath(Table("ETIM UNIT.csv", "ID;TEXT\nEU000001;Meter\nEU570022;Ampere\nEU000070;zu gro\xDF\n").c_str());
-    ui->ChoosePath(Table("ETIM FEATURE.csv", "ID;TEXT\r\nEF000007;Farbe\r\n\" EF000000 \";\" eigene \"\r\n"
-                                             "EF027000;zu gro\xDF\r\nEF000040;\"Nennstrom\r\nin A\"\r\n").c_str());
+    ui->ChoosePath(Table("ETIM FEATURE.csv",
+                         "ID;TEXT\r\nEF000007;Farbe\r\n\" EF000000 \";\" eigene \"\r\n"
+                         "EF027000;zu gro\xDF\r\nEF000040;\"Nennstrom\r\nin A\"\r\n")
+                       .c_str());
     ui->ChoosePath(Table("ETIM VALUE.csv", "ID;TEXT\r\nEV000153;rot\r\nev000154;blau\r\nEV000153;Rot").c_str());
     ui->ChoosePath(Table("ETIM GROUP.csv", "\"ID\",\"TEXT\"\r\n\"EG000017\",\"Schalter\"\r\n").c_str());
     ui->ChoosePath(Table("ETIM CLASS.csv", "ID;TEXT\r\nEC000029;Wippschalter\r\n").c_str());
@@ -143,9 +159,13 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     auto dialogs = ui->CallsOf(Kind::OpenFile);
     ASSERT_EQ(dialogs.size(), 5u);
     EXPECT_EQ(dialogs[0].request.fileName, "ETIM UNIT.csv");
-    EXPECT_EQ(dialogs[0].request.title, "ETIM-Tabelle UNIT \xF6" "ffnen");
+    EXPECT_EQ(dialogs[0].request.title,
+              "ETIM-Tabelle UNIT \xF6"
+              "ffnen");
     EXPECT_EQ(dialogs[4].request.fileName, "ETIM CLASS.csv");
-    EXPECT_EQ(dialogs[4].request.title, "ETIM-Tabelle CLASS \xF6" "ffnen");
+    EXPECT_EQ(dialogs[4].request.title,
+              "ETIM-Tabelle CLASS \xF6"
+              "ffnen");
     EXPECT_EQ(dialogs[0].request.filter,
               "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*||");
     // the messages of a table after it, then its count; at the end the path

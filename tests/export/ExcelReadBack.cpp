@@ -247,7 +247,8 @@ std::string WorkbookStream(const std::string& file) {
     for (uint32_t i = 0; i < 109 && i < nFat; ++i) fatSectors.push_back(Le32(file, 0x4C + 4 * i));
     uint32_t dif = Le32(file, 0x44);
     while (fatSectors.size() < nFat && dif < 0xFFFFFFFA) {
-        for (uint32_t k = 0; k < 127 && fatSectors.size() < nFat; ++k) fatSectors.push_back(Le32(file, sector(dif) + 4 * k));
+        for (uint32_t k = 0; k < 127 && fatSectors.size() < nFat; ++k)
+            fatSectors.push_back(Le32(file, sector(dif) + 4 * k));
         dif = Le32(file, sector(dif) + 4 * 127);
     }
     auto next = [&](uint32_t s) { return Le32(file, sector(fatSectors[s / 128]) + 4 * (s % 128)); };
@@ -299,7 +300,8 @@ Book ReadXls(const std::string& path) {
     if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name) book.sheetName = name;
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
         freexl_close(h);
         book.error = "no worksheet";
         return book;
@@ -346,7 +348,10 @@ Book ReadXls(const std::string& path) {
         size_t d = at + 4;
         if (type == 0 && len == 0) break;
         switch (type) {
-        case 0x0031: fontBold.push_back(Le16(wb, d + 6) >= 700); if (fontBold.size() == 4) fontBold.push_back(false); break;
+        case 0x0031:
+            fontBold.push_back(Le16(wb, d + 6) >= 700);
+            if (fontBold.size() == 4) fontBold.push_back(false);
+            break;
         case 0x041E: formats[Le16(wb, d)] = ReadUnicode(wb, d + 4, Le16(wb, d + 2)); break;
         case 0x00E0: xfs.push_back({Le16(wb, d), Le16(wb, d + 2), ((uint8_t(wb[d + 6]) >> 4) & 7) == 1}); break;
         case 0x007D: book.widths[Le16(wb, d)] = Le16(wb, d + 4) / 256.0; break;

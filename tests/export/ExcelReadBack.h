@@ -22,10 +22,10 @@ struct Book {
     bool ok = false;
     std::string error;
     std::string sheetName;
-    std::string workbookContentType;  // xlsx: content type of /xl/workbook.xml
+    std::string workbookContentType;            // xlsx: content type of /xl/workbook.xml
     std::map<std::pair<int, int>, Cell> cells;  // (row, col), 0-based
     std::map<int, double> widths;               // col -> width in characters
-    int rows = 0, cols = 0;                      // extent of the used range
+    int rows = 0, cols = 0;                     // extent of the used range
 
     const Cell* At(int row, int col) const {
         auto it = cells.find({row, col});

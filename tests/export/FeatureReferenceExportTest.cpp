@@ -78,7 +78,10 @@ void BuildCatalog(CSetCtrl& cat) {
     g->m_pGroup->m_strGroupId = "10";
 
     C_BME_Product& a = AddArticle(cat, "K-100")->m_product;
-    AddBlock(a, "ETIM-7.0", "EC000057", "Kabel", {{"EF000001", "3", "", ""}, {"Querschnitt", "1,5", "mm²"_ansi, "Kupfer; massiv"}, {"Farbe", "grau", "", "\"RAL 7035\""}});
+    AddBlock(a, "ETIM-7.0", "EC000057", "Kabel",
+             {{"EF000001", "3", "", ""},
+              {"Querschnitt", "1,5", "mm²"_ansi, "Kupfer; massiv"},
+              {"Farbe", "grau", "", "\"RAL 7035\""}});
     AddBlock(a, "proficl@ss", "", "", {{"Länge"_ansi, "100", "m", ""}});
     AddReference(a, "accessories", 2, "S-1", "Dose");
     AddReference(a, "similar", 0, "K-200", "");
@@ -216,8 +219,8 @@ TEST(FeatureReferenceExport, EndMessagesCountRecords) {
         ASSERT_EQ(out.result, ArticleExportResult::Written) << c.file;
         auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u) << c.file;
-        std::string text = c.features ? "2 Merkmale wurden in die Datei geschrieben."
-                                      : "2 Verweise wurden in die Datei geschrieben.";
+        std::string text =
+            c.features ? "2 Merkmale wurden in die Datei geschrieben." : "2 Verweise wurden in die Datei geschrieben.";
         if (c.asks) {
             text += "\n\nSoll Excel jetzt automatisch gestartet werden?";
             EXPECT_EQ(boxes[0].style, MB_YESNO | MB_ICONQUESTION);
@@ -272,8 +275,8 @@ TEST(FeatureReferenceExport, FixedValuesReplaceEmptyValuesToo) {
               "\"K-100\";\"1\";\"accessories\";\"1\";\"S-1\";\"keine\"\r\n"
               "\"K-100\";\"2\";\"similar\";\"1\";\"K-200\";\"keine\"\r\n");
     std::string m = testenv::ReadFile(f.dir + "/m.csv");
-    EXPECT_NE(m.find("\"EF000001\";\"3\";\"-\";\"\""), std::string::npos) << m;        // its unit is empty
-    EXPECT_NE(m.find("\"L\xE4nge\";\"100\";\"-\";\"\""), std::string::npos) << m;     // "m"
+    EXPECT_NE(m.find("\"EF000001\";\"3\";\"-\";\"\""), std::string::npos) << m;    // its unit is empty
+    EXPECT_NE(m.find("\"L\xE4nge\";\"100\";\"-\";\"\""), std::string::npos) << m;  // "m"
 }
 
 TEST(FeatureReferenceExport, CancelWhileWritingKeepsTheRecordsSoFar) {

@@ -68,7 +68,8 @@ TEST(GdzCommands, WriteAsksForTheFileRemembersItsFolderAndReportsTheCount) {
     f.ini->SetValue("dateipfad", "gdz", CString(f.dir.c_str()));
     std::string path = f.dir + "/auswahl.gdz";
     EXPECT_EQ(f.Write(path), 4) << "root, group and the two checked articles";
-    EXPECT_EQ(f.Messages(), std::vector<CString>({"Es wurden 4 Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi}));
+    EXPECT_EQ(f.Messages(),
+              std::vector<CString>({"Es wurden 4 Einträge in die Datei geschrieben (inkl. LV-Gruppen)."_ansi}));
     std::vector<ScriptedUi::Call> dialogs = f.ui->CallsOf(Kind::SaveFile);
     ASSERT_EQ(dialogs.size(), 1u);
     const FileDialogRequest& r = dialogs[0].request;

@@ -27,7 +27,11 @@ TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
         // with a file: one type; the proposal replaces what was stored
         {"/d/kat.sqlite", 0, "DSN=alt", 0, fileDb + "/d/kat.sqlite"},
         {"/d/kat.sqlite", 3, "", 0, fileDb + "/d/kat.sqlite"},  // stored by the server variant
-        {"/d/\xC3\x9C" "bersicht.sqlite", 0, "", 0, fileDb + "/d/\xDC" "bersicht.sqlite"},
+        {"/d/\xC3\x9C"
+         "bersicht.sqlite",
+         0, "", 0,
+         fileDb + "/d/\xDC"
+                  "bersicht.sqlite"},
         // without: an empty string or one made for a file becomes the type's proposal
         {"", 1, "", 1, "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE="},
         {"", 2, "Driver=SQLite3;Database=/d/kat.sqlite", 2, "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;"},
@@ -174,7 +178,8 @@ TEST(MdbExportChooser, ProfilesInSectionMdbOut) {
     // a file that cannot be read: a message, nothing changes
     EXPECT_FALSE(chooser.LoadProfile((dir + "/fehlt.prf").c_str()));
     ASSERT_EQ(ui->Calls().size(), 1u);
-    EXPECT_EQ(ui->Calls()[0].text, ("Profildatei kann nicht geöffnet werden: "_ansi + CString((dir + "/fehlt.prf").c_str())));
+    EXPECT_EQ(ui->Calls()[0].text,
+              ("Profildatei kann nicht geöffnet werden: "_ansi + CString((dir + "/fehlt.prf").c_str())));
     EXPECT_EQ(chooser.m_strTable, "Katalog 2024");
 }
 
@@ -236,8 +241,9 @@ TEST(MdbExportChooser, EngineProfileDefaults) {
     }
     // a shared position moves behind the largest; -1 takes the lowest free one and is selected;
     // a column the file does not name is unselected at its index
-    EXPECT_EQ(got, "IDX:0:1:AUTOINCREMENT Nr:1:1:VARCHAR(255) Kurztext:2:1:VARCHAR(255) Langtext:3:0:MEMO "
-                   "EAN:4:0:VARCHAR(255) ");
+    EXPECT_EQ(got,
+              "IDX:0:1:AUTOINCREMENT Nr:1:1:VARCHAR(255) Kurztext:2:1:VARCHAR(255) Langtext:3:0:MEMO "
+              "EAN:4:0:VARCHAR(255) ");
 
     // the program's seed file selects the export's five columns on first use
     UseFreshUserFolder();

@@ -22,7 +22,9 @@ TEST(AboutDialog, TextsLinkAndTheIniFolder) {
     CDlgAbout dlg(nullptr);
     dlg.m_strText = "Pelmora (V?)";
     ASSERT_TRUE(dlg.CreateDialog());
-    EXPECT_EQ(FromWx(dlg.GetTitle()), "Info \xFC" "ber Pelmora");
+    EXPECT_EQ(FromWx(dlg.GetTitle()),
+              "Info \xFC"
+              "ber Pelmora");
     EXPECT_EQ(FromWx(dlg.m_pText->GetLabel()), "Pelmora (V?)");
     EXPECT_FALSE(dlg.m_strVersionLine.IsEmpty());
     EXPECT_TRUE(dlg.m_link->IsLink());

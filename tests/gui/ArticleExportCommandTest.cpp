@@ -8,18 +8,18 @@
 
 #include <wx/app.h>
 
-#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
-#include "base/CommandIds.h"
 #include "base/CIniEx.h"
+#include "base/CommandIds.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
 #include "export/CModulCSV.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 
@@ -79,7 +79,9 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
     ui->Clear();
 
     // a name with umlauts, as a file dialog hands it over: the file system's bytes
-    std::string out = work + "/\xC3\x9C" "bersicht \xC3\xA4.csv";
+    std::string out = work +
+                      "/\xC3\x9C"
+                      "bersicht \xC3\xA4.csv";
     ui->ChoosePath(out.c_str());
     ui->Answer(IDYES);
     EXPECT_TRUE(frame->QueryCommand(ID_EXPORT_ARTICLES).m_bEnabled);
@@ -97,7 +99,8 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
     EXPECT_EQ(lines[2].substr(0, 6), "\"K-2\";");
     std::vector<ScriptedUi::Call> boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "2 Artikel wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?");
+    EXPECT_EQ(boxes[0].text,
+              "2 Artikel wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?");
     EXPECT_EQ(opened, std::vector<CString>{out.c_str()});
     CString folder;
     doc->m_ini->GetValue("dateipfad", "excel_speichern", folder);
@@ -121,13 +124,10 @@ TEST(ArticleExportCommand, OnlyExportedFilesAreHandedToTheDesktop) {
         int answer;
         bool started;
     } cases[] = {
-        {"a.csv", true, 33, true},
-        {"b.XLSX", true, 33, true},
+        {"a.csv", true, 33, true},       {"b.XLSX", true, 33, true},
         {"c.txt", false, 31, true},  // no viewer could be started
-        {"missing.csv", true, 2, false},
-        {"folder.csv", true, 2, false},
-        {"run.sh", true, 31, false},
-        {"noext", true, 31, false},
+        {"missing.csv", true, 2, false}, {"folder.csv", true, 2, false},
+        {"run.sh", true, 31, false},     {"noext", true, 31, false},
     };
     for (const Case& c : cases) {
         CString path = (dir + "/" + c.name).c_str();

@@ -67,7 +67,9 @@ TEST(CDlgErrorWin, ProtocolFileBytes) {
         std::string bytes;
     } cases[] = {
         {"", "Fehler-Protokoll:\r\n\r\n"},
-        {"\r\nZeile 1: Größe\r\nZeile 2", "Fehler-Protokoll:\r\n\rZeile 1: Gr\xF6\xDF" "e\rZeile 2\r\n"},
+        {"\r\nZeile 1: Größe\r\nZeile 2",
+         "Fehler-Protokoll:\r\n\rZeile 1: Gr\xF6\xDF"
+         "e\rZeile 2\r\n"},
         {"a\nb\n\r", "Fehler-Protokoll:\r\nab\r\r\n"},
     };
     const CString path = testenv::MakeTempDir("protocol").c_str() + CString("/protokoll.txt");
@@ -93,7 +95,8 @@ TEST(CDlgErrorWin, DialogShowsTextWritesProtocolAndKeepsItsRectangle) {
         EXPECT_EQ(dlg.m_pEdit->GetValue(), wxString::FromUTF8("Zeile 1\nZeile 2: Größe"));
         EXPECT_EQ(dlg.m_strProtocolPath, paths::UserFolder(false) + "/protokoll.txt");
         EXPECT_EQ(testenv::ReadFile(dlg.m_strProtocolPath.str()),
-                  "Fehler-Protokoll:\r\nZeile 1\rZeile 2: Gr\xF6\xDF" "e\r\n");
+                  "Fehler-Protokoll:\r\nZeile 1\rZeile 2: Gr\xF6\xDF"
+                  "e\r\n");
 
         // enlarging moves the buttons with the edges and grows the edit
         wxSize edit = dlg.m_pEdit->GetSize();

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/CMailMessage.h"
+#include "Version.h"
 #include "base/CIniEx.h"
+#include "base/CMailMessage.h"
 #include "base/VersionInfo.h"
 #include "dialogs/CDlgFehler.h"
 #include "dialogs/CLabel.h"
@@ -19,7 +20,6 @@
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "Version.h"
 #include "support/FakeMailer.h"
 #include "support/TestEnv.h"
 

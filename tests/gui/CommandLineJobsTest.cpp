@@ -60,9 +60,9 @@ TEST(CommandLineJobs, AutoRunWritesCsvAndWorkbookAndEndsByItself) {
     std::string xml = dir + "/small.xml";
     testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
     // no settings file: a first start, whose welcome dialog must not hold up the run
-    ProgramRun run = RunProgram(dir, {"PELMORA_USER_DIR=" + dir + "/user"},
-                                {"/in:bmecat:" + xml, "/out:csv:tab:" + dir + "/OUT.csv",
-                                 "/out:csv:tab:" + dir + "/OUT.xlsx", "/auto"});
+    ProgramRun run = RunProgram(
+        dir, {"PELMORA_USER_DIR=" + dir + "/user"},
+        {"/in:bmecat:" + xml, "/out:csv:tab:" + dir + "/OUT.csv", "/out:csv:tab:" + dir + "/OUT.xlsx", "/auto"});
     ASSERT_TRUE(run.result.started);
     EXPECT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.exitCode, 0) << run.output;
@@ -86,14 +86,15 @@ TEST(CommandLineJobs, FailedJobGivesStatusOneAndIsNamed) {
     std::string dir = testenv::MakeTempDir("jobs");
     std::string xml = dir + "/K\xC3\xA4se.xml";
     std::string missing = dir + "/fehlt-\xC3\xA4.xml";
-    std::string csv = dir + "/\xC3\x9C" "bersicht.csv";
+    std::string csv = dir +
+                      "/\xC3\x9C"
+                      "bersicht.csv";
     std::string log = dir + "/fehler.log";
     testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
     std::vector<std::string> env = {"LANG=C", "LC_ALL=C", "PELMORA_USER_DIR=" + dir + "/user"};
 
-    ProgramRun run = RunProgram(dir, env,
-                                {"/in:bmecat:" + missing, "/in:bmecat:" + xml, "/out:csv:tab:" + csv,
-                                 "/out:error:" + log, "/auto"});
+    ProgramRun run = RunProgram(
+        dir, env, {"/in:bmecat:" + missing, "/in:bmecat:" + xml, "/out:csv:tab:" + csv, "/out:error:" + log, "/auto"});
     ASSERT_TRUE(run.result.started);
     EXPECT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.exitCode, 1) << run.output;
@@ -102,13 +103,18 @@ TEST(CommandLineJobs, FailedJobGivesStatusOneAndIsNamed) {
     std::string text = testenv::ReadFile(log);
     EXPECT_NE(text.find("FEHLER: Der Auftrag '/in:bmecat:" + missing + "' ist fehlgeschlagen."), std::string::npos)
         << text;
-    EXPECT_NE(text.find("FEHLER beim \xC3\x96" "ffnen der BMEcat-Datei: " + missing + "!"), std::string::npos) << text;
+    EXPECT_NE(text.find("FEHLER beim \xC3\x96"
+                        "ffnen der BMEcat-Datei: " +
+                        missing + "!"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << "a path taken for Windows-1252 text: " << text;
 
     // without an error log the failure goes to standard error
     run = RunProgram(dir, env, {"/in:bmecat:" + missing, "/auto"});
     EXPECT_EQ(run.result.exitCode, 1);
-    EXPECT_NE(run.output.find("FEHLER: Der Auftrag '/in:bmecat:" + missing + "' ist fehlgeschlagen."), std::string::npos)
+    EXPECT_NE(run.output.find("FEHLER: Der Auftrag '/in:bmecat:" + missing + "' ist fehlgeschlagen."),
+              std::string::npos)
         << run.output;
 }
 
@@ -122,18 +128,20 @@ TEST(CommandLineJobs, FailedLoadWritesNothing) {
         SCOPED_TRACE(input);
         for (const char* name : {"keep.pmw", "keep.csv", "merk.csv"}) testenv::WriteFile(dir + "/" + name, "Inhalt");
         std::string log = dir + "/fehler.log";
-        ProgramRun run = RunProgram(dir, {"PELMORA_USER_DIR=" + dir + "/user"},
-                                    {"/in:bmecat:" + dir + "/" + input, "/out:pmw:" + dir + "/keep.pmw",
-                                     "/out:csv:tab:" + dir + "/keep.csv", "/out:csv:merk:" + dir + "/merk.csv",
-                                     "/out:error:" + log, "/auto"});
+        ProgramRun run = RunProgram(
+            dir, {"PELMORA_USER_DIR=" + dir + "/user"},
+            {"/in:bmecat:" + dir + "/" + input, "/out:pmw:" + dir + "/keep.pmw", "/out:csv:tab:" + dir + "/keep.csv",
+             "/out:csv:merk:" + dir + "/merk.csv", "/out:error:" + log, "/auto"});
         ASSERT_TRUE(run.result.started);
         EXPECT_FALSE(run.result.timedOut);
         EXPECT_EQ(run.result.exitCode, 1) << run.output;
         for (const char* name : {"keep.pmw", "keep.csv", "merk.csv"})
             EXPECT_EQ(testenv::ReadFile(dir + "/" + name), "Inhalt") << name;
         std::string text = testenv::ReadFile(log);
-        EXPECT_NE(text.find("FEHLER: Der Auftrag '/out:pmw:" + dir + "/keep.pmw' wird nicht ausgef\xC3\xBChrt, weil "
-                            "der Auftrag '/in:bmecat:" + dir + "/" + input + "' fehlgeschlagen ist"),
+        EXPECT_NE(text.find("FEHLER: Der Auftrag '/out:pmw:" + dir +
+                            "/keep.pmw' wird nicht ausgef\xC3\xBChrt, weil "
+                            "der Auftrag '/in:bmecat:" +
+                            dir + "/" + input + "' fehlgeschlagen ist"),
                   std::string::npos)
             << text;
     }
@@ -163,13 +171,15 @@ TEST(CommandLineJobs, HostileTargetsAndInputs) {
     EXPECT_NE(testenv::ReadFile(dir + "/echt.pmw"), "alt");
 
     // a read-only target and a pipe nobody reads: refused, at once
-    run = RunProgram(dir, env, {"/in:bmecat:" + xml, "/out:csv:tab:" + dir + "/nur-lesen.csv",
-                                "/out:csv:tab:" + dir + "/pipe.csv", "/auto"});
+    run = RunProgram(
+        dir, env,
+        {"/in:bmecat:" + xml, "/out:csv:tab:" + dir + "/nur-lesen.csv", "/out:csv:tab:" + dir + "/pipe.csv", "/auto"});
     EXPECT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.exitCode, 1) << run.output;
     EXPECT_EQ(testenv::ReadFile(dir + "/nur-lesen.csv"), "alt");
     EXPECT_TRUE(fs::is_fifo(dir + "/pipe.csv"));
-    EXPECT_NE(run.output.find("'/out:csv:tab:" + dir + "/pipe.csv' ist fehlgeschlagen"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("'/out:csv:tab:" + dir + "/pipe.csv' ist fehlgeschlagen"), std::string::npos)
+        << run.output;
 
     // a pipe as catalogue, a link as error log
     run = RunProgram(dir, env, {"/in:bmecat:" + dir + "/pipe.xml", "/out:error:" + dir + "/log-verweis.txt", "/auto"});
@@ -206,8 +216,14 @@ TEST(CommandLineJobs, FullDiskSaysSoAndTheLogFallsBackToStandardError) {
         "PELMORA_USER_DIR=\"$2/user\" \"$3\" \"/in:bmecat:$2/gross.xml\" \"/out:pmw:$1/a.pmw\" "
         "\"/out:csv:tab:$1/a.csv\" \"/out:error:$1/fehler.log\" /auto\n"
         "rc=$?\necho \"Inhalt: $(ls -A \"$1\" | tr '\\n' ' ')\"\nexit $rc\n";
-    std::vector<CString> argv = {geteuid() == 0 ? "-m" : "-rm", "sh", "-c", script.c_str(), "sh",
-                                 mountPoint.c_str(), dir.c_str(), PELMORA_BINARY};
+    std::vector<CString> argv = {geteuid() == 0 ? "-m" : "-rm",
+                                 "sh",
+                                 "-c",
+                                 script.c_str(),
+                                 "sh",
+                                 mountPoint.c_str(),
+                                 dir.c_str(),
+                                 PELMORA_BINARY};
     proc::RunOptions options;
     options.outputFile = (dir + "/output.txt").c_str();
     options.timeoutMs = 60000;
@@ -225,8 +241,8 @@ TEST(CommandLineJobs, FullDiskSaysSoAndTheLogFallsBackToStandardError) {
         << output;
     EXPECT_EQ(output.find("Ausnahmefehler"), std::string::npos) << output;
     // the log could not take the messages; standard error has them
-    EXPECT_NE(output.find("Das Fehlerprotokoll '" + mountPoint + "/fehler.log' kann nicht geschrieben werden: " +
-                          noSpace + "."),
+    EXPECT_NE(output.find("Das Fehlerprotokoll '" + mountPoint +
+                          "/fehler.log' kann nicht geschrieben werden: " + noSpace + "."),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("FEHLER: Der Auftrag '/out:pmw:" + mountPoint + "/a.pmw' ist fehlgeschlagen."),

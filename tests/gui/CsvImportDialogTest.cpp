@@ -18,11 +18,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
-#include "base/CommandIds.h"
-#include "doc/MenuTables.h"
 #include "base/CIniEx.h"
+#include "base/CommandIds.h"
 #include "dialogs/CDlgModulCsvImport.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/MenuTables.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Paths.h"
@@ -44,7 +44,8 @@ using coldlgtest::ShowAndWait;
 struct Mapping {
     CModulCSV csv;
     CsvColumnMapper mapper{csv.m_columns, csv.m_groups};
-    explicit Mapping(std::initializer_list<const char*> headings, std::initializer_list<const char*> fields = {"ID", "TEXT"}) {
+    explicit Mapping(std::initializer_list<const char*> headings,
+                     std::initializer_list<const char*> fields = {"ID", "TEXT"}) {
         csv.Reset();
         for (const char* f : fields) csv.AddColumn(f, "", 1);
         int i = 0;
@@ -136,7 +137,8 @@ TEST(CsvImportDialog, DraggingALineOntoAnotherSwapsTheirHeadings) {
 TEST(CsvImportDialog, LoadedProfileRebuildsTheLines) {
     ScopedUi<ScriptedUi> ui;
     std::string prf = testenv::MakeTempDir("prf") + "/zuordnung.prf";
-    testenv::WriteFile(prf, "[csv_in]\r\nTrennzeichen=3\r\nPos.: ID=1\r\nSel.: ID=1\r\nPos.: TEXT=0\r\nSel.: TEXT=0\r\n");
+    testenv::WriteFile(prf,
+                       "[csv_in]\r\nTrennzeichen=3\r\nPos.: ID=1\r\nSel.: ID=1\r\nPos.: TEXT=0\r\nSel.: TEXT=0\r\n");
     Mapping m({"ID", "TEXT"});
     CDlgModulCsvImport dlg(nullptr, m.mapper);
     ui->ChoosePath(prf.c_str());
@@ -194,7 +196,8 @@ protected:
     }
     void Start(bool serviceCode) {
         testenv::WriteFile(user + "/Pelmora.ini", std::string("[einstellungen]\r\nerster_start=0\r\nservice=") +
-                                                      (serviceCode ? std::to_string(kServiceAccessCode) : "1234") + "\r\n");
+                                                      (serviceCode ? std::to_string(kServiceAccessCode) : "1234") +
+                                                      "\r\n");
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();

@@ -13,22 +13,22 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
-#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "doc/MenuTables.h"
 #include "dialogs/CDlgModulMdbExport.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/MenuTables.h"
 #include "export/CModulMDB.h"
 #include "export/MdbExportChooser.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "support/ColumnDialogTest.h"
 #include "support/DbTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     EXPECT_EQ(dlg.TypeList()->GetSelection(), 2);
     EXPECT_EQ(dlg.InitEdit()->GetValue(), "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;");
     EXPECT_FALSE(dlg.TypeTree()->IsShown());  // the export has no column groups
-    EXPECT_EQ(Rows(dlg), "IDX -> IDX | Artikelnummer -> Artikelnummer | Kurztext -> Kurztext | Langtext -> Langtext | EAN -> EAN");
+    EXPECT_EQ(Rows(dlg),
+              "IDX -> IDX | Artikelnummer -> Artikelnummer | Kurztext -> Kurztext | Langtext -> Langtext | EAN -> EAN");
     EXPECT_EQ(dlg.NewNameEdit()->GetValue(), "IDX");
 
     // another type proposes its connection string
@@ -74,7 +75,9 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     coldlgtest::ClickStateIcon(dlg.FieldTree(), dlg.Rows()[0]);
     EXPECT_EQ(m.GetColumn(0)->m_bSelected, 0);
     Click(&dlg, 1235);  // "invertieren"
-    EXPECT_EQ(Rows(dlg), "IDX -> IDX | Artikelnummer -> Art-Nr - | Kurztext -> Kurztext - | Langtext -> Langtext - | EAN -> EAN -");
+    EXPECT_EQ(
+        Rows(dlg),
+        "IDX -> IDX | Artikelnummer -> Art-Nr - | Kurztext -> Kurztext - | Langtext -> Langtext - | EAN -> EAN -");
     Click(&dlg, 1233);  // "alle"
     for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetColumn(i)->m_bSelected, 1);
 

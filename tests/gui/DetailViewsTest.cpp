@@ -18,8 +18,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
+#include "doc/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
@@ -86,7 +86,8 @@ protected:
 
     void Select(const char* key) {
         for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) {
-            CString k = p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+            CString k =
+                p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (k == key && p->m_hItem) {
                 frame->GetTreeView()->GetTreeCtrl()->SelectItem(WxTreeCtrlAdapter::ToId(p->m_hItem));
                 Pump();
@@ -132,7 +133,8 @@ protected:
     // A model cell drawn by the grid's own renderer for it (not read back from
     // the screen, where other test windows may lie on top).
     wxImage DrawCell(int row, int col, int width, int height) {
-        auto* defaults = new wxGridCellAttr(*wxBLACK, *wxWHITE, Grid()->GetDefaultCellFont(), wxALIGN_LEFT, wxALIGN_TOP);
+        auto* defaults =
+            new wxGridCellAttr(*wxBLACK, *wxWHITE, Grid()->GetDefaultCellFont(), wxALIGN_LEFT, wxALIGN_TOP);
         defaults->SetKind(wxGridCellAttr::Default);
         wxGridCellAttr* attr = Grid()->GetTable()->GetAttr(row - 1, col - 1, wxGridCellAttr::Any);
         attr->SetDefAttr(defaults);
@@ -177,7 +179,8 @@ TEST_F(DetailViews, ArticleViewShowsRowsAndTheJpegThumbnail) {
     int pic = article->GetLogic().m_pictureRows[0];
     EXPECT_EQ(Grid()->GetRowSize(pic - 1), kPictureRowHeight);
     int placeholder = -1;
-    wxBitmap thumb = article->GetPictureCells().RenderThumbnail(*m.GetCell(pic, COL_VALUE), wxSize(300, 200), &placeholder);
+    wxBitmap thumb =
+        article->GetPictureCells().RenderThumbnail(*m.GetCell(pic, COL_VALUE), wxSize(300, 200), &placeholder);
     EXPECT_EQ(placeholder, 0);
     EXPECT_EQ(thumb.GetWidth(), 266);  // 64 x 48 in a 200 high cell: a 266 x 200 box
     EXPECT_EQ(thumb.GetHeight(), 200);
@@ -406,7 +409,8 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
     SavePicture(dir + "/b.png", 10, 10, *wxGREEN, wxBITMAP_TYPE_PNG);
     SavePicture(dir + "/c.bmp", 50, 50, *wxBLUE, wxBITMAP_TYPE_BMP);
     // a JPEG header that declares 60000 x 60000 pixels
-    testenv::WriteFile(dir + "/huge.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\xEA\x60\xEA\x60\x01\x01\x11\x00", 15));
+    testenv::WriteFile(dir + "/huge.jpg",
+                       std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\xEA\x60\xEA\x60\x01\x01\x11\x00", 15));
     testenv::WriteFile(dir + "/w.wbmp", std::string("\x00\x00\x08\x02\xF0\x0F", 6));
     testenv::WriteFile(dir + "/m.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0'));
 
@@ -448,7 +452,9 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
     EXPECT_EQ(cells.DecodeCount(), decodes);
     // the file is replaced: decoded again
     SavePicture(dir + "/a.jpg", 100, 100, *wxRED, wxBITMAP_TYPE_JPEG);
-    struct utimbuf later {1000000000, 1000000000};
+    struct utimbuf later {
+        1000000000, 1000000000
+    };
     ::utime((dir + "/a.jpg").c_str(), &later);
     wxBitmap bmp = cells.RenderThumbnail(cell, wxSize(300, 200));
     EXPECT_EQ(cells.DecodeCount(), decodes + 1);

@@ -20,11 +20,11 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/MenuTables.h"
 #include "export/GdzExchange.h"
 #include "model/SerializeGaebDatanorm.h"

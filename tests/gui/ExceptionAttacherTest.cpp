@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
+#include "Version.h"
 #include "app/ExceptionAttacher.h"
 #include "base/VersionInfo.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "Version.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

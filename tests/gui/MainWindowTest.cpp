@@ -14,14 +14,14 @@
 #include <wx/splitter.h>
 #include <wx/treectrl.h>
 
-#include "doc/CDocManagerEx.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
+#include "base/CIniEx.h"
 #include "base/CommandIds.h"
+#include "doc/CDocManagerEx.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/HelpMap.h"
 #include "doc/MenuTables.h"
-#include "base/CIniEx.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
@@ -84,8 +84,8 @@ protected:
     }
     wxTreeItemId ItemOf(const char* supplierPidOrGroupId) {
         for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) {
-            CString key = p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId
-                                                                  : p->m_product.m_strSupplierPid;
+            CString key =
+                p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (key == supplierPidOrGroupId && p->m_hItem) return WxTreeCtrlAdapter::ToId(p->m_hItem);
         }
         return wxTreeItemId();
@@ -285,7 +285,9 @@ TEST_F(MainWindow, PagingAndTheTableToggle) {
     // undo and redo stay disabled with their plain texts
     CCmdUI undo = frame->QueryCommand(ID_UNDO), redo = frame->QueryCommand(ID_REDO);
     EXPECT_FALSE(undo.m_bEnabled);
-    EXPECT_EQ(undo.m_strText, "&R\xFC" "ckg\xE4ngig\tStrg+Z");
+    EXPECT_EQ(undo.m_strText,
+              "&R\xFC"
+              "ckg\xE4ngig\tStrg+Z");
     EXPECT_FALSE(redo.m_bEnabled);
     EXPECT_EQ(redo.m_strText, "&Wiederherstellen\tStrg+Y");
 }

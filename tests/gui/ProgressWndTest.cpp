@@ -10,16 +10,16 @@
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
-#include <wx/stattext.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include "base/CProgressWnd.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
-#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxUiServices.h"
+#include "views/WxProgressBackend.h"
 
 using pelmora::wx::WxProgressBackend;
 
@@ -338,7 +338,8 @@ TEST(WxUiServices, DialogsPlugInTheirHandlers) {
     CString seen;
     pelmora::wx::WxUiServices::SetMessageListHandler(
         [&](const CString& heading, const CString& text) { seen = heading + "|" + text; });
-    pelmora::wx::WxUiServices::SetErrorHandler([&](int code, const CString& text) { seen.Format("%d|%s", code, text.c_str()); });
+    pelmora::wx::WxUiServices::SetErrorHandler(
+        [&](int code, const CString& text) { seen.Format("%d|%s", code, text.c_str()); });
     ui.ShowMessageList("Meldungen", "\r\nZeile");
     EXPECT_EQ(seen, "Meldungen|\r\nZeile");
     ui.ShowError(205, "Ausnahme");

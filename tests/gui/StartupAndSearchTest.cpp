@@ -17,27 +17,27 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
-#include "doc/Autosave.h"
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
+#include "app/StartupWork.h"
+#include "base/CIniEx.h"
 #include "base/CommandIds.h"
+#include "dialogs/CDlgSuche.h"
+#include "doc/Autosave.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/DocCommandHandlers.h"
 #include "doc/DocCommands.h"
 #include "doc/StartupTimers.h"
-#include "app/StartupWork.h"
-#include "base/CIniEx.h"
-#include "dialogs/CDlgSuche.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "views/WxProgressBackend.h"
 #include "platform/wx/WxText.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
+#include "views/WxProgressBackend.h"
 
 namespace {
 
@@ -435,14 +435,19 @@ TEST_F(StartupAndSearch, StopWorksWhileEachHitsFillShowsAProgressWindow) {
     std::string products, maps;
     for (int i = 1; i <= 6; ++i) {
         std::string pid = "K-" + std::to_string(i);
-        products += "<PRODUCT mode=\"new\"><SUPPLIER_PID>" + pid + "</SUPPLIER_PID><PRODUCT_DETAILS>"
-                    "<DESCRIPTION_SHORT>Kabel " + pid + "</DESCRIPTION_SHORT></PRODUCT_DETAILS>"
+        products += "<PRODUCT mode=\"new\"><SUPPLIER_PID>" + pid +
+                    "</SUPPLIER_PID><PRODUCT_DETAILS>"
+                    "<DESCRIPTION_SHORT>Kabel " +
+                    pid +
+                    "</DESCRIPTION_SHORT></PRODUCT_DETAILS>"
                     "<PRODUCT_REFERENCE type=\"accessories\"><PROD_ID_TO>K-1</PROD_ID_TO></PRODUCT_REFERENCE>"
                     "</PRODUCT>";
     }
-    testenv::WriteFile(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"2005\"><HEADER><CATALOG>"
-                            "<LANGUAGE>deu</LANGUAGE><CATALOG_ID>V</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION>"
-                            "</CATALOG></HEADER><T_NEW_CATALOG>" + products + "</T_NEW_CATALOG></BMECAT>\n");
+    testenv::WriteFile(xml,
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"2005\"><HEADER><CATALOG>"
+                       "<LANGUAGE>deu</LANGUAGE><CATALOG_ID>V</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION>"
+                       "</CATALOG></HEADER><T_NEW_CATALOG>" +
+                           products + "</T_NEW_CATALOG></BMECAT>\n");
     ScopedUi<ScriptedUi> ui;
     Start();
     Load(*ui);

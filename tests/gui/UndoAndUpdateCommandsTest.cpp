@@ -12,14 +12,14 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
+#include "doc/CQuirvelDoc.h"
 #include "doc/MenuTables.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 

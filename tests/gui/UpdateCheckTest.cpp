@@ -63,8 +63,8 @@ TEST(CDlgUpdater, ShowsTheOffer) {
     EXPECT_EQ(ok->GetLabel(), "OK");
     EXPECT_EQ(cancel->GetLabel(), "Abbrechen");
     EXPECT_EQ(dlg.GetClientSize(), dlg.ConvertDialogToPixels(wxSize(369, 254)));
-    EXPECT_TRUE(dlg.FindWindowByLabel(wxString::FromUTF8(
-        "Folgende Änderungen sind gegenüber der bestehenden Version erfolgt:")));
+    EXPECT_TRUE(dlg.FindWindowByLabel(
+        wxString::FromUTF8("Folgende Änderungen sind gegenüber der bestehenden Version erfolgt:")));
 
     CDlgUpdater plain;
     EXPECT_EQ(plain.m_strHeadline, "Neue Programmversion erhältlich."_ansi);
@@ -115,9 +115,7 @@ TEST(OnCheckForUpdates, OfferedDownloadedAndShownInItsFolder) {
 TEST(OnCheckForUpdates, ExceptionsEndInOneMessage) {
     CIniEx ini;
     ASSERT_TRUE(ini.Open(CString(testenv::MakeTempDir("ini") + "/Pelmora.ini")));
-    auto throwing = [](CAutoUpdater& u) {
-        u.m_fnRunningVersion = []() -> CString { throw std::bad_alloc(); };
-    };
+    auto throwing = [](CAutoUpdater& u) { u.m_fnRunningVersion = []() -> CString { throw std::bad_alloc(); }; };
     {
         ScopedUi<ScriptedUi> ui;
         OnCheckForUpdates(ini, FALSE, nullptr, throwing);

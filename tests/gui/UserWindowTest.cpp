@@ -29,24 +29,23 @@
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "doc/MenuTables.h"
-#include "doc/MenuTables.h"
-#include "dialogs/CDlgSuche.h"
 #include "dialogs/CDlgModulCsvExport.h"
+#include "dialogs/CDlgSuche.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/MenuTables.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
-#include "views/WxTreeCtrlAdapter.h"
 #include "platform/wx/WxUiServices.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 
@@ -166,7 +165,8 @@ protected:
         setenv("PELMORA_USER_DIR", user.c_str(), 1);
         testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
         work = testenv::MakeTempDir("work");
-        for (const char* name : {"small.xml", "detail.xml"}) testenv::WriteFile(work + "/" + name, testenv::ReadFile(Fixture(name)));
+        for (const char* name : {"small.xml", "detail.xml"})
+            testenv::WriteFile(work + "/" + name, testenv::ReadFile(Fixture(name)));
     }
     void TearDown() override {
         if (frame) {
@@ -219,10 +219,8 @@ protected:
     void ClickAt(wxPoint screen, int button = wxMOUSE_BTN_LEFT, bool twice = false) {
         sim.MouseMove(screen);
         Pump(2);
-        if (twice)
-            sim.MouseDblClick(button);
-        else
-            sim.MouseClick(button);
+        if (twice) sim.MouseDblClick(button);
+        else sim.MouseClick(button);
         Pump();
     }
     void ClickTreeItem(const char* pid) {
@@ -405,7 +403,9 @@ TEST_F(UserWindow, SaveAsAsksBeforeReplacingAFileWhateverWasTyped) {
         ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
         Pump();
         ASSERT_EQ(ui->questions.size(), 1u);
-        EXPECT_EQ(ui->questions[0], "arbeit.pmw ist bereits vorhanden.\nM\xF6" "chten Sie sie ersetzen?");
+        EXPECT_EQ(ui->questions[0],
+                  "arbeit.pmw ist bereits vorhanden.\nM\xF6"
+                  "chten Sie sie ersetzen?");
         EXPECT_EQ(shownAgain, "arbeit.pmw");  // No: the dialog again, on the name chosen
         EXPECT_EQ(testenv::ReadFile(target), "alt");
         EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
@@ -537,7 +537,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
     EXPECT_GT(entries, 25);
     // no file opened yet, nothing to undo or redo
     EXPECT_EQ(disabled, (std::vector<std::string>{"Datei/Zuletzt geöffnete Datei", "Bearbeiten/Rückgängig",
-                                                    "Bearbeiten/Wiederherstellen"}));
+                                                  "Bearbeiten/Wiederherstellen"}));
 
     // the context menu, on an item and below the last item
     std::vector<std::string> shown;
@@ -563,7 +563,8 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
     std::string expected = "Aufklappen bis";
     const char* levels[] = {"Ebene 1", "Ebene 2", "Ebene 3", "Ebene 4", "Ebene 5", "alle Ebenen"};
     for (int i = 0; i < 6; ++i)
-        expected += std::string("|") + levels[i] + ((i < 5 ? doc->m_settings.treeLevel == i : doc->m_settings.treeLevel > 4) ? " *" : "");
+        expected += std::string("|") + levels[i] +
+                    ((i < 5 ? doc->m_settings.treeLevel == i : doc->m_settings.treeLevel > 4) ? " *" : "");
     wxRect rc;
     ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
     for (wxPoint at : {wxPoint(rc.x + 5, rc.y + rc.height / 2), wxPoint(20, Tree()->GetClientSize().y - 20)}) {
@@ -650,7 +651,8 @@ TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
     CModulCSV::SetDialogRunner(previous);
 
     // open, save as, BMEcat, the two profile dialogs, the export target
-    EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ", "*.csv *.txt *.xlsx *.xls "}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ",
+                                              "*.csv *.txt *.xlsx *.xls "}));
     EXPECT_EQ(failed, std::vector<std::string>{});
 }
 
@@ -871,5 +873,4 @@ TEST_F(UserWindow, KeypadKeysOpenAndCloseTheItemShown) {
     EXPECT_TRUE(Tree()->IsExpanded(group));
     Key(WXK_NUMPAD_MULTIPLY);  // on an open item "*" closes it, as "-" does
     EXPECT_FALSE(Tree()->IsExpanded(group));
-
 }

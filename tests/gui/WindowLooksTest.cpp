@@ -23,26 +23,26 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/statusbr.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
-#include "doc/CQuirvelDoc.h"
 #include "base/CommandIds.h"
-#include "doc/HelpMap.h"
 #include "dialogs/CDlgWelcome.h"
+#include "doc/CQuirvelDoc.h"
+#include "doc/HelpMap.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
-#include "views/WxGridAdapter.h"
 #include "platform/wx/WxServices.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CDetailGridView.h"
 #include "views/CViewBaum.h"
+#include "views/WxGridAdapter.h"
 
 namespace {
 
@@ -149,8 +149,7 @@ TEST_F(WindowLooks, HelpWindowAndStockTextsAreGerman) {
     EXPECT_EQ(tabs->GetPageText(0), "Inhalte");
     EXPECT_EQ(tabs->GetPageText(2), "Suchen");
     wxHtmlWindow* page = help->GetHelpWindow()->GetHtmlWindow();
-    EXPECT_NE(page->ToText().Find(wxString::FromUTF8("Pelmora lädt Produktkataloge")), wxNOT_FOUND)
-        << page->ToText();
+    EXPECT_NE(page->ToText().Find(wxString::FromUTF8("Pelmora lädt Produktkataloge")), wxNOT_FOUND) << page->ToText();
 
     // every page of the book reads its umlauts as UTF-8
     wxArrayString files;
@@ -299,7 +298,9 @@ TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
         "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
         "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT>"
         "<DESCRIPTION_LONG>Erste Zeile\nzweite Zeile\ndritte Zeile</DESCRIPTION_LONG>"
-        "<KEYWORD>" + lines + "</KEYWORD>"
+        "<KEYWORD>" +
+        lines +
+        "</KEYWORD>"
         "<REMARKS>Ring zu 50 m, Lieferung auf Trommel nach Absprache mit dem Lager</REMARKS>"
         "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
     Start();

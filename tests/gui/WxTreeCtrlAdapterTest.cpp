@@ -105,7 +105,8 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     // moved and copied items show their names until SetTreeTexts
     EXPECT_EQ(outline, "Katalog:0 G1 :1 G2 :1 G1:2 a1:3 a1:1 Zweiter:0");
     std::string listOrder;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext) listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel) + " ";
+    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel) + " ";
     EXPECT_EQ(listOrder, "Katalog:0 G1:1 G2:1 G1:2 a1:3 a1:1 Zweiter:0 ");
 
     frame->Destroy();

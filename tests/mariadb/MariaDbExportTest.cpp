@@ -46,17 +46,23 @@ TEST(MariaDb, EngineWritesTheMySqlKind) {
     ASSERT_TRUE(m.IsMySql());
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
-    EXPECT_EQ(log->executed[1], "CREATE TABLE `Artikel` (`IDX` MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`IDX`))");
+    EXPECT_EQ(log->executed[1],
+              "CREATE TABLE `Artikel` (`IDX` MEDIUMINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (`IDX`))");
     std::string long300(300, 'x');
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"}, {"Kurztext", "O'Neil"}, {"Langtext", long300.c_str()},
-                          {"EAN", "400"}, {"Preis", "12,5"}}));
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()},
-                          {"Langtext", "Grüße aus Köln – 5 € ‰"_ansi}}));
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A1"},
+                             {"Kurztext", "O'Neil"},
+                             {"Langtext", long300.c_str()},
+                             {"EAN", "400"},
+                             {"Preis", "12,5"}}));
+    ASSERT_TRUE(WriteRow(
+        m, {{"Artikelnummer", "A2"}, {"Kurztext", long300.c_str()}, {"Langtext", "Grüße aus Köln – 5 € ‰"_ansi}}));
     m.Close();
-    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), Neue_Spalte, Preis "
-                                     "FROM Artikel ORDER BY IDX"),
+    EXPECT_EQ(TestServer().Query(db,
+                                 "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), Neue_Spalte, Preis "
+                                 "FROM Artikel ORDER BY IDX"),
               "1\tA1\tO'Neil\t300\t400\t12.5\n"
-              "2\tA2\t" + std::string(255, 'x') + "\t22\tNULL\tNULL\n");
+              "2\tA2\t" +
+                  std::string(255, 'x') + "\t22\tNULL\tNULL\n");
     EXPECT_EQ(TestServer().Query(db, "SELECT Langtext FROM Artikel WHERE IDX = 2"), "Grüße aus Köln – 5 € ‰\n");
 
     // a second run finds every column: it only asks, it adds nothing
@@ -103,8 +109,9 @@ TEST(MariaDb, TheDropFlagLooksOnlyIntoItsOwnDatabase) {
 TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
     ScopedUi<ScriptedUi> ui;
     std::string db = NewDatabase("fehler");
-    TestServer().Query(db, "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
-                           "Kurztext VARCHAR(255) NOT NULL, Langtext LONGTEXT, EAN VARCHAR(255))");
+    TestServer().Query(db,
+                       "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
+                       "Kurztext VARCHAR(255) NOT NULL, Langtext LONGTEXT, EAN VARCHAR(255))");
     CModulMDB m;
     ArticleColumns(m, db);
     ASSERT_TRUE(m.OpenDatabase());
@@ -119,7 +126,8 @@ TEST(MariaDb, RowsBeforeAFailedRowStayAndFailuresAreTold) {
     EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "1100\n");
     ASSERT_EQ(ui->Calls().size(), 1u);
     EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
-    EXPECT_NE(ui->Calls()[0].text.Find("'INSERT INTO `Artikel` (`Artikelnummer` ,`Kurztext` ,`Langtext` ,`EAN` ) VALUES (? ,? ,? ,? )'"),
+    EXPECT_NE(ui->Calls()[0].text.Find(
+                  "'INSERT INTO `Artikel` (`Artikelnummer` ,`Kurztext` ,`Langtext` ,`EAN` ) VALUES (? ,? ,? ,? )'"),
               -1)
         << ui->Calls()[0].text.c_str();
 
@@ -167,9 +175,11 @@ TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
     ctx.fileDatabase = false;
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
-    const std::string rows = "1\tÖ-1\tStecker „Süd“ – grün\t301\tNULL\n2\tB-2\t" + std::string(255, 'k') + "\tNULL\tNULL\n";
-    EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), EAN FROM Artikel "
-                                     "WHERE IDX <= 2 ORDER BY IDX"),
+    const std::string rows =
+        "1\tÖ-1\tStecker „Süd“ – grün\t301\tNULL\n2\tB-2\t" + std::string(255, 'k') + "\tNULL\tNULL\n";
+    EXPECT_EQ(TestServer().Query(db,
+                                 "SELECT IDX, Artikelnummer, Kurztext, CHAR_LENGTH(Langtext), EAN FROM Artikel "
+                                 "WHERE IDX <= 2 ORDER BY IDX"),
               rows);
     EXPECT_EQ(TestServer().Query(db, "SELECT IDX, Artikelnummer FROM Artikel WHERE IDX > 2 ORDER BY IDX"),
               "3\tÖ-1\n4\tB-2\n");
@@ -197,14 +207,16 @@ TEST(MariaDb, EveryCharacterArrivesAndTheCutCountsCharacters) {
     while (shortText.GetLength() < 255) shortText += "x";
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
-    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}))
+    ASSERT_TRUE(
+        WriteRow(m, {{"Artikelnummer", all.c_str()}, {"Kurztext", (all + all).c_str()}, {"Langtext", all.c_str()}}))
         << ui->Calls().back().text.c_str();
     ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", draht.c_str()}, {"Kurztext", shortText.c_str()}}))
         << ui->Calls().back().text.c_str();
     m.Close();
     EXPECT_TRUE(ui->Calls().empty()) << (ui->Calls().empty() ? "" : ui->Calls()[0].text.c_str());
     const std::string utf8 = cp::AnsiToUtf8(all.view());
-    EXPECT_EQ(TestServer().Query(db, "SELECT Artikelnummer, CHAR_LENGTH(Kurztext), Kurztext, Langtext FROM Artikel ORDER BY IDX"),
+    EXPECT_EQ(TestServer().Query(
+                  db, "SELECT Artikelnummer, CHAR_LENGTH(Kurztext), Kurztext, Langtext FROM Artikel ORDER BY IDX"),
               utf8 + "\t255\t" + cp::AnsiToUtf8((all + all).Left(255).view()) + "\t" + utf8 + "\n" +
                   cp::AnsiToUtf8(draht.view()) + "\t255\t" + cp::AnsiToUtf8(shortText.view()) + "\tNULL\n");
 }
@@ -216,9 +228,10 @@ TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
     TestServer().Query(other, "CREATE TABLE keep (x INT); INSERT INTO keep VALUES (7)");
     std::string db = NewDatabase("profil");
     std::string profile = testenv::MakeTempDir("prf") + "/fremd.prf";
-    testenv::WriteFile(profile, "[mdb_out]\nTabellenname=Artikel\nSel.: Artikelnummer=1\nSel.: Kurztext=1\n"
-                                "Sel.: Langtext=1\nSel.: EAN=1\nSel.: IDX=1\n"
-                                "LONGCHAR Ersatz=LONGTEXT; DROP TABLE other.keep; --\n");
+    testenv::WriteFile(profile,
+                       "[mdb_out]\nTabellenname=Artikel\nSel.: Artikelnummer=1\nSel.: Kurztext=1\n"
+                       "Sel.: Langtext=1\nSel.: EAN=1\nSel.: IDX=1\n"
+                       "LONGCHAR Ersatz=LONGTEXT; DROP TABLE other.keep; --\n");
     // several statements per call allowed by the connection string
     const std::string connection = TestServer().ConnectionString(db) + ";OPTION=67108867";
     CSetCtrl catalog;
@@ -252,8 +265,9 @@ TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
 TEST(MariaDb, AColumnWithUmlautsIsFoundAgain) {
     ScopedUi<ScriptedUi> ui;
     std::string db = NewDatabase("umlaut");
-    TestServer().Query(db, "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
-                           "Kurztext VARCHAR(255), Langtext LONGTEXT, `Größe_1` VARCHAR(255))");
+    TestServer().Query(db,
+                       "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
+                       "Kurztext VARCHAR(255), Langtext LONGTEXT, `Größe_1` VARCHAR(255))");
     for (int run = 0; run < 2; ++run) {
         auto log = std::make_shared<DbLog>();
         ScopedDbConnections connections(log, true);
@@ -266,7 +280,8 @@ TEST(MariaDb, AColumnWithUmlautsIsFoundAgain) {
         ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A"}, {"EAN", "4711"}}));
         m.Close();
     }
-    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'umlaut'"), "5\n");
+    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'umlaut'"),
+              "5\n");
     EXPECT_EQ(TestServer().Query(db, "SELECT `Größe_1` FROM Artikel"), "4711\n4711\n");
     EXPECT_TRUE(ui->Calls().empty());
 }
@@ -308,7 +323,8 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
     CSetCtrl catalog;
     CBMECatData fields;
     fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    for (int i = 0; i < 5000; ++i) fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
+    for (int i = 0; i < 5000; ++i)
+        fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
     ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = server.ConnectionString("verloren").c_str();

@@ -16,7 +16,8 @@ MariaDbServer& TestServer() { return *g_server; }
 
 std::string NewDatabase(const std::string& name) {
     bool ok = false;
-    std::string out = TestServer().Query("", "DROP DATABASE IF EXISTS `" + name + "`; CREATE DATABASE `" + name + "`", &ok);
+    std::string out =
+        TestServer().Query("", "DROP DATABASE IF EXISTS `" + name + "`; CREATE DATABASE `" + name + "`", &ok);
     EXPECT_TRUE(ok) << out;
     return name;
 }
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("MariaDB test server: pid %d, 127.0.0.1:%d, started in %.2f s\n", int(server.Pid()), server.Port(), seconds);
+    std::printf("MariaDB test server: pid %d, 127.0.0.1:%d, started in %.2f s\n", int(server.Pid()), server.Port(),
+                seconds);
     int rc = RUN_ALL_TESTS();
     server.Stop();
     g_server = nullptr;

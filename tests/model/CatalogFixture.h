@@ -13,7 +13,7 @@
 namespace fixture {
 
 struct NodeSpec {
-    int type;            // NODE_ROOT, NODE_GROUP, NODE_ARTICLE
+    int type;  // NODE_ROOT, NODE_GROUP, NODE_ARTICLE
     int level;
     const char* key;     // SUPPLIER_PID of an article, GROUP_ID of a group
     const char* parent;  // parent id

@@ -47,7 +47,8 @@ void AddFeatureBlock(C_BME_Product& p, std::vector<std::vector<const char*>> fea
     }
 }
 
-C_BME_Product_Price* AddPrice(C_BME_Product_Price_Details* block, double amount, const char* currency, const char* type) {
+C_BME_Product_Price* AddPrice(C_BME_Product_Price_Details* block, double amount, const char* currency,
+                              const char* type) {
     C_BME_Product_Price* pr = block->m_priceList.AppendBlank();
     pr->m_dPriceAmount = amount;
     pr->m_strPriceCurrency = currency;
@@ -459,7 +460,7 @@ TEST(DetailColumnWidths, ThirdsAboveThreeHundredPixelsAndNeverWiderThanThePane) 
         int width;
         int expected[4];
     } cases[] = {{1000, {30, 310, 620, 20}}, {973, {30, 301, 602, 20}}, {970, {30, 300, 600, 20}},
-                 {900, {30, 300, 530, 20}}, {500, {30, 215, 215, 20}}, {200, {30, 100, 100, 20}}};
+                 {900, {30, 300, 530, 20}},  {500, {30, 215, 215, 20}}, {200, {30, 100, 100, 20}}};
     for (const Case& c : cases) {
         int w[4];
         DetailColumnWidths(c.width, w);

@@ -71,7 +71,12 @@ TEST(GridModel, ItemIntAndOutOfRangeAccess) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"42", 42}, {"  -7 Stück", -7}, {"+5", 5}, {"", 0}, {"abc", 0}, {"99999999999", 2147483647},
+    } cases[] = {{"42", 42},
+                 {"  -7 Stück", -7},
+                 {"+5", 5},
+                 {"", 0},
+                 {"abc", 0},
+                 {"99999999999", 2147483647},
                  {"-99999999999", -2147483647 - 1}};
     CGridCtrl g;
     g.SetColumnCount(1);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "model/CatalogFixture.h"
 #include "doc/DocCommands.h"
-#include "model/FakeTree.h"
 #include "doc/SearchRun.h"
+#include "doc/ViewRules.h"
+#include "model/CatalogFixture.h"
+#include "model/FakeTree.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "model/TreeBinding.h"
-#include "doc/ViewRules.h"
 #include "model/WorkFile.h"
 #include "platform/CArchive.h"
 #include "platform/CFile.h"
@@ -197,8 +197,8 @@ TEST(SelectionCount, FollowsEveryKindOfChange) {
              c.AppendNodeCopy(nullptr, &root);
              CString messages;
              CBMECatRead reader;
-             ASSERT_TRUE(reader.ReadCatalog(CString(TEST_SOURCE_DIR "/reader/fixtures/catalog_2005.xml"), &c,
-                                            &messages));
+             ASSERT_TRUE(
+                 reader.ReadCatalog(CString(TEST_SOURCE_DIR "/reader/fixtures/catalog_2005.xml"), &c, &messages));
              ASSERT_GT(c.GetArticleCount(), 1);
              c.m_pTail->SetCheck(0);
          }},
@@ -215,8 +215,7 @@ TEST(SelectionCount, FollowsEveryKindOfChange) {
         // and once more after a further change of marks on top
         doccommands::InvertChecks(c);
         EXPECT_EQ(Kept(c), Walked(c));
-        EXPECT_EQ(doccommands::SelectionCountText(c).str(),
-                  std::to_string(c.GetCheckedArticleCount()) + " von " + std::to_string(c.GetArticleCount()) +
-                      " selektiert");
+        EXPECT_EQ(doccommands::SelectionCountText(c).str(), std::to_string(c.GetCheckedArticleCount()) + " von " +
+                                                                std::to_string(c.GetArticleCount()) + " selektiert");
     }
 }

@@ -54,8 +54,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
          "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G3:1 c1:2 c2:2 G2:1 b1:2"},
         {"copy as first child", Copy, "G3", "G2", FALSE, TRUE,
          "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 G3:2 c1:3 c2:3 b1:2"},
-        {"copy as sibling before", Copy, "b1", "G3", TRUE, TRUE,
-         "R:0 G1:1 a1:2 b1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2"},
+        {"copy as sibling before", Copy, "b1", "G3", TRUE, TRUE, "R:0 G1:1 a1:2 b1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2"},
         {"move as first child", Move, "G3", "G2", FALSE, TRUE, "R:0 G1:1 a1:2 a2:2 G2:1 G3:2 c1:3 c2:3 b1:2"},
         {"move to last child of its grandparent", Move, "G3", "R", FALSE, FALSE,
          "R:0 G1:1 a1:2 a2:2 G2:1 b1:2 G3:1 c1:2 c2:2"},
@@ -81,9 +80,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
             EXPECT_NE(InsertNodeIntoTree(list, &tree, target, &node, c.sibling, c.before), nullptr);
             break;
         }
-        case Copy:
-            EXPECT_TRUE(CopySubtree(list, &tree, source, &tree, target, c.sibling, c.before));
-            break;
+        case Copy: EXPECT_TRUE(CopySubtree(list, &tree, source, &tree, target, c.sibling, c.before)); break;
         case Move: {
             CSet* moved = tree.GetItemData(source);
             EXPECT_TRUE(MoveSubtree(list, &tree, source, &tree, target, c.sibling, c.before));
@@ -122,7 +119,8 @@ TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
     EXPECT_EQ(tree.Get(list.m_pTail->m_hItem).selectedImage, 5);
 
     // the 50 places are taken: no item, nothing without an owner
-    while (list.m_nExtraCount < MAX_EXTRA_NODES) ASSERT_NE(InsertNodeIntoTree(list, &tree, hRoot, &extra, 0, 0), nullptr);
+    while (list.m_nExtraCount < MAX_EXTRA_NODES)
+        ASSERT_NE(InsertNodeIntoTree(list, &tree, hRoot, &extra, 0, 0), nullptr);
     size_t items = tree.items.size();
     EXPECT_EQ(InsertNodeIntoTree(list, &tree, hRoot, &extra, FALSE, FALSE), nullptr);
     EXPECT_EQ(tree.items.size(), items);

@@ -41,15 +41,12 @@ struct Tree {
             } else if (verb == "step") {
                 sel.MoveCaretTo(tree, (*this)[arg]);
             } else if (verb == "key") {
-                if (arg == "down" || arg == "up")
-                    sel.OnKeyDown(tree, arg == "down" ? VK_DOWN_KEY : VK_UP_KEY, true);
-                else
-                    sel.OnKeyDown(tree, std::stoi(arg), false);
+                if (arg == "down" || arg == "up") sel.OnKeyDown(tree, arg == "down" ? VK_DOWN_KEY : VK_UP_KEY, true);
+                else sel.OnKeyDown(tree, std::stoi(arg), false);
             } else {
                 HTREEITEM h = (*this)[arg];
                 const bool ctrl = verb == "ctrl", shift = verb == "shift";
-                if (verb != "release")
-                    sel.OnButtonDown(tree, h, ctrl, shift, [&] { tree.SetCaretItem(h); });
+                if (verb != "release") sel.OnButtonDown(tree, h, ctrl, shift, [&] { tree.SetCaretItem(h); });
                 if (verb != "press") sel.OnClick(tree, h, ctrl, shift, false);
             }
         }
@@ -98,8 +95,8 @@ TEST(TreeSelection, MouseAndKeysSelectItemsWithTheirSubtrees) {
         {"a press outside the selection starts a new one", "click G3 press a2", "a2", "a2", "a2"},
         {"Shift+Down from an article onto an expanded group", "click a1 key down", "a1 G3", "a1 G3", "G3"},
         {"Shift+Down goes on into the group", "click a1 key down key down", "a1 G3 c1", "a1 G3 c1", "c1"},
-        {"Shift+Down onto a collapsed group takes its descendants", "collapse G3 click a1 key down",
-         "a1 G3 c1 c2", "a1 G3 c1 c2", "G3"},
+        {"Shift+Down onto a collapsed group takes its descendants", "collapse G3 click a1 key down", "a1 G3 c1 c2",
+         "a1 G3 c1 c2", "G3"},
         {"Shift+Up from below a group's subtree", "click a2 key up", "c2 a2", "c2 a2", "c2"},
         {"Shift+Up and back down shrinks the range", "click a2 key up key up key down", "c2 a2", "c2 a2", "c2"},
         {"Shift+Down at the last visible item changes nothing", "click b1 key down", "b1", "b1", "b1"},
@@ -112,8 +109,7 @@ TEST(TreeSelection, MouseAndKeysSelectItemsWithTheirSubtrees) {
         {"a step of the program leaves only the item stepped to marked", "click a1 step a2", "a2", "a2", "a2"},
         {"... with its subtree, as a click", "click a1 step G3", "G3 c1 c2", "G3 c1 c2", "G3"},
         {"... also after a Ctrl and a Shift selection", "click a1 ctrl b1 shift G2 step c1", "c1", "c1", "c1"},
-        {"Shift+Down after a step starts at the item stepped to", "click a1 step c1 key down", "c1 c2", "c1 c2",
-         "c2"},
+        {"Shift+Down after a step starts at the item stepped to", "click a1 step c1 key down", "c1 c2", "c1 c2", "c2"},
     };
     for (bool caretMarks : {true, false}) {
         for (const Case& c : cases) {
@@ -193,18 +189,17 @@ TEST(TreeDropRules, KeysGiveCopyMoveAndSibling) {
 TEST(TreeDropRules, DragOverEffectForEachSource) {
     struct Case {
         const char* what;
-        const char* over;        // item under the cursor, "-" for none
+        const char* over;  // item under the cursor, "-" for none
         TreeRole source;
         const char* sourceItem;  // the source tree's caret, "-" for none
         bool own, records;
         TreeRole target;
-        int effect;               // for every combination of keys
+        int effect;  // for every combination of keys
     } cases[] = {
         {"own drag inside the catalogue tree", "b1", TreeRole::Catalog, "G3", true, true, TreeRole::Catalog, 0},
         {"own drag onto its own item", "G3", TreeRole::Catalog, "G3", true, true, TreeRole::Catalog, 0},
         {"own drag onto a descendant of its item", "c2", TreeRole::Catalog, "G3", true, true, TreeRole::Catalog, 0},
-        {"own drag of another tree onto its own subtree", "c1", TreeRole::None, "G3", true, true, TreeRole::Catalog,
-         0},
+        {"own drag of another tree onto its own subtree", "c1", TreeRole::None, "G3", true, true, TreeRole::Catalog, 0},
         {"own drag of another tree elsewhere", "b1", TreeRole::None, "G3", true, true, TreeRole::Catalog,
          DROPEFFECT_COPY},
         {"another instance's records", "b1", TreeRole::Catalog, "G3", false, true, TreeRole::Catalog, DROPEFFECT_COPY},
@@ -237,9 +232,8 @@ TEST(TreeDropRules, ScrollEdgesOfTenPixels) {
     struct Case {
         int x, y, lines, columns;
     } cases[] = {
-        {100, 150, 0, 0}, {100, 0, -1, 0},   {100, 10, -1, 0},  {100, 11, 0, 0},   {100, 289, 0, 0},
-        {100, 290, 1, 0}, {100, 300, 1, 0},  {10, 150, 0, -1},  {11, 150, 0, 0},   {189, 150, 0, 0},
-        {190, 150, 0, 1}, {5, 295, 1, -1},
+        {100, 150, 0, 0}, {100, 0, -1, 0},  {100, 10, -1, 0}, {100, 11, 0, 0},  {100, 289, 0, 0}, {100, 290, 1, 0},
+        {100, 300, 1, 0}, {10, 150, 0, -1}, {11, 150, 0, 0},  {189, 150, 0, 0}, {190, 150, 0, 1}, {5, 295, 1, -1},
     };
     for (const Case& c : cases) {
         EdgeScroll s = EdgeScrollFor(0, 0, 200, 300, c.x, c.y);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "CatalogFixture.h"
 #include "bench/SyntheticCatalog.h"
 #include "model/catalogue.h"
 #include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
-#include "CatalogFixture.h"
 
 namespace {
 
@@ -48,35 +48,35 @@ struct FileBuilder {
     }
 
     void product() {
-        str();                                    // SUPPLIER_PID
+        str();  // SUPPLIER_PID
         for (int i = 0; i < 22; ++i)
             if (version >= 6 || (i != 3 && i != 4)) str();  // details; GTIN, UPC since 6
-        count(2);                                 // feature blocks
+        count(2);                                           // feature blocks
         for (int blk = 0; blk < 2; ++blk) {
             strs(3);
             count(2);
             for (int f = 0; f < 2; ++f) {
                 strs(3);
-                if (version >= 5) str();          // FVALUE_DETAILS
+                if (version >= 5) str();  // FVALUE_DETAILS
             }
         }
-        strs(2), i32(), i32(), dbls(3);           // order details
-        count(1);                                 // price details
+        strs(2), i32(), i32(), dbls(3);  // order details
+        count(1);                        // price details
         strs(2), i32();
         count(2);
         for (int p = 0; p < 2; ++p) str(), dbl(), strs(2), dbls(3), str();
-        count(1);                                 // MIME
+        count(1);  // MIME
         strs(5), i32();
-        strs(2);                                  // logistic details
-        strs(2), strs(2);                         // UDX texts, discount groups
-        count(1);                                 // packing units
+        strs(2);           // logistic details
+        strs(2), strs(2);  // UDX texts, discount groups
+        count(1);          // packing units
         i32(), i32(), str(), dbls(5), str();
-        dbl();                                    // NETWEIGHT
-        if (version >= 7) dbls(3);                // NETLENGTH, NETWIDTH, NETDEPTH
-        strs(2), strs(2);                         // preference key, region; REACH
-        count(1);                                 // surcharges
+        dbl();                      // NETWEIGHT
+        if (version >= 7) dbls(3);  // NETLENGTH, NETWIDTH, NETDEPTH
+        strs(2), strs(2);           // preference key, region; REACH
+        count(1);                   // surcharges
         strs(2), dbls(8);
-        if (version >= 3) {                       // references
+        if (version >= 3) {  // references
             count(1);
             str(), i32(), strs(2);
         }
@@ -84,24 +84,24 @@ struct FileBuilder {
     void node(int level, int type, int check) {
         raw32(uint32_t(level));
         raw32(uint32_t(type));
-        str();           // name
+        str();  // name
         raw32(uint32_t(check));
-        str();           // parent id
+        str();  // parent id
         product();
         if (type == NODE_GROUP) strs(4);
     }
     void header() {
-        str();                       // GENERATOR_INFO
-        strs(11), dbl(), strs(4);    // CATALOG
-        strs(2), strs(19);           // BUYER
-        strs(2), strs(19);           // SUPPLIER
-        str();                       // ETIM version
+        str();                     // GENERATOR_INFO
+        strs(11), dbl(), strs(4);  // CATALOG
+        strs(2), strs(19);         // BUYER
+        strs(2), strs(19);         // SUPPLIER
+        str();                     // ETIM version
     }
     // root, a group and an article
     Bytes file() {
         raw32(uint32_t(version));
-        str();                       // BMECAT version
-        if (version >= 2) str();     // picture folder
+        str();                    // BMECAT version
+        if (version >= 2) str();  // picture folder
         count(3);
         node(0, NODE_ROOT, 1);
         node(1, NODE_GROUP, 2);
@@ -126,12 +126,27 @@ struct Checker {
     void product(C_BME_Product& p) {
         str(p.m_strSupplierPid);
         C_BME_Product_Details& d = p.m_details;
-        CString* details[] = {&d.m_strDescriptionShort, &d.m_strDescriptionLong, &d.m_strEan, &d.m_strGtin,
-                              &d.m_strUpc, &d.m_strSupplierAltPid, &d.m_strBuyerPid, &d.m_strManufacturerPid,
-                              &d.m_strManufacturerName, &d.m_strManufacturerTypeDescr, &d.m_strErpGroupBuyer,
-                              &d.m_strErpGroupSupplier, &d.m_strSpecialTreatmentClass, &d.m_strDeliveryTime,
-                              &d.m_strKeyword, &d.m_strRemarks, &d.m_strSegment, &d.m_strProductOrder,
-                              &d.m_strProductStatus, &d.m_strInternationalRestrictions, &d.m_strProductType,
+        CString* details[] = {&d.m_strDescriptionShort,
+                              &d.m_strDescriptionLong,
+                              &d.m_strEan,
+                              &d.m_strGtin,
+                              &d.m_strUpc,
+                              &d.m_strSupplierAltPid,
+                              &d.m_strBuyerPid,
+                              &d.m_strManufacturerPid,
+                              &d.m_strManufacturerName,
+                              &d.m_strManufacturerTypeDescr,
+                              &d.m_strErpGroupBuyer,
+                              &d.m_strErpGroupSupplier,
+                              &d.m_strSpecialTreatmentClass,
+                              &d.m_strDeliveryTime,
+                              &d.m_strKeyword,
+                              &d.m_strRemarks,
+                              &d.m_strSegment,
+                              &d.m_strProductOrder,
+                              &d.m_strProductStatus,
+                              &d.m_strInternationalRestrictions,
+                              &d.m_strProductType,
                               &d.m_strProductCategory};
         for (int i = 0; i < 22; ++i) {
             if (version >= 6 || (i != 3 && i != 4)) str(*details[i]);
@@ -228,9 +243,9 @@ struct Checker {
         C_BME_Header& h = c.m_header;
         str(h.m_strGeneratorInfo);
         C_BME_Catalog& k = h.m_catalog;
-        for (CString* s : {&k.m_strLanguage, &k.m_strCatalogId, &k.m_strCatalogVersion, &k.m_strCatalogName,
-                           &k.m_strDate, &k.m_strTime, &k.m_strTimezone, &k.m_strTerritory, &k.m_strCurrency,
-                           &k.m_strMimeRoot, &k.m_strPriceFlag})
+        for (CString* s :
+             {&k.m_strLanguage, &k.m_strCatalogId, &k.m_strCatalogVersion, &k.m_strCatalogName, &k.m_strDate,
+              &k.m_strTime, &k.m_strTimezone, &k.m_strTerritory, &k.m_strCurrency, &k.m_strMimeRoot, &k.m_strPriceFlag})
             str(*s);
         dbl(k.m_dPriceFactor);
         for (CString* s : {&k.m_strValidStartDate, &k.m_strValidEndDate, &k.m_strProductType, &k.m_strCountryOfOrigin})

@@ -35,12 +35,8 @@ TEST(CArchive, StringLengthPrefixIsMfcEncoding) {
         const char* prefix;
         size_t prefixBytes;
     } cases[] = {
-        {0, "00", 1},
-        {254, "FE", 1},
-        {255, "FFFF00", 3},
-        {300, "FF2C01", 3},
-        {65533, "FFFDFF", 3},
-        {65534, "FFFFFFFEFF0000", 7},
+        {0, "00", 1},       {254, "FE", 1},       {255, "FFFF00", 3},
+        {300, "FF2C01", 3}, {65533, "FFFDFF", 3}, {65534, "FFFFFFFEFF0000", 7},
     };
     for (const auto& c : cases) {
         CString s('x', c.len);
@@ -85,11 +81,11 @@ TEST(CArchive, ReadsUtf16MarkedStrings) {
 TEST(CArchive, TruncatedOrLyingStreamsThrowWithoutLargeAllocations) {
     // cap the address space so that a naive allocation of the claimed length fails loudly
     const std::vector<std::vector<unsigned char>> streams = {
-        {0x05, 'a', 'b'},                                      // 5 announced, 2 there
-        {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F},            // 2 GB announced
+        {0x05, 'a', 'b'},                            // 5 announced, 2 there
+        {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F},  // 2 GB announced
         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},  // 64-bit length
         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},  // UTF-16 with huge length
-        {0xFF, 0x01},                                          // prefix itself cut
+        {0xFF, 0x01},                                                        // prefix itself cut
         {},
     };
     for (const auto& raw : streams) {

@@ -22,8 +22,8 @@ TEST(CString, ExtractionClampsLikeMfc) {
         CString got;
         const char* want;
     } cases[] = {
-        {s.Mid(-3), "Kabelrolle"}, {s.Mid(5), "rolle"},     {s.Mid(20), ""},      {s.Mid(2, 3), "bel"},
-        {s.Mid(8, 10), "le"},      {s.Mid(-2, 4), "Kabe"},  {s.Mid(3, -1), ""},   {s.Left(-1), ""},
+        {s.Mid(-3), "Kabelrolle"}, {s.Mid(5), "rolle"},        {s.Mid(20), ""},       {s.Mid(2, 3), "bel"},
+        {s.Mid(8, 10), "le"},      {s.Mid(-2, 4), "Kabe"},     {s.Mid(3, -1), ""},    {s.Left(-1), ""},
         {s.Left(5), "Kabel"},      {s.Left(50), "Kabelrolle"}, {s.Right(5), "rolle"}, {s.Right(0), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);

@@ -19,20 +19,27 @@ TEST(CodePage, Utf8RoundTripAndReplacement) {
         std::string ansi;
     } cases[] = {
         {"Kabel", "Kabel"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xFC\xDF" "e"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\xFC\xDF"
+         "e"},
         {"\xE2\x82\xAC 5", "\x80 5"},
-        {"\xE6\x97\xA5", "?"},           // CJK
-        {"\xF0\x9F\x98\x80", "?"},       // outside the BMP
-        {"a\xC3", "a?"},                 // truncated sequence
-        {"\xC0\xAF", "??"},              // overlong
-        {"\xED\xA0\x80", "???"},         // surrogate
+        {"\xE6\x97\xA5", "?"},      // CJK
+        {"\xF0\x9F\x98\x80", "?"},  // outside the BMP
+        {"a\xC3", "a?"},            // truncated sequence
+        {"\xC0\xAF", "??"},         // overlong
+        {"\xED\xA0\x80", "???"},    // surrogate
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cp::Utf8ToAnsi(c.utf8).str(), c.ansi) << c.utf8;
     }
     EXPECT_EQ(cp::AnsiToUtf8("Gr\xFC\xDF\x80"), "Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC");
-    EXPECT_TRUE(cp::IsValidUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
-    EXPECT_FALSE(cp::IsValidUtf8("Gr\xFC\xDF" "e"));
+    EXPECT_TRUE(
+        cp::IsValidUtf8("Gr\xC3\xBC\xC3\x9F"
+                        "e"));
+    EXPECT_FALSE(
+        cp::IsValidUtf8("Gr\xFC\xDF"
+                        "e"));
 }
 
 TEST(CodePage, Utf16Latin1AndOem) {

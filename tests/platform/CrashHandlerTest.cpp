@@ -161,7 +161,8 @@ TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
         const std::string dir = testenv::MakeTempDir("crash");
         EXPECT_EXIT(CrashIn(dir, c.fault), ::testing::KilledBySignal(c.signal), "");
 
-        for (const char* name : {"FEHLER_LOG.TXT", "FEHLER.DMP", "FEHLER_LOG_261210_2345.TXT", "FEHLER_261210_2345.DMP"}) {
+        for (const char* name :
+             {"FEHLER_LOG.TXT", "FEHLER.DMP", "FEHLER_LOG_261210_2345.TXT", "FEHLER_261210_2345.DMP"}) {
             struct stat st {};
             ASSERT_EQ(stat((dir + "/" + name).c_str(), &st), 0) << name;
             EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
@@ -172,10 +173,12 @@ TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
         EXPECT_EQ(dump, testenv::ReadFile(dir + "/FEHLER_261210_2345.DMP"));
 
         // the log's lines in their order
-        const std::string head = "Exception handler called in ExceptionAttacher - AfxWinMain.\r\n"
-                                 "Error occurred at 12/10/2026 23:45:30.\r\n" +
-                                 exe + ", run by tester.\r\n"
-                                 "Operating system:  Testsystem 1.0 [64-Bit] .\r\n";
+        const std::string head =
+            "Exception handler called in ExceptionAttacher - AfxWinMain.\r\n"
+            "Error occurred at 12/10/2026 23:45:30.\r\n" +
+            exe +
+            ", run by tester.\r\n"
+            "Operating system:  Testsystem 1.0 [64-Bit] .\r\n";
         EXPECT_EQ(log.substr(0, head.size()), head);
         size_t memory = log.find("% memory in use.\r\n");
         size_t context = log.find("\r\nContext:\r\n64-BIT\r\nModule 1\r\n" + exe + "\r\n");
@@ -200,7 +203,8 @@ TEST(CrashHandlerDeathTest, FaultWritesLogDumpAndStampedCopies) {
 
         // every image once: the program itself (with its version) and the C library
         EXPECT_EQ(Count(log, "\r\n" + exe + "\r\n"), 1);
-        EXPECT_NE(log.find("   Product:    Pelmora\r\n   FileDesc:   \r\n   FileVer:    3.1.0.0\r\n"), std::string::npos);
+        EXPECT_NE(log.find("   Product:    Pelmora\r\n   FileDesc:   \r\n   FileVer:    3.1.0.0\r\n"),
+                  std::string::npos);
         EXPECT_EQ(Count(log, "/libc.so.6\r\n"), 1);
         EXPECT_NE(log.find("Checksum:   0x00000000  Time Stamp: 0x00000000\r\n"), std::string::npos);
 
@@ -258,7 +262,7 @@ TEST(CrashHandlerDeathTest, SentSegvIsNoAccessViolation) {
         ExpectOnlyLogLines(log);
         std::vector<Record> records = ParseDump(testenv::ReadFile(dir + "/FEHLER.DMP"));
         ASSERT_FALSE(records.empty());
-        EXPECT_LE(At<int32_t>(records.front().payload, 4), 0);    // si_code: sent, not a fault
+        EXPECT_LE(At<int32_t>(records.front().payload, 4), 0);     // si_code: sent, not a fault
         EXPECT_EQ(At<uint64_t>(records.front().payload, 16), 0u);  // no fault address
     }
 }
@@ -317,7 +321,7 @@ TEST(CrashHandler, FileTimeUsesDosRange) {
     } cases[] = {
         {kCrashTime, "12/10/2026 23:45:30"},  // odd seconds go down to even
         {946684800, "1/1/2000 00:00:00"},
-        {315532799, ""},                     // 31 Dec 1979: before the DOS epoch
+        {315532799, ""},  // 31 Dec 1979: before the DOS epoch
         {315532800, "1/1/1980 00:00:00"},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,9 @@ public:
 
 class View : public CView {
 public:
-    View() { MapCommand(10, [this] { ++own; }); }
+    View() {
+        MapCommand(10, [this] { ++own; });
+    }
     void OnUpdate(CView* sender, long hint, void*) override { updates.push_back(hint); }
     int own = 0;
     std::vector<long> updates;

@@ -8,7 +8,7 @@
 #include "platform/ErrnoText.h"
 
 TEST(GermanErrnoText, CommonNumbersHaveTheirOwnGermanText) {
-    const int common[] = {ENOENT, EACCES, EPERM,        ENOSPC, EDQUOT, EROFS,  EISDIR,  ENOTDIR,
+    const int common[] = {ENOENT, EACCES, EPERM,        ENOSPC, EDQUOT, EROFS, EISDIR,  ENOTDIR,
                           EEXIST, EIO,    ENAMETOOLONG, ELOOP,  EMFILE, EBUSY, ETXTBSY, EFBIG};
     std::set<std::string> seen;
     for (int e : common) {

@@ -44,7 +44,8 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"work file", [](const std::string& path) { return Doc().OnSaveDocument(path.c_str()) != FALSE; }},
-    {"backup", [](const std::string& path) {
+    {"backup",
+     [](const std::string& path) {
          try {
              CSetCtrl catalog;
              SaveWorkFileAs(path.c_str(), catalog);
@@ -53,7 +54,8 @@ const Writer kWriters[] = {
              return false;
          }
      }},
-    {"text file", [](const std::string& path) {
+    {"text file",
+     [](const std::string& path) {
          CMyFile f;
          if (!f.OpenWrite(CString(path), 0)) return false;
          f.WriteLine("neu");
@@ -161,8 +163,7 @@ TEST(OutputTarget, AnotherUsersFileIsNotReplaced) {
 TEST(CSafeFile, LeftoversOfAKilledSaveGoAtTheNextSave) {
     std::string dir = testenv::MakeTempDir("stale");
     const std::string stale = dir + "/.pelmora-Ab12Cd", fresh = dir + "/.pelmora-Zz99Yy",
-                      other = dir + "/.pelmora-kurz", outside = dir + "/../draussen",
-                      link = dir + "/.pelmora-Li1nk0";
+                      other = dir + "/.pelmora-kurz", outside = dir + "/../draussen", link = dir + "/.pelmora-Li1nk0";
     for (const std::string& p : {stale, fresh, other, outside}) testenv::WriteFile(p, "x");
     fs::create_symlink(outside, link);
     for (const std::string& p : {stale, other, outside, link}) SetAge(p, 2 * 24 * 3600);

@@ -39,7 +39,7 @@ TEST(Http, OnlyHttpsOrLoopbackAddressesAreFetched) {
         {"http://127.9.8.7/", true},
         {"http://[::1]:81/", true},
         {"http://example.org/", false},
-        {"http://localhost/", false},          // a name, resolved by whoever answers
+        {"http://localhost/", false},  // a name, resolved by whoever answers
         {"http://127.0.0.1.example.org/", false},
         {"http://10.0.0.1/", false},
         {"ftp://127.0.0.1/", false},
@@ -84,10 +84,8 @@ TEST(Http, StatusLengthAndBody) {
         std::string body;
         size_t block;
     } cases[] = {
-        {"text", 200, 16, "Programmhistory\n", 4096},
-        {"empty", 200, 0, "", 4096},
-        {"big", 200, int64_t(big.size()), big, 1000},
-        {"nolength", 200, -1, "no length", 4096},
+        {"text", 200, 16, "Programmhistory\n", 4096},         {"empty", 200, 0, "", 4096},
+        {"big", 200, int64_t(big.size()), big, 1000},         {"nolength", 200, -1, "no length", 4096},
         {"missing", 404, 22, "<html>not found</html>", 4096},
     };
     for (const Case& c : cases) {

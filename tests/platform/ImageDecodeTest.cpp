@@ -27,22 +27,32 @@ std::string Jpeg(unsigned w, unsigned h) {
     return std::string("\xFF\xD8\xFF\xE0", 4) + Be16(4) + "JF" + "\xFF\xC0" + Be16(11) + "\x08" + Be16(h) + Be16(w) +
            std::string("\x01\x01\x11\x00", 4);
 }
-std::string Png(unsigned w, unsigned h) { return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h); }
-std::string GifFrame(unsigned w, unsigned h) { return "\x2C" + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\0\x02\x01\x00\x00", 5); }
+std::string Png(unsigned w, unsigned h) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h);
+}
+std::string GifFrame(unsigned w, unsigned h) {
+    return "\x2C" + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\0\x02\x01\x00\x00", 5);
+}
 std::string Gif(unsigned w, unsigned h, int frames, unsigned fw, unsigned fh) {
     std::string s = "GIF89a" + Le16(w) + Le16(h) + std::string("\0\0\0", 3);
     s += "\x21\xF9\x04" + std::string("\0\0\0\0\0", 5);  // an extension before the frames
     for (int i = 0; i < frames; ++i) s += GifFrame(fw, fh);
     return s + "\x3B";
 }
-std::string Bmp(int w, int h) { return "BM" + std::string(12, '\0') + Le32(40) + Le32(unsigned(w)) + Le32(unsigned(h)); }
+std::string Bmp(int w, int h) {
+    return "BM" + std::string(12, '\0') + Le32(40) + Le32(unsigned(w)) + Le32(unsigned(h));
+}
 std::string Tiff(unsigned w, unsigned h) {
     // little-endian, one IFD with width (SHORT) and height (LONG)
     return "II*" + std::string(1, '\0') + Le32(8) + Le16(2) + Le16(256) + Le16(3) + Le32(1) + Le16(w) + Le16(0) +
            Le16(257) + Le16(4) + Le32(1) + Le32(h) + Le32(0);
 }
-std::string Tga(unsigned w, unsigned h) { return std::string(12, '\0') + Le16(w) + Le16(h) + std::string("\x18\x00", 2); }
-std::string Pcx(unsigned w, unsigned h) { return std::string("\x0A\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1); }
+std::string Tga(unsigned w, unsigned h) {
+    return std::string(12, '\0') + Le16(w) + Le16(h) + std::string("\x18\x00", 2);
+}
+std::string Pcx(unsigned w, unsigned h) {
+    return std::string("\x0A\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(w - 1) + Le16(h - 1);
+}
 std::string J2k(unsigned w, unsigned h) {
     return std::string("\xFF\x4F\xFF\x51", 4) + Be16(41) + Be16(0) + Be32(w) + Be32(h) + Be32(0) + Be32(0);
 }
@@ -56,8 +66,8 @@ std::string Wbmp(unsigned w, unsigned h, const std::string& bits) {
 }
 std::string Ico(unsigned w, unsigned h) {
     // one entry whose bitmap header declares the real size (height doubled for the mask)
-    return std::string("\0\0\x01\0\x01\0", 6) + std::string("\x10\x10\0\0", 4) + Le16(1) + Le16(32) + Le32(40) + Le32(22) + Le32(40) +
-           Le32(w) + Le32(h * 2);
+    return std::string("\0\0\x01\0\x01\0", 6) + std::string("\x10\x10\0\0", 4) + Le16(1) + Le16(32) + Le32(40) +
+           Le32(22) + Le32(40) + Le32(w) + Le32(h * 2);
 }
 
 TEST(ImageDecode, ReadsSizesAndRefusesPicturesAboveTheLimit) {
@@ -92,7 +102,8 @@ TEST(ImageDecode, ReadsSizesAndRefusesPicturesAboveTheLimit) {
         {"wbmp huge", Wbmp(100000, 100000, ""), "WBMP", Format::Wbmp, Status::TooLarge, 0, 0},
         {"pgx", "PG ML + 8 3 2\n", "PGX", Format::Pgx, Status::Ok, 3, 2},
         {"pgx huge", "PG ML + 8 10000 10000\n", "PGX", Format::Pgx, Status::TooLarge, 0, 0},
-        {"wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(18, '\0'), "WMF", Format::Wmf, Status::Unsupported, 0, 0},
+        {"wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(18, '\0'), "WMF", Format::Wmf, Status::Unsupported, 0,
+         0},
         {"text named jpg", "hello", "JPG", Format::Unknown, Status::Unsupported, 0, 0},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -18,10 +18,8 @@ class EnvGuard {
 public:
     ~EnvGuard() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
         }
     }
     void Set(const std::string& name, const std::string& value) {
@@ -174,7 +172,7 @@ TEST(Paths, ExistenceAndCreation) {
     EXPECT_FALSE(paths::FileExists(""));
 
     EXPECT_TRUE(paths::CreateDirectory((root + "/new").c_str()));
-    EXPECT_TRUE(paths::CreateDirectory((root + "/new").c_str()));  // exists already
+    EXPECT_TRUE(paths::CreateDirectory((root + "/new").c_str()));   // exists already
     EXPECT_FALSE(paths::CreateDirectory((root + "/x/y").c_str()));  // one level only
     EXPECT_FALSE(paths::CreateDirectory((root + "/f.txt").c_str()));
 }

@@ -17,9 +17,9 @@ TEST(PictureFile, ExtensionsAndLinks) {
     struct Case {
         const char* name;
         bool picture;
-    } cases[] = {{"foto.jpg", true},   {"FOTO.JPEG", true}, {"a.b.Tif", true}, {"x.wbmp", true},  {"x.jp2", true},
-                 {"x.pgx", true},      {"x.wmf", true},     {"x.png", false},  {"x.pdf", false},  {"jpg", true},
-                 {"bilder.x\\foto", false}};
+    } cases[] = {{"foto.jpg", true}, {"FOTO.JPEG", true}, {"a.b.Tif", true},        {"x.wbmp", true},
+                 {"x.jp2", true},    {"x.pgx", true},     {"x.wmf", true},          {"x.png", false},
+                 {"x.pdf", false},   {"jpg", true},       {"bilder.x\\foto", false}};
     for (const Case& c : cases) EXPECT_EQ(picture::HasPictureExtension(c.name), c.picture) << c.name;
     EXPECT_EQ(picture::ExtensionOf("noext"), "NOEXT");
     EXPECT_TRUE(picture::IsLink("http://x/a.jpg"));
@@ -100,13 +100,20 @@ TEST(PictureFile, OpensOnlyAllowedFilesAndLinksAsOneArgument) {
         CString target;
         OpenTarget kind;
     } cases[] = {
-        {d + "/a.pdf", OpenTarget::File},        {d + "/b.JPG", OpenTarget::File},
-        {d + "/c.html", OpenTarget::File},       {d + "/d.docx", OpenTarget::File},
-        {d + "/e.sh", OpenTarget::Refused},      {d + "/f.desktop", OpenTarget::Refused},
-        {d + "/g", OpenTarget::Refused},         {d + "/dir.pdf", OpenTarget::Refused},
-        {d + "/pipe.pdf", OpenTarget::Refused},  {d + "/missing.pdf", OpenTarget::Refused},
-        {"http://example.com/x", OpenTarget::Link}, {"https://example.com/x", OpenTarget::Link},
-        {"file:///etc/passwd", OpenTarget::Refused}, {"http://x/\ny", OpenTarget::Refused},
+        {d + "/a.pdf", OpenTarget::File},
+        {d + "/b.JPG", OpenTarget::File},
+        {d + "/c.html", OpenTarget::File},
+        {d + "/d.docx", OpenTarget::File},
+        {d + "/e.sh", OpenTarget::Refused},
+        {d + "/f.desktop", OpenTarget::Refused},
+        {d + "/g", OpenTarget::Refused},
+        {d + "/dir.pdf", OpenTarget::Refused},
+        {d + "/pipe.pdf", OpenTarget::Refused},
+        {d + "/missing.pdf", OpenTarget::Refused},
+        {"http://example.com/x", OpenTarget::Link},
+        {"https://example.com/x", OpenTarget::Link},
+        {"file:///etc/passwd", OpenTarget::Refused},
+        {"http://x/\ny", OpenTarget::Refused},
     };
     for (const Case& c : cases) EXPECT_EQ(picture::ClassifyOpenTarget(c.target), c.kind) << c.target.str();
 

@@ -35,8 +35,8 @@ bool ProcessEnded(const std::string& pid) {
 // there; it gives up when dir is removed or after ten minutes.
 std::string WaitForGo(const std::string& dir) {
     const std::string go = "'" + dir + "/go'";
-    return "i=0; while [ ! -e " + go + " ] && [ -d '" + dir + "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; " +
-           "[ -e " + go + " ] && touch '" + dir + "/done'";
+    return "i=0; while [ ! -e " + go + " ] && [ -d '" + dir +
+           "' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done; " + "[ -e " + go + " ] && touch '" + dir + "/done'";
 }
 
 // Makes go in dir and waits up to a minute for done.
@@ -56,10 +56,8 @@ public:
         setenv("PATH", value.c_str(), 1);
     }
     ~ScopedPath() {
-        if (m_had)
-            setenv("PATH", m_old.c_str(), 1);
-        else
-            unsetenv("PATH");
+        if (m_had) setenv("PATH", m_old.c_str(), 1);
+        else unsetenv("PATH");
     }
 
 private:
@@ -122,8 +120,14 @@ TEST(Process, ArgumentsReachTheProgramLiterally) {
     std::string marker = dir + "/touched";
     proc::RunOptions opt;
     opt.outputFile = out.c_str();
-    std::vector<CString> args = {"[%s]\n", ("$(touch " + marker + ")").c_str(), ("`touch " + marker + "`").c_str(),
-                                 ("; touch " + marker).c_str(), "two words", "*", "", "\"quoted\" 'x'"};
+    std::vector<CString> args = {"[%s]\n",
+                                 ("$(touch " + marker + ")").c_str(),
+                                 ("`touch " + marker + "`").c_str(),
+                                 ("; touch " + marker).c_str(),
+                                 "two words",
+                                 "*",
+                                 "",
+                                 "\"quoted\" 'x'"};
     proc::RunResult r = proc::Run("printf", args, opt);
     ASSERT_TRUE(r.Succeeded());
     EXPECT_FALSE(fs::exists(marker));
@@ -251,13 +255,16 @@ TEST(DesktopOpen, ALateFailureIsReportedAndASuccessIsNot) {
     };
 
     std::vector<CString> told;
-    auto tell = [&](const char* what) { return [&told, what](const CString& reason) { told.push_back(what + reason); }; };
+    auto tell = [&](const char* what) {
+        return [&told, what](const CString& reason) { told.push_back(what + reason); };
+    };
     desktop::Open("/ok", tell("erster: "));
     desktop::Open("/tmp/ein Ordner; rm -rf x", tell("zweiter: "));
     EXPECT_TRUE(told.empty());  // nothing before the posted task runs
     waitForPost();
     ui->RunPosts();
-    EXPECT_EQ(told, std::vector<CString>{"zweiter: Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."});
+    EXPECT_EQ(told,
+              std::vector<CString>{"zweiter: Es ist kein Programm zum Anzeigen eingerichtet (xdg-open: Fehler 3)."});
     // each opener got its path as one argument; the two ran side by side, so
     // their lines stand in either order
     auto args = [&] {

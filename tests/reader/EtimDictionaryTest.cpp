@@ -130,22 +130,38 @@ TEST(EtimDictionary, CodeTable) {
         const char* code;
         const char* result;
     } cases[] = {
-        {"EU000000", "u0"},         {"EU000069", "u69"},       {"EU000070", "EU000070"},
-        {"EU570004", "m4"},         {"EU571299", "m1299"},     {"EU571300", "EU571300"},
-        {"EU010001", "EU010001"},   // neither unit series
-        {"EF000001", "f1"},         {"EF026999", "f26999"},    {"EF027000", "EF027000"},
-        {"EF000000", "ext0"},       // the extension table, its first match, not features entry 0
-        {"EFX98765", "extX"},       // no digit behind EF reads as 0
-        {"EF-00001", "EF-00001"},   // -1: neither a feature nor an extension code
-        {"EV000000", "v0"},         {"EV000153", "v153"},      {"EV024999", "v24999"},
-        {"EV025000", "EV025000"},   {"EV000154", "EV000154"},  // an empty entry
-        {"EV 00153", "v153"},       // leading white space is skipped as atoi does
-        {"EV00153x", "v153"},       // digits up to the first other character
-        {"EG026999", "g26999"},     {"EG027000", "EG027000"},
-        {"EC000000", "c0"},         {"EC012999", "c12999"},    {"EC013000", "EC013000"},
-        {"EF00001", "EF00001"},     {"EF0000001", "EF0000001"},  // 7 and 9 characters
-        {"ef000001", "ef000001"},   {"Ef000001", "Ef000001"},  {"EX000001", "EX000001"},
-        {"EV000153 - EV000154", "EV000153 - EV000154"},  {"", ""},
+        {"EU000000", "u0"},
+        {"EU000069", "u69"},
+        {"EU000070", "EU000070"},
+        {"EU570004", "m4"},
+        {"EU571299", "m1299"},
+        {"EU571300", "EU571300"},
+        {"EU010001", "EU010001"},  // neither unit series
+        {"EF000001", "f1"},
+        {"EF026999", "f26999"},
+        {"EF027000", "EF027000"},
+        {"EF000000", "ext0"},      // the extension table, its first match, not features entry 0
+        {"EFX98765", "extX"},      // no digit behind EF reads as 0
+        {"EF-00001", "EF-00001"},  // -1: neither a feature nor an extension code
+        {"EV000000", "v0"},
+        {"EV000153", "v153"},
+        {"EV024999", "v24999"},
+        {"EV025000", "EV025000"},
+        {"EV000154", "EV000154"},  // an empty entry
+        {"EV 00153", "v153"},      // leading white space is skipped as atoi does
+        {"EV00153x", "v153"},      // digits up to the first other character
+        {"EG026999", "g26999"},
+        {"EG027000", "EG027000"},
+        {"EC000000", "c0"},
+        {"EC012999", "c12999"},
+        {"EC013000", "EC013000"},
+        {"EF00001", "EF00001"},
+        {"EF0000001", "EF0000001"},  // 7 and 9 characters
+        {"ef000001", "ef000001"},
+        {"Ef000001", "Ef000001"},
+        {"EX000001", "EX000001"},
+        {"EV000153 - EV000154", "EV000153 - EV000154"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         CString code = c.code;
@@ -315,7 +331,8 @@ TEST(EtimDictionary, TranslatesOnlyEtimBlocksOfArticles) {
                                   "20 Artikel, 36 ETIM Merkmale entschlüsselt"_ansi};
     EXPECT_EQ(progress->texts, texts);
     ASSERT_GE(progress->positions.size(), 3u);
-    EXPECT_EQ(std::vector<int>(progress->positions.end() - 3, progress->positions.end()), (std::vector<int>{0, 40, 80}));
+    EXPECT_EQ(std::vector<int>(progress->positions.end() - 3, progress->positions.end()),
+              (std::vector<int>{0, 40, 80}));
     EXPECT_EQ(progress->destroyed, 1);
 }
 

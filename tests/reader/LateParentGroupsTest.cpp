@@ -147,10 +147,9 @@ TEST(LateParentGroups, ReverseOrderGivesTheNestedTreeAndTheExportColumns) {
 // it: here the parent stands in a second group system behind the products and
 // their maps.
 TEST(LateParentGroups, ArticlesMappedBeforeTheMoveFollowTheirGroup) {
-    const std::string xml =
-        InNewCatalog(GroupSystem(Group("21", "2") + Group("2", "1")) + Products({"A", "B"}) +
-                     Maps({{"A", "21"}, {"B", "2"}}) + GroupSystem(Group("1", "")) + Products({"C"}) +
-                     Maps({{"C", "1"}}));
+    const std::string xml = InNewCatalog(GroupSystem(Group("21", "2") + Group("2", "1")) + Products({"A", "B"}) +
+                                         Maps({{"A", "21"}, {"B", "2"}}) + GroupSystem(Group("1", "")) +
+                                         Products({"C"}) + Maps({{"C", "1"}}));
     Outcome o = ReadBytes(xml);
     EXPECT_EQ(o.Messages(), "");
     EXPECT_EQ(o.Tree(), "1/1 2/2 21/3 A/4 B/3 C/2");

@@ -67,7 +67,9 @@ TEST(ReaderArena, EqualTextsOfArticlesAreSharedAndEditedAlone) {
     auto unit = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_orderDetails.m_strOrderUnit; };
     ASSERT_TRUE(o.Article("A") && o.Article("B"));
     // a repeat shares the first place of the text; later repeats a packed copy
-    auto contentUnit = [&](const char* pid) -> CString& { return o.Article(pid)->m_product.m_orderDetails.m_strContentUnit; };
+    auto contentUnit = [&](const char* pid) -> CString& {
+        return o.Article(pid)->m_product.m_orderDetails.m_strContentUnit;
+    };
     EXPECT_EQ(text("A").c_str(), text("B").c_str());
     EXPECT_EQ(unit("A").c_str(), contentUnit("A").c_str());
     EXPECT_EQ(unit("B").c_str(), contentUnit("B").c_str());

@@ -43,7 +43,9 @@ std::string OneLineEarlier(const std::string& messages) {
     return out + messages.substr(last);
 }
 
-std::string Product(const std::string& inner) { return "<PRODUCT>\n<SUPPLIER_PID>A</SUPPLIER_PID>\n" + inner + "</PRODUCT>\n"; }
+std::string Product(const std::string& inner) {
+    return "<PRODUCT>\n<SUPPLIER_PID>A</SUPPLIER_PID>\n" + inner + "</PRODUCT>\n";
+}
 
 }  // namespace
 
@@ -60,8 +62,9 @@ TEST(ReaderInput, StructureCasesAndTheirMessages) {
         {"the file ends inside a group: each open element reports, innermost first",
          "<?xml version=\"1.0\"?>\n<BMECAT version=\"2005\">\n<T_NEW_CATALOG>\n<CATALOG_GROUP_SYSTEM>\n"
          "<CATALOG_STRUCTURE type=\"root\">\n<GROUP_ID>1</GROUP_ID>\n",
-         1, Unclosed(5, "CATALOG_STRUCTURE") + Unclosed(4, "CATALOG_GROUP_SYSTEM") + Unclosed(3, "T_NEW_CATALOG") +
-                Unclosed(2, "BMECAT"),
+         1,
+         Unclosed(5, "CATALOG_STRUCTURE") + Unclosed(4, "CATALOG_GROUP_SYSTEM") + Unclosed(3, "T_NEW_CATALOG") +
+             Unclosed(2, "BMECAT"),
          "1/1"},
         {"an unknown child is skipped to its end, with its own children",
          InNewCatalog(Product("<PRODUCT_DETAILS>\n<FOO>\n<DESCRIPTION_SHORT>nein</DESCRIPTION_SHORT>\n</FOO>\n"
@@ -184,8 +187,9 @@ TEST(ReaderInput, StartTagSearch) {
 // DESCRIPTION_SHORT of one article from a file with the given declaration and
 // text bytes.
 static CString ShortText(const std::string& declaration, const std::string& text) {
-    std::string xml = declaration + "<BMECAT version=\"2005\"><T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A</SUPPLIER_PID>"
-                                    "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
+    std::string xml = declaration +
+                      "<BMECAT version=\"2005\"><T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A</SUPPLIER_PID>"
+                      "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
                       text + "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>";
     Outcome o = ReadBytes(xml);
     EXPECT_EQ(o.Messages(), "") << declaration << text;
@@ -194,8 +198,12 @@ static CString ShortText(const std::string& declaration, const std::string& text
 }
 
 TEST(ReaderInput, EncodingsAndReferences) {
-    const std::string utf8 = "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC";  // Größe €
-    const std::string ansi = "Gr\xF6\xDF" "e \x80";                  // the same in Windows-1252
+    const std::string utf8 =
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x82\xAC";  // Größe €
+    const std::string ansi =
+        "Gr\xF6\xDF"
+        "e \x80";  // the same in Windows-1252
     struct Case {
         const char* what;
         std::string declaration, text, expected;
@@ -207,7 +215,11 @@ TEST(ReaderInput, EncodingsAndReferences) {
         {"no declaration, valid UTF-8", "", utf8, ansi},
         {"no encoding in the declaration, valid UTF-8", "<?xml version=\"1.0\"?>", utf8, ansi},
         {"no declaration, Windows-1252 bytes", "", ansi, ansi},
-        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e"},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         "Gr\xF6\xDF"
+         "e",
+         "Gr\xF6\xDF"
+         "e"},
         {"Windows-1252 declared, bytes that happen to be UTF-8 stay",
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\xC3\xA4", "\xC3\xA4"},
         {"entities are decoded once", "", "&amp;lt; &lt;b&gt; &quot;x&quot; &apos;", "&lt; <b> \"x\" '"},
@@ -215,7 +227,8 @@ TEST(ReaderInput, EncodingsAndReferences) {
          "\x80 \xFC AB &#0; &unbekannt; A & B"},
         {"CDATA keeps its content as it stands", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
          "<![CDATA[a < b &amp; </DESCRIPTION_SHORT> \xC3\xA4]]>-&amp;", "a < b &amp; </DESCRIPTION_SHORT> \xE4-&"},
-        {"line breaks inside CDATA are kept", "", "<![CDATA[Zeile 1\nZeile <b>2</b>\n]]>", "Zeile 1\r\nZeile <b>2</b>\r\n"},
+        {"line breaks inside CDATA are kept", "", "<![CDATA[Zeile 1\nZeile <b>2</b>\n]]>",
+         "Zeile 1\r\nZeile <b>2</b>\r\n"},
         {"comments and processing instructions inside the text are left out", "",
          "ein<!-- Kommentar > -->e<?pi x?> Zeile", "eine Zeile"},
         {"white space on the text's own line stays", "", "  a b  ", "  a b  "},
@@ -248,18 +261,21 @@ TEST(ReaderInput, Utf16WithAndWithoutByteOrderMark) {
     const std::u32string clef(20000, U'\U0001D11E');  // four bytes each, far beyond one read block
     for (auto [little, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
         for (const std::u32string pad : {U"", U"x"}) {  // the blocks cut a pair at one of the two
-            SCOPED_TRACE(std::string(little ? "LE" : "BE") + (mark ? "" : " without mark") + (pad.empty() ? "" : " +1"));
-            std::u32string xml = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<BMECAT version=\"2005\">"
-                                 U"<T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A-\u00D6</SUPPLIER_PID><PRODUCT_DETAILS>"
-                                 U"<DESCRIPTION_SHORT>Gr\u00F6\u00DFe \u20AC</DESCRIPTION_SHORT><DESCRIPTION_LONG>" +
-                                 pad + clef + U"</DESCRIPTION_LONG></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\r\n";
+            SCOPED_TRACE(std::string(little ? "LE" : "BE") + (mark ? "" : " without mark") +
+                         (pad.empty() ? "" : " +1"));
+            std::u32string xml =
+                U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<BMECAT version=\"2005\">"
+                U"<T_NEW_CATALOG><PRODUCT><SUPPLIER_PID>A-\u00D6</SUPPLIER_PID><PRODUCT_DETAILS>"
+                U"<DESCRIPTION_SHORT>Gr\u00F6\u00DFe \u20AC</DESCRIPTION_SHORT><DESCRIPTION_LONG>" +
+                pad + clef + U"</DESCRIPTION_LONG></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\r\n";
             std::string dir = testenv::MakeTempDir("utf16");
             std::string path = dir + "/catalog.xml";
             testenv::WriteFile(path, utf16(xml, little, mark));
             Outcome o = ReadPath(path);
             EXPECT_EQ(o.result, 1);
-            EXPECT_EQ(o.Messages(), "\r\n20000 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
-                                    "durch \"?\" ersetzt (erstes in Zeile 1)");
+            EXPECT_EQ(o.Messages(),
+                      "\r\n20000 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
+                      "durch \"?\" ersetzt (erstes in Zeile 1)");
             EXPECT_EQ(o.catalog->m_strVersion, "2005");
             CSet* a = o.Article("A-\xD6");
             ASSERT_NE(a, nullptr) << o.Tree();
@@ -280,7 +296,7 @@ TEST(ReaderInput, CharactersWindows1252CannotHoldAreCounted) {
         const char* what;
         std::string details;  // PRODUCT_DETAILS, from line 7 on
         const char* shortText;
-        int count, line;      // line in the LF file; with CR LF one lower, as the other messages
+        int count, line;  // line in the LF file; with CR LF one lower, as the other messages
     } cases[] = {
         {"two in one text, beside a '?' of the file and a character Windows-1252 holds",
          "<DESCRIPTION_SHORT>CO₂ 1/2″ ? ö €</DESCRIPTION_SHORT>\n", "CO? 1/2? ? ö €", 2, 7},
@@ -288,10 +304,10 @@ TEST(ReaderInput, CharactersWindows1252CannotHoldAreCounted) {
          "<DESCRIPTION_SHORT>wer?</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>eins\nzwei ₂\ndrei &#x2153;"
          "</DESCRIPTION_LONG>\n",
          "wer?", 2, 9},
-        {"a text on lines of its own", "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>\n  ₂\n</DESCRIPTION_LONG>\n",
-         "x", 1, 9},
-        {"character references alone; &#63; is a '?' of the file", "<DESCRIPTION_SHORT>&#8531; &#63;</DESCRIPTION_SHORT>\n",
-         "? ?", 1, 7},
+        {"a text on lines of its own",
+         "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>\n  ₂\n</DESCRIPTION_LONG>\n", "x", 1, 9},
+        {"character references alone; &#63; is a '?' of the file",
+         "<DESCRIPTION_SHORT>&#8531; &#63;</DESCRIPTION_SHORT>\n", "? ?", 1, 7},
         {"nothing lost", "<DESCRIPTION_SHORT>Wer? Ä € &#228;</DESCRIPTION_SHORT>\n", "Wer? Ä € ä", 0, 0},
     };
     for (const Case& k : cases) {
@@ -349,15 +365,15 @@ TEST(ReaderInput, TextsLongerThanTheReadBuffer) {
 TEST(ReaderInput, TextsTakenOutOfTexts) {
     // a price DATETIME without DATE, one with DATE, then a further element;
     // the customs number in both forms; references decoded once
-    std::string xml = InNewCatalog(Product(
-        "<PRODUCT_PRICE_DETAILS>\n<DATETIME type=\"valid_start_date\">\n<TIME>10:00</TIME>\n</DATETIME>\n"
-        "<DATETIME type=\"valid_end_date\">\n<DATE>\n2011-12-31\n</DATE>\n</DATETIME>\n"
-        "<DATETIME type=\"valid_start_date\"/>\n<DATETIME><DATE>2020-01-01</DATE></DATETIME>\n"
-        "<DAILY_PRICE>TRUE</DAILY_PRICE>\n</PRODUCT_PRICE_DETAILS>\n"
-        "<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>\n<CUSTOMS_NUMBER>8536 &amp;lt;</CUSTOMS_NUMBER>\n"
-        "<CUSTOMS_NUMBER>9999</CUSTOMS_NUMBER>\n</CUSTOMS_TARIFF_NUMBER>\n"
-        "<CUSTOMS_TARIFF_NUMBER><CUSTOMS_NUMBER/></CUSTOMS_TARIFF_NUMBER>\n"
-        "</PRODUCT_LOGISTIC_DETAILS>\n"));
+    std::string xml = InNewCatalog(
+        Product("<PRODUCT_PRICE_DETAILS>\n<DATETIME type=\"valid_start_date\">\n<TIME>10:00</TIME>\n</DATETIME>\n"
+                "<DATETIME type=\"valid_end_date\">\n<DATE>\n2011-12-31\n</DATE>\n</DATETIME>\n"
+                "<DATETIME type=\"valid_start_date\"/>\n<DATETIME><DATE>2020-01-01</DATE></DATETIME>\n"
+                "<DAILY_PRICE>TRUE</DAILY_PRICE>\n</PRODUCT_PRICE_DETAILS>\n"
+                "<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>\n<CUSTOMS_NUMBER>8536 &amp;lt;</CUSTOMS_NUMBER>\n"
+                "<CUSTOMS_NUMBER>9999</CUSTOMS_NUMBER>\n</CUSTOMS_TARIFF_NUMBER>\n"
+                "<CUSTOMS_TARIFF_NUMBER><CUSTOMS_NUMBER/></CUSTOMS_TARIFF_NUMBER>\n"
+                "</PRODUCT_LOGISTIC_DETAILS>\n"));
     Outcome o = ReadBytes(xml);
     EXPECT_EQ(o.Messages(), "");
     const C_BME_Product& p = o.Article("A")->m_product;
@@ -367,7 +383,8 @@ TEST(ReaderInput, TextsTakenOutOfTexts) {
     EXPECT_EQ(p.m_logisticDetails.m_strCustomsTariffNumber, "8536 &lt;\r\n");
 
     // the BMEcat 1.2 form replaces the field with its own text
-    o = ReadBytes(InNewCatalog(Product("<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>1</CUSTOMS_TARIFF_NUMBER>\n"
+    o =
+        ReadBytes(InNewCatalog(Product("<PRODUCT_LOGISTIC_DETAILS>\n<CUSTOMS_TARIFF_NUMBER>1</CUSTOMS_TARIFF_NUMBER>\n"
                                        "<CUSTOMS_TARIFF_NUMBER>8536</CUSTOMS_TARIFF_NUMBER>\n"
                                        "</PRODUCT_LOGISTIC_DETAILS>\n")));
     EXPECT_EQ(o.Article("A")->m_product.m_logisticDetails.m_strCustomsTariffNumber, "8536");
@@ -375,12 +392,13 @@ TEST(ReaderInput, TextsTakenOutOfTexts) {
 
 TEST(ReaderInput, Attributes) {
     std::string xml = "<BMECAT version = 'V2005'>\n<T_NEW_CATALOG>\n" +
-                      Product("<PRODUCT_PRICE_DETAILS>\n<PRODUCT_PRICE price_type=\"a>b\" x='\"'>\n"
-                              "<PRICE_AMOUNT>1</PRICE_AMOUNT>\n</PRODUCT_PRICE>\n"
-                              "<PRODUCT_PRICE\n  price_type\n=\n'NRP'>\n</PRODUCT_PRICE>\n"
-                              "<PRODUCT_PRICE note=\"type\" price_type=\"net_customer\"/>\n"
-                              "</PRODUCT_PRICE_DETAILS>\n<PRODUCT_REFERENCE quantity=\"2x\" type=\"A&amp;B\">\n"
-                              "</PRODUCT_REFERENCE>\n") +
+                      Product(
+                          "<PRODUCT_PRICE_DETAILS>\n<PRODUCT_PRICE price_type=\"a>b\" x='\"'>\n"
+                          "<PRICE_AMOUNT>1</PRICE_AMOUNT>\n</PRODUCT_PRICE>\n"
+                          "<PRODUCT_PRICE\n  price_type\n=\n'NRP'>\n</PRODUCT_PRICE>\n"
+                          "<PRODUCT_PRICE note=\"type\" price_type=\"net_customer\"/>\n"
+                          "</PRODUCT_PRICE_DETAILS>\n<PRODUCT_REFERENCE quantity=\"2x\" type=\"A&amp;B\">\n"
+                          "</PRODUCT_REFERENCE>\n") +
                       "</T_NEW_CATALOG>\n</BMECAT>\n";
     Outcome o = ReadBytes(xml);
     EXPECT_EQ(o.Messages(), "");

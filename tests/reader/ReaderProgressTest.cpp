@@ -19,7 +19,8 @@ namespace {
 // window again at its next chance; the busy guard is looked at each time.
 class SlowBackend : public RecordingProgressBackend {
 public:
-    SlowBackend(std::shared_ptr<ProgressRecord> r, int* pNotBusy) : RecordingProgressBackend(std::move(r)), m_pNotBusy(pNotBusy) {}
+    SlowBackend(std::shared_ptr<ProgressRecord> r, int* pNotBusy)
+        : RecordingProgressBackend(std::move(r)), m_pNotBusy(pNotBusy) {}
     bool Pump(bool cancelOnEscape) override {
         if (!BusyGuard::IsBusy()) ++*m_pNotBusy;
         std::this_thread::sleep_for(std::chrono::milliseconds(55));

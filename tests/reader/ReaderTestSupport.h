@@ -46,10 +46,10 @@ struct Outcome {
         for (CSet* p = catalog->m_pHead; p; p = p->m_pNext) {
             if (p->m_nType == NODE_ROOT) continue;
             if (!out.empty()) out += ' ';
-            if (p->m_nType == NODE_GROUP)
-                out += p->m_pGroup ? cp::AnsiToUtf8(p->m_pGroup->m_strGroupId.view()) : "?";
+            if (p->m_nType == NODE_GROUP) out += p->m_pGroup ? cp::AnsiToUtf8(p->m_pGroup->m_strGroupId.view()) : "?";
             else
-                out += p->m_product.m_strSupplierPid.IsEmpty() ? "-" : cp::AnsiToUtf8(p->m_product.m_strSupplierPid.view());
+                out += p->m_product.m_strSupplierPid.IsEmpty() ? "-"
+                                                               : cp::AnsiToUtf8(p->m_product.m_strSupplierPid.view());
             out += "/" + std::to_string(p->m_nLevel);
         }
         return out;

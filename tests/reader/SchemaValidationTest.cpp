@@ -70,8 +70,8 @@ protected:
     static void Register(const std::string& folder) {
         paths::UserFolder(true);
         std::string store = registry::StorePath().str();
-        WriteFile(store, "[HKEY_CURRENT_USER\\Software\\Altova\\AltovaXML\\LastStates]\r\nLastDirectory=" + folder +
-                             "\r\n");
+        WriteFile(store,
+                  "[HKEY_CURRENT_USER\\Software\\Altova\\AltovaXML\\LastStates]\r\nLastDirectory=" + folder + "\r\n");
         chmod(store.c_str(), 0600);
     }
     // A stand-in validator: a script in its own folder, which is then registered.
@@ -106,7 +106,7 @@ TEST_F(SchemaValidation, VersionElementNamesTheArchive) {
         {"<BMECAT version=\"2005\">\n<HEADER/>\n</BMECAT>\n", ""},
         {"<GAEB>\n  <GAEBInfo><Version>3.2</Version></GAEBInfo>\n</GAEB>\n", "3.2"},
         {"<GAEB><Version> 3 .1 </Version>\n<Version>9</Version></GAEB>", "3.1"},
-        {"<GAEB>\n<Version>3.2\n</Version>\n</GAEB>\n", ""},            // spread over two lines
+        {"<GAEB>\n<Version>3.2\n</Version>\n</GAEB>\n", ""},           // spread over two lines
         {"<GAEB>\n</Version>x<Version>\n<Version>1</Version>\n", ""},  // end tag before the start tag
         {"<GAEB>\r<CATALOG_VERSION>1</CATALOG_VERSION>\r<version>2</version>\r", ""},
     };
@@ -207,8 +207,8 @@ TEST_F(SchemaValidation, EntriesLeavingTheSchemaFolderAreRefused) {
     Register(paths::DirName(proc::FindInPath("xmllint")).str());
     WriteFile(dir + "/a.xml", "<A><B>1</B></A>");
     std::string user = CTool::GetAppDataFolder(true).str();
-    for (const char* evil : {"../boese.txt", "sub/../../boese.txt", "..\\boese.txt", "/tmp/boese.txt",
-                             "C:\\boese.txt", "C:boese.txt"}) {
+    for (const char* evil :
+         {"../boese.txt", "sub/../../boese.txt", "..\\boese.txt", "/tmp/boese.txt", "C:\\boese.txt", "C:boese.txt"}) {
         MakeZip(Archive(), {{"GAEB_DA_XML.xsd", kSchema}, {evil, "boese"}});
         CString messages;
         EXPECT_EQ(Validate(dir + "/a.xml", messages), xmlcheck::kArchiveUnusable) << evil;
@@ -225,12 +225,13 @@ TEST_F(SchemaValidation, ValidatorGetsAnArgumentVectorAndATimeLimit) {
     std::string odd = dir + "/a b;$(touch " + dir + "/pwned)'.xml";
     WriteFile(odd, "<A><B>1</B></A>");
 
-    FakeValidator("for a in \"$@\"; do echo \"[$a]\"; done\n"
-                  "test -f \"$5\" && test -f \"$(dirname \"$5\")/sub/teil.xsd\" && echo schema-da");
+    FakeValidator(
+        "for a in \"$@\"; do echo \"[$a]\"; done\n"
+        "test -f \"$5\" && test -f \"$(dirname \"$5\")/sub/teil.xsd\" && echo schema-da");
     CString messages;
     EXPECT_EQ(Validate(odd, messages), xmlcheck::kSchemaValid);
-    std::string expected = "[--stream]\r\n[--noout]\r\n[--nonet]\r\n[--schema]\r\n[" + SchemaFolder() + "/GAEB_DA_XML.xsd]\r\n[" +
-                           odd + "]\r\nschema-da\r\nXML data is valid\r\n";
+    std::string expected = "[--stream]\r\n[--noout]\r\n[--nonet]\r\n[--schema]\r\n[" + SchemaFolder() +
+                           "/GAEB_DA_XML.xsd]\r\n[" + odd + "]\r\nschema-da\r\nXML data is valid\r\n";
     EXPECT_EQ(messages.str(), "vorher" + std::string("\r\nÜberprüfung auf XML-Schema: "_ansi) + expected);
     EXPECT_FALSE(fs::exists(dir + "/pwned"));
     EXPECT_TRUE(SchemaFolderIsEmpty());
@@ -238,8 +239,8 @@ TEST_F(SchemaValidation, ValidatorGetsAnArgumentVectorAndATimeLimit) {
     // a validator that fails: its output, no valid line, even when it prints it
     FakeValidator("echo 'XML data is valid'; exit 3");
     EXPECT_EQ(Validate(odd, messages), xmlcheck::kSchemaInvalid);
-    EXPECT_EQ(messages.str(), "vorher" + std::string("\r\nÜberprüfung auf XML-Schema: "_ansi) +
-                                  "XML data is valid\r\n");
+    EXPECT_EQ(messages.str(),
+              "vorher" + std::string("\r\nÜberprüfung auf XML-Schema: "_ansi) + "XML data is valid\r\n");
 
     // a hung validator is ended and counts as not started; the schema goes
     FakeValidator("exec sleep 30");
@@ -277,16 +278,19 @@ TEST_F(SchemaValidation, ShippedArchiveChecksEachVersionAgainstItsSchema) {
         const char* error;  // a part of the validator's message; null: valid
     } cases[] = {
         {"1.2", v12, nullptr},
-        {"1.2, the schema's own namespace", with(v12, ns12, "xmlns=\"http://www.bmecat.org/XMLSchema/1.2/bmecat_new_catalog\""),
-         nullptr},
+        {"1.2, the schema's own namespace",
+         with(v12, ns12, "xmlns=\"http://www.bmecat.org/XMLSchema/1.2/bmecat_new_catalog\""), nullptr},
         {"1.2 without a namespace", with(v12, " " + ns12, ""), nullptr},
         {"2005", v2005, nullptr},
         // the catalogue that run.sh opens must not greet a new user with schema errors
         {"the bundled sample", testenv::ReadFile(PELMORA_SOURCE_DIR "/res/sample_catalog.xml"), nullptr},
-        {"2005, the schema's own namespace", with(v2005, ns2005, "xmlns=\"http://www.bmecat.org/bmecat/2005fd\""), nullptr},
-        {"1.2 with a decimal comma", with(v12, "12.50", "12,50"), "catalog.xml:41: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}PRICE_AMOUNT'"},
+        {"2005, the schema's own namespace", with(v2005, ns2005, "xmlns=\"http://www.bmecat.org/bmecat/2005fd\""),
+         nullptr},
+        {"1.2 with a decimal comma", with(v12, "12.50", "12,50"),
+         "catalog.xml:41: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}PRICE_AMOUNT'"},
         {"1.2 article without its short description",
-         with(v12, "<DESCRIPTION_SHORT>Wechselschalter</DESCRIPTION_SHORT>", ""), "catalog.xml:34: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}ARTICLE_DETAILS'"},
+         with(v12, "<DESCRIPTION_SHORT>Wechselschalter</DESCRIPTION_SHORT>", ""),
+         "catalog.xml:34: Schemas validity error : Element '{http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog}ARTICLE_DETAILS'"},
         {"2005 product without its number", with(v2005, "<SUPPLIER_PID>A-100</SUPPLIER_PID>", ""),
          "catalog.xml:32: Schemas validity error : Element '{http://www.bmecat.org/bmecat/2005}PRODUCT_DETAILS'"},
         {"2005 order unit outside the code list", with(v2005, "<ORDER_UNIT>C62<", "<ORDER_UNIT>Stück<"),
@@ -302,7 +306,8 @@ TEST_F(SchemaValidation, ShippedArchiveChecksEachVersionAgainstItsSchema) {
         std::string m = messages.str();
         if (!k.error) {
             EXPECT_EQ(result, xmlcheck::kSchemaValid) << k.what << ": " << m;
-            EXPECT_NE(m.find("catalog.xml validates\r\nXML data is valid\r\n"), std::string::npos) << k.what << ": " << m;
+            EXPECT_NE(m.find("catalog.xml validates\r\nXML data is valid\r\n"), std::string::npos)
+                << k.what << ": " << m;
         } else {
             EXPECT_EQ(result, xmlcheck::kSchemaInvalid) << k.what << ": " << m;
             EXPECT_NE(m.find(k.error), std::string::npos) << k.what << ": " << m;

@@ -48,8 +48,7 @@ TEST(XmlCheck, WellFormedFileAppendsNothing) {
 TEST(XmlCheck, UnclosedTagReportsFirstErrorWithLineAndText) {
     std::string dir = testenv::MakeTempDir("xml");
     // two faults; the first (line 5) is the one reported, not the last
-    WriteFile(dir + "/bad.xml",
-              "<?xml version=\"1.0\"?>\n<A>\n  <B>text\n  <C/>\n</A>\n<D></E>\n");
+    WriteFile(dir + "/bad.xml", "<?xml version=\"1.0\"?>\n<A>\n  <B>text\n  <C/>\n</A>\n<D></E>\n");
     Checked c = Check(dir + "/bad.xml");
     EXPECT_EQ(c.result, 0);
     std::string m = Added(c);
@@ -70,8 +69,12 @@ TEST(XmlCheck, UnclosedTagReportsFirstErrorWithLineAndText) {
 
 TEST(XmlCheck, SourceTextIsConvertedToAnsiAndCappedOnLongLines) {
     std::string dir = testenv::MakeTempDir("xml");
-    WriteFile(dir + "/latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<A>Gr\xF6\xDF" "e</B>\n");
-    WriteFile(dir + "/utf8.xml", "<?xml version=\"1.0\"?>\n<A>Gr\xC3\xB6\xC3\x9F" "e</B>\n");
+    WriteFile(dir + "/latin1.xml",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<A>Gr\xF6\xDF"
+              "e</B>\n");
+    WriteFile(dir + "/utf8.xml",
+              "<?xml version=\"1.0\"?>\n<A>Gr\xC3\xB6\xC3\x9F"
+              "e</B>\n");
     for (const char* name : {"/latin1.xml", "/utf8.xml"}) {
         Checked c = Check(dir + name);
         EXPECT_EQ(c.result, 0);
@@ -138,8 +141,9 @@ TEST(XmlCheck, MissingDtdIsOneLineAndTheRestIsStillChecked) {
         std::string first = m.substr(0, m.find("\r\n") + 2);
         EXPECT_EQ(first.rfind(std::string("Überprüfung auf XML-Syntax in Zeile 2: Externe Datei \""_ansi), 0), 0u)
             << c.name << ": " << m;
-        EXPECT_NE(first.find("/bmecat_new_catalog_1_2.dtd\" kann nicht geladen werden: Datei oder Ordner nicht gefunden."),
-                  std::string::npos)
+        EXPECT_NE(
+            first.find("/bmecat_new_catalog_1_2.dtd\" kann nicht geladen werden: Datei oder Ordner nicht gefunden."),
+            std::string::npos)
             << m;
         EXPECT_NE(first.find(" Die Datei wird ohne die DTD auf XML-Syntax gepr"), std::string::npos) << m;
         if (*c.error) {
@@ -215,7 +219,8 @@ TEST(XmlCheck, EntitiesAreNotExpanded) {
     std::string bomb = "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e0 \"xxxxxxxxxxxxxxxx\">";
     for (int i = 1; i < 12; ++i) {
         std::string prev = "&e" + std::to_string(i - 1) + ";";
-        bomb += "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
+        bomb +=
+            "<!ENTITY e" + std::to_string(i) + " \"" + prev + prev + prev + prev + prev + prev + prev + prev + "\">";
     }
     bomb += "]><A>&e11;</A>";
     // quadratic expansion: a 100 KB entity referenced 100,000 times (10 GB);
@@ -232,14 +237,16 @@ TEST(XmlCheck, EntitiesAreNotExpanded) {
     } cases[] = {
         {"exponential expansion is refused", bomb, 0, "\r\nFehler: Detected an entity reference loop\r\n"},
         {"quadratic expansion stays a reference", wide, 1, nullptr},
-        {"an ordinary entity is fine", "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e \"Kabel\">]><A>&e;</A>", 1, nullptr},
+        {"an ordinary entity is fine", "<!DOCTYPE A [<!ELEMENT A (#PCDATA)><!ENTITY e \"Kabel\">]><A>&e;</A>", 1,
+         nullptr},
     };
     for (const Case& k : cases) {
         WriteFile(dir + "/ent.xml", k.xml);
         Checked c = Check(dir + "/ent.xml");
         EXPECT_EQ(c.result, k.result) << k.what << ": " << Added(c);
         if (k.reason) {
-            EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0), 0u)
+            EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0),
+                      0u)
                 << k.what << ": " << Added(c);
             EXPECT_NE(Added(c).find(k.reason), std::string::npos) << k.what << ": " << Added(c);
         } else {

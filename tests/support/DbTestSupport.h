@@ -32,9 +32,9 @@ struct DbLog {
     std::vector<std::string> tables;
     std::vector<std::pair<std::string, std::string>> columns;  // table, column
     bool failOpen = false;
-    std::string failOn;      // a statement holding this text fails
+    std::string failOn;  // a statement holding this text fails
     std::string errorText = "Fehler des Treibers";
-    bool rowFound = false;   // what a look-up finds
+    bool rowFound = false;  // what a look-up finds
 };
 
 class RecordingDbConnection : public DbConnection {
@@ -163,7 +163,8 @@ inline std::string RunAndRead(const char* program, const std::vector<CString>& a
 // The rows of a query, read with the sqlite3 client: fields separated by '|',
 // one row a line, NULL as "NULL", text as UTF-8.
 inline std::string SqliteQuery(const std::string& file, const std::string& sql) {
-    return RunAndRead("sqlite3", {"-batch", "-noheader", "-nullvalue", "NULL", "-separator", "|", file.c_str(), sql.c_str()});
+    return RunAndRead("sqlite3",
+                      {"-batch", "-noheader", "-nullvalue", "NULL", "-separator", "|", file.c_str(), sql.c_str()});
 }
 
 // The database export's five columns, key Artikelnummer, table "Artikel".

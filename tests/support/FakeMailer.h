@@ -26,9 +26,9 @@ public:
         m_dir = testenv::MakeTempDir("mailer");
         m_log = m_dir + "/args";
         if (present) {
-            testenv::WriteFile(m_dir + "/xdg-email",
-                               "#!/bin/sh\n: > '" + m_log + "'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" +
-                                   m_log + "'; done\nexit " + std::to_string(exitCode) + "\n");
+            testenv::WriteFile(m_dir + "/xdg-email", "#!/bin/sh\n: > '" + m_log +
+                                                         "'\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + m_log +
+                                                         "'; done\nexit " + std::to_string(exitCode) + "\n");
             chmod((m_dir + "/xdg-email").c_str(), 0755);
         }
         const char* path = std::getenv("PATH");

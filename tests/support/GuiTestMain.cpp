@@ -16,10 +16,10 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "app/CMainFrame.h"
 #include "base/CProgressWnd.h"
 #include "platform/wx/WxServices.h"
 #include "support/TestEnv.h"
-#include "app/CMainFrame.h"
 #include "views/WxProgressBackend.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 // in a temporary folder, its own socket, a free port on the loopback address,
 // no grant tables (anyone on that port is root). Start waits until it takes
 // connections; Stop (and the destructor) ends it by its process id and removes
-// the folder; Kill ends it as a crash would, StartAgain brings it back. Should the process that started it die first, the kernel ends
-// the server too, so nothing is left running.
+// the folder; Kill ends it as a crash would, StartAgain brings it back. Should the process that started it die first,
+// the kernel ends the server too, so nothing is left running.
 //
 //   MariaDbServer server;
 //   std::string error;
@@ -157,7 +157,6 @@ private:
     }
 
 public:
-
     void Stop() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
@@ -198,8 +197,13 @@ public:
         proc::RunOptions options;
         options.outputFile = out.c_str();
         options.timeoutMs = 60000;
-        std::vector<CString> args = {"--no-defaults", ("--socket=" + m_socket).c_str(), "-uroot",
-                                     "--default-character-set=utf8mb4", "--batch", "--raw", "--skip-column-names"};
+        std::vector<CString> args = {"--no-defaults",
+                                     ("--socket=" + m_socket).c_str(),
+                                     "-uroot",
+                                     "--default-character-set=utf8mb4",
+                                     "--batch",
+                                     "--raw",
+                                     "--skip-column-names"};
         if (!database.empty()) args.push_back(database.c_str());
         args.push_back("-e");
         args.push_back(sql.c_str());

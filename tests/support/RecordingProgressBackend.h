@@ -27,16 +27,16 @@ struct ProgressRecord {
     int created = 0, destroyed = 0, shows = 0, hides = 0, pumps = 0, centred = 0;
     std::vector<ProgressPoint> moves;
     bool visible = false;
-    ProgressPoint position;  // where the window stands now (GetPosition)
+    ProgressPoint position;   // where the window stands now (GetPosition)
     int taskbarPercent = -1;  // -1: no taskbar progress
 
     // what the fake platform reports and does
-    ProgressMetrics metrics;  // dpi 96, edges 2, screen 1024 x 768
+    ProgressMetrics metrics;             // dpi 96, edges 2, screen 1024 x 768
     int charWidth = 8, lineHeight = 16;  // MeasureText: longest line x lines
-    int captionCharWidth = 0;  // CaptionWidth: characters x this (0: the platform cannot tell)
-    bool failCreate = false;  // the window cannot be created
-    int cancelAtPump = 0;     // the n-th Pump (1-based) presses the cancel button
-    int escapeAtPump = 0;     // the n-th Pump (1-based) sees Escape
+    int captionCharWidth = 0;            // CaptionWidth: characters x this (0: the platform cannot tell)
+    bool failCreate = false;             // the window cannot be created
+    int cancelAtPump = 0;                // the n-th Pump (1-based) presses the cancel button
+    int escapeAtPump = 0;                // the n-th Pump (1-based) sees Escape
 };
 
 class RecordingProgressBackend : public IProgressBackend {
@@ -59,8 +59,14 @@ public:
     void SetText(const CString& text) override { r->texts.push_back(text); }
     void SetRange(int lower, int upper) override { r->ranges.emplace_back(lower, upper); }
     void SetPos(int pos) override { r->positions.push_back(pos); }
-    void Show() override { ++r->shows; r->visible = true; }
-    void Hide() override { ++r->hides; r->visible = false; }
+    void Show() override {
+        ++r->shows;
+        r->visible = true;
+    }
+    void Hide() override {
+        ++r->hides;
+        r->visible = false;
+    }
     bool IsVisible() const override { return r->visible; }
     ProgressMetrics Metrics() override { return r->metrics; }
     ProgressSize MeasureText(const CString& text) override {
@@ -105,8 +111,8 @@ class ScopedRecordingProgress {
 public:
     ScopedRecordingProgress() : m_record(std::make_shared<ProgressRecord>()) {
         std::shared_ptr<ProgressRecord> record = m_record;
-        m_previous = CProgressWnd::SetBackendFactory(
-            [record] { return std::make_unique<RecordingProgressBackend>(record); });
+        m_previous =
+            CProgressWnd::SetBackendFactory([record] { return std::make_unique<RecordingProgressBackend>(record); });
     }
     ~ScopedRecordingProgress() { CProgressWnd::SetBackendFactory(std::move(m_previous)); }
     ScopedRecordingProgress(const ScopedRecordingProgress&) = delete;

@@ -31,9 +31,9 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
-        bool announceLength = true;           // send Content-Length
+        bool announceLength = true;            // send Content-Length
         size_t sendBytes = std::string::npos;  // send only this many body bytes, then close
-        int pauseMs = 0;                      // wait after the headers before the body
+        int pauseMs = 0;                       // wait after the headers before the body
     };
     struct Request {
         std::string path;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "doc/SearchRun.h"
 #include "export/ArticleExport.h"
 #include "model/DetailGrids.h"
-#include "doc/SearchRun.h"
 #include "model/catalogue.h"
 #include "platform/CFile.h"
 #include "platform/UiServices.h"
