@@ -696,6 +696,43 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     EXPECT_EQ(marked(), (Marks{"K-1", "S-1"}));
 }
 
+// A click on the catalogue marks the whole tree and shows the header; a click
+// on an article then marks that article only. K-1 has a reference: showing it
+// opens a progress window while the button is down, and the window keeps the
+// tree from hearing the button go up.
+TEST_F(UserWindow, AClickOnAnArticleAfterTheCatalogueMarksOnlyTheArticle) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    WxTreeCtrlAdapter* adapter = frame->GetTreeView()->GetAdapter();
+    const wxTreeItemId root = Tree()->GetFirstVisibleItem();
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (wxTreeItemId id = root; id.IsOk(); id = Tree()->GetNextVisible(id))
+            if (adapter->GetItemSelected(WxTreeCtrlAdapter::ToHandle(id)) || Tree()->IsSelected(id))
+                out.push_back(Tree()->GetItemText(id).utf8_string());
+        return out;
+    };
+    using Marks = std::vector<std::string>;
+    for (const char* pid : {"K-1", "K-2"}) {
+        SCOPED_TRACE(pid);
+        ClickTreeItem(pid == std::string("K-1") ? "K-2" : "K-1");
+        ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        wxRect rc;
+        ASSERT_TRUE(Tree()->GetBoundingRect(root, rc, true));
+        ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        ASSERT_NE(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        ASSERT_GT(marked().size(), 2u);  // the catalogue with all below it
+
+        ClickTreeItem(pid);
+        EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article(pid));
+        EXPECT_EQ(marked(), Marks{Tree()->GetItemText(ItemOf(pid)).utf8_string()});
+    }
+}
+
 // "Suchen und Ersetzen" closes on Escape and on its "Schließen" button.
 TEST_F(UserWindow, EscapeOrItsButtonClosesTheSearch) {
     ScopedUi<ScriptedUi> ui;
