@@ -19,15 +19,17 @@ void* ArticleHolder(C_BME_Product& product, FieldHolder holder, int first, int s
     return parent ? ElementAt(*start, parent, second) : nullptr;
 }
 
-CString FieldValueText(const ArticleField& f, const void* holder) {
-    if (!f.at) return CString();
-    const void* p = FieldAddress(f, holder);
-    switch (f.type) {
-    case FieldType::Text: return *static_cast<const CString*>(p);
-    case FieldType::Integer: return CTool::IntToText(*static_cast<const int32_t*>(p));
-    case FieldType::Decimal: return CTool::FormatDecimal(*static_cast<const double*>(p), false);
+CString MemberValueText(FieldType type, const void* member) {
+    switch (type) {
+    case FieldType::Text: return *static_cast<const CString*>(member);
+    case FieldType::Integer: return CTool::IntToText(*static_cast<const int32_t*>(member));
+    case FieldType::Decimal: return CTool::FormatDecimal(*static_cast<const double*>(member), false);
     default: return CString();
     }
+}
+
+CString FieldValueText(const ArticleField& f, const void* holder) {
+    return f.at ? MemberValueText(f.type, FieldAddress(f, holder)) : CString();
 }
 
 // ---- the element classes' fields -----------------------------------------------------------------------

@@ -712,6 +712,8 @@ inline const void* FieldAddress(const ArticleField& f, const void* holder) { ret
 // The value as text: a text as it stands, an integer as "%d" (0 gives the
 // empty text), a decimal in the German form with at least two decimals.
 CString FieldValueText(const ArticleField& f, const void* holder);
+// The same for a member of that type.
+CString MemberValueText(FieldType type, const void* member);
 // The text the article view shows (and the search looks through).
 inline CString FieldShownText(const ArticleField& f, const void* holder) {
     return f.shown ? f.shown(holder) : FieldValueText(f, holder);

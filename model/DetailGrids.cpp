@@ -7,6 +7,7 @@
 #include "base/CMyFile.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
+#include "model/HeaderFields.h"
 #include "platform/BusyGuard.h"
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
@@ -485,53 +486,12 @@ int HeaderGrid::SetHeaderRow(const CString& strKey, int nBase, const CString& st
 }
 
 void HeaderGrid::FillHeaderGrid(int) {
-    const C_BME_Header& h = m_catalog.m_header;
-    const C_BME_Catalog& c = h.m_catalog;
-    const C_BME_Address& ba = h.m_buyer.m_address;
-    const C_BME_Address& sa = h.m_supplier.m_address;
-
     // A sort on a title click moved the rows; the fill puts every row back at
     // its table place, so the outline levels go back with them.
     int n = m_header.CollectGroupRows("ROOT");
     m_tree.SetLevels(m_header.m_abyLevel, n);
 
-    SetHeaderRow("BMECAT version", 0, m_catalog.m_strVersion);
-    SetHeaderRow("HEADER", 0, CString());
-    SetHeaderRow("GENERATOR_INFO", 0, h.m_strGeneratorInfo);
-    SetHeaderRow("CATALOG", 0, c.m_strCatalogName);
-    SetHeaderRow("LANGUAGE", 0, c.m_strLanguage);
-    SetHeaderRow("CATALOG_ID", 0, c.m_strCatalogId);
-    SetHeaderRow("CATALOG_VERSION", 0, c.m_strCatalogVersion);
-    SetHeaderRow("CATALOG_NAME", 0, c.m_strCatalogName);
-    SetHeaderRow("DATETIME", 0, c.m_strDate);
-    SetHeaderRow("DATE", 0, c.m_strDate);
-    SetHeaderRow("TIME", 0, c.m_strTime);
-    SetHeaderRow("TIMEZONE", 0, c.m_strTimezone);
-    SetHeaderRow("TERRITORY", 0, c.m_strTerritory);
-    SetHeaderRow("CURRENCY", 0, c.m_strCurrency);
-    SetHeaderRow("MIME_ROOT", 0, c.m_strMimeRoot);
-    SetHeaderRow("PRICE_FLAG", 0, c.m_strPriceFlag);
-    SetHeaderRow("PRICE_FACTOR", 0, CTool::FormatDecimal(c.m_dPriceFactor, false));
-    SetHeaderRow("VALID_START_DATE", 0, c.m_strValidStartDate);
-    SetHeaderRow("VALID_END_DATE", 0, c.m_strValidEndDate);
-    SetHeaderRow("PRODUCT_TYPE", 0, c.m_strProductType);
-    SetHeaderRow("COUNTRY_OF_ORIGIN", 0, c.m_strCountryOfOrigin);
-    SetHeaderRow("BUYER", 0, h.m_buyer.m_strBuyerName);
-    SetHeaderRow("BUYER_ID", 0, h.m_buyer.m_strBuyerId);
-    SetHeaderRow("BUYER_NAME", 0, h.m_buyer.m_strBuyerName);
-    SetHeaderRow("SUPPLIER", 0, h.m_supplier.m_strSupplierName);
-    SetHeaderRow("SUPPLIER_ID", 0, h.m_supplier.m_strSupplierId);
-    SetHeaderRow("SUPPLIER_NAME", 0, h.m_supplier.m_strSupplierName);
-    SetHeaderRow("ETIM", 0, h.m_etim.m_strVersion);
-    SetHeaderRow("VERSION", 0, h.m_etim.m_strVersion);
-
-    // the two addresses: the supplier's rows carry a leading underscore
-    SetHeaderRow("ADDRESS", 0, ba.m_strName);
-    SetHeaderRow("_ADDRESS", 0, sa.m_strName);
-    for (const AddressField& a : g_addressFields) {
-        SetHeaderRow(a.name, 0, ba.*a.field);
-        SetHeaderRow(CString("_") + a.name, 0, sa.*a.field);
-    }
+    for (const HeaderField& f : kHeaderFields) SetHeaderRow(f.name, 0, HeaderValueText(f, m_catalog));
 
     m_tree.TreeRefreshRows();
     m_grid.Refresh();

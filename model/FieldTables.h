@@ -1,8 +1,8 @@
 #pragma once
 // The two tables of BMEcat elements the program shows (article and catalogue
-// header) as rows of element name, depth, German caption and kind. The article
-// rows come from the article table (model/ArticleFields.h), which describes
-// each article field once. The detail views build their grids from them and
+// header) as rows of element name, depth, German caption and kind. The rows
+// come from the article table (model/ArticleFields.h) and the header table
+// (model/HeaderFields.h), which describe each field once. The detail views build their grids from them and
 // the exports take their column captions from them. CBMECatData and
 // CBMECatHeader answer questions by element name (exact, case-sensitive byte
 // comparison).
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "model/ArticleFields.h"
+#include "model/HeaderFields.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -23,11 +24,11 @@ struct FieldTableRow {
 };
 
 constexpr int PRODUCT_FIELD_COUNT = kArticleFieldCount;
-constexpr int HEADER_FIELD_COUNT = 69;
+constexpr int HEADER_FIELD_COUNT = kHeaderFieldCount;
 
-// The article table's rows in this form (row i is kArticleFields[i]).
+// The two tables' rows in this form (row i is kArticleFields[i], kHeaderFields[i]).
 extern const std::array<FieldTableRow, PRODUCT_FIELD_COUNT>& g_productFieldTable;
-extern const FieldTableRow g_headerFieldTable[HEADER_FIELD_COUNT];
+extern const std::array<FieldTableRow, HEADER_FIELD_COUNT>& g_headerFieldTable;
 
 // Lookups on the article table.
 class CBMECatData {

@@ -145,6 +145,7 @@ void CDragDropTreeCtrl::OnLeftDown(wxMouseEvent& event) {
         return;
     }
     m_bDragged = false;
+    m_bClickDone = false;
     HTREEITEM item = RowItemAt(event.GetPosition());
     if (!item) {
         event.Skip();
@@ -158,6 +159,14 @@ void CDragDropTreeCtrl::OnLeftDown(wxMouseEvent& event) {
         GetEventHandler()->ProcessEvent(copy);
         m_bInDefault = false;
     });
+    // Showing the item can take a while: an article with references opens a
+    // progress window, which disables the main window while it runs, and a
+    // release that comes meanwhile never reaches the tree. A button found up
+    // by now has been released: the click ends here, as the release ends it.
+    if (!m_bDragged && !wxGetMouseState().LeftIsDown()) {
+        EndClick(event);
+        m_bClickDone = true;
+    }
 }
 
 void CDragDropTreeCtrl::OnLeftUp(wxMouseEvent& event) {
@@ -167,6 +176,15 @@ void CDragDropTreeCtrl::OnLeftUp(wxMouseEvent& event) {
         m_bDragged = false;
         return;
     }
+    // the press ended the click already
+    if (m_bClickDone) {
+        m_bClickDone = false;
+        return;
+    }
+    EndClick(event);
+}
+
+void CDragDropTreeCtrl::EndClick(const wxMouseEvent& event) {
     bool onButtonOrCheck = false;
     HTREEITEM item = RowItemAt(event.GetPosition(), &onButtonOrCheck);
     if (!item) {

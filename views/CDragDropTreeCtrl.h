@@ -95,6 +95,8 @@ public:
 private:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    // What the release of a click does to the selection (event: the press or the release).
+    void EndClick(const wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnBeginDrag(wxTreeEvent& event);
@@ -111,6 +113,7 @@ private:
     CQuirvelDoc* m_pDoc = nullptr;
     bool m_bInDefault = false;  // the control's own handling of a button press runs
     bool m_bDragged = false;    // a drag ran since the button went down
+    bool m_bClickDone = false;  // the press found the button up and ended the click
 };
 
 class CTreeDropTarget : public wxDropTarget {

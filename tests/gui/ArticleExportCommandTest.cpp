@@ -17,6 +17,7 @@
 #include "export/CModulCSV.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"
@@ -24,16 +25,6 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 std::vector<std::string> CsvLines(const std::string& path) {
     std::string text = testenv::ReadFile(path);

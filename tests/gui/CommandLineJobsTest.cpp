@@ -15,11 +15,10 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 struct ProgramRun {
     proc::RunResult result;

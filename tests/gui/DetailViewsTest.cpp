@@ -24,6 +24,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/AllocatedBytes.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -33,16 +34,6 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 void SavePicture(const std::string& path, int w, int h, const wxColour& colour, wxBitmapType type) {
     wxImage img(w, h);

@@ -30,6 +30,8 @@
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/GuiTestSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "views/CDragDropTreeCtrl.h"
 #include "views/CViewBaum.h"
@@ -37,24 +39,6 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        Pump(1);
-        if (cond()) return true;
-        wxMilliSleep(20);
-    }
-    Pump(1);
-    return cond();
-}
 
 // Runs one step every tick, also while a drag's own loop runs. Each step has
 // a timer of its own, started before the step runs: a step that starts a drag
@@ -84,33 +68,11 @@ private:
     size_t m_done = 0;
 };
 
-class DragDropTree : public ::testing::Test {
+class DragDropTree : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        std::string user = testenv::MakeTempDir("user");
-        setenv("PELMORA_USER_DIR", user.c_str(), 1);
-        testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
-        work = testenv::MakeTempDir("work");
-        xml = work + "/small.xml";
-        testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));
-    }
-    void TearDown() override {
-        if (frame) {
-            doc->SetModifiedFlag(FALSE);
-            frame->Close(true);
-            Pump();
-        }
-        parts.docManager.reset();
-        parts.doc.reset();
-    }
     void Start(ScriptedUi& ui) {
-        ASSERT_TRUE(CreateMainWindow({}, parts));
-        frame = parts.frame;
-        doc = parts.doc.get();
-        frame->SetSize(0, 0, 900, 700);
-        frame->Show();
-        frame->Raise();
-        ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
+        MainWindowFixture::Start(wxRect(0, 0, 900, 700));
+        const std::string xml = work + "/small.xml";
         ui.ChoosePath(xml.c_str());
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         ui.Clear();
@@ -156,10 +118,6 @@ protected:
     }
 
     wxUIActionSimulator sim;
-    std::string work, xml;
-    MainWindowParts parts;
-    CMainFrame* frame = nullptr;
-    CQuirvelDoc* doc = nullptr;
 };
 
 // A window of the test that starts a drag of its own data object when the

@@ -24,6 +24,7 @@
 #include "doc/MenuTables.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CMyFormView.h"
 #include "views/CViewBaum.h"
@@ -31,16 +32,6 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();  // windows closed by Destroy go here
-    }
-}
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 class MainWindow : public ::testing::Test {
 protected:

@@ -34,6 +34,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -43,14 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = ScriptedUi::Kind;
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
 
 CString Setting(const std::string& user, const char* key) {
     CIniEx disk;

@@ -17,19 +17,12 @@
 #include "doc/MenuTables.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
 
 class RunningProgram : public ::testing::Test {
 protected:

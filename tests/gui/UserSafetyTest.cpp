@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,8 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxUiServices.h"
+#include "support/GuiTestSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CViewBaum.h"
@@ -45,26 +46,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Pump(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        Pump(1);
-        if (cond()) return true;
-        wxMilliSleep(20);
-    }
-    Pump(1);
-    return cond();
-}
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 // The program's real message boxes (or, with realBoxes off, the texts only);
 // file dialogs answered from a queue unless realFileDialogs is set.
@@ -129,46 +110,13 @@ private:
     GtkWidget* m_last = nullptr;
 };
 
-class UserSafety : public ::testing::Test {
+class UserSafety : public MainWindowFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(wm.Running()) << wm.Why();
-        user = testenv::MakeTempDir("user");
-        setenv("PELMORA_USER_DIR", user.c_str(), 1);
-        testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
-        work = testenv::MakeTempDir("work");
-        for (const char* name : {"small.xml", "detail.xml"})
-            testenv::WriteFile(work + "/" + name, testenv::ReadFile(Fixture(name)));
+        MainWindowFixture::SetUp();
     }
-    void TearDown() override {
-        if (frame) {
-            doc->SetModifiedFlag(FALSE);
-            frame->Close(true);
-            Pump();
-        }
-        parts.docManager.reset();
-        parts.doc.reset();
-    }
-    void Start() {
-        ASSERT_TRUE(CreateMainWindow({}, parts));
-        frame = parts.frame;
-        doc = parts.doc.get();
-        frame->SetSize(50, 50, 1000, 700);
-        frame->Show();
-        frame->Raise();
-        ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
-        Pump();
-    }
-    // Chooses a menu entry as a click on it does.
-    void Menu(int id) {
-        frame->DoMenuUpdates();
-        wxMenu* menu = nullptr;
-        wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(id), &menu);
-        ASSERT_NE(item, nullptr) << id;
-        ASSERT_TRUE(item->IsEnabled()) << id;
-        menu->SendEvent(item->GetId());
-        Pump();
-    }
+    void Start() { MainWindowFixture::Start(wxRect(50, 50, 1000, 700)); }
     void Load(UserUi& ui, const char* name) {
         ui.paths.push_back((work + "/" + name).c_str());
         Menu(ID_LOAD_BMECAT);
@@ -176,10 +124,6 @@ protected:
     int Articles() { return doc->m_setCtrl.GetArticleCount(); }
 
     WindowManagerOnDisplay wm;
-    std::string user, work;
-    MainWindowParts parts;
-    CMainFrame* frame = nullptr;
-    CQuirvelDoc* doc = nullptr;
 };
 
 // An opener that starts, says it has, and fails only when the test lets it

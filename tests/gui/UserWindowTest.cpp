@@ -41,6 +41,8 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxUiServices.h"
+#include "support/GuiTestSupport.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CViewArtikel.h"
@@ -50,27 +52,6 @@
 namespace {
 
 using Kind = ScriptedUi::Kind;
-
-void Pump(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-// Lets the program run until cond holds; false when it never did.
-bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        Pump(1);
-        if (cond()) return true;
-        wxMilliSleep(20);
-    }
-    Pump(1);
-    return cond();
-}
-
-std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }
 
 // The program's real dialogs (GTK's file chooser) with the questions answered
 // from a queue: No when it is empty.
@@ -158,45 +139,9 @@ private:
     std::deque<Answer> m_answers;
 };
 
-class UserWindow : public ::testing::Test {
+class UserWindow : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        user = testenv::MakeTempDir("user");
-        setenv("PELMORA_USER_DIR", user.c_str(), 1);
-        testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n");
-        work = testenv::MakeTempDir("work");
-        for (const char* name : {"small.xml", "detail.xml"})
-            testenv::WriteFile(work + "/" + name, testenv::ReadFile(Fixture(name)));
-    }
-    void TearDown() override {
-        if (frame) {
-            doc->SetModifiedFlag(FALSE);
-            frame->Close(true);
-            Pump();
-        }
-        parts.docManager.reset();
-        parts.doc.reset();
-    }
-    void Start() {
-        ASSERT_TRUE(CreateMainWindow({}, parts));
-        frame = parts.frame;
-        doc = parts.doc.get();
-        frame->SetSize(0, 0, 1100, 800);
-        frame->Show();
-        frame->Raise();
-        ASSERT_TRUE(WaitFor([this] { return frame->IsShownOnScreen(); }));
-        Pump();
-    }
-    // Chooses a menu entry as a click on it does; the entry must be there and enabled.
-    void Menu(int id) {
-        frame->DoMenuUpdates();
-        wxMenu* menu = nullptr;
-        wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(id), &menu);
-        ASSERT_NE(item, nullptr) << id;
-        ASSERT_TRUE(item->IsEnabled()) << id;
-        menu->SendEvent(item->GetId());
-        Pump();
-    }
+    void Start() { MainWindowFixture::Start(wxRect(0, 0, 1100, 800)); }
     void LoadCatalogue(ScriptedUi& ui, const char* name) {
         ui.ChoosePath((work + "/" + name).c_str());
         Menu(ID_LOAD_BMECAT);
@@ -256,10 +201,6 @@ protected:
     }
 
     wxUIActionSimulator sim;
-    std::string user, work;
-    MainWindowParts parts;
-    CMainFrame* frame = nullptr;
-    CQuirvelDoc* doc = nullptr;
 };
 
 }  // namespace
@@ -753,6 +694,43 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     sim.KeyUp(WXK_CONTROL);
     Pump();
     EXPECT_EQ(marked(), (Marks{"K-1", "S-1"}));
+}
+
+// A click on the catalogue marks the whole tree and shows the header; a click
+// on an article then marks that article only. K-1 has a reference: showing it
+// opens a progress window while the button is down, and the window keeps the
+// tree from hearing the button go up.
+TEST_F(UserWindow, AClickOnAnArticleAfterTheCatalogueMarksOnlyTheArticle) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    WxTreeCtrlAdapter* adapter = frame->GetTreeView()->GetAdapter();
+    const wxTreeItemId root = Tree()->GetFirstVisibleItem();
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (wxTreeItemId id = root; id.IsOk(); id = Tree()->GetNextVisible(id))
+            if (adapter->GetItemSelected(WxTreeCtrlAdapter::ToHandle(id)) || Tree()->IsSelected(id))
+                out.push_back(Tree()->GetItemText(id).utf8_string());
+        return out;
+    };
+    using Marks = std::vector<std::string>;
+    for (const char* pid : {"K-1", "K-2"}) {
+        SCOPED_TRACE(pid);
+        ClickTreeItem(pid == std::string("K-1") ? "K-2" : "K-1");
+        ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        wxRect rc;
+        ASSERT_TRUE(Tree()->GetBoundingRect(root, rc, true));
+        ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+        ASSERT_NE(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        ASSERT_GT(marked().size(), 2u);  // the catalogue with all below it
+
+        ClickTreeItem(pid);
+        EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+        EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article(pid));
+        EXPECT_EQ(marked(), Marks{Tree()->GetItemText(ItemOf(pid)).utf8_string()});
+    }
 }
 
 // "Suchen und Ersetzen" closes on Escape and on its "Schließen" button.

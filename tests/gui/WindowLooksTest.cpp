@@ -6,11 +6,9 @@
 
 #include <libintl.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -38,6 +36,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxServices.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CDetailGridView.h"
@@ -45,27 +44,6 @@
 #include "views/WxGridAdapter.h"
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
-
-// Pumps until done() holds, at most half a minute (a window manager answers
-// in its own time, later still on a busy machine).
-template <class F>
-bool PumpUntil(F done) {
-    for (int i = 0; i < 1000; ++i) {
-        Pump();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    Pump();
-    return done();
-}
 
 // The window manager has put its frame around the window.
 bool Decorated(const wxTopLevelWindow* w) { return OuterFrameRect(w) != InnerFrameRect(w); }
@@ -240,7 +218,7 @@ TEST_F(WindowLooks, WelcomeTextsKeepTheirRoomUnderAWindowManager) {
     CDlgWelcome dlg(nullptr);
     ASSERT_TRUE(dlg.CreateDialog());
     dlg.Show();
-    ASSERT_TRUE(PumpUntil([&] { return Decorated(&dlg); }));
+    ASSERT_TRUE(WaitFor([&] { return Decorated(&dlg); }));
     // the title bar and borders come around the texts, not out of them
     wxSize best = dlg.GetSizer()->GetMinSize();
     EXPECT_GE(dlg.GetClientSize().x, best.x);
@@ -257,14 +235,14 @@ TEST_F(WindowLooks, PlacementIsTheOuterFrameAndComesBackTheSame) {
     WindowManagerOnDisplay wm;
     ASSERT_TRUE(wm.Running()) << wm.Why();
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Decorated(frame); }));
+    ASSERT_TRUE(WaitFor([&] { return Decorated(frame); }));
     WindowPlacement wanted = frame->GetPlacement();
     wanted.normLeft = 120;
     wanted.normTop = 90;
     wanted.normRight = 120 + 900;
     wanted.normBottom = 90 + 620;
     ASSERT_TRUE(frame->ApplyPlacement(wanted));
-    ASSERT_TRUE(PumpUntil([&] { return OuterFrameRect(frame) == wxRect(120, 90, 900, 620); }))
+    ASSERT_TRUE(WaitFor([&] { return OuterFrameRect(frame) == wxRect(120, 90, 900, 620); }))
         << "outer " << OuterFrameRect(frame).y << " inner " << InnerFrameRect(frame).y;
     // the stored placement is where the frame stands, title bar included
     WindowPlacement stored = frame->GetPlacement();
@@ -278,9 +256,9 @@ TEST_F(WindowLooks, PlacementIsTheOuterFrameAndComesBackTheSame) {
     for (int run = 0; run < 2; ++run) {
         Stop();
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return Decorated(frame); }));
+        ASSERT_TRUE(WaitFor([&] { return Decorated(frame); }));
         ASSERT_TRUE(frame->ApplyPlacement(stored));
-        ASSERT_TRUE(PumpUntil([&] { return OuterFrameRect(frame) == wxRect(120, 90, 900, 620); })) << run;
+        ASSERT_TRUE(WaitFor([&] { return OuterFrameRect(frame) == wxRect(120, 90, 900, 620); })) << run;
         WindowPlacement again = frame->GetPlacement();
         EXPECT_EQ(again.normTop, stored.normTop) << run;
         EXPECT_EQ(again.normLeft, stored.normLeft) << run;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,65 @@ TEST(HeaderGrid, ShowsTheSixtyNineHeaderRows) {
     EXPECT_EQ(value("ETIM"), "4.0");
     EXPECT_EQ(value("VERSION"), "4.0");
     EXPECT_EQ(grid.GetItemFgColour(CBMECatHeader().FindFieldId("BUYER"), COL_VALUE), kGroupFieldColour);
+}
+
+// Every element of the header filled with a text of its own: each row shows
+// the value of its own element, a group the value of the element it stands for.
+TEST(HeaderGrid, EveryRowShowsTheValueOfItsOwnElement) {
+    CGridCtrl grid;
+    CTreeColumn tree;
+    CSetCtrl catalog;
+    HeaderGrid logic(grid, tree, catalog);
+    logic.SetupGrid();
+
+    C_BME_Header& h = catalog.m_header;
+    C_BME_Catalog& c = h.m_catalog;
+    catalog.m_strVersion = "BMECAT version";
+    h.m_strGeneratorInfo = "GENERATOR_INFO";
+    CString* const texts[] = {&c.m_strLanguage,
+                              &c.m_strCatalogId,
+                              &c.m_strCatalogVersion,
+                              &c.m_strCatalogName,
+                              &c.m_strDate,
+                              &c.m_strTime,
+                              &c.m_strTimezone,
+                              &c.m_strTerritory,
+                              &c.m_strCurrency,
+                              &c.m_strMimeRoot,
+                              &c.m_strPriceFlag,
+                              &c.m_strValidStartDate,
+                              &c.m_strValidEndDate,
+                              &c.m_strProductType,
+                              &c.m_strCountryOfOrigin,
+                              &h.m_buyer.m_strBuyerId,
+                              &h.m_buyer.m_strBuyerName,
+                              &h.m_supplier.m_strSupplierId,
+                              &h.m_supplier.m_strSupplierName,
+                              &h.m_etim.m_strVersion};
+    const char* const names[] = {"LANGUAGE",       "CATALOG_ID",   "CATALOG_VERSION",   "CATALOG_NAME",
+                                 "DATE",           "TIME",         "TIMEZONE",          "TERRITORY",
+                                 "CURRENCY",       "MIME_ROOT",    "PRICE_FLAG",        "VALID_START_DATE",
+                                 "VALID_END_DATE", "PRODUCT_TYPE", "COUNTRY_OF_ORIGIN", "BUYER_ID",
+                                 "BUYER_NAME",     "SUPPLIER_ID",  "SUPPLIER_NAME",     "VERSION"};
+    static_assert(std::size(texts) == std::size(names));
+    for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = names[i];
+    c.m_dPriceFactor = 2.5;
+    for (const AddressField& a : g_addressFields) {
+        h.m_buyer.m_address.*a.field = a.name;
+        h.m_supplier.m_address.*a.field = CString("_") + a.name;
+    }
+    logic.FillHeaderGrid(-1);
+
+    const std::map<std::string, std::string> shows = {
+        {"HEADER", ""},          {"CATALOG", "CATALOG_NAME"}, {"DATETIME", "DATE"},          {"PRICE_FACTOR", "2,50"},
+        {"BUYER", "BUYER_NAME"}, {"ADDRESS", "NAME"},         {"SUPPLIER", "SUPPLIER_NAME"}, {"_ADDRESS", "_NAME"},
+        {"ETIM", "VERSION"}};
+    for (int r = 1; r <= 69; ++r) {
+        std::string key = g_headerFieldTable[size_t(r - 1)].m_strName.c_str();
+        auto group = shows.find(key);
+        EXPECT_EQ(std::string(grid.GetItemText(r, COL_VALUE).c_str()), group != shows.end() ? group->second : key)
+            << key;
+    }
 }
 
 TEST(HeaderGrid, TitleClicksSortByValueAndRefillRestoresTheTableOrder) {

@@ -1,0 +1,15 @@
+#pragma once
+// What the GUI tests share: letting the program run (pending events and idle
+// time) and waiting for what it does; the fixture files of tests/gui.
+
+#include <functional>
+#include <string>
+
+// Lets the program handle what is pending, `rounds` times over.
+void Pump(int rounds = 5);
+
+// Lets the program run until cond holds; false when it never did within ms.
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000);
+
+// A file of tests/gui/fixtures.
+std::string Fixture(const char* name);
