@@ -78,6 +78,9 @@ public:
     // selection count of the list the node is linked into.
     int GetCheck() const { return m_nCheck; }
     void SetCheck(int nCheck);
+    // An article with a check mark, checked or partly checked: what the
+    // exports write and CheckedArticles() visits.
+    bool IsCheckedArticle() const { return m_nType == NODE_ARTICLE && m_nCheck != 0; }
 
 private:
     CString m_strParentId;  // see GetParentId
@@ -117,6 +120,43 @@ private:
     int m_nCount;
 };
 
+// The articles of a list that carry a check mark (CSet::IsCheckedArticle), in
+// list order, for range-for; the groups and the root are passed over.
+class CheckedArticleRange {
+public:
+    class iterator {
+    public:
+        explicit iterator(NodeRange::iterator it) : m_it(it) { Skip(); }
+        CSet& operator*() const { return *m_it; }
+        CSet* operator->() const { return m_it.operator->(); }
+        iterator& operator++() {
+            ++m_it;
+            Skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_it == other.m_it; }
+
+    private:
+        void Skip() {
+            while (m_it != NodeRange::iterator(nullptr, 0) && !m_it->IsCheckedArticle()) ++m_it;
+        }
+        NodeRange::iterator m_it;
+    };
+    explicit CheckedArticleRange(NodeRange nodes) : m_nodes(nodes) {}
+    iterator begin() const { return iterator(m_nodes.begin()); }
+    iterator end() const { return iterator(m_nodes.end()); }
+
+private:
+    NodeRange m_nodes;
+};
+
+// Where CSetCtrl::MoveNode links a node relative to its target.
+enum class NodeMove {
+    Before,         // in front of the target
+    After,          // right behind the target
+    BehindSubtree,  // behind the last node of the target's subtree
+};
+
 class CSetCtrl {
 public:
     CSetCtrl();
@@ -132,6 +172,12 @@ public:
 
     // Every node of the list in list order: for (CSet& node : catalog.Nodes()).
     NodeRange Nodes() const { return NodeRange(m_pHead, m_nCount); }
+    // The checked and partly checked articles in list order.
+    CheckedArticleRange CheckedArticles() const { return CheckedArticleRange(Nodes()); }
+    CSet* Head() const { return m_pHead; }  // null for an empty list
+    CSet* Tail() const { return m_pTail; }
+    int NodeCount() const { return m_nCount; }  // the nodes linked into the list, root included
+    CSet* Current() const { return m_pCurrent; }  // the node of the detail views, or null
     CSet* GetNextNode(CSet* pNode);
     // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
     // from the last position asked for, so visiting every index in turn is linear.
@@ -141,6 +187,15 @@ public:
     // New node: Clear, CopyNode from pSource, linked behind pAfter (behind the
     // tail for null). Returns the node.
     CSet* AppendNodeCopy(CSet* pAfter, const CSet* pSource);
+    // Takes a node of the list out of its place, alone (its descendants stay
+    // where they are), and links it in again relative to pTarget, which is
+    // looked at once the node is out (BehindSubtree: the target's subtree as
+    // it stands without the node). The counts stay; the remembered lookups
+    // are forgotten.
+    void MoveNode(CSet* pNode, CSet* pTarget, NodeMove where);
+    // The last node of pNode's subtree: pNode itself when no node behind it
+    // has a greater level.
+    static CSet* LastOfSubtree(CSet* pNode);
     // Unlinks and deletes one node (not its descendants). Clears m_pCurrent when
     // that node is removed.
     BOOL RemoveNode(CSet* pNode);
