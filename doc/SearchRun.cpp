@@ -215,7 +215,7 @@ bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearc
 
 void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) {
     if (s.m_bRunning) return;  // a button pressed while a run pumps events
-    if (catalog.m_nCount <= 1) {
+    if (catalog.NodeCount() <= 1) {
         s.m_bStop = 1;
         Ui().AfxMessageBox("Keine Artikel zur Suche vorhanden.", MB_OK);
         return;
@@ -240,16 +240,16 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
     }
 
     // the run ends when the catalogue is replaced or shortened under it
-    const CSet* head = catalog.m_pHead;
-    const int count = catalog.m_nCount;
+    const CSet* head = catalog.Head();
+    const int count = catalog.NodeCount();
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastPump = Clock::now() - std::chrono::seconds(1);
 
-    for (int i = s.m_nNextNode; i < catalog.m_nCount; ++i) {
+    for (int i = s.m_nNextNode; i < catalog.NodeCount(); ++i) {
         if (Clock::now() - lastPump >= std::chrono::milliseconds(30)) {
             if (hooks.pumpMessages) hooks.pumpMessages();
             lastPump = Clock::now();
-            if (catalog.m_pHead != head || catalog.m_nCount < count) {
+            if (catalog.Head() != head || catalog.NodeCount() < count) {
                 s.ResetSearch();
                 return;
             }

@@ -255,7 +255,7 @@ void ArticleGrid::DoFill() {
         m_rowPrice.assign(size_t(m_grid.GetRowCount()), 0);
     }
 
-    CSet* node = m_catalog.m_pCurrent;
+    CSet* node = m_catalog.Current();
     if (node && node->m_nType == NODE_ARTICLE) {
         FillArticle(node);
     } else {
@@ -427,7 +427,7 @@ BOOL ArticleGrid::OnGridBeginLabelEdit(int nRow) {
 
 int ArticleGrid::WriteBackArticleField(int nRow) {
     if (nRow <= 0 || nRow >= m_grid.GetRowCount() || m_bFilling) return 0;
-    CSet* node = m_catalog.m_pCurrent;
+    CSet* node = m_catalog.Current();
     if (!node || node->m_nType != NODE_ARTICLE) return 0;
     C_BME_Product& p = node->m_product;
     CString key = m_grid.GetItemText(nRow, COL_KEY);
@@ -540,7 +540,7 @@ void HeaderGrid::FillHeaderGrid(int) {
 // ---- GroupFields -------------------------------------------------------------------------------
 
 BOOL GroupFields::LoadFromCurrent(CSetCtrl& catalog) {
-    CSet* node = catalog.m_pCurrent;
+    CSet* node = catalog.Current();
     if (!node || node->m_nType != NODE_GROUP || !node->m_pGroup) return FALSE;
     m_strGroupId = node->m_pGroup->m_strGroupId;
     m_strGroupName = node->m_pGroup->m_strGroupName;
@@ -549,7 +549,7 @@ BOOL GroupFields::LoadFromCurrent(CSetCtrl& catalog) {
 }
 
 BOOL GroupFields::StoreIntoCurrent(CSetCtrl& catalog) const {
-    CSet* node = catalog.m_pCurrent;
+    CSet* node = catalog.Current();
     if (!node || node->m_nType != NODE_GROUP || !node->m_pGroup) return FALSE;
     C_BME_Class_Group& g = *node->m_pGroup;
     if (g.m_strGroupId == m_strGroupId && g.m_strGroupName == m_strGroupName &&
