@@ -65,7 +65,7 @@ protected:
     }
 
     void Show(CSet* node) {
-        catalog.m_pCurrent = node;
+        catalog.SetCurrent(node);
         logic.FillArticleGrid(-1);
     }
     int RowOf(const char* key, int from = 1) const {
@@ -233,11 +233,11 @@ TEST_F(ArticleGridTest, ReferenceJumpShowsTheOtherArticleAndVetoesTheEdit) {
 
     int second = RowOf("REFERENCE", RowOf("REFERENCE") + 1);
     EXPECT_TRUE(logic.OnGridBeginLabelEdit(second));  // no article of that number: the edit may start
-    EXPECT_EQ(catalog.m_pCurrent, a);
+    EXPECT_EQ(catalog.Current(), a);
     EXPECT_TRUE(logic.OnGridBeginLabelEdit(RowOf("DESCRIPTION_SHORT")));
 
     EXPECT_FALSE(logic.OnGridBeginLabelEdit(RowOf("REFERENCE")));
-    EXPECT_EQ(catalog.m_pCurrent, b);
+    EXPECT_EQ(catalog.Current(), b);
     EXPECT_EQ(Value("SUPPLIER_PID"), "B-2");
     EXPECT_EQ(RowOf("REFERENCE"), -1);
     EXPECT_EQ(modified, 0);
@@ -355,7 +355,7 @@ TEST_F(ArticleGridTest, RefillDuringTheReferencePumpRunsAfterTheFill) {
         auto be = std::make_unique<PumpingBackend>(record);
         be->onPump = [&] {
             if (++pumps == 2) {  // the user picks another article meanwhile
-                catalog.m_pCurrent = b;
+                catalog.SetCurrent(b);
                 logic.FillArticleGrid(-1);
                 EXPECT_FALSE(logic.OnGridBeginLabelEdit(1));
                 EXPECT_EQ(logic.WriteBackArticleField(1), 0);
@@ -543,16 +543,16 @@ TEST(GroupFields, LoadFromGroupsOnlyAndStoreChanges) {
     CSet* a = AddArticle(catalog, "A", "a");
 
     GroupFields f;
-    catalog.m_pCurrent = g;
+    catalog.SetCurrent(g);
     ASSERT_TRUE(f.LoadFromCurrent(catalog));
     EXPECT_EQ(f.m_strGroupName, "Kabel");
-    catalog.m_pCurrent = a;
+    catalog.SetCurrent(a);
     EXPECT_FALSE(f.LoadFromCurrent(catalog));
     EXPECT_EQ(f.m_strGroupId, "G1");  // an article leaves the fields as they were
     EXPECT_FALSE(f.StoreIntoCurrent(catalog));
 
     EXPECT_TRUE(catalog.MoveNodeToGroup(a, "G1"));
-    catalog.m_pCurrent = g;
+    catalog.SetCurrent(g);
     EXPECT_FALSE(f.StoreIntoCurrent(catalog));  // nothing changed
     f.m_strGroupName = "Leitungen";
     f.m_strGroupId = "G2";
