@@ -176,7 +176,7 @@ public:
     CheckedArticleRange CheckedArticles() const { return CheckedArticleRange(Nodes()); }
     CSet* Head() const { return m_pHead; }  // null for an empty list
     CSet* Tail() const { return m_pTail; }
-    int NodeCount() const { return m_nCount; }  // the nodes linked into the list, root included
+    int NodeCount() const { return m_nCount; }    // the nodes linked into the list, root included
     CSet* Current() const { return m_pCurrent; }  // the node of the detail views, or null
     CSet* GetNextNode(CSet* pNode);
     // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
@@ -259,19 +259,23 @@ public:
     // version survive ClearNodes and stay heap strings.
     CTextArena& TextArena() { return m_textArena; }
 
-    CSet* m_pHead = nullptr;
-    CSet* m_pTail = nullptr;
-    int32_t m_nCount = 0;
     CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
     int32_t m_nExtraCount = 0;
-    CSet* m_pCurrent = nullptr;  // node of the detail view; not owned; changed by SetCurrent
-    CString m_strVersion;        // version attribute of BMECAT
+    CString m_strVersion;  // version attribute of BMECAT
     C_BME_Header m_header;
     C_BME_Class_System m_classSystem;
     CString m_strPictureFolder;  // folder of the source file, with trailing separator
 
 private:
-    friend class CSet;  // a listed node reports changes of its keyed fields
+    // The links: read through Head, Tail, NodeCount, Current and the ranges,
+    // changed only by this class.
+    CSet* m_pHead = nullptr;
+    CSet* m_pTail = nullptr;
+    int32_t m_nCount = 0;
+    CSet* m_pCurrent = nullptr;  // node of the detail view; not owned; changed by SetCurrent
+
+    friend class CSet;           // a listed node reports changes of its keyed fields
+    friend class CSetCtrlLinks;  // tests that change the links behind the list's back
     friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
     Indexes& Idx();

@@ -287,7 +287,8 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     if (levelClamped) list.InvalidateIndexes();  // remembered group walks read the levels
     SetTreeTexts(list, pTree);
     for (CSet& node : list.Nodes())
-        if (node.m_nType < NODE_EXTRA_BASE && node.m_nLevel <= nExpandLevel && node.m_hItem) pTree->Expand(node.m_hItem);
+        if (node.m_nType < NODE_EXTRA_BASE && node.m_nLevel <= nExpandLevel && node.m_hItem)
+            pTree->Expand(node.m_hItem);
 
     SetCheckpoint(4159);
     pTree->SetRedraw(TRUE);
