@@ -1159,3 +1159,38 @@ void CSetCtrl::MoveNode(CSet* pNode, CSet* pTarget, NodeMove where) {
     }
     InvalidateIndexes();
 }
+
+// The article-number index (FindArticleByPid, PidOf) keys the one row that
+// carries FIELD_INDEXED.
+static_assert([] {
+    int rows = 0;
+    bool pid = false;
+    for (const ArticleField& f : kArticleFields)
+        if (f.Has(FIELD_INDEXED)) {
+            ++rows;
+            pid = f.holder == FieldHolder::Product && std::string_view(f.name) == std::string_view("SUPPLIER_PID");
+        }
+    return rows == 1 && pid;
+}());
+
+bool CSetCtrl::StoreArticleField(const ArticleField& row, void* holder, const FieldValue& value) {
+    if (!holder || !row.at) return false;
+    void* member = row.at(holder);
+    switch (row.type) {
+    case FieldType::Text:
+        if (!std::holds_alternative<CString>(value)) return false;
+        *static_cast<CString*>(member) = std::get<CString>(value);
+        break;
+    case FieldType::Integer:
+        if (!std::holds_alternative<int32_t>(value)) return false;
+        *static_cast<int32_t*>(member) = std::get<int32_t>(value);
+        break;
+    case FieldType::Decimal:
+        if (!std::holds_alternative<double>(value)) return false;
+        *static_cast<double*>(member) = std::get<double>(value);
+        break;
+    default: return false;
+    }
+    if (row.Has(FIELD_INDEXED)) InvalidateIndexes();
+    return true;
+}

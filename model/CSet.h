@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "model/HeaderElements.h"
@@ -94,6 +95,10 @@ private:
 };
 
 enum class WorkFileResult : int;
+struct ArticleField;
+
+// A value for a field of an article, of the field's FieldType (Text, Integer, Decimal).
+using FieldValue = std::variant<CString, int32_t, double>;
 
 // The nodes of a list in list order, at most `count` of them from `head`,
 // for range-for. The body may change a node but not unlink it.
@@ -217,6 +222,12 @@ public:
     // carries stay in it. One pass over the list, only when a group moves.
     // Returns the number of groups moved.
     int HangGroupsUnderParents(std::vector<CSet*>& groups);
+    // Stores a value into the member that a row of the article table reaches
+    // in holder, a part of an article of this list (an edit in the article
+    // view, a replacement of the search). A value of another type than the
+    // row's stores nothing and gives false. A row marked FIELD_INDEXED keeps
+    // the lookup by article number in step with the new value.
+    bool StoreArticleField(const ArticleField& row, void* holder, const FieldValue& value);
     // Recomputes the check state of every group and of the root from below.
     BOOL UpdateCheckStates();
 
@@ -241,9 +252,10 @@ public:
     // nodes were hung under ends, the last position asked for). They follow every
     // change made through this class and through CSet (parent id, assignment,
     // Clear) and pick up the keys of newly appended nodes when they are next
-    // used. Code that relinks nodes itself, changes the level of a node already
-    // in the list, or changes the SUPPLIER_PID or group id of a node that a
-    // lookup has already seen, calls this before the next lookup.
+    // used. Code that changes the level of a node already in the list, or
+    // changes the SUPPLIER_PID (other than through StoreArticleField) or group
+    // id of a node that a lookup has already seen, calls this before the next
+    // lookup.
     void InvalidateIndexes();
 
     // Makes another node (or none) the node of the detail views. Before it

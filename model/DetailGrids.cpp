@@ -30,14 +30,12 @@ CString Ordinal(int n) {
 
 bool IsGroupKind(const ArticleField& f) { return f.kind == KIND_GROUP || f.kind == KIND_LIST_START; }
 
-// Stores an edited value into the field.
-void StoreEdit(const ArticleField& f, void* holder, const CString& value) {
-    void* p = f.at(holder);
+// An edited text as a value of the field's type.
+FieldValue EditedValue(const ArticleField& f, const CString& value) {
     switch (f.type) {
-    case FieldType::Text: *static_cast<CString*>(p) = value; break;
-    case FieldType::Integer: *static_cast<int32_t*>(p) = CGridCtrl::ParseLeadingInt(value); break;
-    case FieldType::Decimal: *static_cast<double*>(p) = CTool::ParseDecimal(value); break;
-    default: break;
+    case FieldType::Integer: return int32_t(CGridCtrl::ParseLeadingInt(value));
+    case FieldType::Decimal: return CTool::ParseDecimal(value);
+    default: return value;
     }
 }
 
@@ -439,11 +437,7 @@ int ArticleGrid::WriteBackArticleField(int nRow) {
         if (!IsRepeatedHolder(f->holder)) holder = ArticlePart(p, f->holder);
         else if (size_t(nRow) < m_rowPriceDetail.size())
             holder = ArticleHolder(p, f->holder, m_rowPriceDetail[size_t(nRow)], m_rowPrice[size_t(nRow)]);
-        if (holder) {
-            StoreEdit(*f, holder, value);
-            // the article-number index must see the new number
-            if (key == "SUPPLIER_PID") m_catalog.InvalidateIndexes();
-        }
+        if (holder) m_catalog.StoreArticleField(*f, holder, EditedValue(*f, value));
     }
     // A folder chosen for a missing picture serves every picture of the
     // catalogue. HTML pages live in the program's own folder and say nothing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/SearchRun.h"
 #include "model/DetailGrids.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
@@ -87,6 +88,53 @@ protected:
     CBMECatData data;
     int modified = 0;
 };
+
+// The lookup by article number, once it has answered, follows a number
+// stored through the article view and through the search's replacement: a
+// new number is found, the old one no longer, and of two equal numbers the
+// first in the list wins.
+TEST_F(ArticleGridTest, ArticleNumberLookupFollowsEveryStoredNumber) {
+    auto replaceAll = [](CSetCtrl& c, const char* search, const char* replacement) {
+        CSearchState s;
+        s.m_strSearch = search;
+        s.m_strReplace = replacement;
+        s.m_bMatchCase = 1;
+        s.m_nMode = REPLACE_ALL;
+        s.m_bStop = 0;
+        RunSearch(c, s, SearchRunHooks());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> store;  // gives A-1 its new number
+        const char* number;           // A-1's new number
+    };
+    const std::vector<Case> cases = {
+        {"typed into the article view", [this] { Edit(RowOf("SUPPLIER_PID"), "A-2"); }, "A-2"},
+        {"typed, the number of a later article", [this] { Edit(RowOf("SUPPLIER_PID"), "B-1"); }, "B-1"},
+        {"replaced by the search", [&] { replaceAll(catalog, "A-1", "Q-7"); }, "Q-7"},
+        {"replaced by the search, part of the number", [&] { replaceAll(catalog, "A-", "B-"); }, "B-1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        catalog.ClearNodes();
+        CSet* root = catalog.AppendNodeCopy(nullptr, nullptr);
+        root->m_nType = NODE_ROOT;
+        CSet* a = AddArticle(catalog, "A-1", "Kabel");
+        CSet* b = AddArticle(catalog, "B-1", "Rohr");
+        Show(a);
+        // the lookup has seen the old numbers
+        ASSERT_EQ(catalog.FindArticleByPid("A-1"), a);
+        ASSERT_EQ(catalog.FindArticleByPid("B-1"), b);
+
+        k.store();
+        ASSERT_EQ(a->m_product.m_strSupplierPid, k.number);
+        EXPECT_EQ(catalog.FindArticleByPid(k.number), a);
+        EXPECT_EQ(catalog.FindArticleByPid("A-1"), nullptr);
+        if (CString(k.number) != "B-1") {
+            EXPECT_EQ(catalog.FindArticleByPid("B-1"), b);
+        }
+    }
+}
 
 TEST_F(ArticleGridTest, PlainArticleShowsTheRootRowsAtTheirTableIds) {
     CSet* a = AddArticle(catalog, "4711", "Kabel");

@@ -141,7 +141,7 @@ TEST(NewSimpleElement, TheSearchFindsAndReplacesIt) {
     EXPECT_EQ(hits[1], (SearchHit{32, 0, 7, 6}));
     EXPECT_STREQ(SearchFieldKey(hits[2].field), "ORDER_UNIT");
 
-    EXPECT_TRUE(ReplaceSearchHit(a->m_product, hits[1], s));
+    EXPECT_TRUE(ReplaceSearchHit(catalog, a->m_product, hits[1], s));
     EXPECT_EQ(a->m_product.m_details.m_strTestField, "Kupfer Messing");
 
     // only the chosen fields
