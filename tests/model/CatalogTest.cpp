@@ -185,6 +185,46 @@ TEST(Catalog, NodeCopyAndTexts) {
     EXPECT_EQ(g.m_hItem, nullptr);
 }
 
+// ---- CheckedArticles ------------------------------------------------------------------
+
+TEST(Catalog, CheckedArticlesVisitsTheArticlesWithACheckMarkInListOrder) {
+    struct Case {
+        const char* what;
+        std::vector<NodeSpec> nodes;
+        const char* visited;
+    } cases[] = {
+        {"empty list", {}, ""},
+        {"root and groups only", {{R, 0, "", "", 1}, {G, 1, "G1", "", 1}, {G, 2, "G2", "G1", 2}}, ""},
+        {"checked, partly checked, unchecked",
+         {{R, 0, "", "", 2}, {A, 1, "a", "", 1}, {A, 1, "b", "", 0}, {A, 1, "c", "", 2}},
+         "a c "},
+        {"groups passed over, whatever their mark",
+         {{R, 0, "", "", 2},
+          {G, 1, "G1", "", 1},
+          {A, 2, "a", "G1", 0},
+          {G, 2, "G2", "G1", 2},
+          {A, 3, "b", "G2", 1},
+          {G, 1, "G3", "", 0},
+          {A, 2, "c", "G3", 1}},
+         "b c "},
+        {"first and last nodes", {{A, 1, "a", "", 1}, {G, 1, "G1", "", 0}, {A, 1, "z", "", 2}}, "a z "},
+        {"nothing checked", {{R, 0, "", "", 0}, {A, 1, "a", "", 0}, {A, 1, "b", "", 0}}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CSetCtrl c;
+        Build(c, k.nodes);
+        std::string visited;
+        int n = 0;
+        for (CSet& node : c.CheckedArticles()) {
+            visited += KeyOf(&node) + " ";
+            ++n;
+        }
+        EXPECT_EQ(visited, k.visited);
+        EXPECT_EQ(n, c.GetCheckedArticleCount());
+    }
+}
+
 // ---- FindArticleByPid ---------------------------------------------------------------
 
 TEST(Catalog, FindArticleByPidGivesTheFirstExactMatch) {
