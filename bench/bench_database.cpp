@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     }
     server.Stop();
 
-    std::printf("articles:        %d (nodes %d), %d runs each\n", n, catalog.m_nCount, runs);
+    std::printf("articles:        %d (nodes %d), %d runs each\n", n, catalog.NodeCount(), runs);
     PrintRow("CSV export", csv, csv);
     PrintRow("SQLite export", sqlite, csv);
     std::printf("                 file %.1f MB\n", sqliteMb);

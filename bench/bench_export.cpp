@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     double xlsxMb = double(std::filesystem::file_size(xlsxPath)) / 1e6;
     double cellsPerSec = double(xlsx.cells) / tXlsx;
 
-    std::printf("products:              %d (nodes %d), catalogue file %.1f MB\n", n, catalog.m_nCount, xmlMb);
+    std::printf("products:              %d (nodes %d), catalogue file %.1f MB\n", n, catalog.NodeCount(), xmlMb);
     std::printf("columns:               %d  %s\n", layout.ColumnCount(), layout.Section().c_str());
     std::printf("read (BMEcat reader):  %.3f s\n", tRead);
     std::printf("CSV export:            %.3f s  %d articles  %.1f MB  %.2f x read\n", tCsv, csv.written, csvMb,

@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     opt.articles = n;
     synth::BuildCatalog(*catalog, opt);
     // every node goes into the file
-    for (CSet* p = catalog->m_pHead; p; p = p->m_pNext) p->SetCheck(1);
-    const int nodes = catalog->m_nCount;
+    for (CSet& node : catalog->Nodes()) node.SetCheck(1);
+    const int nodes = catalog->NodeCount();
 
     // writing first, so that nothing before it has raised the peak
     long rssBefore = StatusKb("VmRSS:"), peakBefore = StatusKb("VmHWM:");
     int written = 0;
     CSerializeGaebDatanorm serializer;
-    double tGdzWrite = Best(runs, [&] { written = serializer.WriteGdzFile(gdz.c_str(), catalog->m_pHead); });
+    double tGdzWrite = Best(runs, [&] { written = serializer.WriteGdzFile(gdz.c_str(), catalog->Head()); });
     long peakAfter = StatusKb("VmHWM:");
     Check(written == nodes, "the .gdz file does not hold every node");
     double gdzMb = double(std::filesystem::file_size(gdz)) / 1e6;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         loaded.push_back(new CSetCtrl);
         Check(LoadWorkFileFrom(pmw.c_str(), *loaded.back()) == WorkFileResult::ok, "work file not loaded");
     });
-    Check(loaded.back()->m_nCount == nodes, "work file: wrong node count");
+    Check(loaded.back()->NodeCount() == nodes, "work file: wrong node count");
 
     std::vector<CSetCtrl*> read;
     int imported = 0;
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
         read.push_back(CatalogueWithRoot());
         CFile file(gdz.c_str(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
-        imported = ReadAndImportGdz(ar, *read.back(), nullptr, read.back()->m_pHead);
+        imported = ReadAndImportGdz(ar, *read.back(), nullptr, read.back()->Head());
     });
     Check(imported == nodes - 1, ".gdz: wrong number of nodes imported");
-    Check(read.back()->FindArticleByPid(catalog->m_pTail->m_product.m_strSupplierPid) != nullptr,
+    Check(read.back()->FindArticleByPid(catalog->Tail()->m_product.m_strSupplierPid) != nullptr,
           ".gdz: the last article is not found");
     for (CSetCtrl* c : loaded) delete c;
     for (CSetCtrl* c : read) delete c;

@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         std::printf("  of it tree build and first paint:      %7.3f s  = %.2f x reader\n", tTree, tTree / tRead);
         // a click on the root's check box: every mark, the group states and the tree follow
         t0 = Now();
-        frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.m_pHead->m_hItem));
+        frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.Head()->m_hItem));
         Show(frame);
         std::printf("  click on the root's check box:         %7.3f s  (status pane: %s)\n", Now() - t0,
                     doccommands::SelectionCountText(doc->m_setCtrl).c_str());
@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
         doc->OpenDocument(CString(folder + "/group.pmw"));
         Show(frame);
         CSet* leaf = nullptr;
-        for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext)
-            if (p->m_nType == NODE_GROUP && p->m_nLevel == 3) leaf = p;
+        for (CSet& node : doc->m_setCtrl.Nodes())
+            if (node.m_nType == NODE_GROUP && node.m_nLevel == 3) leaf = &node;
         CDragDropTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
         if (!leaf || !leaf->m_hItem) {
             std::fprintf(stderr, "bench_gui: the group has no item\n");

@@ -101,13 +101,13 @@ void ReadOnce(const std::string& path, ChildResult& r, bool first) {
     r.heapMb = double(bench::StatusKb("RssAnon:")) / 1024.0 - r.arenaMb;
     r.result = result;
     r.messageBytes = messages.GetLength();
-    r.nodes = catalog.m_nCount;
-    for (CSet* p = catalog.m_pHead; p; p = p->m_pNext) {
-        if (p->m_nType == NODE_ARTICLE) {
+    r.nodes = catalog.NodeCount();
+    for (const CSet& node : catalog.Nodes()) {
+        if (node.m_nType == NODE_ARTICLE) {
             ++r.articles;
-            if (p->m_nLevel > 1) ++r.moved;
+            if (node.m_nLevel > 1) ++r.moved;
         }
-        if (p->m_nType == NODE_GROUP) ++r.groups;
+        if (node.m_nType == NODE_GROUP) ++r.groups;
     }
     if (!messages.IsEmpty()) std::fprintf(stderr, "messages:%s\n", cp::AnsiToUtf8(messages.Left(2000).view()).c_str());
 }

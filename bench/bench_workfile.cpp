@@ -92,7 +92,7 @@ int LoadOnce(const char* path) {
     double t = Now();
     if (LoadWorkFileFrom(path, *c) != WorkFileResult::ok) return 1;
     t = Now() - t;
-    std::printf("%.6f %d %ld\n", t, c->m_nCount, StatusKb("VmRSS:") - before);
+    std::printf("%.6f %d %ld\n", t, c->NodeCount(), StatusKb("VmRSS:") - before);
     std::fflush(stdout);
     std::_Exit(0);  // the catalogue is not freed: that is not part of a load
 }
@@ -164,7 +164,7 @@ int Profile(const std::string& what, int times, const std::string& path) {
         CBMECatRead reader;
         CString messages;
         reader.ReadCatalog(CString(path.c_str()), &catalog, &messages);
-        if (catalog.m_nCount == 0) return 1;
+        if (catalog.NodeCount() == 0) return 1;
         std::fprintf(stderr, "read %s\n", path.c_str());
     } else if (LoadWorkFileFrom(path.c_str(), catalog) != WorkFileResult::ok) {
         return 1;
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     tBuild = Now() - tBuild;
     long builtKb = StatusKb("VmHWM:");
     int articles = 0;
-    for (CSet* p = catalog->m_pHead; p; p = p->m_pNext) articles += p->m_nType == NODE_ARTICLE ? 1 : 0;
+    for (const CSet& node : catalog->Nodes()) articles += node.m_nType == NODE_ARTICLE ? 1 : 0;
 
     // the three run in turns, so that each meets the same load of a shared machine
     double tSave = 1e30, tSafe = 1e30, tCp = 1e30, tLoad = 1e30;
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
         t0 = Now();
         if (LoadWorkFileFrom(file.c_str(), *loaded) != WorkFileResult::ok) return 1;
         keepBest(tLoad, t0);
-        loadedCount = loaded->m_nCount;
+        loadedCount = loaded->NodeCount();
     }
     double size = double(std::filesystem::file_size(file)) / 1e6;
     // fresh processes, in turns with touching as much fresh memory as a load
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     long freshKb = 0;
     double tFresh = 1e30, tTouch = 1e30;
     for (int r = 0; r < runs; ++r) {
-        double t = FreshLoad(file, catalog->m_nCount, &freshKb);
+        double t = FreshLoad(file, catalog->NodeCount(), &freshKb);
         if (t < 0) {
             tFresh = -1;
             break;
@@ -296,13 +296,13 @@ int main(int argc, char** argv) {
         }
     }
     delete loaded;
-    if (loadedCount != catalog->m_nCount) {
-        std::fprintf(stderr, "loaded %d nodes, expected %d\n", loadedCount, catalog->m_nCount);
+    if (loadedCount != catalog->NodeCount()) {
+        std::fprintf(stderr, "loaded %d nodes, expected %d\n", loadedCount, catalog->NodeCount());
         return 1;
     }
 
     std::printf("catalogue:           %s\n", source.empty() ? "synthetic, built in memory" : source.c_str());
-    std::printf("articles:            %d (nodes %d)\n", articles, catalog->m_nCount);
+    std::printf("articles:            %d (nodes %d)\n", articles, catalog->NodeCount());
     std::printf("node size:           %zu bytes (sizeof CSet)\n", sizeof(CSet));
     std::printf("memory per article:  %.0f bytes (peak RSS %ld kB over %ld kB before)\n",
                 double(builtKb - baseKb) * 1024.0 / std::max(articles, 1), builtKb, baseKb);

@@ -363,7 +363,7 @@ void CQuirvelDoc::ClearTreeItems() {
     for (HTREEITEM h = m_treeCatalog->GetRootItem(); h; h = m_treeCatalog->GetNextSiblingItem(h)) top.push_back(h);
     for (auto it = top.rbegin(); it != top.rend(); ++it) m_treeCatalog->DeleteItem(*it);
     m_treeCatalog->SetRedraw(TRUE);
-    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (CSet& node : m_setCtrl.Nodes()) node.m_hItem = nullptr;
     for (int i = 0; i < m_setCtrl.m_nExtraCount; ++i)
         if (m_setCtrl.m_apExtra[i]) m_setCtrl.m_apExtra[i]->m_hItem = nullptr;
 }
@@ -396,8 +396,8 @@ void CQuirvelDoc::SyncTreeSelection() {
     if (m_treeCatalog) SetTreeTexts(m_setCtrl, m_treeCatalog);
     m_setCtrl.UpdateCheckStates();
     if (!m_treeCatalog) return;
-    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_nLevel >= 0 && p->m_hItem) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
+    for (const CSet& node : m_setCtrl.Nodes())
+        if (node.m_nLevel >= 0 && node.m_hItem) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
 }
 
 void CQuirvelDoc::FillCatalogTree() {
@@ -409,8 +409,8 @@ void CQuirvelDoc::FillCatalogTree() {
     BuildTreeView(m_setCtrl, m_treeCatalog, m_settings.treeLevel);
     // the rebuild marks checked items only: unchecked and partly checked
     // nodes get their own pictures here
-    for (CSet* p = m_setCtrl.m_pHead; p; p = p->m_pNext)
-        if (p->m_hItem && p->GetCheck() != 1) m_treeCatalog->SetCheckState(p->m_hItem, p->GetCheck());
+    for (const CSet& node : m_setCtrl.Nodes())
+        if (node.m_hItem && node.GetCheck() != 1) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
 }
 
 void CQuirvelDoc::InitialUpdateAllViews() {
@@ -445,7 +445,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     }
 
     SetCheckpoint(2026);
-    if (m_setCtrl.m_nCount > 0) {
+    if (m_setCtrl.NodeCount() > 0) {
         // text still being typed counts as a change the user is asked about
         CommitPendingEdits();
         if (IsModified() &&
@@ -457,7 +457,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     // the pictures of the new catalogue lie beside it; set only once the old
     // catalogue is sure to go, so a No leaves the old one's pictures in place
     m_setCtrl.m_strPictureFolder = docrules::FolderWithSeparator(path);
-    if (m_setCtrl.m_nCount > 0) {
+    if (m_setCtrl.NodeCount() > 0) {
         ClearTreeItems();
         ClearCatalogue();
         RebuildCatalogTree();

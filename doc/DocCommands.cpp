@@ -10,7 +10,7 @@ namespace doccommands {
 
 const char* const kNoBackupsText = "Es wurden noch keine Sicherungen angelegt.";
 
-bool SelectionCommandsEnabled(const CSetCtrl& catalog) { return catalog.m_nCount >= 2; }
+bool SelectionCommandsEnabled(const CSetCtrl& catalog) { return catalog.NodeCount() >= 2; }
 
 void SetAllChecks(CSetCtrl& catalog, int check) {
     for (CSet& node : catalog.Nodes()) node.SetCheck(check);
@@ -41,7 +41,7 @@ CString DeleteQuestion(int count) {
 int DeleteCheckedEntries(CSetCtrl& catalog) {
     catalog.UpdateCheckStates();
     int removed = 0;
-    for (CSet* p = catalog.m_pHead; p;) {
+    for (CSet* p = catalog.Head(); p;) {  // removes as it goes: no range-for
         CSet* next = p->m_pNext;
         if (GoesWithDeletion(p) && catalog.RemoveNode(p)) ++removed;
         p = next;

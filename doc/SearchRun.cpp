@@ -1,6 +1,7 @@
 #include "doc/SearchRun.h"
 
 #include <chrono>
+#include <optional>
 
 #include "base/CIniEx.h"
 #include "base/CTool.h"
@@ -40,23 +41,15 @@ void WithShownText(const ArticleField& row, const void* holder, F&& f) {
     else f(FieldShownText(row, holder));
 }
 
-// Stores a replaced text into the field; false (nothing stored) when a
-// number field would not hold a number.
-bool StoreReplacement(const ArticleField& row, void* holder, const CString& text) {
-    void* p = row.at(holder);
-    if (row.type == FieldType::Text) {
-        *static_cast<CString*>(p) = text;
-        return true;
-    }
+// A replaced text as a value of the field's type; none when a number field
+// would not hold it.
+std::optional<FieldValue> ReplacedValue(const ArticleField& row, const CString& text) {
+    if (row.type == FieldType::Text) return text;
     double value = 0;
-    if (!ParseGermanNumber(text, value)) return false;
-    if (row.type == FieldType::Decimal) {
-        *static_cast<double*>(p) = value;
-        return true;
-    }
-    if (row.type != FieldType::Integer || value != double(int32_t(value))) return false;
-    *static_cast<int32_t*>(p) = int32_t(value);
-    return true;
+    if (!ParseGermanNumber(text, value)) return std::nullopt;
+    if (row.type == FieldType::Decimal) return value;
+    if (row.type != FieldType::Integer || value != double(int32_t(value))) return std::nullopt;
+    return int32_t(value);
 }
 
 bool SearchOptionsOf(const CSearchState& s, bool& matchCase, bool& wholeWord) {
@@ -192,7 +185,7 @@ std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& stat
 
 int CountSearchHits(const CSet& node, const CSearchState& state) { return int(FindSearchHits(node, state).size()); }
 
-bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearchState& state) {
+bool ReplaceSearchHit(CSetCtrl& catalog, C_BME_Product& product, const SearchHit& hit, const CSearchState& state) {
     if (!IsReplaceableSearchField(hit.field)) return false;
     int selected[kSearchFieldCount] = {};
     selected[hit.field] = 1;
@@ -208,14 +201,16 @@ bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearc
     CString text = FieldShownText(*row, holder);
     int len = state.m_strSearch.GetLength();
     if (hit.pos < 0 || hit.pos + len > text.GetLength()) return false;
-    return StoreReplacement(*row, holder, text.Left(hit.pos) + state.m_strReplace + text.Mid(hit.pos + len));
+    std::optional<FieldValue> value =
+        ReplacedValue(*row, text.Left(hit.pos) + state.m_strReplace + text.Mid(hit.pos + len));
+    return value && catalog.StoreArticleField(*row, holder, *value);
 }
 
 // ---- the run ------------------------------------------------------------------------------------
 
 void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) {
     if (s.m_bRunning) return;  // a button pressed while a run pumps events
-    if (catalog.m_nCount <= 1) {
+    if (catalog.NodeCount() <= 1) {
         s.m_bStop = 1;
         Ui().AfxMessageBox("Keine Artikel zur Suche vorhanden.", MB_OK);
         return;
@@ -240,16 +235,16 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
     }
 
     // the run ends when the catalogue is replaced or shortened under it
-    const CSet* head = catalog.m_pHead;
-    const int count = catalog.m_nCount;
+    const CSet* head = catalog.Head();
+    const int count = catalog.NodeCount();
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastPump = Clock::now() - std::chrono::seconds(1);
 
-    for (int i = s.m_nNextNode; i < catalog.m_nCount; ++i) {
+    for (int i = s.m_nNextNode; i < catalog.NodeCount(); ++i) {
         if (Clock::now() - lastPump >= std::chrono::milliseconds(30)) {
             if (hooks.pumpMessages) hooks.pumpMessages();
             lastPump = Clock::now();
-            if (catalog.m_pHead != head || catalog.m_nCount < count) {
+            if (catalog.Head() != head || catalog.NodeCount() < count) {
                 s.ResetSearch();
                 return;
             }
@@ -303,10 +298,8 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
 
             bool replaced = false;
             if ((s.m_nMode == REPLACE_NEXT || s.m_nMode == REPLACE_ALL) &&
-                ReplaceSearchHit(node->m_product, s.m_hits[size_t(j)], s)) {
+                ReplaceSearchHit(catalog, node->m_product, s.m_hits[size_t(j)], s)) {
                 replaced = true;
-                // the article-number index must see a changed number
-                if (CString(SearchFieldKey(s.m_shownHit.field)) == "SUPPLIER_PID") catalog.InvalidateIndexes();
                 s.m_shownHit.length = s.m_strReplace.GetLength();
                 FollowReplacement(*node, s, size_t(j));
                 ++s.m_nReplaced;

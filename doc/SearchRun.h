@@ -102,10 +102,11 @@ bool GetSearchValueText(const C_BME_Product& product, int field, int valueIndex,
 std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& state);
 int CountSearchHits(const CSet& node, const CSearchState& state);
 
-// Replaces the hit's occurrence by the replacement in the article. False (and
+// Replaces the hit's occurrence by the replacement in the article, one of the
+// catalogue's (which keeps its article-number lookup in step). False (and
 // nothing changed) when the field is not replaceable, the hit is no longer
 // there, or a price would not be a number afterwards.
-bool ReplaceSearchHit(C_BME_Product& product, const SearchHit& hit, const CSearchState& state);
+bool ReplaceSearchHit(CSetCtrl& catalog, C_BME_Product& product, const SearchHit& hit, const CSearchState& state);
 
 // What the run needs from the program around it.
 struct SearchRunHooks {

@@ -14,7 +14,7 @@ int ViewIdForNodeType(int nType) {
 }
 
 CSet* StepCurrentNode(CSetCtrl& list, bool forward) {
-    CSet* current = list.m_pCurrent;
+    CSet* current = list.Current();
     if (!current) return nullptr;
     CSet* next = forward ? current->m_pNext : current->m_pPrev;
     if (!next) return nullptr;
@@ -34,7 +34,7 @@ int ToggleTableView(bool& tableView, const CSet* current) {
 }
 
 bool ApplyCheckClick(CSetCtrl& list, CSet* node, int& mixedToggle, ITreeCtrl* tree) {
-    if (!node || list.m_nCount < 1) return false;
+    if (!node || list.NodeCount() < 1) return false;
     int old = node->GetCheck();
     if (old == 2) {
         old = mixedToggle;
@@ -64,10 +64,9 @@ bool IsTreeLevelChecked(int id, int level) {
 }
 
 void WriteNodeChainDump(std::ostream& out, CSetCtrl& list) {
-    out << "first = " << static_cast<const void*>(list.m_pHead) << "\n\n";
-    for (int i = 0; i < list.m_nCount; ++i) {
-        CSet* p = list.GetNodeAt(i);
-        if (!p) break;
+    out << "first = " << static_cast<const void*>(list.Head()) << "\n\n";
+    for (CSet& node : list.Nodes()) {
+        const CSet* p = &node;
         out << "this = " << static_cast<const void*>(p) << "\n";
         out << "prev = " << static_cast<const void*>(p->m_pPrev) << "\n";
         out << "typ  = " << p->m_nType << "\n";
@@ -75,7 +74,7 @@ void WriteNodeChainDump(std::ostream& out, CSetCtrl& list) {
         out << "name = " << p->m_strName.c_str() << "\n";
         out << "next = " << static_cast<const void*>(p->m_pNext) << "\n\n";
     }
-    out << "last = " << static_cast<const void*>(list.m_pTail) << "\n\n";
+    out << "last = " << static_cast<const void*>(list.Tail()) << "\n\n";
 }
 
 }  // namespace viewrules

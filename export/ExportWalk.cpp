@@ -15,21 +15,22 @@ ExportWalk::ExportWalk(int checkpoint) : m_progress(nullptr, "Ausgabedatei wird 
 ExportWalk::End ExportWalk::Run(CSetCtrl& catalog, const char* progressText, const std::function<int()>& written,
                                 const std::function<void(CSet&)>& eachNode,
                                 const std::function<bool(CSet&)>& writeArticle) {
-    CSet* node = catalog.m_pHead;
-    for (int i = 0; i < catalog.m_nCount && node; ++i, node = catalog.GetNextNode(node)) {
-        if (i % 10 == 0) {
+    const int count = catalog.NodeCount();
+    int i = -1;
+    for (CSet& node : catalog.Nodes()) {
+        if (++i % 10 == 0) {
             CString text;
             text.Format(progressText, written());
             m_progress.SetMessageText("%s", text.c_str());
-            m_progress.SetProgressPos(int(int64_t(i) * 100 / catalog.m_nCount));
+            m_progress.SetProgressPos(int(int64_t(i) * 100 / count));
             m_progress.PumpMessages(TRUE);
             if (m_progress.m_bCancelled) {
                 Ui().AfxMessageBox("Ausgabe wird abgebrochen!", MB_OK);
                 return End::Cancelled;
             }
         }
-        if (eachNode) eachNode(*node);
-        if (node->m_nType == NODE_ARTICLE && node->GetCheck() != 0 && !writeArticle(*node)) return End::Stopped;
+        if (eachNode) eachNode(node);
+        if (node.IsCheckedArticle() && !writeArticle(node)) return End::Stopped;
     }
     return End::Done;
 }

@@ -19,13 +19,13 @@ void Fail() { std::abort(); }
 void CheckList(CSetCtrl& c) {
     CSet* prev = nullptr;
     int n = 0;
-    for (CSet* p = c.m_pHead; p; prev = p, p = p->m_pNext, ++n) {
-        if (p->m_pPrev != prev || n > c.m_nCount) Fail();
+    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
+        if (p->m_pPrev != prev || n > c.NodeCount()) Fail();
         if ((p->m_nType == NODE_GROUP) != (p->m_pGroup != nullptr)) Fail();
         if (prev && p->m_nLevel > prev->m_nLevel + 1) Fail();
         if (prev && p->m_nLevel < 1) Fail();
     }
-    if (n != c.m_nCount || c.m_pTail != prev) Fail();
+    if (n != c.NodeCount() || c.Tail() != prev) Fail();
 }
 
 std::vector<unsigned char> Store(const std::vector<GdzRecord>& records) {
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CArchive ar(&mem, CArchive::load);
         behind = ReadAndImportGdz(ar, c, nullptr, article);
     }
-    if (below != behind || c.m_nCount != 2 + below + behind) Fail();
+    if (below != behind || c.NodeCount() != 2 + below + behind) Fail();
     CheckList(c);
     c.UpdateCheckStates();
     if (c.FindArticleByPid("A-1") != article) Fail();
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext)
-        if (p->m_nType == NODE_ARTICLE && !p->m_product.m_strSupplierPid.IsEmpty() &&
-            !c.FindArticleByPid(p->m_product.m_strSupplierPid))
+    for (const CSet& node : c.Nodes())
+        if (node.m_nType == NODE_ARTICLE && !node.m_product.m_strSupplierPid.IsEmpty() &&
+            !c.FindArticleByPid(node.m_product.m_strSupplierPid))
             Fail();
 
     std::vector<unsigned char> saved = Store(records);

@@ -27,11 +27,11 @@ std::vector<unsigned char> Store(CSetCtrl& c) {
 void CheckList(CSetCtrl& c) {
     CSet* prev = nullptr;
     int n = 0;
-    for (CSet* p = c.m_pHead; p; prev = p, p = p->m_pNext, ++n) {
-        if (p->m_pPrev != prev || n > c.m_nCount) Fail();
+    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
+        if (p->m_pPrev != prev || n > c.NodeCount()) Fail();
         if ((p->m_nType == NODE_GROUP) != (p->m_pGroup != nullptr)) Fail();
     }
-    if (n != c.m_nCount || c.m_pTail != prev) Fail();
+    if (n != c.NodeCount() || c.Tail() != prev) Fail();
 }
 
 }  // namespace
@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CArchive ar(&mem, CArchive::load, 1024);
         result = LoadWorkFile(ar, c);
     } catch (const CArchiveException&) {
-        if (c.m_nCount != 1 || c.m_pHead != root || c.m_strPictureFolder != "/before/") Fail();
+        if (c.NodeCount() != 1 || c.Head() != root || c.m_strPictureFolder != "/before/") Fail();
         return 0;
     }
     if (result != WorkFileResult::ok) {
-        if (c.m_nCount != 1 || c.m_pHead != root) Fail();
+        if (c.NodeCount() != 1 || c.Head() != root) Fail();
         return 0;
     }
     CheckList(c);
@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.GetMaxPackingUnitCount();
     c.GetMaxSurchargeCount();
     c.GetMaxGroupLevel();
-    if (c.m_nCount > 1) {
-        CSet* last = c.GetNodeAt(c.m_nCount - 1);
+    if (c.NodeCount() > 1) {
+        CSet* last = c.GetNodeAt(c.NodeCount() - 1);
         c.FindArticleByPid(last->m_product.m_strSupplierPid);
-        if (CSet* g = c.GetNodeAt(c.m_nCount / 2); g && g != c.m_pHead && g->m_pGroup)
+        if (CSet* g = c.GetNodeAt(c.NodeCount() / 2); g && g != c.Head() && g->m_pGroup)
             c.MoveNodeToGroup(last, g->m_pGroup->m_strGroupId);
-        for (CSet* p = c.m_pHead; p; p = p->m_pNext) p->GetNodeText();
+        for (const CSet& node : c.Nodes()) node.GetNodeText();
     }
     CheckList(c);
 

@@ -65,6 +65,7 @@ enum ArticleFieldFlag : uint16_t {
     FIELD_EXPORT = 2,     // a column of the article export
     FIELD_LAST_WINS = 4,  // a repeated element replaces the value (a text otherwise gains a line)
     FIELD_COUNT = 8,      // a group row showing how many elements the repeated element after it has
+    FIELD_INDEXED = 16,   // the catalogue looks articles up by it: stores go through CSetCtrl::StoreArticleField
 };
 
 // The elements of a repeated part, reached from its list head.
@@ -248,13 +249,16 @@ using UR = C_BME_UDX_EDXF_Reach;
 using S = C_BME_UDX_EDXF_Surcharge;
 using R = C_BME_Product_Reference;
 
-constexpr uint16_t E = FIELD_EDIT, X = FIELD_EXPORT, LAST = FIELD_LAST_WINS, COUNT = FIELD_COUNT;
+constexpr uint16_t E = FIELD_EDIT, X = FIELD_EXPORT, LAST = FIELD_LAST_WINS, COUNT = FIELD_COUNT,
+                   INDEXED = FIELD_INDEXED;
 
 // clang-format off: a table reads best with one field a row
 inline constexpr ArticleField kTable[] = {
-    Field<&P::m_strSupplierPid>(
-        1, "SUPPLIER_PID", "Artikelnummer",
-        {.flags = E | X | LAST, .search = 0, .searchCaption = "Artikelnummer", .xml = "SUPPLIER_PID|SUPPLIER_AID"}),
+    Field<&P::m_strSupplierPid>(1, "SUPPLIER_PID", "Artikelnummer",
+                                {.flags = E | X | LAST | INDEXED,
+                                 .search = 0,
+                                 .searchCaption = "Artikelnummer",
+                                 .xml = "SUPPLIER_PID|SUPPLIER_AID"}),
     Group<&D::m_strDescriptionShort>(1, "PRODUCT_DETAILS", "Artikel Details"),
     Field<&D::m_strDescriptionShort>(2, "DESCRIPTION_SHORT", "Kurztext",
                                      {.flags = E | X, .search = 1, .searchCaption = "Kurztext"}),

@@ -294,8 +294,8 @@ void EnterNodes(KeyIndex& ix, KeyOf keyOf, const std::vector<CSet*>& nodes, cons
 // key, or an entry turns out stale).
 static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CString& strKey, const CSet* pExclude) {
     auto walk = [&]() -> CSet* {
-        CSet* p = ctrl.m_pHead;
-        for (int i = 0; i < ctrl.m_nCount && p; ++i, p = p->m_pNext) {
+        CSet* p = ctrl.Head();
+        for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) {
             if (p == pExclude) continue;
             const CString* k = keyOf(p);
             if (k && *k == strKey) return p;
@@ -309,9 +309,9 @@ static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CStrin
         if (!ix.built) {
             ix.Invalidate();
             std::vector<CSet*> all;
-            all.reserve(size_t(std::max(ctrl.m_nCount, 0)));
-            CSet* p = ctrl.m_pHead;
-            for (int i = 0; i < ctrl.m_nCount && p; ++i, p = p->m_pNext) all.push_back(p);
+            all.reserve(size_t(std::max(ctrl.NodeCount(), 0)));
+            CSet* p = ctrl.Head();
+            for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) all.push_back(p);
             EnterNodes(ix, keyOf, all, pExclude, keep);
             ix.built = true;
         } else if (!ix.pending.empty()) {
@@ -922,8 +922,7 @@ namespace {
 template <class F>
 int MaxOver(CSetCtrl& ctrl, F&& value) {
     int best = 0;
-    CSet* p = ctrl.m_pHead;
-    for (int i = 0; i < ctrl.m_nCount && p; ++i, p = p->m_pNext) best = std::max(best, value(*p));
+    for (CSet& node : ctrl.Nodes()) best = std::max(best, value(node));
     return best;
 }
 
@@ -1125,4 +1124,73 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
     m_strPictureFolder = strFolder;
     m_header = header;
     InvalidateIndexes();
+}
+
+// ---- moving and storing through the list --------------------------------------------------------
+
+CSet* CSetCtrl::LastOfSubtree(CSet* pNode) {
+    CSet* p = pNode;
+    while (p->m_pNext && p->m_pNext->m_nLevel > pNode->m_nLevel) p = p->m_pNext;
+    return p;
+}
+
+void CSetCtrl::MoveNode(CSet* pNode, CSet* pTarget, NodeMove where) {
+    if (!pNode || !pTarget || pNode == pTarget) return;
+    // out of its place; the node stays in the counts of the list
+    if (pNode->m_pPrev) pNode->m_pPrev->m_pNext = pNode->m_pNext;
+    else m_pHead = pNode->m_pNext;
+    if (pNode->m_pNext) pNode->m_pNext->m_pPrev = pNode->m_pPrev;
+    else m_pTail = pNode->m_pPrev;
+    pNode->m_pPrev = pNode->m_pNext = nullptr;
+
+    if (where == NodeMove::Before) {
+        pNode->m_pNext = pTarget;
+        pNode->m_pPrev = pTarget->m_pPrev;
+        if (pTarget->m_pPrev) pTarget->m_pPrev->m_pNext = pNode;
+        else m_pHead = pNode;
+        pTarget->m_pPrev = pNode;
+    } else {
+        CSet* pAfter = where == NodeMove::After ? pTarget : LastOfSubtree(pTarget);
+        pNode->m_pPrev = pAfter;
+        pNode->m_pNext = pAfter->m_pNext;
+        if (pAfter->m_pNext) pAfter->m_pNext->m_pPrev = pNode;
+        else m_pTail = pNode;
+        pAfter->m_pNext = pNode;
+    }
+    InvalidateIndexes();
+}
+
+// The article-number index (FindArticleByPid, PidOf) keys the one row that
+// carries FIELD_INDEXED.
+static_assert([] {
+    int rows = 0;
+    bool pid = false;
+    for (const ArticleField& f : kArticleFields)
+        if (f.Has(FIELD_INDEXED)) {
+            ++rows;
+            pid = f.holder == FieldHolder::Product && std::string_view(f.name) == std::string_view("SUPPLIER_PID");
+        }
+    return rows == 1 && pid;
+}());
+
+bool CSetCtrl::StoreArticleField(const ArticleField& row, void* holder, const FieldValue& value) {
+    if (!holder || !row.at) return false;
+    void* member = row.at(holder);
+    switch (row.type) {
+    case FieldType::Text:
+        if (!std::holds_alternative<CString>(value)) return false;
+        *static_cast<CString*>(member) = std::get<CString>(value);
+        break;
+    case FieldType::Integer:
+        if (!std::holds_alternative<int32_t>(value)) return false;
+        *static_cast<int32_t*>(member) = std::get<int32_t>(value);
+        break;
+    case FieldType::Decimal:
+        if (!std::holds_alternative<double>(value)) return false;
+        *static_cast<double*>(member) = std::get<double>(value);
+        break;
+    default: return false;
+    }
+    if (row.Has(FIELD_INDEXED)) InvalidateIndexes();
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "model/HeaderElements.h"
@@ -78,6 +79,9 @@ public:
     // selection count of the list the node is linked into.
     int GetCheck() const { return m_nCheck; }
     void SetCheck(int nCheck);
+    // An article with a check mark, checked or partly checked: what the
+    // exports write and CheckedArticles() visits.
+    bool IsCheckedArticle() const { return m_nType == NODE_ARTICLE && m_nCheck != 0; }
 
 private:
     CString m_strParentId;  // see GetParentId
@@ -91,6 +95,10 @@ private:
 };
 
 enum class WorkFileResult : int;
+struct ArticleField;
+
+// A value for a field of an article, of the field's FieldType (Text, Integer, Decimal).
+using FieldValue = std::variant<CString, int32_t, double>;
 
 // The nodes of a list in list order, at most `count` of them from `head`,
 // for range-for. The body may change a node but not unlink it.
@@ -117,6 +125,43 @@ private:
     int m_nCount;
 };
 
+// The articles of a list that carry a check mark (CSet::IsCheckedArticle), in
+// list order, for range-for; the groups and the root are passed over.
+class CheckedArticleRange {
+public:
+    class iterator {
+    public:
+        explicit iterator(NodeRange::iterator it) : m_it(it) { Skip(); }
+        CSet& operator*() const { return *m_it; }
+        CSet* operator->() const { return m_it.operator->(); }
+        iterator& operator++() {
+            ++m_it;
+            Skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_it == other.m_it; }
+
+    private:
+        void Skip() {
+            while (m_it != NodeRange::iterator(nullptr, 0) && !m_it->IsCheckedArticle()) ++m_it;
+        }
+        NodeRange::iterator m_it;
+    };
+    explicit CheckedArticleRange(NodeRange nodes) : m_nodes(nodes) {}
+    iterator begin() const { return iterator(m_nodes.begin()); }
+    iterator end() const { return iterator(m_nodes.end()); }
+
+private:
+    NodeRange m_nodes;
+};
+
+// Where CSetCtrl::MoveNode links a node relative to its target.
+enum class NodeMove {
+    Before,         // in front of the target
+    After,          // right behind the target
+    BehindSubtree,  // behind the last node of the target's subtree
+};
+
 class CSetCtrl {
 public:
     CSetCtrl();
@@ -132,6 +177,12 @@ public:
 
     // Every node of the list in list order: for (CSet& node : catalog.Nodes()).
     NodeRange Nodes() const { return NodeRange(m_pHead, m_nCount); }
+    // The checked and partly checked articles in list order.
+    CheckedArticleRange CheckedArticles() const { return CheckedArticleRange(Nodes()); }
+    CSet* Head() const { return m_pHead; }  // null for an empty list
+    CSet* Tail() const { return m_pTail; }
+    int NodeCount() const { return m_nCount; }    // the nodes linked into the list, root included
+    CSet* Current() const { return m_pCurrent; }  // the node of the detail views, or null
     CSet* GetNextNode(CSet* pNode);
     // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
     // from the last position asked for, so visiting every index in turn is linear.
@@ -141,6 +192,15 @@ public:
     // New node: Clear, CopyNode from pSource, linked behind pAfter (behind the
     // tail for null). Returns the node.
     CSet* AppendNodeCopy(CSet* pAfter, const CSet* pSource);
+    // Takes a node of the list out of its place, alone (its descendants stay
+    // where they are), and links it in again relative to pTarget, which is
+    // looked at once the node is out (BehindSubtree: the target's subtree as
+    // it stands without the node). The counts stay; the remembered lookups
+    // are forgotten.
+    void MoveNode(CSet* pNode, CSet* pTarget, NodeMove where);
+    // The last node of pNode's subtree: pNode itself when no node behind it
+    // has a greater level.
+    static CSet* LastOfSubtree(CSet* pNode);
     // Unlinks and deletes one node (not its descendants). Clears m_pCurrent when
     // that node is removed.
     BOOL RemoveNode(CSet* pNode);
@@ -162,6 +222,12 @@ public:
     // carries stay in it. One pass over the list, only when a group moves.
     // Returns the number of groups moved.
     int HangGroupsUnderParents(std::vector<CSet*>& groups);
+    // Stores a value into the member that a row of the article table reaches
+    // in holder, a part of an article of this list (an edit in the article
+    // view, a replacement of the search). A value of another type than the
+    // row's stores nothing and gives false. A row marked FIELD_INDEXED keeps
+    // the lookup by article number in step with the new value.
+    bool StoreArticleField(const ArticleField& row, void* holder, const FieldValue& value);
     // Recomputes the check state of every group and of the root from below.
     BOOL UpdateCheckStates();
 
@@ -186,9 +252,10 @@ public:
     // nodes were hung under ends, the last position asked for). They follow every
     // change made through this class and through CSet (parent id, assignment,
     // Clear) and pick up the keys of newly appended nodes when they are next
-    // used. Code that relinks nodes itself, changes the level of a node already
-    // in the list, or changes the SUPPLIER_PID or group id of a node that a
-    // lookup has already seen, calls this before the next lookup.
+    // used. Code that changes the level of a node already in the list, or
+    // changes the SUPPLIER_PID (other than through StoreArticleField) or group
+    // id of a node that a lookup has already seen, calls this before the next
+    // lookup.
     void InvalidateIndexes();
 
     // Makes another node (or none) the node of the detail views. Before it
@@ -204,19 +271,23 @@ public:
     // version survive ClearNodes and stay heap strings.
     CTextArena& TextArena() { return m_textArena; }
 
-    CSet* m_pHead = nullptr;
-    CSet* m_pTail = nullptr;
-    int32_t m_nCount = 0;
     CSet* m_apExtra[MAX_EXTRA_NODES] = {};  // owned
     int32_t m_nExtraCount = 0;
-    CSet* m_pCurrent = nullptr;  // node of the detail view; not owned; changed by SetCurrent
-    CString m_strVersion;        // version attribute of BMECAT
+    CString m_strVersion;  // version attribute of BMECAT
     C_BME_Header m_header;
     C_BME_Class_System m_classSystem;
     CString m_strPictureFolder;  // folder of the source file, with trailing separator
 
 private:
-    friend class CSet;  // a listed node reports changes of its keyed fields
+    // The links: read through Head, Tail, NodeCount, Current and the ranges,
+    // changed only by this class.
+    CSet* m_pHead = nullptr;
+    CSet* m_pTail = nullptr;
+    int32_t m_nCount = 0;
+    CSet* m_pCurrent = nullptr;  // node of the detail view; not owned; changed by SetCurrent
+
+    friend class CSet;           // a listed node reports changes of its keyed fields
+    friend class CSetCtrlLinks;  // tests that change the links behind the list's back
     friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
     Indexes& Idx();

@@ -31,14 +31,12 @@ CString Ordinal(int n) {
 
 bool IsGroupKind(const ArticleField& f) { return f.kind == KIND_GROUP || f.kind == KIND_LIST_START; }
 
-// Stores an edited value into the field.
-void StoreEdit(const ArticleField& f, void* holder, const CString& value) {
-    void* p = f.at(holder);
+// An edited text as a value of the field's type.
+FieldValue EditedValue(const ArticleField& f, const CString& value) {
     switch (f.type) {
-    case FieldType::Text: *static_cast<CString*>(p) = value; break;
-    case FieldType::Integer: *static_cast<int32_t*>(p) = CGridCtrl::ParseLeadingInt(value); break;
-    case FieldType::Decimal: *static_cast<double*>(p) = CTool::ParseDecimal(value); break;
-    default: break;
+    case FieldType::Integer: return int32_t(CGridCtrl::ParseLeadingInt(value));
+    case FieldType::Decimal: return CTool::ParseDecimal(value);
+    default: return value;
     }
 }
 
@@ -256,7 +254,7 @@ void ArticleGrid::DoFill() {
         m_rowPrice.assign(size_t(m_grid.GetRowCount()), 0);
     }
 
-    CSet* node = m_catalog.m_pCurrent;
+    CSet* node = m_catalog.Current();
     if (node && node->m_nType == NODE_ARTICLE) {
         FillArticle(node);
     } else {
@@ -428,7 +426,7 @@ BOOL ArticleGrid::OnGridBeginLabelEdit(int nRow) {
 
 int ArticleGrid::WriteBackArticleField(int nRow) {
     if (nRow <= 0 || nRow >= m_grid.GetRowCount() || m_bFilling) return 0;
-    CSet* node = m_catalog.m_pCurrent;
+    CSet* node = m_catalog.Current();
     if (!node || node->m_nType != NODE_ARTICLE) return 0;
     C_BME_Product& p = node->m_product;
     CString key = m_grid.GetItemText(nRow, COL_KEY);
@@ -440,11 +438,7 @@ int ArticleGrid::WriteBackArticleField(int nRow) {
         if (!IsRepeatedHolder(f->holder)) holder = ArticlePart(p, f->holder);
         else if (size_t(nRow) < m_rowPriceDetail.size())
             holder = ArticleHolder(p, f->holder, m_rowPriceDetail[size_t(nRow)], m_rowPrice[size_t(nRow)]);
-        if (holder) {
-            StoreEdit(*f, holder, value);
-            // the article-number index must see the new number
-            if (key == "SUPPLIER_PID") m_catalog.InvalidateIndexes();
-        }
+        if (holder) m_catalog.StoreArticleField(*f, holder, EditedValue(*f, value));
     }
     // A folder chosen for a missing picture serves every picture of the
     // catalogue. HTML pages live in the program's own folder and say nothing
@@ -500,7 +494,7 @@ void HeaderGrid::FillHeaderGrid(int) {
 // ---- GroupFields -------------------------------------------------------------------------------
 
 BOOL GroupFields::LoadFromCurrent(CSetCtrl& catalog) {
-    CSet* node = catalog.m_pCurrent;
+    CSet* node = catalog.Current();
     if (!node || node->m_nType != NODE_GROUP || !node->m_pGroup) return FALSE;
     m_strGroupId = node->m_pGroup->m_strGroupId;
     m_strGroupName = node->m_pGroup->m_strGroupName;
@@ -509,7 +503,7 @@ BOOL GroupFields::LoadFromCurrent(CSetCtrl& catalog) {
 }
 
 BOOL GroupFields::StoreIntoCurrent(CSetCtrl& catalog) const {
-    CSet* node = catalog.m_pCurrent;
+    CSet* node = catalog.Current();
     if (!node || node->m_nType != NODE_GROUP || !node->m_pGroup) return FALSE;
     C_BME_Class_Group& g = *node->m_pGroup;
     if (g.m_strGroupId == m_strGroupId && g.m_strGroupName == m_strGroupName &&

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The last node of pNode's subtree (pNode itself when it has no descendants).
-CSet* LastOfSubtree(CSet* pNode) {
-    CSet* p = pNode;
-    while (p->m_pNext && p->m_pNext->m_nLevel > pNode->m_nLevel) p = p->m_pNext;
-    return p;
-}
-
 // Where a node goes relative to a target: the parent item, the insert position
 // among the parent's children and the node's level.
 struct Placement {
@@ -53,30 +46,6 @@ std::vector<HTREEITEM> ChildrenOf(ITreeCtrl* pTree, HTREEITEM hItem) {
     std::vector<HTREEITEM> children;
     for (HTREEITEM h = pTree->GetChildItem(hItem); h; h = pTree->GetNextSiblingItem(h)) children.push_back(h);
     return children;
-}
-
-void Unlink(CSetCtrl& list, CSet* pNode) {
-    if (pNode->m_pPrev) pNode->m_pPrev->m_pNext = pNode->m_pNext;
-    else list.m_pHead = pNode->m_pNext;
-    if (pNode->m_pNext) pNode->m_pNext->m_pPrev = pNode->m_pPrev;
-    else list.m_pTail = pNode->m_pPrev;
-    pNode->m_pPrev = pNode->m_pNext = nullptr;
-}
-
-void LinkAfter(CSetCtrl& list, CSet* pAfter, CSet* pNode) {
-    pNode->m_pPrev = pAfter;
-    pNode->m_pNext = pAfter->m_pNext;
-    if (pAfter->m_pNext) pAfter->m_pNext->m_pPrev = pNode;
-    else list.m_pTail = pNode;
-    pAfter->m_pNext = pNode;
-}
-
-void LinkBefore(CSetCtrl& list, CSet* pBefore, CSet* pNode) {
-    pNode->m_pNext = pBefore;
-    pNode->m_pPrev = pBefore->m_pPrev;
-    if (pBefore->m_pPrev) pBefore->m_pPrev->m_pNext = pNode;
-    else list.m_pHead = pNode;
-    pBefore->m_pPrev = pNode;
 }
 
 HTREEITEM InsertItemFor(ITreeCtrl* pTree, CSet* pNode, const Placement& place) {
@@ -168,7 +137,7 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
     if (!pTarget) pAfter = nullptr;
     else if (place.sibling && bBefore) pAfter = pTarget->m_pPrev;  // the target is never the head here
     else if (!place.sibling && bBefore) pAfter = pTarget;
-    else pAfter = LastOfSubtree(pTarget);
+    else pAfter = CSetCtrl::LastOfSubtree(pTarget);
 
     SetCheckpoint(4136);
     CSet* pNew = list.AppendNodeCopy(pAfter, pNode);
@@ -238,12 +207,10 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     // The node leaves its place; its descendants stay until they are moved
     // below (each one then finds its new parent's subtree right behind it).
     SetCheckpoint(4146);
-    Unlink(list, pNode);
-    SetCheckpoint(4147);
-    if (place.sibling && bBefore) LinkBefore(list, pTarget, pNode);
-    else if (!place.sibling && bBefore) LinkAfter(list, pTarget, pNode);
-    else LinkAfter(list, LastOfSubtree(pTarget), pNode);
-    list.InvalidateIndexes();
+    list.MoveNode(pNode, pTarget,
+                  place.sibling && bBefore ? NodeMove::Before
+                  : bBefore                ? NodeMove::After
+                                           : NodeMove::BehindSubtree);
 
     SetCheckpoint(4148);
     for (HTREEITEM hChild : children) MoveSubtree(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE);
@@ -254,10 +221,10 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
 void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree) {
     SetCheckpoint(4163);
     if (!pTree) return;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
-        if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0 && p->m_hItem) {
+    for (CSet& node : list.Nodes()) {
+        if ((node.m_nType == NODE_GROUP || node.m_nType == NODE_ARTICLE) && node.m_nLevel > 0 && node.m_hItem) {
             SetCheckpoint(4164);
-            pTree->SetItemText(p->m_hItem, CTool::CutForDisplay(p->GetNodeText()));
+            pTree->SetItemText(node.m_hItem, CTool::CutForDisplay(node.GetNodeText()));
         }
     }
 }
@@ -276,7 +243,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it) pTree->DeleteItem(*it);
     // The items are gone: no node may keep the handle of one, or a rebuild
     // that is cancelled halfway leaves handles behind that point nowhere.
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext) p->m_hItem = nullptr;
+    for (CSet& node : list.Nodes()) node.m_hItem = nullptr;
     for (int i = 0; i < list.m_nExtraCount; ++i)
         if (list.m_apExtra[i]) list.m_apExtra[i]->m_hItem = nullptr;
     pTree->Invalidate();
@@ -284,10 +251,11 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     SetCheckpoint(4156);
     HTREEITEM lastAtLevel[kMaxTreeLevel + 1] = {};
     bool levelClamped = false;
-    const int count = list.m_nCount;
-    int index = 0;
-    for (CSet* p = list.m_pHead; p && index < count; p = p->m_pNext, ++index) {
-        if (index % 10 == 0) {
+    const int count = list.NodeCount();
+    int index = -1;
+    for (CSet& node : list.Nodes()) {
+        CSet* p = &node;
+        if (++index % 10 == 0) {
             progress.SetProgressPos(int(int64_t(index) * 100 / count));
             progress.PumpMessages(TRUE);
             if (progress.m_bCancelled) {
@@ -318,8 +286,9 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     SetCheckpoint(4158);
     if (levelClamped) list.InvalidateIndexes();  // remembered group walks read the levels
     SetTreeTexts(list, pTree);
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
-        if (p->m_nType < NODE_EXTRA_BASE && p->m_nLevel <= nExpandLevel && p->m_hItem) pTree->Expand(p->m_hItem);
+    for (CSet& node : list.Nodes())
+        if (node.m_nType < NODE_EXTRA_BASE && node.m_nLevel <= nExpandLevel && node.m_hItem)
+            pTree->Expand(node.m_hItem);
 
     SetCheckpoint(4159);
     pTree->SetRedraw(TRUE);

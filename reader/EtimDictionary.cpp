@@ -151,17 +151,17 @@ BOOL EtimDictionary::TranslateEtimFeatures(CSetCtrl& catalog) const {
     CProgressWnd progress(nullptr, "ETIM Merkmale werden entschlüsselt "_ansi);
     progress.SetProgressRange(0, 100, 1);
     progress.SetWindowSize(1, 300);
-    if (catalog.m_nCount < 1) {
+    if (catalog.NodeCount() < 1) {
         progress.DestroyWindow();
         return TRUE;
     }
 
-    int n = 0;
+    int n = -1;
     int features = 0;
-    for (CSet* node = catalog.m_pHead; node; node = node->m_pNext, ++n) {
-        if (n % 10 == 0) {
+    for (CSet& node : catalog.Nodes()) {
+        if (++n % 10 == 0) {
             progress.SetMessageText("%d Artikel, %d ETIM Merkmale entschlüsselt"_ansi, n, features);
-            progress.SetProgressPos(int(int64_t(n) * 100 / catalog.m_nCount));
+            progress.SetProgressPos(int(int64_t(n) * 100 / catalog.NodeCount()));
             progress.PumpMessages(TRUE);
             if (progress.m_bCancelled) {
                 Ui().AfxMessageBox("Entschlüsselung wird abgebrochen!"_ansi, MB_OK);
@@ -169,8 +169,8 @@ BOOL EtimDictionary::TranslateEtimFeatures(CSetCtrl& catalog) const {
                 return FALSE;
             }
         }
-        if (node->m_nType != NODE_ARTICLE) continue;
-        C_BME_Product_Features& head = node->m_product.m_features;
+        if (node.m_nType != NODE_ARTICLE) continue;
+        C_BME_Product_Features& head = node.m_product.m_features;
         for (int b = 0; b < head.m_nCount; ++b) {
             C_BME_Product_Features* block = head.GetAt(b);
             if (!block) break;

@@ -124,7 +124,7 @@ void CMyFormView::OnTableView() {
     CQuirvelDoc* doc = GetDoc();
     if (!frame || !doc) return;
     SetCheckpoint(3017);
-    CSet* current = doc->m_setCtrl.m_pCurrent;
+    CSet* current = doc->m_setCtrl.Current();
     int view = viewrules::ToggleTableView(doc->m_run.tableView, current);
     frame->SwitchRightView(view);
     if (!doc->m_run.tableView && current && current->m_hItem && frame->GetTreeView())

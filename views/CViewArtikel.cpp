@@ -30,11 +30,11 @@ void CViewArtikel::OnInitialUpdate() {
 void CViewArtikel::OnUpdate(CView*, long, void*) {
     SetCheckpoint(3500);
     CQuirvelDoc* doc = GetDoc();
-    if (!doc || !IsShownRightView() || doc->m_setCtrl.m_nCount < 1) return;
+    if (!doc || !IsShownRightView() || doc->m_setCtrl.NodeCount() < 1) return;
     if (m_logic.m_bFirstFill) return;
     m_logic.RememberKeepKey();
     m_logic.FillArticleGrid(-1);
-    CSet* current = doc->m_setCtrl.m_pCurrent;
+    CSet* current = doc->m_setCtrl.Current();
     if (current && current->m_nType == NODE_ARTICLE && GetSearchDialog() && GetSearchDialog()->m_bShowHit)
         HighlightSearchHits();
 }

@@ -83,7 +83,7 @@ void CViewBaum::OnInitialUpdate() {
         SetCheckpoint(3101);
         CreateTree();
         doc->m_treeCatalog = GetAdapter();
-        if (doc->m_setCtrl.m_nCount == 0) doc->RebuildCatalogTree();
+        if (doc->m_setCtrl.NodeCount() == 0) doc->RebuildCatalogTree();
         if (!m_searchDialog) {
             m_searchDialog = std::make_unique<CDlgSuche>(GetFrame());
             // the dialog's buttons run the search on this view, after their own handler
@@ -102,7 +102,7 @@ void CViewBaum::OnInitialUpdate() {
     // the pane as the user left it.)
     ViewContext* frame = GetFrame();
     if (frame && !doc->m_run.tableView) {
-        CSet* current = doc->m_setCtrl.m_pCurrent;
+        CSet* current = doc->m_setCtrl.Current();
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
     }
@@ -137,7 +137,7 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
         CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
         SetCheckpoint(3109);
         doc->m_setCtrl.SetCurrent(node);
-        if (node && doc->m_setCtrl.m_nCount > 0) {
+        if (node && doc->m_setCtrl.NodeCount() > 0) {
             SetCheckpoint(3110);
             if (ViewContext* frame = GetFrame()) {
                 SetCheckpoint(3111);

@@ -71,7 +71,7 @@ void CViewGruppe::ControlsToData() {
 void CViewGruppe::OnChangeGroupField() {
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
-    CSet* node = doc->m_setCtrl.m_pCurrent;
+    CSet* node = doc->m_setCtrl.Current();
     if (!node || node->m_nType != NODE_GROUP) return;
     ControlsToData();
     GroupFields fields{m_strGroupId, m_strGroupName, m_strGroupDescription};

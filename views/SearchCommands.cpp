@@ -91,7 +91,7 @@ int CViewArtikel::HighlightSearchHits() {
     CDlgSuche* dlg = doc ? GetSearchDialog() : nullptr;
     if (!dlg) return 1;
     dlg->m_bShowHit = 0;
-    if (!doc->m_setCtrl.m_pCurrent) return 1;
+    if (!doc->m_setCtrl.Current()) return 1;
     if (dlg->m_strSearch.IsEmpty()) return 0;
     // the hit's row: the n-th row that carries its field's key
     const SearchHit& hit = dlg->m_shownHit;

@@ -254,12 +254,12 @@ TEST(DocWorkFile, VersionWordDecidesWhetherTheFileIsRead) {
         EXPECT_EQ(manager.OpenDocumentFile(path.c_str()) != FALSE, c.read) << c.version;
         auto boxes = ui->CallsOf(Kind::MessageBox);
         if (c.read) {
-            EXPECT_EQ(doc.m_setCtrl.m_nCount, 0);
+            EXPECT_EQ(doc.m_setCtrl.NodeCount(), 0);
             EXPECT_EQ(doc.GetPathName(), path.c_str());
             EXPECT_FALSE(doc.IsModified());
             EXPECT_EQ(boxes.size(), 1u);  // only the save question
         } else {
-            EXPECT_EQ(doc.m_setCtrl.m_nCount, 2) << c.version;
+            EXPECT_EQ(doc.m_setCtrl.NodeCount(), 2) << c.version;
             EXPECT_EQ(doc.GetPathName(), "/old/k.pmw");
             EXPECT_TRUE(doc.IsModified());
             ASSERT_EQ(boxes.size(), 2u);
@@ -301,7 +301,7 @@ TEST(DocWorkFile, DamagedFileIsAWrongFormatAndKeepsEverything) {
             continue;
         }
         ++refused;
-        EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 2) << i;
+        EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2) << i;
         EXPECT_TRUE(d.doc.IsModified());
         EXPECT_EQ(d.doc.GetPathName(), "/old/k.pmw");
         EXPECT_EQ(d.TopLevelItems(), 1);  // the tree still shows the kept catalogue
@@ -337,7 +337,7 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     EXPECT_EQ(dialogs[0].request.fileName, "*.xml");
 
     // root, group "Sortiment" with two groups, three articles
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
+    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_EQ(d.doc.GetFileBaseName(), "small");
     EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
@@ -359,7 +359,7 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     ui->ChoosePath(xml.c_str());
     d.doc.OnLoadBmecat();
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
+    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
     (void)user;
 }
 
@@ -374,7 +374,7 @@ TEST(DocBmecat, CancelAndNoLeaveTheCatalogueAlone) {
     d.doc.SetModifiedFlag();
 
     d.doc.OnLoadBmecat();  // no path queued: the dialog is cancelled
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 2);
+    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2);
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_TRUE(d.doc.GetPathName().IsEmpty());
 
@@ -383,7 +383,7 @@ TEST(DocBmecat, CancelAndNoLeaveTheCatalogueAlone) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.Find("Achtung Sie haben die Datei ge\xE4ndert!\nDie bestehenden Daten"), 0);
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 2);
+    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2);
     EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, "/old/pictures/");
     CString remembered;
     d.doc.m_ini->GetValue("dateipfad", "bmecat_laden", remembered);
@@ -398,7 +398,7 @@ TEST(DocBmecat, FrameworkOpenNamesTheWorkFileAndValidates) {
     DocWithTree d;
     CDocManagerEx manager(&d.doc);
     ASSERT_TRUE(manager.OpenDocumentFile(xml.c_str()));
-    EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 7);
+    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_FALSE(d.doc.IsModified());
     // pictures named relative to the catalogue are found beside it
@@ -443,7 +443,7 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
         CDocManagerEx manager(&d.doc);
         size_t before = ui->CallsOf(Kind::MessageList).size();
         ASSERT_TRUE(manager.OpenDocumentFile((dir + "/katalog.xml").c_str())) << k.what;
-        EXPECT_EQ(d.doc.m_setCtrl.m_nCount, 4) << k.what << ": root, two groups, one article";
+        EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 4) << k.what << ": root, two groups, one article";
         auto lists = ui->CallsOf(Kind::MessageList);
         ASSERT_EQ(lists.size(), before + 1) << k.what;
         std::string text = lists.back().text.str();
@@ -479,7 +479,7 @@ TEST(DocBmecat, OpenBeforeTheTreeExistsGoesInFrontOfTheJobs) {
     EXPECT_EQ(doc.Batch().Line().jobs[1].type, JOB_LOAD_BMECAT);
     EXPECT_EQ(doc.Batch().Line().jobs[2].type, JOB_SAVE_DOCUMENT);
     EXPECT_EQ(doc.Batch().Line().jobs[2].path, (dir + "/Out.pmw").c_str());
-    EXPECT_EQ(doc.m_setCtrl.m_nCount, 0);  // nothing read yet
+    EXPECT_EQ(doc.m_setCtrl.NodeCount(), 0);  // nothing read yet
 }
 
 TEST(DocBmecat, ShellFileIsTakenOutOfTheJobTable) {

@@ -78,8 +78,8 @@ TEST(Autosave, BackupWritesTheNextFileOfTheRingAndRecordsIt) {
     CString path = autosave::BackupPath(1);
     CSetCtrl back;
     ASSERT_EQ(LoadWorkFileFrom(path, back), WorkFileResult::ok);
-    ASSERT_EQ(back.m_nCount, 2);
-    EXPECT_EQ(back.m_pTail->m_product.m_strSupplierPid, "A-1");
+    ASSERT_EQ(back.NodeCount(), 2);
+    EXPECT_EQ(back.Tail()->m_product.m_strSupplierPid, "A-1");
     // recorded on disk at once
     CIniEx disk;
     ASSERT_TRUE(disk.Open(f.ini->GetPath(), FALSE, FALSE));

@@ -30,12 +30,12 @@ void BuildTree(CSetCtrl& c, int a1 = 1, int a2 = 0, int b1 = 1) {
 
 std::string Marks(CSetCtrl& c) {
     std::string s;
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext) s += char('0' + p->GetCheck());
+    for (CSet* p = c.Head(); p; p = p->m_pNext) s += char('0' + p->GetCheck());
     return s;
 }
 
 CSet* Node(CSetCtrl& c, const char* key) {
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = c.Head(); p; p = p->m_pNext)
         if (fixture::KeyOf(p) == key) return p;
     return nullptr;
 }
@@ -50,7 +50,7 @@ TEST(CheckClick, UncheckedArticleBecomesCheckedAndItsGroupFollows) {
     ASSERT_TRUE(viewrules::ApplyCheckClick(c, Node(c, "a2"), toggle, nullptr));
     c.UpdateCheckStates();
     EXPECT_EQ(Marks(c), "11111111");
-    EXPECT_EQ(c.m_pCurrent, Node(c, "a2"));
+    EXPECT_EQ(c.Current(), Node(c, "a2"));
     EXPECT_EQ(toggle, 0);
 }
 
@@ -74,7 +74,7 @@ TEST(CheckClick, PartlyCheckedGroupsAlternateCheckingAndUnchecking) {
     EXPECT_EQ(toggle, 0);
 
     // the memory is shared: the root (partly checked) is checked next
-    viewrules::ApplyCheckClick(c, c.m_pHead, toggle, nullptr);
+    viewrules::ApplyCheckClick(c, c.Head(), toggle, nullptr);
     c.UpdateCheckStates();
     EXPECT_EQ(Marks(c), "11111111");
 }
@@ -83,7 +83,7 @@ TEST(CheckClick, RootSetsEveryNodeAndEmptyOrMissingNodesChangeNothing) {
     CSetCtrl c;
     BuildTree(c, 1, 1, 1);
     int toggle = 0;
-    viewrules::ApplyCheckClick(c, c.m_pHead, toggle, nullptr);
+    viewrules::ApplyCheckClick(c, c.Head(), toggle, nullptr);
     EXPECT_EQ(Marks(c), "00000000");
     // a group passes its mark only to its own subtree
     viewrules::ApplyCheckClick(c, Node(c, "B"), toggle, nullptr);
@@ -99,15 +99,15 @@ TEST(Paging, StepsThroughTheListInTreeOrderAndStopsAtTheEnds) {
     CSetCtrl c;
     BuildTree(c);
     EXPECT_EQ(viewrules::StepCurrentNode(c, true), nullptr);  // no current node yet
-    c.m_pCurrent = c.m_pHead;
+    c.SetCurrent(c.Head());
     std::string order;
     while (CSet* p = viewrules::StepCurrentNode(c, true)) order += fixture::KeyOf(p) + " ";
     EXPECT_EQ(order, "A a1 a2 B B1 b1 c ");
-    EXPECT_EQ(c.m_pCurrent, c.m_pTail);  // the last node stays current
+    EXPECT_EQ(c.Current(), c.Tail());  // the last node stays current
     EXPECT_EQ(fixture::KeyOf(viewrules::StepCurrentNode(c, false)), "b1");
-    c.m_pCurrent = c.m_pHead;
+    c.SetCurrent(c.Head());
     EXPECT_EQ(viewrules::StepCurrentNode(c, false), nullptr);
-    EXPECT_EQ(c.m_pCurrent, c.m_pHead);
+    EXPECT_EQ(c.Current(), c.Head());
 }
 
 TEST(TableView, TogglesOnToNoViewAndBackToTheCurrentNodesView) {
@@ -121,7 +121,7 @@ TEST(TableView, TogglesOnToNoViewAndBackToTheCurrentNodesView) {
     table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, Node(c, "B")), VIEW_GROUP);
     table = true;
-    EXPECT_EQ(viewrules::ToggleTableView(table, c.m_pHead), VIEW_CATALOG);
+    EXPECT_EQ(viewrules::ToggleTableView(table, c.Head()), VIEW_CATALOG);
     table = true;
     EXPECT_EQ(viewrules::ToggleTableView(table, nullptr), VIEW_CATALOG);
 }

@@ -171,7 +171,7 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
 // record at most: reading it says that no entry came in.
 TEST(GdzCommands, ReadingAFileOfNothingCheckedSaysSo) {
     Fixture f;
-    for (CSet* p = f.catalog.m_pHead; p; p = p->m_pNext) p->SetCheck(0);
+    for (CSet* p = f.catalog.Head(); p; p = p->m_pNext) p->SetCheck(0);
     std::string path = f.dir + "/nichts.gdz";
     ASSERT_EQ(f.Write(path), 0);
     const std::string before = fixture::Describe(f.catalog);
@@ -238,7 +238,7 @@ TEST(GdzCommands, DroppedBlocksAreInsertedOrRefusedWhole) {
         f.ui->Clear();
         EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, damaged), 0);
         EXPECT_EQ(f.Messages(), std::vector<CString>({kDroppedRecordsDamagedMessage}));
-        EXPECT_EQ(f.catalog.m_nCount, 5);
+        EXPECT_EQ(f.catalog.NodeCount(), 5);
     }
 
     EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, block), 2);

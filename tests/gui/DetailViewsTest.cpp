@@ -76,7 +76,7 @@ protected:
     }
 
     void Select(const char* key) {
-        for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
             CString k =
                 p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (k == key && p->m_hItem) {
@@ -200,7 +200,7 @@ TEST_F(DetailViews, ArticleViewShowsRowsAndTheJpegThumbnail) {
 TEST_F(DetailViews, EditsStoreKeptFieldsAndRefuseTheOthers) {
     Select("K-1");
     CGridCtrl& m = Model();
-    CSet* k1 = doc->m_setCtrl.m_pCurrent;
+    CSet* k1 = doc->m_setCtrl.Current();
     doc->SetModifiedFlag(FALSE);
     article->GetTreeColumn().TreeDisplayOutline(255);  // the price rows in sight
     m.Refresh();
@@ -261,8 +261,8 @@ TEST_F(DetailViews, StartingAnEditOnAReferenceJumpsToItsArticle) {
     CGridCtrl& m = Model();
     EXPECT_FALSE(StartEdit(RowOf(m, "REFERENCE"), COL_VALUE));
     Pump();
-    ASSERT_NE(doc->m_setCtrl.m_pCurrent, nullptr);
-    EXPECT_EQ(doc->m_setCtrl.m_pCurrent->m_product.m_strSupplierPid, "K-2");
+    ASSERT_NE(doc->m_setCtrl.Current(), nullptr);
+    EXPECT_EQ(doc->m_setCtrl.Current()->m_product.m_strSupplierPid, "K-2");
     EXPECT_EQ(m.GetItemText(1, COL_VALUE), "K-2");
     EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
     ExpectGridShowsModel(article);
@@ -345,7 +345,7 @@ TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
 
 TEST_F(DetailViews, HeaderViewShowsTheHeaderAndSortsOnTitleClicks) {
     Select("K-1");
-    frame->GetTreeView()->GetTreeCtrl()->SelectItem(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.m_pHead->m_hItem));
+    frame->GetTreeView()->GetTreeCtrl()->SelectItem(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.Head()->m_hItem));
     Pump();
     ASSERT_EQ(frame->GetCurrentViewId(), VIEW_CATALOG);
     CGridCtrl& m = header->GetGridModel();
@@ -378,7 +378,7 @@ TEST_F(DetailViews, GroupViewEditsTheGroup) {
     EXPECT_EQ(group->GetNameEdit()->GetValue(), "Kabel");
     EXPECT_EQ(group->GetDescriptionEdit()->GetValue(), "Leitungen");
     doc->SetModifiedFlag(FALSE);
-    CSet* node = doc->m_setCtrl.m_pCurrent;
+    CSet* node = doc->m_setCtrl.Current();
 
     group->GetNameEdit()->SetValue("Leitungen");  // typing sends the change
     EXPECT_EQ(node->m_pGroup->m_strGroupName, "Leitungen");

@@ -83,7 +83,7 @@ protected:
     CDragDropTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
     WxTreeCtrlAdapter* Adapter() { return Tree()->GetAdapter(); }
     CSet* Node(const char* key) {
-        for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
             if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid == key) return p;
             if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == key) return p;
         }
@@ -99,7 +99,7 @@ protected:
     wxPoint ScreenPoint(const char* key) { return Tree()->ClientToScreen(LabelPoint(key)); }
     std::string Outline() {
         std::string out;
-        for (CSet* p = doc->m_setCtrl.m_pHead; p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
             std::string key = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
                               : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
                                                            : "Katalog";

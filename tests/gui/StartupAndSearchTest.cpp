@@ -123,7 +123,7 @@ TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
     ASSERT_TRUE(paths::FileExists(autosave::BackupPath(1)));
     CSetCtrl backup;
     ASSERT_EQ(LoadWorkFileFrom(autosave::BackupPath(1), backup), WorkFileResult::ok);
-    EXPECT_EQ(backup.m_nCount, doc->m_setCtrl.m_nCount);
+    EXPECT_EQ(backup.NodeCount(), doc->m_setCtrl.NodeCount());
     // the document keeps its changes, its name and its recent files
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetPathName(), path);
@@ -149,10 +149,10 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     // a backup of two articles, left by a run that crashed
     CSetCtrl saved;
     for (int i = 0; i < 3; ++i) saved.AppendNodeCopy(nullptr, nullptr);
-    saved.m_pHead->m_nType = NODE_ROOT;
-    saved.m_pHead->m_strName = "Katalog";
+    saved.Head()->m_nType = NODE_ROOT;
+    saved.Head()->m_strName = "Katalog";
     int n = 0;
-    for (CSet* p = saved.m_pHead->m_pNext; p; p = p->m_pNext) {
+    for (CSet* p = saved.Head()->m_pNext; p; p = p->m_pNext) {
         p->m_nType = NODE_ARTICLE;
         p->m_nLevel = 1;
         p->m_product.m_strSupplierPid.Format("B-%d", ++n);
@@ -169,7 +169,7 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, startup::kRestoreQuestion);
-    EXPECT_EQ(doc->m_setCtrl.m_nCount, 3);
+    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 3);
     EXPECT_NE(doc->m_setCtrl.FindArticleByPid("B-2"), nullptr);
     EXPECT_EQ(doc->GetPathName(), autosave::RestorePath());
     EXPECT_EQ(frame->GetTitle(), PathToWx(autosave::RestorePath()) + " - " + ToWx(doc->GetTitleText()));
@@ -286,7 +286,7 @@ TEST_F(StartupAndSearch, DocumentCommands) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, "Wollen Sie wirklich 3 Einträge löschen?"_ansi);
-    EXPECT_EQ(doc->m_setCtrl.m_nCount, 4);
+    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 4);
     EXPECT_NE(Node("K-1"), nullptr);
     EXPECT_EQ(Node("K-2"), nullptr);
     ASSERT_NE(Node("K-1")->m_hItem, nullptr);
@@ -380,8 +380,8 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     // find next: the first hit is K-1's short text
     press(CDlgSuche::IDC_SEARCH);
     EXPECT_EQ(dlg.m_comboSearch->GetValue(), "Kabel");  // never the longer history entry
-    ASSERT_NE(doc->m_setCtrl.m_pCurrent, nullptr);
-    EXPECT_EQ(doc->m_setCtrl.m_pCurrent->m_product.m_strSupplierPid, "K-1");
+    ASSERT_NE(doc->m_setCtrl.Current(), nullptr);
+    EXPECT_EQ(doc->m_setCtrl.Current()->m_product.m_strSupplierPid, "K-1");
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
     EXPECT_EQ(dlg.m_shownHit.field, 1);
     EXPECT_FALSE(doc->IsModified());

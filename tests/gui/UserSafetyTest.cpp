@@ -332,7 +332,7 @@ TEST_F(UserSafety, F2SetsTheTableViewMarkAndTheSecondPressTakesItAway) {
     EXPECT_TRUE(doc->m_run.tableView);
     EXPECT_TRUE(checked());
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
-    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, article);
+    EXPECT_EQ(doc->m_setCtrl.Current(), article);
 
     sim.Char(WXK_F2);
     Pump();

@@ -213,14 +213,14 @@ TEST_F(UserWindow, PageKeysStoreAnOpenEditInItsOwnArticle) {
     Start();
     LoadCatalogue(*ui, "small.xml");
     ClickTreeItem("K-1");
-    ASSERT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
     ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
     OpenEditor("DESCRIPTION_SHORT");
     Key('A', wxMOD_CONTROL);
     Type("Kabel neu");
     Key(WXK_PAGEDOWN);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
     Pump();
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
@@ -236,7 +236,7 @@ TEST_F(UserWindow, PageKeysStoreAnOpenEditInItsOwnArticle) {
     ASSERT_TRUE(WaitFor([this] { return Grid()->IsCellEditControlShown(); }));
     Type("weite");
     Key(WXK_PAGEUP);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-1"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-1"); }));
     EXPECT_EQ(ShortText("K-2"), "Zweite");
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(CellText("DESCRIPTION_SHORT"), "Kabel neu");
@@ -259,13 +259,13 @@ TEST_F(UserWindow, SearchKeyStoresAnOpenEditInItsOwnArticle) {
     Type("Stichwort");
     Key(WXK_F3, wxMOD_SHIFT);  // the first hit: K-1 itself
     ASSERT_TRUE(WaitFor([&] { return dlg.m_nFound == 1; }));
-    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+    EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
     EXPECT_EQ(Article("K-1")->m_product.m_details.m_strKeyword, "Stichwort");
 
     OpenEditor("REMARKS");
     Type("Bemerkt");
     Key(WXK_F3, wxMOD_SHIFT);  // the next hit: K-2
-    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() == Article("K-2"); }));
     Pump();
     EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, "Bemerkt");
     EXPECT_EQ(Article("K-2")->m_product.m_details.m_strRemarks, "");
@@ -287,7 +287,7 @@ TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
     Key('A', wxMOD_CONTROL);
     Type("Kabel neu");
     ClickTreeItem("K-2");
-    ASSERT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-2"));
+    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-2"));
     Pump();
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
@@ -313,7 +313,7 @@ TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.Find("Sie haben die Datei ge"), -1);
     EXPECT_EQ(ShortText("K-2"), "Kabel hell");
-    EXPECT_EQ(doc->m_setCtrl.m_nCount, 7);
+    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
 }
 
 // "Speichern unter" asks before it replaces a file, also when the name was
@@ -438,7 +438,7 @@ TEST_F(UserWindow, LoadAndNewResetEveryView) {
 
     ui->Answer(IDNO);  // not saved
     Key('N', wxMOD_CONTROL);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_nCount == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.NodeCount() == 1; }));
     expectReset("");
 }
 
@@ -635,7 +635,7 @@ TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
     EXPECT_EQ(Grid()->GetGridCursorRow(), row);
     Key(WXK_DOWN);
     EXPECT_EQ(Grid()->GetGridCursorRow(), row + 1);
-    EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article("K-1"));
+    EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
 
     // a line break and a line more, then Escape: the stored text stays
     OpenEditor("DESCRIPTION_LONG");
@@ -670,7 +670,7 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     ClickTreeItem("K-1");
     ASSERT_EQ(marked(), Marks{"K-1"});
     Key(WXK_PAGEDOWN);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.m_pCurrent == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
     EXPECT_EQ(marked(), Marks{"K-2"});
     EXPECT_FALSE(Tree()->GetItemBackgroundColour(ItemOf("K-1")).IsOk()) << "K-1 is drawn as unmarked";
 
@@ -680,7 +680,7 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
     dlg.m_comboSearch->SetValue("Schalter");
     Key(WXK_F3, wxMOD_SHIFT);
-    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.m_pCurrent == Article("S-1"); }));
+    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() == Article("S-1"); }));
     Pump();
     EXPECT_EQ(marked(), Marks{"S-1"});
     dlg.OnCancel();

@@ -62,7 +62,7 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     AppendNamed(list, "a1", 2, NODE_ARTICLE)->SetCheck(0);
     AppendNamed(list, "G2", 1, NODE_GROUP);
     AppendNamed(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
+    for (CSet* p = list.Head(); p; p = p->m_pNext) {
         // the texts come from GetNodeText for groups and articles; keep the names visible
         if (p->m_nType == NODE_GROUP) {
             p->m_pGroup->m_strGroupId = p->m_strName;
@@ -75,10 +75,10 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     Outline(tree, adapter.HiddenRoot(), 0, outline);
     EXPECT_EQ(outline, "Katalog:0 G1 :1 a1 :2 G2 :1 Zweiter:0");
     EXPECT_EQ(tree->GetChildrenCount(adapter.HiddenRoot(), false), 2u);
-    EXPECT_TRUE(tree->IsExpanded(adapter.ToId(list.m_pHead->m_hItem)));
+    EXPECT_TRUE(tree->IsExpanded(adapter.ToId(list.Head()->m_hItem)));
     EXPECT_FALSE(tree->IsExpanded(adapter.ToId(list.GetNodeAt(1)->m_hItem)));
-    EXPECT_EQ(adapter.GetParentItem(list.m_pHead->m_hItem), nullptr) << "top level: no parent";
-    EXPECT_EQ(adapter.GetPrevSiblingItem(list.m_pHead->m_hItem), nullptr);
+    EXPECT_EQ(adapter.GetParentItem(list.Head()->m_hItem), nullptr) << "top level: no parent";
+    EXPECT_EQ(adapter.GetPrevSiblingItem(list.Head()->m_hItem), nullptr);
 
     // check marks: state image = state + 1
     EXPECT_EQ(tree->GetItemState(adapter.ToId(list.GetNodeAt(1)->m_hItem)), 2);
@@ -105,7 +105,7 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     // moved and copied items show their names until SetTreeTexts
     EXPECT_EQ(outline, "Katalog:0 G1 :1 G2 :1 G1:2 a1:3 a1:1 Zweiter:0");
     std::string listOrder;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->m_pNext)
         listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel) + " ";
     EXPECT_EQ(listOrder, "Katalog:0 G1:1 G2:1 G1:2 a1:3 a1:1 Zweiter:0 ");
 
@@ -127,9 +127,9 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
         if (i % 2) a->SetCheck(0);
     }
     ASSERT_TRUE(BuildTreeView(list, &adapter, 0));
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->m_pNext)
         if (p->GetCheck() != 1) adapter.SetCheckState(p->m_hItem, p->GetCheck());
-    CSet* last = list.m_pTail;
+    CSet* last = list.Tail();
     const wxTreeItemId lastId = WxTreeCtrlAdapter::ToId(last->m_hItem);
 
     // nothing painted yet: every item waits, and the control reports what waits
@@ -147,7 +147,7 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
     tree->InvalidateBestSize();
     tree->GetBestSize();
     EXPECT_EQ(tree->WaitingCount(), 61u);
-    CSet* second = list.m_pHead->m_pNext;
+    CSet* second = list.Head()->m_pNext;
     wxRect rect;
     ASSERT_TRUE(tree->GetBoundingRect(WxTreeCtrlAdapter::ToId(second->m_hItem), rect, true));
     EXPECT_GT(rect.width, tree->GetCharWidth() * 3);
@@ -155,7 +155,7 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
 
     // painting labels the rows in view only
     Paint(tree);
-    const wxTreeItemId first = WxTreeCtrlAdapter::ToId(list.m_pHead->m_hItem);
+    const wxTreeItemId first = WxTreeCtrlAdapter::ToId(list.Head()->m_hItem);
     EXPECT_EQ(tree->wxTreeCtrl::GetItemText(first), "Katalog");
     EXPECT_LT(tree->WaitingCount(), 59u);
     EXPECT_GT(tree->WaitingCount(), 30u) << "rows out of view still wait";
@@ -172,10 +172,10 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
     extra.Clear();
     extra.m_strName = "einzeln";
     extra.m_nType = NODE_ARTICLE;
-    HTREEITEM h = InsertNodeIntoTree(list, &adapter, list.m_pHead->m_hItem, &extra, FALSE, TRUE);
+    HTREEITEM h = InsertNodeIntoTree(list, &adapter, list.Head()->m_hItem, &extra, FALSE, TRUE);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(tree->wxTreeCtrl::GetItemText(WxTreeCtrlAdapter::ToId(h)), "einzeln");
-    adapter.DeleteItem(list.m_pHead->m_hItem);
+    adapter.DeleteItem(list.Head()->m_hItem);
     EXPECT_EQ(tree->WaitingCount(), 0u);
 
     frame->Destroy();

@@ -10,6 +10,15 @@
 
 #include "model/catalogue.h"
 
+// The links of a list, for the cases that change them behind the list's
+// back, as no code outside the class can.
+class CSetCtrlLinks {
+public:
+    static CSet*& Head(CSetCtrl& c) { return c.m_pHead; }
+    static CSet*& Tail(CSetCtrl& c) { return c.m_pTail; }
+    static int32_t& Count(CSetCtrl& c) { return c.m_nCount; }
+};
+
 namespace fixture {
 
 struct NodeSpec {
@@ -64,31 +73,31 @@ inline std::string KeyOf(const CSet* p) {
 inline std::string Describe(CSetCtrl& c) {
     std::string out;
     CSet* prev = nullptr;
-    CSet* p = c.m_pHead;
+    CSet* p = c.Head();
     int n = 0;
     for (; p; prev = p, p = p->m_pNext, ++n) {
         EXPECT_EQ(p->m_pPrev, prev) << "broken back link at " << n;
-        if (n > c.m_nCount + 1) {
+        if (n > c.NodeCount() + 1) {
             ADD_FAILURE() << "list longer than its count";
             break;
         }
         if (!out.empty()) out += ' ';
         out += KeyOf(p) + "/" + std::to_string(p->m_nLevel) + "/" + std::to_string(p->GetCheck());
     }
-    EXPECT_EQ(n, c.m_nCount);
-    EXPECT_EQ(c.m_pTail, prev);
+    EXPECT_EQ(n, c.NodeCount());
+    EXPECT_EQ(c.Tail(), prev);
     return out;
 }
 
 inline int IndexOf(CSetCtrl& c, const CSet* node) {
     int i = 0;
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext, ++i)
+    for (CSet* p = c.Head(); p; p = p->m_pNext, ++i)
         if (p == node) return i;
     return -1;
 }
 
 inline CSet* At(CSetCtrl& c, int index) {
-    CSet* p = c.m_pHead;
+    CSet* p = c.Head();
     for (int i = 0; p && i < index; ++i) p = p->m_pNext;
     return p;
 }
@@ -96,8 +105,8 @@ inline CSet* At(CSetCtrl& c, int index) {
 // ---- the literal walks ----------------------------------------------------------
 
 inline CSet* WalkFindPid(CSetCtrl& c, const CString& pid) {
-    CSet* p = c.m_pHead;
-    for (int i = 0; i < c.m_nCount && p; ++i, p = p->m_pNext)
+    CSet* p = c.Head();
+    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->m_pNext)
         if (p->m_product.m_strSupplierPid == pid) return p;
     return nullptr;
 }
@@ -107,8 +116,8 @@ inline BOOL WalkMoveNodeToGroup(CSetCtrl& c, CSet* node, const CString& id) {
     if (id.IsEmpty() || !node) return FALSE;
     CSet* anchor = nullptr;
     int groupLevel = 0;
-    CSet* p = c.m_pHead;
-    for (int i = 0; i < c.m_nCount && p; ++i, p = p->m_pNext) {
+    CSet* p = c.Head();
+    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->m_pNext) {
         if (p == node) {
             if (anchor) break;
             continue;
@@ -123,20 +132,7 @@ inline BOOL WalkMoveNodeToGroup(CSetCtrl& c, CSet* node, const CString& id) {
         anchor = p;
     }
     if (!anchor) return FALSE;
-    if (anchor->m_pNext != node) {
-        // unlink
-        if (node->m_pPrev) node->m_pPrev->m_pNext = node->m_pNext;
-        else c.m_pHead = node->m_pNext;
-        if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
-        else c.m_pTail = node->m_pPrev;
-        // link behind the anchor
-        node->m_pPrev = anchor;
-        node->m_pNext = anchor->m_pNext;
-        if (anchor->m_pNext) anchor->m_pNext->m_pPrev = node;
-        else c.m_pTail = node;
-        anchor->m_pNext = node;
-        c.InvalidateIndexes();  // links changed behind the class's back
-    }
+    if (anchor->m_pNext != node) c.MoveNode(node, anchor, NodeMove::After);
     node->m_nLevel = groupLevel + 1;
     return TRUE;
 }
@@ -151,7 +147,7 @@ inline int Closed(int full, int partial, int total) {
 inline void WalkUpdateCheckStates(CSetCtrl& c) {
     int deepest = 0;
     bool any = false;
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = c.Head(); p; p = p->m_pNext)
         if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0) {
             any = true;
             deepest = std::max(deepest, p->m_nLevel);
@@ -162,7 +158,7 @@ inline void WalkUpdateCheckStates(CSetCtrl& c) {
     for (int d = deepest; d >= 1; --d) {
         CSet* current = nullptr;
         full = partial = total = 0;
-        for (CSet* p = c.m_pHead; p; p = p->m_pNext) {
+        for (CSet* p = c.Head(); p; p = p->m_pNext) {
             if (p->m_nType == NODE_ROOT) root = p;
             if (p->m_nType == NODE_GROUP && p->m_nLevel == d - 1) {
                 if (current) current->SetCheck(Closed(full, partial, total));

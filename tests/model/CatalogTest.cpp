@@ -23,8 +23,8 @@ TEST(Catalog, GetNodeAtOutsideTheListIsNull) {
     Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}, {A, 1, "b", "", 1}});
     EXPECT_EQ(c.GetNodeAt(-1), nullptr);
     EXPECT_EQ(c.GetNodeAt(3), nullptr);
-    EXPECT_EQ(c.GetNodeAt(0), c.m_pHead);
-    EXPECT_EQ(c.GetNodeAt(2), c.m_pTail);
+    EXPECT_EQ(c.GetNodeAt(0), c.Head());
+    EXPECT_EQ(c.GetNodeAt(2), c.Tail());
     EXPECT_EQ(c.GetNextNode(nullptr), nullptr);
 }
 
@@ -35,12 +35,12 @@ TEST(Catalog, GetNodeAtStaysRightWhileTheListChanges) {
     std::mt19937 rng(7);
     for (int step = 0; step < 400; ++step) {
         int op = int(rng() % 10);
-        if (op == 0 && c.m_nCount > 2) {
-            c.RemoveNode(At(c, 1 + int(rng() % unsigned(c.m_nCount - 1))));
+        if (op == 0 && c.NodeCount() > 2) {
+            c.RemoveNode(At(c, 1 + int(rng() % unsigned(c.NodeCount() - 1))));
         } else if (op == 1) {
-            c.AppendNodeCopy(At(c, int(rng() % unsigned(c.m_nCount))), nullptr);
+            c.AppendNodeCopy(At(c, int(rng() % unsigned(c.NodeCount()))), nullptr);
         } else {
-            int i = int(rng() % unsigned(c.m_nCount + 1));
+            int i = int(rng() % unsigned(c.NodeCount() + 1));
             ASSERT_EQ(c.GetNodeAt(i), At(c, i)) << "step " << step << " index " << i;
         }
     }
@@ -49,22 +49,22 @@ TEST(Catalog, GetNodeAtStaysRightWhileTheListChanges) {
 TEST(Catalog, RemoveNodeKeepsTheListWhole) {
     CSetCtrl c;
     CSet* only = Append(c, {R, 0, "", "", 1});
-    c.m_pCurrent = only;
+    c.SetCurrent(only);
     EXPECT_FALSE(c.RemoveNode(nullptr));
     ASSERT_TRUE(c.RemoveNode(only));
-    EXPECT_EQ(c.m_pHead, nullptr);
-    EXPECT_EQ(c.m_pTail, nullptr);
-    EXPECT_EQ(c.m_nCount, 0);
-    EXPECT_EQ(c.m_pCurrent, nullptr);  // the detail view must not keep a deleted node
+    EXPECT_EQ(c.Head(), nullptr);
+    EXPECT_EQ(c.Tail(), nullptr);
+    EXPECT_EQ(c.NodeCount(), 0);
+    EXPECT_EQ(c.Current(), nullptr);  // the detail view must not keep a deleted node
 
     Build(c, {{A, 1, "a", "", 1}, {A, 1, "b", "", 1}, {A, 1, "c", "", 1}});
     CSet* second = c.GetNodeAt(1);
-    c.m_pCurrent = second;
-    ASSERT_TRUE(c.RemoveNode(c.m_pHead));
-    EXPECT_EQ(c.m_pHead, second);
+    c.SetCurrent(second);
+    ASSERT_TRUE(c.RemoveNode(c.Head()));
+    EXPECT_EQ(c.Head(), second);
     EXPECT_EQ(second->m_pPrev, nullptr);
-    EXPECT_EQ(c.m_pCurrent, second);
-    ASSERT_TRUE(c.RemoveNode(c.m_pTail));
+    EXPECT_EQ(c.Current(), second);
+    ASSERT_TRUE(c.RemoveNode(c.Tail()));
     EXPECT_EQ(Describe(c), "b/1/1");
 
     // a node of another list, or one standing alone, is not removed
@@ -73,8 +73,8 @@ TEST(Catalog, RemoveNodeKeepsTheListWhole) {
     CSet loose;
     EXPECT_FALSE(c.RemoveNode(foreign));
     EXPECT_FALSE(c.RemoveNode(&loose));
-    EXPECT_EQ(c.m_nCount, 1);
-    EXPECT_EQ(other.m_nCount, 1);
+    EXPECT_EQ(c.NodeCount(), 1);
+    EXPECT_EQ(other.NodeCount(), 1);
 }
 
 TEST(Catalog, AppendNodeCopyInsertsBehindTheGivenNode) {
@@ -85,7 +85,7 @@ TEST(Catalog, AppendNodeCopyInsertsBehindTheGivenNode) {
     src.m_nType = G;
     src.m_nLevel = 1;
     src.SetCheck(0);
-    src.m_pPrev = c.m_pHead;  // links of the source are not taken over
+    src.m_pPrev = c.Head();  // links of the source are not taken over
     CSet* p = c.AppendNodeCopy(c.GetNodeAt(1), &src);
     ASSERT_NE(p->m_pGroup, nullptr);  // a group copy gets group data of its own
     p->m_pGroup->m_strGroupId = "b";
@@ -98,15 +98,15 @@ TEST(Catalog, ClearNodesKeepsVersionHeaderAndPictureFolder) {
     c.m_strVersion = "2005";
     c.m_strPictureFolder = "/data/kat/";
     c.m_header.m_catalog.m_strCatalogId = "K1";
-    c.m_pCurrent = c.m_pTail;
+    c.SetCurrent(c.Tail());
     CSet* extra = new CSet;
     extra->m_nType = NODE_EXTRA_BASE + 1;
     c.m_apExtra[0] = extra;
     c.m_nExtraCount = 1;
     EXPECT_TRUE(c.ClearNodes());
-    EXPECT_EQ(c.m_nCount, 0);
-    EXPECT_EQ(c.m_pHead, nullptr);
-    EXPECT_EQ(c.m_pCurrent, nullptr);
+    EXPECT_EQ(c.NodeCount(), 0);
+    EXPECT_EQ(c.Head(), nullptr);
+    EXPECT_EQ(c.Current(), nullptr);
     EXPECT_EQ(c.m_nExtraCount, 0);
     EXPECT_EQ(c.m_apExtra[0], nullptr);
     EXPECT_EQ(c.m_strVersion, "2005");
@@ -127,19 +127,19 @@ TEST(Catalog, EveryChangeOfTheCurrentNodeRunsTheHookFirst) {
     Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}, {A, 1, "b", "", 1}});
     std::vector<std::string> seen;
     c.m_fnBeforeCurrentChange = [&] {
-        seen.push_back(c.m_pCurrent ? c.m_pCurrent->m_product.m_strSupplierPid.c_str() : "-");
+        seen.push_back(c.Current() ? c.Current()->m_product.m_strSupplierPid.c_str() : "-");
     };
     c.SetCurrent(c.GetNodeAt(1));
     c.SetCurrent(c.GetNodeAt(1));
     c.SetCurrent(c.GetNodeAt(2));
     c.RemoveNode(c.GetNodeAt(2));
-    EXPECT_EQ(c.m_pCurrent, nullptr);
+    EXPECT_EQ(c.Current(), nullptr);
     c.SetCurrent(c.GetNodeAt(1));
     c.ClearHeader();
     c.SetCurrent(c.GetNodeAt(1));
     c.ClearNodes();
     EXPECT_EQ(seen, (std::vector<std::string>{"-", "a", "b", "-", "a", "-", "a"}));
-    EXPECT_EQ(c.m_pCurrent, nullptr);
+    EXPECT_EQ(c.Current(), nullptr);
 }
 
 TEST(Catalog, NodeCopyAndTexts) {
@@ -183,6 +183,46 @@ TEST(Catalog, NodeCopyAndTexts) {
     EXPECT_TRUE(g.m_pGroup->m_strGroupId.IsEmpty());
     EXPECT_EQ(g.GetCheck(), 1);
     EXPECT_EQ(g.m_hItem, nullptr);
+}
+
+// ---- CheckedArticles ------------------------------------------------------------------
+
+TEST(Catalog, CheckedArticlesVisitsTheArticlesWithACheckMarkInListOrder) {
+    struct Case {
+        const char* what;
+        std::vector<NodeSpec> nodes;
+        const char* visited;
+    } cases[] = {
+        {"empty list", {}, ""},
+        {"root and groups only", {{R, 0, "", "", 1}, {G, 1, "G1", "", 1}, {G, 2, "G2", "G1", 2}}, ""},
+        {"checked, partly checked, unchecked",
+         {{R, 0, "", "", 2}, {A, 1, "a", "", 1}, {A, 1, "b", "", 0}, {A, 1, "c", "", 2}},
+         "a c "},
+        {"groups passed over, whatever their mark",
+         {{R, 0, "", "", 2},
+          {G, 1, "G1", "", 1},
+          {A, 2, "a", "G1", 0},
+          {G, 2, "G2", "G1", 2},
+          {A, 3, "b", "G2", 1},
+          {G, 1, "G3", "", 0},
+          {A, 2, "c", "G3", 1}},
+         "b c "},
+        {"first and last nodes", {{A, 1, "a", "", 1}, {G, 1, "G1", "", 0}, {A, 1, "z", "", 2}}, "a z "},
+        {"nothing checked", {{R, 0, "", "", 0}, {A, 1, "a", "", 0}, {A, 1, "b", "", 0}}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CSetCtrl c;
+        Build(c, k.nodes);
+        std::string visited;
+        int n = 0;
+        for (CSet& node : c.CheckedArticles()) {
+            visited += KeyOf(&node) + " ";
+            ++n;
+        }
+        EXPECT_EQ(visited, k.visited);
+        EXPECT_EQ(n, c.GetCheckedArticleCount());
+    }
 }
 
 // ---- FindArticleByPid ---------------------------------------------------------------
@@ -332,7 +372,7 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                 const char* pid = ids[pick(nIds)];
                 int check = pick(2);
                 for (CSetCtrl* x : {&c, &ref}) Append(*x, {A, 1, pid, "", check});
-            } else if (op <= 7 && c.m_nCount > 1) {
+            } else if (op <= 7 && c.NodeCount() > 1) {
                 // group assignment: find the article, hang it
                 const char* pid = ids[pick(nIds)];
                 const char* group = ids[pick(nIds)];
@@ -346,25 +386,25 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                     BOOL rb = WalkMoveNodeToGroup(ref, b, group);
                     ASSERT_EQ(ra, rb) << where;
                 }
-            } else if (op == 8 && c.m_nCount > 1) {
+            } else if (op == 8 && c.NodeCount() > 1) {
                 // any node hung again, parent id left as it is
-                int i = 1 + pick(c.m_nCount - 1);
+                int i = 1 + pick(c.NodeCount() - 1);
                 const char* group = ids[pick(nIds)];
                 ASSERT_EQ(c.MoveNodeToGroup(At(c, i), group), WalkMoveNodeToGroup(ref, At(ref, i), group)) << where;
-            } else if (op == 9 && c.m_nCount > 1) {
-                int i = 1 + pick(c.m_nCount - 1);
+            } else if (op == 9 && c.NodeCount() > 1) {
+                int i = 1 + pick(c.NodeCount() - 1);
                 c.RemoveNode(At(c, i));
                 ref.RemoveNode(At(ref, i));
             } else if (op == 10) {
                 // a copy put into the middle of the list
-                int i = pick(c.m_nCount);
-                CSet* src = At(c, pick(c.m_nCount));
+                int i = pick(c.NodeCount());
+                CSet* src = At(c, pick(c.NodeCount()));
                 CSet copy(*src);
                 c.AppendNodeCopy(At(c, i), &copy);
                 ref.AppendNodeCopy(At(ref, i), &copy);
-            } else if (c.m_nCount > 1) {
+            } else if (c.NodeCount() > 1) {
                 // an edit of a key, level or parent id that was already seen, announced
-                int i = 1 + pick(c.m_nCount - 1);
+                int i = 1 + pick(c.NodeCount() - 1);
                 const char* key = ids[pick(nIds)];
                 int what = pick(3);
                 int level = 1 + pick(3);
@@ -510,7 +550,7 @@ TEST(Catalog, Maxima) {
 TEST(Catalog, ClearNodesReleasesTheTextArenaAfterTheNodes) {
     CSetCtrl c;
     Build(c, {{R, 0, "", "", 1}, {A, 1, "a", "", 1}});
-    CSet* art = c.m_pTail;
+    CSet* art = c.Tail();
     art->m_product.m_strSupplierPid.AssignIn(c.TextArena(), "4711");
     art->m_product.m_details.m_strDescriptionShort.AssignIn(c.TextArena(), "Kabel");
     C_BME_Feature& features = art->m_product.m_features.AppendBlank()->m_featureList;
@@ -530,8 +570,8 @@ TEST(Catalog, ClearNodesReleasesTheTextArenaAfterTheNodes) {
     EXPECT_EQ(copy.GetNodeText(), "4711 Kabel");
     // the list fills again after a clear
     Build(c, {{R, 0, "", "", 1}, {A, 1, "b", "", 1}});
-    c.m_pTail->m_strName.AssignIn(c.TextArena(), "neu");
-    EXPECT_EQ(c.m_pTail->m_strName, "neu");
+    c.Tail()->m_strName.AssignIn(c.TextArena(), "neu");
+    EXPECT_EQ(c.Tail()->m_strName, "neu");
 }
 
 TEST(CatalogList, NodesRangeWalksTheListInOrder) {

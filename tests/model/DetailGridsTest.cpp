@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/SearchRun.h"
 #include "model/DetailGrids.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
@@ -66,7 +67,7 @@ protected:
     }
 
     void Show(CSet* node) {
-        catalog.m_pCurrent = node;
+        catalog.SetCurrent(node);
         logic.FillArticleGrid(-1);
     }
     int RowOf(const char* key, int from = 1) const {
@@ -88,6 +89,53 @@ protected:
     CBMECatData data;
     int modified = 0;
 };
+
+// The lookup by article number, once it has answered, follows a number
+// stored through the article view and through the search's replacement: a
+// new number is found, the old one no longer, and of two equal numbers the
+// first in the list wins.
+TEST_F(ArticleGridTest, ArticleNumberLookupFollowsEveryStoredNumber) {
+    auto replaceAll = [](CSetCtrl& c, const char* search, const char* replacement) {
+        CSearchState s;
+        s.m_strSearch = search;
+        s.m_strReplace = replacement;
+        s.m_bMatchCase = 1;
+        s.m_nMode = REPLACE_ALL;
+        s.m_bStop = 0;
+        RunSearch(c, s, SearchRunHooks());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> store;  // gives A-1 its new number
+        const char* number;           // A-1's new number
+    };
+    const std::vector<Case> cases = {
+        {"typed into the article view", [this] { Edit(RowOf("SUPPLIER_PID"), "A-2"); }, "A-2"},
+        {"typed, the number of a later article", [this] { Edit(RowOf("SUPPLIER_PID"), "B-1"); }, "B-1"},
+        {"replaced by the search", [&] { replaceAll(catalog, "A-1", "Q-7"); }, "Q-7"},
+        {"replaced by the search, part of the number", [&] { replaceAll(catalog, "A-", "B-"); }, "B-1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        catalog.ClearNodes();
+        CSet* root = catalog.AppendNodeCopy(nullptr, nullptr);
+        root->m_nType = NODE_ROOT;
+        CSet* a = AddArticle(catalog, "A-1", "Kabel");
+        CSet* b = AddArticle(catalog, "B-1", "Rohr");
+        Show(a);
+        // the lookup has seen the old numbers
+        ASSERT_EQ(catalog.FindArticleByPid("A-1"), a);
+        ASSERT_EQ(catalog.FindArticleByPid("B-1"), b);
+
+        k.store();
+        ASSERT_EQ(a->m_product.m_strSupplierPid, k.number);
+        EXPECT_EQ(catalog.FindArticleByPid(k.number), a);
+        EXPECT_EQ(catalog.FindArticleByPid("A-1"), nullptr);
+        if (CString(k.number) != "B-1") {
+            EXPECT_EQ(catalog.FindArticleByPid("B-1"), b);
+        }
+    }
+}
 
 TEST_F(ArticleGridTest, PlainArticleShowsTheRootRowsAtTheirTableIds) {
     CSet* a = AddArticle(catalog, "4711", "Kabel");
@@ -234,11 +282,11 @@ TEST_F(ArticleGridTest, ReferenceJumpShowsTheOtherArticleAndVetoesTheEdit) {
 
     int second = RowOf("REFERENCE", RowOf("REFERENCE") + 1);
     EXPECT_TRUE(logic.OnGridBeginLabelEdit(second));  // no article of that number: the edit may start
-    EXPECT_EQ(catalog.m_pCurrent, a);
+    EXPECT_EQ(catalog.Current(), a);
     EXPECT_TRUE(logic.OnGridBeginLabelEdit(RowOf("DESCRIPTION_SHORT")));
 
     EXPECT_FALSE(logic.OnGridBeginLabelEdit(RowOf("REFERENCE")));
-    EXPECT_EQ(catalog.m_pCurrent, b);
+    EXPECT_EQ(catalog.Current(), b);
     EXPECT_EQ(Value("SUPPLIER_PID"), "B-2");
     EXPECT_EQ(RowOf("REFERENCE"), -1);
     EXPECT_EQ(modified, 0);
@@ -356,7 +404,7 @@ TEST_F(ArticleGridTest, RefillDuringTheReferencePumpRunsAfterTheFill) {
         auto be = std::make_unique<PumpingBackend>(record);
         be->onPump = [&] {
             if (++pumps == 2) {  // the user picks another article meanwhile
-                catalog.m_pCurrent = b;
+                catalog.SetCurrent(b);
                 logic.FillArticleGrid(-1);
                 EXPECT_FALSE(logic.OnGridBeginLabelEdit(1));
                 EXPECT_EQ(logic.WriteBackArticleField(1), 0);
@@ -603,16 +651,16 @@ TEST(GroupFields, LoadFromGroupsOnlyAndStoreChanges) {
     CSet* a = AddArticle(catalog, "A", "a");
 
     GroupFields f;
-    catalog.m_pCurrent = g;
+    catalog.SetCurrent(g);
     ASSERT_TRUE(f.LoadFromCurrent(catalog));
     EXPECT_EQ(f.m_strGroupName, "Kabel");
-    catalog.m_pCurrent = a;
+    catalog.SetCurrent(a);
     EXPECT_FALSE(f.LoadFromCurrent(catalog));
     EXPECT_EQ(f.m_strGroupId, "G1");  // an article leaves the fields as they were
     EXPECT_FALSE(f.StoreIntoCurrent(catalog));
 
     EXPECT_TRUE(catalog.MoveNodeToGroup(a, "G1"));
-    catalog.m_pCurrent = g;
+    catalog.SetCurrent(g);
     EXPECT_FALSE(f.StoreIntoCurrent(catalog));  // nothing changed
     f.m_strGroupName = "Leitungen";
     f.m_strGroupId = "G2";

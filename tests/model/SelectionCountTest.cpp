@@ -29,7 +29,7 @@ constexpr int R = NODE_ROOT, G = NODE_GROUP, A = NODE_ARTICLE;
 // "checked of articles" by walking the list as the status pane once did.
 std::string Walked(const CSetCtrl& c) {
     int articles = 0, checked = 0;
-    for (const CSet* p = c.m_pHead; p; p = p->m_pNext) {
+    for (const CSet* p = c.Head(); p; p = p->m_pNext) {
         if (p->m_nType != NODE_ARTICLE) continue;
         ++articles;
         if (p->GetCheck() != 0) ++checked;
@@ -56,7 +56,7 @@ void Sample(CSetCtrl& c) {
 }
 
 CSet* Key(CSetCtrl& c, const char* key) {
-    for (CSet* p = c.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = c.Head(); p; p = p->m_pNext)
         if (KeyOf(p) == key) return p;
     ADD_FAILURE() << "no node " << key;
     return nullptr;
@@ -175,8 +175,8 @@ TEST(SelectionCount, FollowsEveryKindOfChange) {
              // as the test fixtures unlink by hand: the node still leaves the count
              CSet* z = Key(c, "z");
              z->m_pPrev->m_pNext = nullptr;
-             c.m_pTail = z->m_pPrev;
-             --c.m_nCount;
+             CSetCtrlLinks::Tail(c) = z->m_pPrev;
+             --CSetCtrlLinks::Count(c);
              delete z;
          }},
         {"type set after appending, counts asked in between",
@@ -200,7 +200,7 @@ TEST(SelectionCount, FollowsEveryKindOfChange) {
              ASSERT_TRUE(
                  reader.ReadCatalog(CString(TEST_SOURCE_DIR "/reader/fixtures/catalog_2005.xml"), &c, &messages));
              ASSERT_GT(c.GetArticleCount(), 1);
-             c.m_pTail->SetCheck(0);
+             c.Tail()->SetCheck(0);
          }},
     };
     for (const Case& k : cases) {

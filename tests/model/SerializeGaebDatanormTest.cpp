@@ -106,7 +106,7 @@ void FillArticle(C_BME_Product& p) {
 // The outline of a list: "name/level" of every node, names as the records give them back.
 std::string Outline(CSetCtrl& list) {
     std::string out;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext) {
+    for (CSet* p = list.Head(); p; p = p->m_pNext) {
         std::string name = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
                            : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
                                                         : p->m_strName.str();
@@ -280,11 +280,11 @@ TEST(GdzFile, WritesTheRootAndTheCheckedItemsInTreeOrder) {
     list.UpdateCheckStates();
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
-    ASSERT_EQ(list.m_pHead->GetCheck(), 2);
+    ASSERT_EQ(list.Head()->GetCheck(), 2);
 
     std::string path = testenv::MakeTempDir("gdz") + "/drei.gdz";
     CSerializeGaebDatanorm s;
-    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree, list.m_pHead->m_hItem), 3);
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree, list.Head()->m_hItem), 3);
     Bytes bytes = FileBytes(path);
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), Bytes({2, 0, 0, 0, 3, 0, 0, 0}));
@@ -306,7 +306,7 @@ TEST(GdzFile, WritesTheRootAndTheCheckedItemsInTreeOrder) {
     groups.UpdateCheckStates();
     FakeTree tree2;
     BuildTreeView(groups, &tree2, 0);  // collapsed: the items count all the same
-    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree2, groups.m_pHead->m_hItem), 3);
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), &tree2, groups.Head()->m_hItem), 3);
     records = ReadFile(path);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].m_strNumber, "G1");
@@ -317,7 +317,7 @@ TEST(GdzFile, WritesTheRootAndTheCheckedItemsInTreeOrder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
                             std::filesystem::directory_iterator()),
               1);
-    EXPECT_EQ(s.WriteGdzFile((path + "/nicht/da.gdz").c_str(), &tree2, groups.m_pHead->m_hItem), -1);
+    EXPECT_EQ(s.WriteGdzFile((path + "/nicht/da.gdz").c_str(), &tree2, groups.Head()->m_hItem), -1);
 }
 
 // Writing a catalogue, reading the file and inserting its records below the
@@ -333,25 +333,25 @@ TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
     Node(list, NODE_ARTICLE, 3, "c1", 1)->SetParentId("G3");
     Node(list, NODE_GROUP, 1, "G2", 1);
     Node(list, NODE_ARTICLE, 2, "b1", 1)->SetParentId("G2");
-    list.m_pHead->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    list.Head()->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
     list.UpdateCheckStates();
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
     std::string dir = testenv::MakeTempDir("gdz");
     CSerializeGaebDatanorm s;
-    ASSERT_EQ(s.WriteGdzFile((dir + "/eins.gdz").c_str(), &tree, list.m_pHead->m_hItem), 7);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/eins.gdz").c_str(), &tree, list.Head()->m_hItem), 7);
 
     CSetCtrl read;
     Node(read, NODE_ROOT, 0, "R");
     FakeTree tree2;
     BuildTreeView(read, &tree2, 9);
     std::vector<GdzRecord> records = ReadFile(dir + "/eins.gdz");
-    EXPECT_EQ(ImportGdzRecords(read, nullptr, read.m_pHead, records), 6) << "the root's record is not imported";
+    EXPECT_EQ(ImportGdzRecords(read, nullptr, read.Head(), records), 6) << "the root's record is not imported";
     EXPECT_EQ(Outline(read), "Katalog/0 G1/1 a1/2 G3/2 c1/3 G2/1 b1/2");
     EXPECT_EQ(read.FindArticleByPid("c1"), read.GetNodeAt(4)) << "the article numbers are found";
     EXPECT_EQ(read.GetNodeAt(4)->GetParentId(), "G3");
     BuildTreeView(read, &tree2, 9);
-    ASSERT_EQ(s.WriteGdzFile((dir + "/zwei.gdz").c_str(), &tree2, read.m_pHead->m_hItem), 7);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/zwei.gdz").c_str(), &tree2, read.Head()->m_hItem), 7);
     EXPECT_EQ(FileBytes(dir + "/zwei.gdz"), FileBytes(dir + "/eins.gdz"));
 }
 
@@ -382,14 +382,14 @@ TEST(GdzFile, BytesStayTheSame) {
     a3->m_product.m_orderDetails.m_nNoCuPerOu = -3;
     Node(list, NODE_GROUP, 1, "G2", 2);
     Node(list, NODE_ARTICLE, 2, "b1")->SetParentId("G2");
-    list.m_pHead->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    list.Head()->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
 
     std::string dir = testenv::MakeTempDir("gdz");
     CSerializeGaebDatanorm s;
-    ASSERT_EQ(s.WriteGdzFile((dir + "/baum.gdz").c_str(), &tree, list.m_pHead->m_hItem), 6) << "all but a2";
-    ASSERT_EQ(s.WriteGdzFile((dir + "/liste.gdz").c_str(), list.m_pHead), 6);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/baum.gdz").c_str(), &tree, list.Head()->m_hItem), 6) << "all but a2";
+    ASSERT_EQ(s.WriteGdzFile((dir + "/liste.gdz").c_str(), list.Head()), 6);
     Bytes file = FileBytes(dir + "/baum.gdz");
     EXPECT_EQ(file.size(), 71588u);
     EXPECT_EQ(fnv(file), 971023459618277015u);
@@ -411,7 +411,7 @@ TEST(GdzFile, BytesStayTheSame) {
         while ((n = ::read(readEnd, buf, sizeof buf)) > 0) piped.insert(piped.end(), buf, buf + n);
     });
     int written = 0;
-    EXPECT_NO_THROW(written = s.WriteGdzFile(fifo.c_str(), list.m_pHead));
+    EXPECT_NO_THROW(written = s.WriteGdzFile(fifo.c_str(), list.Head()));
     ::close(holdOpen);
     reader.join();
     EXPECT_EQ(written, 6);
@@ -420,7 +420,7 @@ TEST(GdzFile, BytesStayTheSame) {
 
     ScopedUi<ScriptedUi> ui;
     TreeSelection selection;
-    selection.SelectSubtree(tree, list.m_pHead->m_hItem, FALSE);
+    selection.SelectSubtree(tree, list.Head()->m_hItem, FALSE);
     Blocks blocks;
     ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
     EXPECT_EQ(fnv(blocks.blocks[CF_ARTICLE_RECORDS]), 14035993829716551327u);
@@ -432,9 +432,9 @@ TEST(GdzFile, BytesStayTheSame) {
     {
         CFile in((dir + "/baum.gdz").c_str(), CFile::modeRead);
         CArchive ar(&in, CArchive::load);
-        ASSERT_EQ(ReadAndImportGdz(ar, imported, nullptr, imported.m_pHead), 5);
+        ASSERT_EQ(ReadAndImportGdz(ar, imported, nullptr, imported.Head()), 5);
     }
-    ASSERT_EQ(s.WriteGdzFile((dir + "/importiert.gdz").c_str(), imported.m_pHead), 6);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/importiert.gdz").c_str(), imported.Head()), 6);
     // (but for the parent ids, which name the group each node hangs under now:
     // a1 and a3 carried none)
     std::vector<GdzRecord> original = ReadGdzBlock(file), again = ReadFile(dir + "/importiert.gdz");
@@ -451,7 +451,7 @@ TEST(GdzFile, BytesStayTheSame) {
     ASSERT_EQ(LoadWorkFileFrom((dir + "/katalog.pmw").c_str(), loaded), WorkFileResult::ok);
     FakeTree tree2;
     BuildTreeView(loaded, &tree2, 9);
-    ASSERT_EQ(s.WriteGdzFile((dir + "/geladen.gdz").c_str(), &tree2, loaded.m_pHead->m_hItem), 6);
+    ASSERT_EQ(s.WriteGdzFile((dir + "/geladen.gdz").c_str(), &tree2, loaded.Head()->m_hItem), 6);
     EXPECT_EQ(FileBytes(dir + "/geladen.gdz"), file);
 }
 
@@ -465,7 +465,7 @@ TEST(GdzFile, ManyRecordsComeInListOrder) {
         if (i % 5 == 0) a->m_product.m_details.m_strDescriptionLong = CString('x', i % 400);
     }
     std::vector<CSet*> checked;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->m_pNext)
         if (p->GetCheck() != 0) checked.push_back(p);
     Bytes expected = Store([&](CArchive& ar) {
         ar << int32_t(2) << int32_t(checked.size());
@@ -477,7 +477,7 @@ TEST(GdzFile, ManyRecordsComeInListOrder) {
     });
     std::string path = testenv::MakeTempDir("gdz") + "/viele.gdz";
     CSerializeGaebDatanorm s;
-    EXPECT_EQ(s.WriteGdzFile(path.c_str(), list.m_pHead), int(checked.size()));
+    EXPECT_EQ(s.WriteGdzFile(path.c_str(), list.Head()), int(checked.size()));
     EXPECT_TRUE(FileBytes(path) == expected);
 }
 
@@ -622,7 +622,7 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         EXPECT_EQ(ImportGdzRecords(list, &tree, target, c.records), c.inserted);
         EXPECT_EQ(Outline(list), c.outline);
         // the items stand where the nodes do; a rebuild from the list looks the same
-        for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+        for (CSet* p = list.Head(); p; p = p->m_pNext)
             if (p->m_nType != NODE_ROOT)
                 p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
         EXPECT_EQ(tree.Outline(), c.tree);
@@ -670,7 +670,7 @@ TEST(GdzImport, InsertedNodesNameTheGroupTheyHangUnder) {
         auto parents = [](CSetCtrl& l) {
             std::string out;
             bool first = true;
-            for (CSet* p = l.m_pHead; p; p = p->m_pNext) {
+            for (CSet* p = l.Head(); p; p = p->m_pNext) {
                 const CString key =
                     p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
                 if (key != "x1" && key != "N" && key != "n1" && key != "n2") continue;
@@ -714,8 +714,8 @@ TEST(GdzImport, DraggedArticleAndDeeperGroupStandSideBySide) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find("G4")), records), 3);
     EXPECT_EQ(Outline(list), "Katalog/0 G1/1 a1/2 G2/1 G3/2 c1/3 G4/1 a1/2 G3/2 c1/3");
-    EXPECT_EQ(list.m_pTail->GetParentId(), "G3");
-    EXPECT_EQ(list.m_pTail->m_pPrev->GetParentId(), "G4");
+    EXPECT_EQ(list.Tail()->GetParentId(), "G3");
+    EXPECT_EQ(list.Tail()->m_pPrev->GetParentId(), "G4");
 }
 
 // An imported article with the number of one already there comes behind it:
@@ -731,11 +731,11 @@ TEST(GdzImport, ArticleNumberIndexKeepsFirstMatch) {
     r.m_strNumber = "A-1";
     GdzRecord other = r;
     other.m_strNumber = "A-2";
-    EXPECT_EQ(ImportGdzRecords(list, nullptr, list.m_pHead, {r, other}), 2);
+    EXPECT_EQ(ImportGdzRecords(list, nullptr, list.Head(), {r, other}), 2);
     EXPECT_EQ(list.FindArticleByPid("A-1"), first);
     ASSERT_NE(list.FindArticleByPid("A-2"), nullptr);
-    EXPECT_EQ(list.FindArticleByPid("A-2"), list.m_pTail);
-    EXPECT_EQ(list.m_nCount, 4);
+    EXPECT_EQ(list.FindArticleByPid("A-2"), list.Tail());
+    EXPECT_EQ(list.NodeCount(), 4);
 }
 
 // ---- the blocks of a drag ----------------------------------------------------------------------------
@@ -754,7 +754,7 @@ TEST(GdzTransfer, RecordLimitOfADrag) {
         ScopedUi<ScriptedUi> ui;
         TreeSelection selection;
         // the items from the last upwards, so the order of the selection is not the tree's
-        CSet* p = list.m_pTail;
+        CSet* p = list.Tail();
         for (int i = 0; i < selected; ++i, p = p->m_pPrev) selection.SelectSubtree(tree, p->m_hItem, FALSE);
         CSerializeGaebDatanorm s;
         s.m_nRecordLimit = 1000;

@@ -16,13 +16,13 @@ namespace {
 std::string ListOutline(const CSetCtrl& list) {
     std::string out;
     int n = 0;
-    for (const CSet* p = list.m_pHead; p; p = p->m_pNext, ++n) {
+    for (const CSet* p = list.Head(); p; p = p->m_pNext, ++n) {
         if (!out.empty()) out += ' ';
         out += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel);
         if (p->m_pNext && p->m_pNext->m_pPrev != p) out += "(!link)";
     }
-    if (n != list.m_nCount) out += " (count " + std::to_string(list.m_nCount) + " != " + std::to_string(n) + ")";
-    if (list.m_pTail && list.m_pTail->m_pNext) out += " (!tail)";
+    if (n != list.NodeCount()) out += " (count " + std::to_string(list.NodeCount()) + " != " + std::to_string(n) + ")";
+    if (list.Tail() && list.Tail()->m_pNext) out += " (!tail)";
     return out;
 }
 
@@ -91,7 +91,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
         }
         EXPECT_EQ(ListOutline(list), c.expected);
         EXPECT_EQ(tree.Outline(), c.expected);
-        EXPECT_EQ(int(tree.items.size()), list.m_nCount);
+        EXPECT_EQ(int(tree.items.size()), list.NodeCount());
     }
 }
 
@@ -108,15 +108,15 @@ TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(tree.Get(h).image, 1);
     EXPECT_EQ(tree.Get(h).selectedImage, 5);
-    EXPECT_EQ(list.m_nCount, 9) << "extra nodes stay out of the list";
+    EXPECT_EQ(list.NodeCount(), 9) << "extra nodes stay out of the list";
     ASSERT_EQ(list.m_nExtraCount, 1);
     EXPECT_EQ(tree.GetItemData(h), list.m_apExtra[0]);
 
     EXPECT_TRUE(CopySubtree(list, &tree, h, &tree, tree.Find("G2"), FALSE, FALSE));
     EXPECT_EQ(ListOutline(list), "R:0 G1:1 a1:2 G3:2 c1:3 c2:3 a2:2 G2:1 b1:2 X:2");
-    EXPECT_EQ(list.m_pTail->m_nType, 1);
-    EXPECT_EQ(tree.Get(list.m_pTail->m_hItem).image, 1);
-    EXPECT_EQ(tree.Get(list.m_pTail->m_hItem).selectedImage, 5);
+    EXPECT_EQ(list.Tail()->m_nType, 1);
+    EXPECT_EQ(tree.Get(list.Tail()->m_hItem).image, 1);
+    EXPECT_EQ(tree.Get(list.Tail()->m_hItem).selectedImage, 5);
 
     // the 50 places are taken: no item, nothing without an owner
     while (list.m_nExtraCount < MAX_EXTRA_NODES)
@@ -144,13 +144,13 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
     EXPECT_TRUE(BuildTreeView(list, &tree, 1));
 
     EXPECT_EQ(tree.redrawOff, 0);
-    EXPECT_EQ(int(tree.items.size()), list.m_nCount) << "the old items are gone";
+    EXPECT_EQ(int(tree.items.size()), list.NodeCount()) << "the old items are gone";
     EXPECT_EQ(deep->m_nLevel, 19);
     int depth = 0;
     for (HTREEITEM h = deep->m_hItem; tree.GetParentItem(h); h = tree.GetParentItem(h)) ++depth;
     EXPECT_EQ(depth, 19);
 
-    EXPECT_EQ(tree.Get(list.m_pHead->m_hItem).text, "Katalog") << "the root keeps its name";
+    EXPECT_EQ(tree.Get(list.Head()->m_hItem).text, "Katalog") << "the root keeps its name";
     EXPECT_EQ(tree.Get(group->m_hItem).text, "100 Kabel");
     EXPECT_EQ(tree.Get(article->m_hItem).text, "4711 Mantelleitung");
     EXPECT_EQ(tree.Get(group->m_hItem).image, 2);
@@ -160,7 +160,7 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
 
     // expanded: the root and level 1 only
     std::vector<int> expandedLevels;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->m_pNext)
         if (tree.Get(p->m_hItem).expanded) expandedLevels.push_back(p->m_nLevel);
     EXPECT_EQ(expandedLevels, (std::vector<int>{0, 1}));
 }
@@ -182,7 +182,7 @@ TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
     EXPECT_EQ(progress->titles, (std::vector<CString>{"Baumansicht wird aufgebaut "}));
     EXPECT_EQ(tree.items.size(), 20u);
     int index = 0;
-    for (CSet* p = list.m_pHead; p; p = p->m_pNext, ++index) {
+    for (CSet* p = list.Head(); p; p = p->m_pNext, ++index) {
         if (index < 20) EXPECT_TRUE(p->m_hItem && tree.IsLive(p->m_hItem)) << index;
         else EXPECT_EQ(p->m_hItem, nullptr) << index;
     }
@@ -220,7 +220,7 @@ TEST(TreeBinding, LongTextsAreCutToALabel) {
     proto.Clear();
     proto.m_nType = NODE_ARTICLE;
     proto.m_strName = huge;
-    HTREEITEM h = InsertNodeIntoTree(list, &tree, list.m_pHead->m_hItem, &proto, FALSE, FALSE);
+    HTREEITEM h = InsertNodeIntoTree(list, &tree, list.Head()->m_hItem, &proto, FALSE, FALSE);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(tree.Get(h).text.GetLength(), CTool::kMaxDisplayLength);
     EXPECT_EQ(article->m_product.m_details.m_strDescriptionShort.GetLength(), huge.GetLength());

@@ -236,7 +236,7 @@ struct Checker {
         str(c.m_strVersion);
         if (version >= 2) str(c.m_strPictureFolder);
         else EXPECT_EQ(c.m_strPictureFolder, folderBefore);
-        ASSERT_EQ(c.m_nCount, 3);
+        ASSERT_EQ(c.NodeCount(), 3);
         node(c.GetNodeAt(0), 0, NODE_ROOT, 1);
         node(c.GetNodeAt(1), 1, NODE_GROUP, 2);
         node(c.GetNodeAt(2), 2, NODE_ARTICLE, 0);
@@ -279,7 +279,7 @@ void FillOld(CSetCtrl& c) {
     c.m_strVersion = "1.2";
     c.m_strPictureFolder = "/old/";
     c.m_header.m_strGeneratorInfo = "old header";
-    c.m_pCurrent = c.m_pTail;
+    c.SetCurrent(c.Tail());
 }
 
 void ExpectOld(CSetCtrl& c) {
@@ -287,7 +287,7 @@ void ExpectOld(CSetCtrl& c) {
     EXPECT_EQ(c.m_strVersion, "1.2");
     EXPECT_EQ(c.m_strPictureFolder, "/old/");
     EXPECT_EQ(c.m_header.m_strGeneratorInfo, "old header");
-    EXPECT_EQ(c.m_pCurrent, c.m_pTail);
+    EXPECT_EQ(c.Current(), c.Tail());
 }
 
 }  // namespace
@@ -307,7 +307,7 @@ TEST(WorkFile, HandMadeFilesOfEveryLayoutLoadWithDefaults) {
         }
         EXPECT_EQ(read, uint32_t(version));
         Checker{version}.catalog(c, "/old/");
-        EXPECT_EQ(c.m_pCurrent, nullptr);
+        EXPECT_EQ(c.Current(), nullptr);
         if (version == 7) {
             // a version-7 file comes back byte for byte
             EXPECT_EQ(Store(c), file);
@@ -336,7 +336,7 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     EXPECT_EQ(back.m_strPictureFolder, c.m_strPictureFolder);
     EXPECT_EQ(back.GetMaxFeaturesPerBlock(), c.GetMaxFeaturesPerBlock());
     EXPECT_EQ(back.GetMaxPriceCount(), c.GetMaxPriceCount());
-    for (CSet* p = back.m_pHead; p; p = p->m_pNext) EXPECT_EQ(p->m_hItem, nullptr);
+    for (CSet* p = back.Head(); p; p = p->m_pNext) EXPECT_EQ(p->m_hItem, nullptr);
     CSet* a = back.FindArticleByPid("A0000123");
     CSet* b = c.FindArticleByPid("A0000123");
     ASSERT_TRUE(a && b);
@@ -351,7 +351,7 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     empty.m_header.m_supplier.m_address.m_strZip = "12345";
     ASSERT_EQ(Load(Store(empty), emptyBack), WorkFileResult::ok);
     EXPECT_EQ(fixture::Describe(emptyBack), "root/0/1");
-    EXPECT_EQ(emptyBack.m_pHead->m_strName, "Katalog");
+    EXPECT_EQ(emptyBack.Head()->m_strName, "Katalog");
     EXPECT_EQ(emptyBack.m_strPictureFolder, "/p/");
     EXPECT_EQ(emptyBack.m_header.m_supplier.m_address.m_strZip, "12345");
 }
@@ -374,7 +374,7 @@ TEST(WorkFile, LargeCatalogueIsSavedNodeByNodeInListOrder) {
             CArchive ar(&mem, CArchive::store);
             ar << WORKFILE_VERSION << c.m_strVersion << c.m_strPictureFolder << count;
             int32_t i = 0;
-            for (CSet* p = c.m_pHead; p && i < count; p = p->m_pNext, ++i) p->Serialize(ar, int(WORKFILE_VERSION));
+            for (CSet* p = c.Head(); p && i < count; p = p->m_pNext, ++i) p->Serialize(ar, int(WORKFILE_VERSION));
             for (; i < count; ++i) {
                 CSet blank;
                 blank.Clear();
@@ -384,9 +384,9 @@ TEST(WorkFile, LargeCatalogueIsSavedNodeByNodeInListOrder) {
         }
         return mem.Data();
     };
-    ASSERT_GT(c.m_nCount, 5000);
+    ASSERT_GT(c.NodeCount(), 5000);
     const Bytes whole = Store(c);
-    EXPECT_EQ(whole, nodeByNode(c.m_nCount));
+    EXPECT_EQ(whole, nodeByNode(c.NodeCount()));
     EXPECT_EQ(Store(c), whole);
 
     CSetCtrl back;
@@ -395,9 +395,9 @@ TEST(WorkFile, LargeCatalogueIsSavedNodeByNodeInListOrder) {
     EXPECT_EQ(Store(back), whole);
 
     // the count promises 700 nodes more than the chain holds
-    c.m_nCount += 700;
-    EXPECT_EQ(Store(c), nodeByNode(c.m_nCount));
-    c.m_nCount -= 700;
+    CSetCtrlLinks::Count(c) += 700;
+    EXPECT_EQ(Store(c), nodeByNode(c.NodeCount()));
+    CSetCtrlLinks::Count(c) -= 700;
 }
 
 TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
@@ -506,7 +506,7 @@ TEST(WorkFile, ListCountBeyondTheStreamThrowsEarly) {
     std::memcpy(file.data() + at, &huge, 4);
     CSetCtrl target;
     EXPECT_THROW(Load(file, target), CArchiveException);
-    EXPECT_EQ(target.m_nCount, 0);
+    EXPECT_EQ(target.NodeCount(), 0);
 }
 
 TEST(WorkFile, StringLengthPrefixes) {
@@ -568,7 +568,7 @@ TEST(WorkFile, SaveAndLoadThroughFiles) {
     EXPECT_THROW(SaveWorkFileAs((dir + "/missing/x.pmw").c_str(), c), CFileException);
     EXPECT_EQ(testenv::ReadFile(path), before);
     EXPECT_THROW(LoadWorkFileFrom((dir + "/missing.pmw").c_str(), back), CFileException);
-    EXPECT_EQ(back.m_nCount, c.m_nCount);
+    EXPECT_EQ(back.NodeCount(), c.NodeCount());
 }
 
 TEST(WorkFile, ProgressOfWritingAndReading) {
@@ -589,7 +589,7 @@ TEST(WorkFile, ProgressOfWritingAndReading) {
         ScopedRecordingProgress progress;
         CSetCtrl back;
         ASSERT_EQ(Load(file, back), WorkFileResult::ok);
-        EXPECT_EQ(back.m_nCount, 250);
+        EXPECT_EQ(back.NodeCount(), 250);
         EXPECT_EQ(progress->positions, (std::vector<int>{0, 40, 80}));
         ASSERT_EQ(progress->titles.size(), 1u);
         EXPECT_EQ(progress->titles[0], "Daten werden aus UnDo-Puffer gelesen ");

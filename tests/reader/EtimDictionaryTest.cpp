@@ -304,7 +304,7 @@ TEST(EtimDictionary, TranslatesOnlyEtimBlocksOfArticles) {
     EXPECT_TRUE(d->TranslateEtimFeatures(cat));
 
     int articles = 0;
-    for (CSet* node = cat.m_pHead; node; node = node->m_pNext) {
+    for (CSet* node = cat.Head(); node; node = node->m_pNext) {
         if (node->m_nType != NODE_ARTICLE) continue;
         ++articles;
         C_BME_Product_Features* etim = node->m_product.m_features.GetAt(0);
@@ -346,7 +346,7 @@ TEST(EtimDictionary, CancellingKeepsWhatWasTranslated) {
     EXPECT_FALSE(d->TranslateEtimFeatures(cat));
 
     int n = 0;
-    for (CSet* node = cat.m_pHead; node; node = node->m_pNext, ++n) {
+    for (CSet* node = cat.Head(); node; node = node->m_pNext, ++n) {
         if (node->m_nType != NODE_ARTICLE) continue;
         const CString& name = node->m_product.m_features.GetAt(0)->m_featureList.GetAt(0)->m_strFName;
         EXPECT_EQ(name, n < 20 ? "Farbe" : "EF000007") << n;

@@ -63,8 +63,8 @@ TEST(GroupMapOrder, RememberedPlacesMatchTheLiteralWalk) {
                     else WalkMoveNodeToGroup(ref, p, parent.c_str());
                     if (idLate) SetKey(p, id.c_str());
                 }
-            } else if (op == 1 && c.m_nCount > 2) {
-                int i = 1 + pick(c.m_nCount - 1);
+            } else if (op == 1 && c.NodeCount() > 2) {
+                int i = 1 + pick(c.NodeCount() - 1);
                 c.RemoveNode(At(c, i));
                 ref.RemoveNode(At(ref, i));
             } else {
@@ -115,7 +115,7 @@ int WalkHangLateGroups(CSetCtrl& c, std::vector<CSet*>& pending) {
         CString parentId = g->GetParentId();
         if (parentId.IsEmpty() || parentId == g->m_pGroup->m_strGroupId) continue;
         CSet* parent = nullptr;
-        for (CSet* p = c.m_pHead; p && !parent; p = p->m_pNext)
+        for (CSet* p = c.Head(); p && !parent; p = p->m_pNext)
             if (p != g && p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == parentId) parent = p;
         if (parent) moves.emplace_back(g, parent);
         else unresolved.push_back(g);
@@ -135,15 +135,15 @@ int WalkHangLateGroups(CSetCtrl& c, std::vector<CSet*>& pending) {
         const int shift = parent->m_nLevel + 1 - g->m_nLevel;
         // cut [g, last] out
         if (g->m_pPrev) g->m_pPrev->m_pNext = last->m_pNext;
-        else c.m_pHead = last->m_pNext;
+        else CSetCtrlLinks::Head(c) = last->m_pNext;
         if (last->m_pNext) last->m_pNext->m_pPrev = g->m_pPrev;
-        else c.m_pTail = g->m_pPrev;
+        else CSetCtrlLinks::Tail(c) = g->m_pPrev;
         // and put it behind the parent's subtree
         CSet* anchor = SubtreeEnd(parent);
         g->m_pPrev = anchor;
         last->m_pNext = anchor->m_pNext;
         if (anchor->m_pNext) anchor->m_pNext->m_pPrev = last;
-        else c.m_pTail = last;
+        else CSetCtrlLinks::Tail(c) = last;
         anchor->m_pNext = g;
         for (CSet* p = g;; p = p->m_pNext) {
             p->m_nLevel += shift;

@@ -48,14 +48,14 @@ std::string Maps(const std::vector<std::pair<std::string, std::string>>& maps) {
 void ExpectSoundList(CSetCtrl& c) {
     int n = 0;
     CSet* prev = nullptr;
-    for (CSet* p = c.m_pHead; p; prev = p, p = p->m_pNext, ++n) {
+    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
         EXPECT_EQ(p->m_pPrev, prev);
         if (prev) {
             EXPECT_LE(p->m_nLevel, prev->m_nLevel + 1) << p->GetNodeText().str();
         }
     }
-    EXPECT_EQ(n, c.m_nCount);
-    EXPECT_EQ(c.m_pTail, prev);
+    EXPECT_EQ(n, c.NodeCount());
+    EXPECT_EQ(c.Tail(), prev);
 }
 
 // "1. Gruppe: Nummer", "2. Gruppe: Nummer", ... of each article record of the

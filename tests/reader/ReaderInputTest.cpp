@@ -175,7 +175,7 @@ TEST(ReaderInput, StartTagSearch) {
         o = ReadBytes(text);
         EXPECT_EQ(o.result, 1);
         EXPECT_EQ(o.Messages(), "");
-        EXPECT_EQ(o.catalog->m_nCount, 1);
+        EXPECT_EQ(o.catalog->NodeCount(), 1);
     }
 
     // a file that cannot be opened

@@ -37,7 +37,7 @@ CSet* AddNode(CSetCtrl& c, int type, int level) {
 }
 
 CSet* AddArticle(CSetCtrl& c, const char* pid, const char* testField) {
-    if (!c.m_pHead) AddNode(c, NODE_ROOT, 0);
+    if (!c.Head()) AddNode(c, NODE_ROOT, 0);
     CSet* a = AddNode(c, NODE_ARTICLE, 1);
     a->m_product.m_strSupplierPid = pid;
     a->m_product.m_details.m_strProductCategory = "Kategorie";
@@ -104,7 +104,7 @@ TEST(NewSimpleElement, TheArticleViewShowsAndStoresIt) {
     view.m_fnSetModified = [&] { ++modified; };
     view.SetupGrid();
     CSet* a = AddArticle(catalog, "A-1", "alt");
-    catalog.m_pCurrent = a;
+    catalog.SetCurrent(a);
     view.FillArticleGrid(-1);
 
     // a row of its own right after the product category; the rows after it moved on by one
@@ -141,7 +141,7 @@ TEST(NewSimpleElement, TheSearchFindsAndReplacesIt) {
     EXPECT_EQ(hits[1], (SearchHit{32, 0, 7, 6}));
     EXPECT_STREQ(SearchFieldKey(hits[2].field), "ORDER_UNIT");
 
-    EXPECT_TRUE(ReplaceSearchHit(a->m_product, hits[1], s));
+    EXPECT_TRUE(ReplaceSearchHit(catalog, a->m_product, hits[1], s));
     EXPECT_EQ(a->m_product.m_details.m_strTestField, "Kupfer Messing");
 
     // only the chosen fields
