@@ -728,7 +728,7 @@ TEST_F(UserWindow, AClickOnAnArticleAfterTheCatalogueMarksOnlyTheArticle) {
 
         ClickTreeItem(pid);
         EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
-        EXPECT_EQ(doc->m_setCtrl.m_pCurrent, Article(pid));
+        EXPECT_EQ(doc->m_setCtrl.Current(), Article(pid));
         EXPECT_EQ(marked(), Marks{Tree()->GetItemText(ItemOf(pid)).utf8_string()});
     }
 }
