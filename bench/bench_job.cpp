@@ -7,7 +7,8 @@
 // --stream --noout` of the catalogue and `cp` of the catalogue and of the work
 // file, and the same job on the work file (/in:pmw: ... /out:pmw:).
 //
-//   bench_job [--sizes 100000,300000] [--program PATH] [--repeat K] [--folder DIR] [--keep]
+//   bench_job [--sizes 100000,300000] [--shape flat|deep|large] [--program PATH] [--repeat K]
+//             [--folder DIR] [--keep]
 //
 // The program defaults to ../pelmora beside this benchmark's folder. It needs a
 // display (run it under xvfb-run without one). Each job runs K times (default
@@ -127,14 +128,17 @@ int main(int argc, char** argv) {
     std::string folder = tmp && *tmp ? tmp : "/tmp";
     int repeat = 2;
     bool keep = false;
+    auto shape = genbmecat::Shape::Flat;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
         else if (!std::strcmp(argv[i], "--program") && i + 1 < argc) program = argv[++i];
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--folder") && i + 1 < argc) folder = argv[++i];
         else if (!std::strcmp(argv[i], "--keep")) keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--sizes N,M] [--program PATH] [--repeat K] [--folder DIR] [--keep]\n",
+        else if (!genbmecat::ShapeOption(argc, argv, i, &shape)) {
+            std::fprintf(stderr,
+                         "usage: %s [--sizes N,M] [--shape flat|deep|large] [--program PATH] [--repeat K] [--folder "
+                         "DIR] [--keep]\n",
                          argv[0]);
             return 2;
         }
@@ -167,12 +171,13 @@ int main(int argc, char** argv) {
         const std::string pmw2 = dir + "/c" + std::to_string(n) + "-2.pmw";
         const std::string log = dir + "/c" + std::to_string(n) + ".log";
         double t0 = bench::Now();
-        if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+        if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005, shape)) {
             std::perror(xml.c_str());
             return 1;
         }
         long xmlBytes = FileSize(xml);
-        std::printf("\n%d articles: %s, %.1f MB (generated in %.1f s)\n", n, xml.c_str(), Mb(xmlBytes),
+        std::printf("\n%d articles (%s): %s, %.1f MB (generated in %.1f s)\n", n, genbmecat::ShapeName(shape),
+                    xml.c_str(), Mb(xmlBytes),
                     bench::Now() - t0);
 
         Figures lint = Repeat(repeat, {"xmllint", "--stream", "--noout", xml});

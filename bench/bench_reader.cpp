@@ -3,10 +3,11 @@
 // file, and prints the times, their ratios and the reader's peak RSS divided
 // by the file size.
 //
-//   bench_reader [N] [--v12] [--file PATH] [--keep] [--no-xmllint] [--repeat K]
+//   bench_reader [N] [--v12] [--shape flat|deep|large] [--file PATH] [--keep] [--no-xmllint] [--repeat K]
 //
 // N products (default 100000) are written to a temporary file in BMEcat 2005
-// spelling (1.2 with --v12) unless --file names an existing catalogue. Every
+// spelling (1.2 with --v12) and the given shape (GenBmecat.h; flat by default)
+// unless --file names an existing catalogue. Every
 // read runs in a fresh process of its own (the program starts itself), as a
 // real open does: the first read meets a fresh heap and fresh pages. Each of
 // these processes then reads the file a second time, after the first
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--child")) return ChildMain(argv[2]);
     int n = 100000, repeat = 3;
     bool v12 = false, keep = false, xmllint = true;
+    auto shape = genbmecat::Shape::Flat;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--v12")) v12 = true;
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--no-xmllint")) xmllint = false;
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) path = argv[++i];
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else if (genbmecat::ShapeOption(argc, argv, i, &shape)) continue;
         else n = std::atoi(argv[i]);
     }
     bool generated = false;
@@ -173,12 +176,13 @@ int main(int argc, char** argv) {
         const char* tmp = std::getenv("TMPDIR");
         path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_reader_" + std::to_string(getpid()) + ".xml";
         auto t0 = std::chrono::steady_clock::now();
-        if (!genbmecat::WriteCatalogue(path, n, v12 ? genbmecat::Spelling::V12 : genbmecat::Spelling::V2005)) {
+        if (!genbmecat::WriteCatalogue(path, n, v12 ? genbmecat::Spelling::V12 : genbmecat::Spelling::V2005, shape)) {
             std::perror(path.c_str());
             return 1;
         }
         generated = true;
-        std::printf("generated %d products (%s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
+        std::printf("generated %d products (%s, %s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
+                    genbmecat::ShapeName(shape),
                     Seconds(std::chrono::steady_clock::now() - t0));
     }
     struct stat st {};
