@@ -9,7 +9,7 @@
 //          articles spread over inner groups and leaves alike
 //   large  the flat tree, but each article as big as in real ETIM catalogues:
 //          30-40 features, a long text of a few hundred to a few thousand
-//          characters, several prices and MIME entries (about three times
+//          characters, several prices and MIME entries (about twice
 //          the bytes of a flat article)
 // Header-only so that the generator program and the benchmarks share it.
 
@@ -293,7 +293,8 @@ private:
             Open(8, "FEATURE");
             char fname[16];
             // A class's features are distinct; the small articles draw theirs freely.
-            std::snprintf(fname, sizeof fname, "EF%06u", m_large ? (r % 15000 + uint32_t(f) * 113u) % 20000 : q % 20000);
+            std::snprintf(fname, sizeof fname, "EF%06u",
+                          m_large ? (r % 15000 + uint32_t(f) * 113u) % 20000 : q % 20000);
             El(10, "FNAME", fname);
             switch (q % 8 < 4 ? 0 : q % 8 - 4) {
             case 0: {
@@ -346,14 +347,16 @@ private:
         Close(6, N("PRODUCT_PRICE_DETAILS", "ARTICLE_PRICE_DETAILS"));
 
         Open(6, "MIME_INFO");
-        if (m_large) LargeMimes(r, pid);
-        else
+        if (m_large) {
+            LargeMimes(r, pid);
+        } else {
             for (int m = 0; m < int(1 + (r % 4 == 2)); ++m) {
-            Open(8, "MIME");
-            El(10, "MIME_TYPE", m ? "application/pdf" : "image/jpeg");
-            El(10, "MIME_SOURCE", pid + (m ? "_datenblatt.pdf" : "_bild.jpg"));
-            El(10, "MIME_PURPOSE", m ? "data_sheet" : "normal");
-            Close(8, "MIME");
+                Open(8, "MIME");
+                El(10, "MIME_TYPE", m ? "application/pdf" : "image/jpeg");
+                El(10, "MIME_SOURCE", pid + (m ? "_datenblatt.pdf" : "_bild.jpg"));
+                El(10, "MIME_PURPOSE", m ? "data_sheet" : "normal");
+                Close(8, "MIME");
+            }
         }
         Close(6, "MIME_INFO");
 
@@ -442,7 +445,8 @@ private:
         int n = int(2 + r % 4);  // 2 .. 5
         for (int k = 0; k < n; ++k) {
             Open(8, price, k + 1 < n ? "price_type=\"net_list\"" : "price_type=\"net_customer\"");
-            El(10, "PRICE_AMOUNT", std::to_string((r % 500 + 10) * (20 - k) / 20) + "." + std::to_string((r + k) % 100));
+            El(10, "PRICE_AMOUNT",
+               std::to_string((r % 500 + 10) * (20 - k) / 20) + "." + std::to_string((r + k) % 100));
             El(10, "PRICE_CURRENCY", "EUR");
             El(10, "TAX", "0.19");
             El(10, "LOWER_BOUND", k + 1 < n ? std::to_string(10 << (2 * k)) : "1");

@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
         }
         long xmlBytes = FileSize(xml);
         std::printf("\n%d articles (%s): %s, %.1f MB (generated in %.1f s)\n", n, genbmecat::ShapeName(shape),
-                    xml.c_str(), Mb(xmlBytes),
-                    bench::Now() - t0);
+                    xml.c_str(), Mb(xmlBytes), bench::Now() - t0);
 
         Figures lint = Repeat(repeat, {"xmllint", "--stream", "--noout", xml});
         Figures cpXml = Repeat(repeat, {"cp", xml, dir + "/copy.xml"});

@@ -182,8 +182,7 @@ int main(int argc, char** argv) {
         }
         generated = true;
         std::printf("generated %d products (%s, %s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
-                    genbmecat::ShapeName(shape),
-                    Seconds(std::chrono::steady_clock::now() - t0));
+                    genbmecat::ShapeName(shape), Seconds(std::chrono::steady_clock::now() - t0));
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
