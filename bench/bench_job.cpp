@@ -15,7 +15,10 @@
 // 2); the first run and the best run are printed. The peak resident size is the
 // job process's own (wait4). With "/auto" the program closes itself 3 seconds
 // after its last job; that fixed delay is part of what a user waits for, so the
-// wall times include it, and they are also given without it.
+// wall times include it, and they are also given without it. A job on a
+// catalogue of one article gives what every job costs whatever its size
+// (start-up, close delay); the growth from one size to the next is also given
+// net of it, beside the growth of xmllint.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -162,7 +165,21 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir + "/documents");
     std::printf("program: %s\nfolder: %s\n", program.c_str(), dir.c_str());
 
-    double firstJob = -1;
+    Figures startup;
+    {
+        const std::string xml = dir + "/one.xml", pmw = dir + "/one.pmw", log = dir + "/one.log";
+        if (!genbmecat::WriteCatalogue(xml, 1, genbmecat::Spelling::V2005, shape)) {
+            std::perror(xml.c_str());
+            return 1;
+        }
+        startup = Repeat(repeat, {program, "/in:bmecat:" + xml, "/out:pmw:" + pmw, "/out:error:" + log, "/auto"});
+        std::printf("\n%-36s first %6.2f s, best %6.2f s (start-up and close delay; exit %d)\n",
+                    "a job on a catalogue of one article:", startup.first.wall, startup.best.wall, startup.best.status);
+        std::filesystem::remove(xml);
+        std::filesystem::remove(pmw);
+    }
+
+    Figures firstJob, firstLint;
     int firstSize = 0;
     bool failed = false;
     for (int n : sizes) {
@@ -195,6 +212,12 @@ int main(int argc, char** argv) {
             continue;
         }
         PrintJob("open catalogue + save work file", job, lint.best.wall, "xmllint", xmlBytes);
+        // for scripts (bench/run_all.sh): seconds, kB and bytes
+        std::printf(
+            "figures: n=%d xml_bytes=%ld lint_first=%.4f lint_best=%.4f job_first=%.4f job_best=%.4f "
+            "peak_kb_first=%ld peak_kb_best=%ld startup_first=%.4f startup_best=%.4f\n",
+            n, xmlBytes, lint.first.wall, lint.best.wall, job.first.wall, job.best.wall, job.first.peakKb,
+            job.best.peakKb, startup.first.wall, startup.best.wall);
 
         Figures cpPmw = Repeat(repeat, {"cp", pmw, dir + "/copy.pmw"});
         std::filesystem::remove(dir + "/copy.pmw");
@@ -203,15 +226,18 @@ int main(int argc, char** argv) {
                     cpPmw.first.wall, cpPmw.best.wall, Mb(pmwBytes));
         PrintJob("open work file + save it again", work, cpPmw.best.wall, "cp", pmwBytes);
 
-        if (firstJob < 0) {
-            firstJob = job.best.wall;
+        if (firstSize == 0) {
+            firstJob = job;
+            firstLint = lint;
             firstSize = n;
         } else {
             std::printf(
-                "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay) for %.2f x the"
-                " articles\n",
-                n, job.best.wall / firstJob, firstSize, (job.best.wall - kCloseDelay) / (firstJob - kCloseDelay),
-                double(n) / double(firstSize));
+                "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay, %.2f x net of the"
+                " one-article job) for %.2f x the articles; xmllint %.2f x\n",
+                n, job.best.wall / firstJob.best.wall, firstSize,
+                (job.best.wall - kCloseDelay) / (firstJob.best.wall - kCloseDelay),
+                (job.best.wall - startup.best.wall) / (firstJob.best.wall - startup.best.wall),
+                double(n) / double(firstSize), lint.best.wall / firstLint.best.wall);
         }
         std::filesystem::remove(pmw2);
         if (!keep) {

@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     // The programs run in turns, so that all meet the same load on a shared
     // machine; the shortest run of each counts. xmllint runs once before, so
     // that every run reads the file from the page cache.
-    double tXml = -1, cXml = -1;
-    double tFirst = -1, cFirst = -1, tBest = -1, cBest = -1;
+    double tXml = -1, cXml = -1, tXmlFirstRun = -1;
+    double tFirst = -1, cFirst = -1, tBest = -1, cBest = -1, tFirstRun = -1;
     long peakKb = 0;
     ChildResult last;
     if (xmllint) TimeXmllint(path, &cXml);
@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
             if (t < 0) {
                 xmllint = false;
             } else {
+                if (tXmlFirstRun < 0) tXmlFirstRun = t;
                 if (tXml < 0 || t < tXml) tXml = t;
                 if (cXml < 0 || c < cXml) cXml = c;
             }
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
         auto best = [](double& b, double v) {
             if (b < 0 || v < b) b = v;
         };
+        if (r == 0) tFirstRun = cr.firstWall;
         best(tFirst, cr.firstWall);
         best(cFirst, cr.firstCpu);
         best(tBest, std::min(cr.firstWall, cr.secondWall));
@@ -243,6 +245,11 @@ int main(int argc, char** argv) {
         last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
     std::printf("peak RSS of the first read: %.1f MB; peak RSS / file size: %.2f (goal: at most 1.0)\n",
                 peakKb / 1024.0, (peakKb / 1024.0) / fileMb);
+    // for scripts (bench/run_all.sh): seconds, kB and bytes
+    std::printf(
+        "figures: read_first=%.4f read_best=%.4f xmllint_first=%.4f xmllint_best=%.4f peak_kb=%ld "
+        "file_bytes=%lld articles=%d\n",
+        tFirstRun, tFirst, tXmlFirstRun, tXml, peakKb, (long long)st.st_size, last.articles);
     if (generated && !keep) unlink(path.c_str());
     return last.result == 1 ? 0 : 1;
 }
