@@ -46,6 +46,10 @@ done
 for prog in gen_bmecat bench_reader bench_workfile bench_job bench_gui; do
   [ -x "$B/$prog" ] || { echo "missing $B/$prog: build first (scripts/build.sh)" >&2; exit 1; }
 done
+took() {  # what the section just ended took
+  echo "-- took $((SECONDS - T0)) s"
+  T0=$SECONDS
+}
 display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
@@ -56,7 +60,7 @@ articles() {  # SHAPE: the articles of its N catalogue
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/run_all_XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
-START=$(date +%s)
+T0=$SECONDS
 date
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
@@ -69,16 +73,20 @@ for shape in ${SHAPES//,/ }; do
   folder=$(sed -n 's/^folder: //p' "$TMP/$shape.job")
   XML="$folder/c$n.xml"
   rm -f "$folder/c$((3 * n)).xml" "$folder/c$((3 * n)).pmw"
+  took
   echo
   echo "== reader, $n articles"
   "$B/bench_reader" --file "$XML" | tee "$TMP/$shape.reader"
+  took
   echo
   echo "== work file, $n articles"
   "$B/bench_workfile" --file "$XML" --dir "$TMP" | tee "$TMP/$shape.workfile"
+  took
   if [ "$WINDOW" = 1 ]; then
     echo
     echo "== main window, $n articles"
     display "$B/bench_gui" --file "$XML"
+    took
   fi
   rm -rf "$folder"
 done
@@ -87,6 +95,7 @@ if [[ ",$SHAPES," == *,flat,* ]] && [ -x "$B/bench_database" ] &&
   echo
   echo "== database export, $N articles (flat)"
   "$B/bench_database" "$N" "$TMP"
+  took
 fi
 
 # The tables, from the "figures:" lines the benchmarks print.
@@ -103,10 +112,12 @@ values() {  # SHAPE: its figures as key=value lines, prefixed a_ (N job), b_ (3 
   figures "$TMP/$1.workfile" | sed 's/^/w_/'
 }
 echo
-echo "######## summary ($(( ($(date +%s) - START) / 60 )) min $(( ($(date +%s) - START) % 60 )) s; load now $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "######## summary (the run took $((SECONDS / 60)) min $((SECONDS % 60)) s; load now $(cut -d' ' -f1-3 /proc/loadavg))"
 echo "Each cell: first run / best run, both against the floor's best run in the same run; ! misses the goal."
 echo "3N/N: the 3 N job over the N job, each net of a one-article job (start-up and the 3 s close delay),"
 echo "with xmllint's 3N/N beside it. Work-file load: in a fresh process, against touching as much fresh memory."
+[[ ",$SHAPES," == *,large,* ]] &&
+  echo "The large shape runs with N/2 articles: they are about twice the bytes, so its file is of about the same size."
 {
   echo "shape articles fileMB job/xmllint read/xmllint RSS/file 3N/N(xmllint) load/touch KB/article"
   echo "goal - - <=3 <=1.3 <=1.0(flat,deep) <=3.3 <=1.5 <4.3"
@@ -127,9 +138,11 @@ echo "with xmllint's 3N/N beside it. Work-file load: in a fresh process, against
         rd = cell(ratio("r_read_first", "r_xmllint_best"), ratio("r_read_best", "r_xmllint_best"), 1.3)
         rss = bytes > 0 ? cell(v["a_peak_kb_first"] * 1024 / bytes, v["a_peak_kb_best"] * 1024 / bytes,
                                shape == "large" ? "" : 1.0) : "failed"
+        # "-" where the N job takes no longer than the one-article job: too small a catalogue to tell
         g = "failed"
-        if (v["b_job_first"] > 0 && v["a_job_first"] > s && v["a_job_best"] > s && v["a_lint_best"] > 0)
-          g = cell((v["b_job_first"] - s) / (v["a_job_first"] - s), (v["b_job_best"] - s) / (v["a_job_best"] - s), 3.3) \
+        if (v["b_job_first"] > 0 && v["a_lint_best"] > 0)
+          g = (v["a_job_first"] > s && v["a_job_best"] > s ?
+               cell((v["b_job_first"] - s) / (v["a_job_first"] - s), (v["b_job_best"] - s) / (v["a_job_best"] - s), 3.3) : "-") \
               sprintf("(%.2f)", v["b_lint_best"] / v["a_lint_best"])
         ld = cell(ratio("w_load_first", "w_touch_best"), ratio("w_load_best", "w_touch_best"), 1.5)
         kb = art > 0 ? cell(v["a_peak_kb_first"] / art, v["a_peak_kb_best"] / art, 4.3 - 1e-9) : "failed"
