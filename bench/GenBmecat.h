@@ -11,6 +11,10 @@
 //          30-40 features, a long text of a few hundred to a few thousand
 //          characters, several prices and MIME entries (about twice
 //          the bytes of a flat article)
+// The deep and large files pass the program's schema check. The flat one keeps
+// what it always had, so that figures stay comparable with earlier runs: a root
+// group without PARENT_ID and the references after the logistic details,
+// which the schema check reports.
 // Header-only so that the generator program and the benchmarks share it.
 
 #include <cstdint>
@@ -59,7 +63,11 @@ inline bool ShapeOption(int argc, char** argv, int& i, Shape* shape) {
 class Writer {
 public:
     Writer(FILE* f, Spelling s, Shape shape = Shape::Flat)
-        : m_f(f), m_v12(s == Spelling::V12), m_deep(shape == Shape::Deep), m_large(shape == Shape::Large) {
+        : m_f(f),
+          m_v12(s == Spelling::V12),
+          m_flat(shape == Shape::Flat),
+          m_deep(shape == Shape::Deep),
+          m_large(shape == Shape::Large) {
         m_buf.reserve(1 << 20);
     }
     ~Writer() { Flush(); }
@@ -256,7 +264,8 @@ private:
         El(8, "GROUP_ID", id);
         El(8, "GROUP_NAME", name);
         El(8, "GROUP_DESCRIPTION", "Beschreibung der Gruppe " + name);
-        if (!parent.empty()) El(8, "PARENT_ID", parent);
+        // the schema wants a parent for the root too: "0" (not for the flat shape, which stays as it was)
+        if (!parent.empty() || !m_flat) El(8, "PARENT_ID", parent.empty() ? "0" : parent);
         El(8, "GROUP_ORDER", std::to_string(Hash(uint32_t(id.size()) * 31u + uint32_t(id.back())) % 100 + 1));
         Close(6, "CATALOG_STRUCTURE");
     }
@@ -398,6 +407,9 @@ private:
         }
         Close(6, "USER_DEFINED_EXTENSIONS");
 
+        // The flat shape keeps the order it always had, so that its files
+        // stay the same; the others put the references where the schema wants them.
+        if (!m_flat) References(r);
         if (!m_v12) {
             Open(6, "PRODUCT_LOGISTIC_DETAILS");
             Open(8, "CUSTOMS_TARIFF_NUMBER");
@@ -406,14 +418,17 @@ private:
             El(8, "COUNTRY_OF_ORIGIN", "DE");
             Close(6, "PRODUCT_LOGISTIC_DETAILS");
         }
+        if (m_flat) References(r);
+        Close(4, art);
+    }
 
+    void References(uint32_t r) {
         for (int k = 0; k < int(r % 3); ++k) {
             const char* ref = N("PRODUCT_REFERENCE", "ARTICLE_REFERENCE");
             Open(6, ref, k ? "type=\"accessories\" quantity=\"2\"" : "type=\"similar\"");
             El(8, N("PROD_ID_TO", "ART_ID_TO"), Pid(int((r / 7 + uint32_t(k)) % 1000)));
             Close(6, ref);
         }
-        Close(4, art);
     }
 
     // A long product text of 300 to 3,000 characters from sentences with
@@ -479,7 +494,7 @@ private:
     }
 
     FILE* m_f;
-    bool m_v12, m_deep, m_large;
+    bool m_v12, m_flat, m_deep, m_large;
     std::string m_buf;
 };
 
