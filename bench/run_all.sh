@@ -53,6 +53,8 @@ took() {  # what the section just ended took
 display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
+# A benchmark that fails is reported, and the run goes on: its figures show as failed.
+failed() { echo "!! $1 failed (exit $2)"; }
 
 articles() {  # SHAPE: the articles of its N catalogue
   if [ "$1" = large ]; then echo $((N / 2 > 0 ? N / 2 : 1)); else echo "$N"; fi
@@ -69,39 +71,39 @@ for shape in ${SHAPES//,/ }; do
   echo
   echo "######## shape $shape: $n articles$([ "$shape" = large ] && echo " (N/2: large articles, a file of about the same size)")"
   echo "== unattended jobs, $n and $((3 * n)) articles"
-  display "$B/bench_job" --shape "$shape" --sizes "$n,$((3 * n))" --folder "$TMP" --keep | tee "$TMP/$shape.job"
+  display "$B/bench_job" --shape "$shape" --sizes "$n,$((3 * n))" --folder "$TMP" --keep | tee "$TMP/$shape.job" || failed bench_job $?
   folder=$(sed -n 's/^folder: //p' "$TMP/$shape.job")
   XML="$folder/c$n.xml"
   rm -f "$folder/c$((3 * n)).xml" "$folder/c$((3 * n)).pmw"
   took
   echo
   echo "== reader, $n articles"
-  "$B/bench_reader" --file "$XML" | tee "$TMP/$shape.reader"
+  "$B/bench_reader" --file "$XML" | tee "$TMP/$shape.reader" || failed bench_reader $?
   took
   echo
   echo "== work file, $n articles"
-  "$B/bench_workfile" --file "$XML" --dir "$TMP" | tee "$TMP/$shape.workfile"
+  "$B/bench_workfile" --file "$XML" --dir "$TMP" | tee "$TMP/$shape.workfile" || failed bench_workfile $?
   took
   if [ "$WINDOW" = 1 ]; then
     echo
     echo "== main window, $n articles"
-    display "$B/bench_gui" --file "$XML"
+    display "$B/bench_gui" --file "$XML" || failed bench_gui $?
     took
   fi
-  rm -rf "$folder"
+  [ -z "$folder" ] || rm -rf "$folder"
 done
 if [[ ",$SHAPES," == *,flat,* ]] && [ -x "$B/bench_database" ] &&
    { [ -x /usr/sbin/mariadbd ] || command -v mariadbd >/dev/null 2>&1; }; then
   echo
   echo "== database export, $N articles (flat)"
-  "$B/bench_database" "$N" "$TMP"
+  "$B/bench_database" "$N" "$TMP" || failed bench_database $?
   took
 fi
 
 # The tables, from the "figures:" lines the benchmarks print.
 figures() {  # FILE [KEY=VALUE that picks the line]: the line's key=value pairs, one a line
-  grep '^figures:' "$1" | { if [ -n "${2:-}" ]; then grep -w -- "$2"; else cat; fi; } | head -1 |
-    sed 's/^figures: //' | tr ' ' '\n'
+  grep -s '^figures:' "$1" | { if [ -n "${2:-}" ]; then grep -w -- "$2"; else cat; fi; } | head -1 |
+    sed 's/^figures: //' | tr ' ' '\n' || true
 }
 values() {  # SHAPE: its figures as key=value lines, prefixed a_ (N job), b_ (3 N job), r_ (reader), w_ (work file)
   local n
@@ -133,15 +135,15 @@ echo "with xmllint's 3N/N beside it. Work-file load: in a fresh process, against
       }
       function ratio(a, b) { return v[b] > 0 ? v[a] / v[b] : -1 }
       END {
-        bytes = v["a_xml_bytes"]; art = v["r_articles"]; s = v["a_startup_best"]
+        bytes = v["a_xml_bytes"]; art = v["a_n"]; s = v["a_startup_best"]
         job = cell(ratio("a_job_first", "a_lint_best"), ratio("a_job_best", "a_lint_best"), 3)
         rd = cell(ratio("r_read_first", "r_xmllint_best"), ratio("r_read_best", "r_xmllint_best"), 1.3)
         rss = bytes > 0 ? cell(v["a_peak_kb_first"] * 1024 / bytes, v["a_peak_kb_best"] * 1024 / bytes,
                                shape == "large" ? "" : 1.0) : "failed"
-        # "-" where the N job takes no longer than the one-article job: too small a catalogue to tell
+        # "-" where a job takes no longer than the one-article job: too small a catalogue to tell
         g = "failed"
         if (v["b_job_first"] > 0 && v["a_lint_best"] > 0)
-          g = (v["a_job_first"] > s && v["a_job_best"] > s ?
+          g = (v["a_job_first"] > s && v["a_job_best"] > s && v["b_job_first"] > s && v["b_job_best"] > s ?
                cell((v["b_job_first"] - s) / (v["a_job_first"] - s), (v["b_job_best"] - s) / (v["a_job_best"] - s), 3.3) : "-") \
               sprintf("(%.2f)", v["b_lint_best"] / v["a_lint_best"])
         ld = cell(ratio("w_load_first", "w_touch_best"), ratio("w_load_best", "w_touch_best"), 1.5)
@@ -157,7 +159,7 @@ echo "The times behind it, in seconds, first / best:"
   for shape in ${SHAPES//,/ }; do
     values "$shape" | awk -F= -v shape="$shape" '
       { v[$1] = $2 }
-      function p(a) { return sprintf("%.2f/%.2f", v[a "_first"], v[a "_best"]) }
+      function p(a) { return v[a "_best"] > 0 ? sprintf("%.2f/%.2f", v[a "_first"], v[a "_best"]) : "failed" }
       END { print shape, p("a_lint"), p("a_job"), p("b_lint"), p("b_job"), p("a_startup"), p("r_read"), p("w_load"), p("w_touch") }'
   done
 } | column -t
