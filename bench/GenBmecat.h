@@ -1,25 +1,78 @@
 #pragma once
-// Synthetic BMEcat catalogues for the benchmarks: a group tree, N products with
-// ETIM features, prices, MIME entries, references and a UDX.EDXF block, then the
-// group maps after the products, as real files have them. Texts carry umlauts
-// and entities; the file is UTF-8. Deterministic for a given N and spelling.
-// Header-only so that the generator program and the reader benchmark share it.
+// Synthetic BMEcat catalogues for the benchmarks, deterministic for a given N,
+// spelling and shape. Every shape has a header, N products with ETIM features,
+// prices, MIME entries, references and a UDX.EDXF block, then the group maps
+// after the products, as real files have them. Texts carry umlauts and
+// entities; the file is UTF-8. The shapes:
+//   flat   685 groups in three even levels, every article in a leaf group
+//   deep   2,000 groups hung under pseudo-random parents up to depth 8, the
+//          articles spread over inner groups and leaves alike
+//   large  the flat tree, but each article as big as in real ETIM catalogues:
+//          30-40 features, a long text of a few hundred to a few thousand
+//          characters, several prices and MIME entries (about twice
+//          the bytes of a flat article)
+// The deep and large files pass the program's schema check. The flat one keeps
+// what it always had, so that figures stay comparable with earlier runs: a root
+// group without PARENT_ID and the references after the logistic details,
+// which the schema check reports.
+// Header-only so that the generator program and the benchmarks share it.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace genbmecat {
 
 enum class Spelling { V2005, V12 };
+enum class Shape { Flat, Deep, Large };
+
+inline const char* ShapeName(Shape s) {
+    switch (s) {
+    case Shape::Deep: return "deep";
+    case Shape::Large: return "large";
+    default: return "flat";
+    }
+}
+
+// "flat", "deep" or "large"; false for anything else.
+inline bool ParseShape(const char* name, Shape* shape) {
+    for (Shape s : {Shape::Flat, Shape::Deep, Shape::Large})
+        if (std::strcmp(name, ShapeName(s)) == 0) {
+            *shape = s;
+            return true;
+        }
+    return false;
+}
+
+// Where argv[i] is "--shape NAME": sets *shape, moves i onto NAME and returns
+// true; false for any other argument. Ends the program with a message when
+// NAME is missing or not a shape.
+inline bool ShapeOption(int argc, char** argv, int& i, Shape* shape) {
+    if (std::strcmp(argv[i], "--shape") != 0) return false;
+    if (i + 1 >= argc || !ParseShape(argv[i + 1], shape)) {
+        std::fprintf(stderr, "%s: --shape takes flat, deep or large\n", argv[0]);
+        std::exit(2);
+    }
+    ++i;
+    return true;
+}
 
 class Writer {
 public:
-    Writer(FILE* f, Spelling s) : m_f(f), m_v12(s == Spelling::V12) { m_buf.reserve(1 << 20); }
+    Writer(FILE* f, Spelling s, Shape shape = Shape::Flat)
+        : m_f(f),
+          m_v12(s == Spelling::V12),
+          m_flat(shape == Shape::Flat),
+          m_deep(shape == Shape::Deep),
+          m_large(shape == Shape::Large) {
+        m_buf.reserve(1 << 20);
+    }
     ~Writer() { Flush(); }
 
     void Catalogue(int nProducts) {
-        const int nTop = 12, nMid = 8, nLeaf = 6;  // 12 + 96 + 576 groups
         Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
         Raw(m_v12 ? "<BMECAT version=\"1.2\" xmlns=\"http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog\">\n"
                   : "<BMECAT version=\"2005\" xmlns=\"http://www.bmecat.org/bmecat/2005\">\n");
@@ -29,31 +82,18 @@ public:
         El(6, "GROUP_SYSTEM_ID", "GS-1");
         El(6, "GROUP_SYSTEM_NAME", "Warengruppen Elektro");
         Group("1", "", "Katalog", "root");
-        for (int t = 1; t <= nTop; ++t) {
-            std::string tid = "T" + std::to_string(t);
-            Group(tid, "1", "Hauptgruppe " + std::to_string(t) + " Installationsmaterial &amp; Zubehör", "node");
-            for (int m = 1; m <= nMid; ++m) {
-                std::string mid = tid + "-" + std::to_string(m);
-                Group(mid, tid, "Gruppe " + mid + " Schalter und Steckdosen", "node");
-                for (int l = 1; l <= nLeaf; ++l) {
-                    std::string lid = mid + "-" + std::to_string(l);
-                    Group(lid, mid, "Untergruppe " + lid + " Größe Ä–Ü", "leaf");
-                }
-            }
-        }
+        if (m_deep) DeepGroups();
+        else FlatGroups();
         Raw("    </CATALOG_GROUP_SYSTEM>\n");
         for (int i = 0; i < nProducts; ++i) Product(i);
         const char* map = m_v12 ? "ARTICLE_TO_CATALOGGROUP_MAP" : "PRODUCT_TO_CATALOGGROUP_MAP";
         const char* id = m_v12 ? "ART_ID" : "PROD_ID";
         for (int i = 0; i < nProducts; ++i) {
-            uint32_t r = Hash(uint32_t(i) * 7919u + 17u);
-            std::string leaf = "T" + std::to_string(r % nTop + 1) + "-" + std::to_string((r / 16) % nMid + 1) + "-" +
-                               std::to_string((r / 256) % nLeaf + 1);
             Raw("    <");
             Raw(map);
             Raw(">\n");
             El(6, id, Pid(i));
-            El(6, "CATALOG_GROUP_ID", leaf);
+            El(6, "CATALOG_GROUP_ID", MapGroup(i));
             Raw("    </");
             Raw(map);
             Raw(">\n");
@@ -63,6 +103,57 @@ public:
     }
 
 private:
+    static constexpr int kTop = 12, kMid = 8, kLeaf = 6;  // 12 + 96 + 576 groups
+    static constexpr int kDeepGroups = 2000, kDeepMaxDepth = 8;
+
+    void FlatGroups() {
+        for (int t = 1; t <= kTop; ++t) {
+            std::string tid = "T" + std::to_string(t);
+            Group(tid, "1", "Hauptgruppe " + std::to_string(t) + " Installationsmaterial &amp; Zubehör", "node");
+            for (int m = 1; m <= kMid; ++m) {
+                std::string mid = tid + "-" + std::to_string(m);
+                Group(mid, tid, "Gruppe " + mid + " Schalter und Steckdosen", "node");
+                for (int l = 1; l <= kLeaf; ++l) {
+                    std::string lid = mid + "-" + std::to_string(l);
+                    Group(lid, mid, "Untergruppe " + lid + " Größe Ä–Ü", "leaf");
+                }
+            }
+        }
+    }
+
+    // Group k (1 .. kDeepGroups) hangs under a pseudo-random earlier group or
+    // the root, and under that one's parent where the earlier group is already
+    // at the deepest level. Parents come before their children in the file;
+    // groups with children are "node", the others "leaf".
+    void DeepGroups() {
+        std::vector<int> parent(kDeepGroups + 1, 0), depth(kDeepGroups + 1, 0);
+        std::vector<bool> inner(kDeepGroups + 1, false);
+        for (int k = 1; k <= kDeepGroups; ++k) {
+            int p = int(Hash(uint32_t(k) * 2654435761u + 99u) % uint32_t(k));  // 0 is the root
+            while (depth[p] >= kDeepMaxDepth) p = parent[p];
+            parent[k] = p;
+            depth[k] = depth[p] + 1;
+            inner[p] = true;
+        }
+        for (int k = 1; k <= kDeepGroups; ++k) {
+            std::string id = DeepGroupId(k);
+            Group(id, parent[k] ? DeepGroupId(parent[k]) : "1",
+                  (inner[k] ? "Gruppe " : "Untergruppe ") + id + " Ebene " + std::to_string(depth[k]) +
+                      " Leitungen &amp; Größe Ä–Ü",
+                  inner[k] ? "node" : "leaf");
+        }
+    }
+    static std::string DeepGroupId(int k) { return "G" + std::to_string(k); }
+
+    // The group the i-th product is mapped into: any leaf of the flat tree, any
+    // group of the deep one, inner or leaf.
+    std::string MapGroup(int i) const {
+        uint32_t r = Hash(uint32_t(i) * 7919u + 17u);
+        if (m_deep) return DeepGroupId(int(r % kDeepGroups) + 1);
+        return "T" + std::to_string(r % kTop + 1) + "-" + std::to_string((r / 16) % kMid + 1) + "-" +
+               std::to_string((r / 256) % kLeaf + 1);
+    }
+
     static uint32_t Hash(uint32_t x) {
         x ^= x >> 16;
         x *= 0x7feb352dU;
@@ -173,7 +264,8 @@ private:
         El(8, "GROUP_ID", id);
         El(8, "GROUP_NAME", name);
         El(8, "GROUP_DESCRIPTION", "Beschreibung der Gruppe " + name);
-        if (!parent.empty()) El(8, "PARENT_ID", parent);
+        // the schema wants a parent for the root too: "0" (not for the flat shape, which stays as it was)
+        if (!parent.empty() || !m_flat) El(8, "PARENT_ID", parent.empty() ? "0" : parent);
         El(8, "GROUP_ORDER", std::to_string(Hash(uint32_t(id.size()) * 31u + uint32_t(id.back())) % 100 + 1));
         Close(6, "CATALOG_STRUCTURE");
     }
@@ -191,7 +283,7 @@ private:
         std::string longText =
             "FI-Schutzschalter für die Hutschiene nach DIN &amp; VDE, " + std::to_string(r % 63 + 1) +
             " A, 30 mA.\nGehäuse IP20, -25 °C bis +40 °C, Klemmen bis 25 mm² &lt;massiv&gt;, Prüftaste, Maße 36 × 85 mm.";
-        El(8, "DESCRIPTION_LONG", longText);
+        El(8, "DESCRIPTION_LONG", m_large ? LongText(r) : longText);
         if (m_v12) El(8, "EAN", "40" + std::to_string(1000000000u + r % 900000000u) + "1");
         else El(8, "INTERNATIONAL_PID", "40" + std::to_string(1000000000u + r % 900000000u) + "1", "type=\"gtin\"");
         El(8, N("MANUFACTURER_PID", "MANUFACTURER_AID"), "M" + std::to_string(r % 1000000));
@@ -204,12 +296,14 @@ private:
         Open(6, N("PRODUCT_FEATURES", "ARTICLE_FEATURES"));
         El(8, "REFERENCE_FEATURE_SYSTEM_NAME", "ETIM-8.0");
         El(8, "REFERENCE_FEATURE_GROUP_ID", "EC" + std::to_string(100000 + r % 5000).substr(0, 6));
-        int nFeatures = int(5 + r % 21);  // 5 .. 25
+        int nFeatures = m_large ? int(30 + r % 11) : int(5 + r % 21);  // 30 .. 40 or 5 .. 25
         for (int f = 0; f < nFeatures; ++f) {
             uint32_t q = Hash(r + uint32_t(f) * 131u);
             Open(8, "FEATURE");
             char fname[16];
-            std::snprintf(fname, sizeof fname, "EF%06u", q % 20000);
+            // A class's features are distinct; the small articles draw theirs freely.
+            std::snprintf(fname, sizeof fname, "EF%06u",
+                          m_large ? (r % 15000 + uint32_t(f) * 113u) % 20000 : q % 20000);
             El(10, "FNAME", fname);
             switch (q % 8 < 4 ? 0 : q % 8 - 4) {
             case 0: {
@@ -258,15 +352,20 @@ private:
             El(10, "PRICE_CURRENCY", "EUR");
             Close(8, price);
         }
+        if (m_large) ScalePrices(r, price);
         Close(6, N("PRODUCT_PRICE_DETAILS", "ARTICLE_PRICE_DETAILS"));
 
         Open(6, "MIME_INFO");
-        for (int m = 0; m < int(1 + (r % 4 == 2)); ++m) {
-            Open(8, "MIME");
-            El(10, "MIME_TYPE", m ? "application/pdf" : "image/jpeg");
-            El(10, "MIME_SOURCE", pid + (m ? "_datenblatt.pdf" : "_bild.jpg"));
-            El(10, "MIME_PURPOSE", m ? "data_sheet" : "normal");
-            Close(8, "MIME");
+        if (m_large) {
+            LargeMimes(r, pid);
+        } else {
+            for (int m = 0; m < int(1 + (r % 4 == 2)); ++m) {
+                Open(8, "MIME");
+                El(10, "MIME_TYPE", m ? "application/pdf" : "image/jpeg");
+                El(10, "MIME_SOURCE", pid + (m ? "_datenblatt.pdf" : "_bild.jpg"));
+                El(10, "MIME_PURPOSE", m ? "data_sheet" : "normal");
+                Close(8, "MIME");
+            }
         }
         Close(6, "MIME_INFO");
 
@@ -308,6 +407,9 @@ private:
         }
         Close(6, "USER_DEFINED_EXTENSIONS");
 
+        // The flat shape keeps the order it always had, so that its files
+        // stay the same; the others put the references where the schema wants them.
+        if (!m_flat) References(r);
         if (!m_v12) {
             Open(6, "PRODUCT_LOGISTIC_DETAILS");
             Open(8, "CUSTOMS_TARIFF_NUMBER");
@@ -316,27 +418,92 @@ private:
             El(8, "COUNTRY_OF_ORIGIN", "DE");
             Close(6, "PRODUCT_LOGISTIC_DETAILS");
         }
+        if (m_flat) References(r);
+        Close(4, art);
+    }
 
+    void References(uint32_t r) {
         for (int k = 0; k < int(r % 3); ++k) {
             const char* ref = N("PRODUCT_REFERENCE", "ARTICLE_REFERENCE");
             Open(6, ref, k ? "type=\"accessories\" quantity=\"2\"" : "type=\"similar\"");
             El(8, N("PROD_ID_TO", "ART_ID_TO"), Pid(int((r / 7 + uint32_t(k)) % 1000)));
             Close(6, ref);
         }
-        Close(4, art);
+    }
+
+    // A long product text of 300 to 3,000 characters from sentences with
+    // umlauts, entities and line breaks.
+    static std::string LongText(uint32_t r) {
+        static const char* const kSentences[] = {
+            "Der Fehlerstrom-Schutzschalter schützt Personen und Anlagen vor gefährlichen Körperströmen. ",
+            "Geeignet für Wohngebäude, Büros &amp; Gewerbe; Einbau auf der Hutschiene nach EN 60715. ",
+            "Bemessungsstrom &lt;= 63 A, Bemessungsfehlerstrom 30 mA, Kurzschlussfestigkeit 10 kA.\n",
+            "Die Prüftaste ist halbjährlich zu betätigen; die Schaltstellungsanzeige zeigt \"EIN\" (rot) bzw. "
+            "\"AUS\" (grün). ",
+            "Klemmen für Leiter von 1,5 bis 25 mm² &#8211; eindrähtig, mehrdrähtig oder feindrähtig mit Aderendhülse. ",
+            "Umgebungstemperatur -25 °C bis +40 °C, Schutzart IP20, Einbaulage beliebig.\n",
+            "Lieferung im Karton zu 1 Stück; Maße (B × H × T) 36 × 85 × 70 mm, Gewicht ca. 240 g. ",
+            "Zubehör: Hilfsschalter, Arbeitsstromauslöser &amp; Plombierkappen (separat erhältlich). ",
+            "Hinweis: Montage und Anschluss nur durch eine Elektrofachkraft gemäß DIN VDE 0100-530.\n",
+            "Übereinstimmung mit der Niederspannungsrichtlinie; RoHS-konform, halogenfrei, Preis in &#x20AC; netto. ",
+        };
+        constexpr unsigned kCount = sizeof kSentences / sizeof kSentences[0];
+        size_t target = 300 + Hash(r ^ 0x5bd1e995u) % 2701;
+        std::string text;
+        for (uint32_t k = 0; text.size() < target; ++k) text += kSentences[Hash(r + k * 7u) % kCount];
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        return text;
+    }
+
+    // Graduated list prices and a customer price after the basic ones.
+    void ScalePrices(uint32_t r, const char* price) {
+        int n = int(2 + r % 4);  // 2 .. 5
+        for (int k = 0; k < n; ++k) {
+            Open(8, price, k + 1 < n ? "price_type=\"net_list\"" : "price_type=\"net_customer\"");
+            El(10, "PRICE_AMOUNT",
+               std::to_string((r % 500 + 10) * (20 - k) / 20) + "." + std::to_string((r + k) % 100));
+            El(10, "PRICE_CURRENCY", "EUR");
+            El(10, "TAX", "0.19");
+            El(10, "LOWER_BOUND", k + 1 < n ? std::to_string(10 << (2 * k)) : "1");
+            Close(8, price);
+        }
+    }
+
+    // Three to six MIME entries: picture, thumbnail, data sheet and more.
+    void LargeMimes(uint32_t r, const std::string& pid) {
+        struct Kind {
+            const char *type, *suffix, *descr, *purpose;
+        };
+        static const Kind kKinds[] = {
+            {"image/jpeg", "_bild.jpg", "Produktbild", "normal"},
+            {"image/jpeg", "_klein.jpg", "Vorschaubild", "thumbnail"},
+            {"application/pdf", "_datenblatt.pdf", "Datenblatt &amp; Kenndaten", "data_sheet"},
+            {"application/pdf", "_sicherheit.pdf", "Sicherheitsdatenblatt", "safety_data_sheet"},
+            {"image/gif", "_masszeichnung.gif", "Maßzeichnung", "detail"},
+            {"application/pdf", "_anleitung.pdf", "Montageanleitung für Fachkräfte", "others"},
+        };
+        int n = int(3 + r % 4);  // 3 .. 6
+        for (int m = 0; m < n; ++m) {
+            Open(8, "MIME");
+            El(10, "MIME_TYPE", kKinds[m].type);
+            El(10, "MIME_SOURCE", pid + kKinds[m].suffix);
+            El(10, "MIME_DESCR", kKinds[m].descr);
+            El(10, "MIME_PURPOSE", kKinds[m].purpose);
+            Close(8, "MIME");
+        }
     }
 
     FILE* m_f;
-    bool m_v12;
+    bool m_v12, m_flat, m_deep, m_large;
     std::string m_buf;
 };
 
-// Writes a catalogue of n products to path; false when the file cannot be written.
-inline bool WriteCatalogue(const std::string& path, int nProducts, Spelling spelling) {
+// Writes a catalogue of n products of the given shape to path; false when the file cannot be written.
+inline bool WriteCatalogue(const std::string& path, int nProducts, Spelling spelling, Shape shape = Shape::Flat) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     {
-        Writer w(f, spelling);
+        Writer w(f, spelling, shape);
         w.Catalogue(nProducts);
     }
     bool ok = std::ferror(f) == 0;

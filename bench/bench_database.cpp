@@ -5,7 +5,7 @@
 // catalogue in the same run. Each export runs several times into a new file or
 // database; the first run and the best are printed.
 //
-//   bench_database [N=100000] [folder=$TMPDIR] [runs=3]
+//   bench_database [N=100000] [folder=$TMPDIR] [runs=3] [--shape flat|deep|large]
 //
 // Goals: at least 50,000 rows per second into SQLite; the peak memory does not
 // grow with the rows written. Without a MariaDB server program its row says so
@@ -79,12 +79,12 @@ int main(int argc, char** argv) {
     const bench::Run run = bench::StartRun(argc, argv, "bench_database", 100000);
     const int n = run.n;
     const std::string& dir = run.dir;
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const int runs = run.args.size() > 2 ? std::max(1, std::atoi(run.args[2].c_str())) : 3;
     // the private settings folder starts with the settings the program ships
     CopyFile(PELMORA_SOURCE_DIR "/res/mdb.ini", dir + "/mdb.ini");
 
     std::string xml = dir + "/katalog.xml";
-    if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+    if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005, run.shape)) {
         std::perror(xml.c_str());
         return 1;
     }

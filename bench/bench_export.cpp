@@ -3,7 +3,7 @@
 // as the command-line job does, and compares each export with the read of the
 // same catalogue in the same run.
 //
-//   bench_export [N=100000] [folder=$TMPDIR]
+//   bench_export [N=100000] [folder=$TMPDIR] [--shape flat|deep|large]
 //
 // Goals: the CSV export takes no longer than reading the catalogue; the .xlsx
 // export writes at least one million cells per second; the peak memory does not
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const std::string& dir = run.dir;
     std::string xml = dir + "/katalog.xml", csvPath = dir + "/artikel.csv", xlsxPath = dir + "/artikel.xlsx";
 
-    if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+    if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005, run.shape)) {
         std::perror(xml.c_str());
         return 1;
     }

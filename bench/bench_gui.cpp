@@ -1,7 +1,7 @@
 // GUI benchmark (needs a display; run it under xvfb-run): the catalogue in the
 // main window against the reader alone, in one run.
 //
-//   bench_gui [N=100000 | --file catalogue.xml] [--group M=50000]
+//   bench_gui [N=100000 | --file catalogue.xml] [--shape flat|deep|large] [--group M=50000]
 //
 // 1. The reader alone reads the file once (a fresh heap, as in a real open).
 // 2. The main window loads the same file ("BMEcat laden": read, well-formedness
@@ -89,9 +89,11 @@ double ReadAlone(const std::string& path, int* pArticles) {
 int main(int argc, char** argv) {
     int n = 100000, group = 50000;
     std::string path;
+    auto shape = genbmecat::Shape::Flat;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--file") && i + 1 < argc) path = argv[++i];
         else if (!std::strcmp(argv[i], "--group") && i + 1 < argc) group = std::atoi(argv[++i]);
+        else if (genbmecat::ShapeOption(argc, argv, i, &shape)) continue;
         else n = std::atoi(argv[i]);
     }
 
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
 
     if (path.empty()) {
         path = folder + "/catalogue.xml";
-        if (!genbmecat::WriteCatalogue(path, n, genbmecat::Spelling::V2005)) {
+        if (!genbmecat::WriteCatalogue(path, n, genbmecat::Spelling::V2005, shape)) {
             std::perror(path.c_str());
             return 1;
         }

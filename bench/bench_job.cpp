@@ -7,14 +7,18 @@
 // --stream --noout` of the catalogue and `cp` of the catalogue and of the work
 // file, and the same job on the work file (/in:pmw: ... /out:pmw:).
 //
-//   bench_job [--sizes 100000,300000] [--program PATH] [--repeat K] [--folder DIR] [--keep]
+//   bench_job [--sizes 100000,300000] [--shape flat|deep|large] [--program PATH] [--repeat K]
+//             [--folder DIR] [--keep]
 //
 // The program defaults to ../pelmora beside this benchmark's folder. It needs a
 // display (run it under xvfb-run without one). Each job runs K times (default
 // 2); the first run and the best run are printed. The peak resident size is the
 // job process's own (wait4). With "/auto" the program closes itself 3 seconds
 // after its last job; that fixed delay is part of what a user waits for, so the
-// wall times include it, and they are also given without it.
+// wall times include it, and they are also given without it. A job on a
+// catalogue of one article gives what every job costs whatever its size
+// (start-up, close delay); the growth from one size to the next is also given
+// net of it, beside the growth of xmllint.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -127,14 +131,17 @@ int main(int argc, char** argv) {
     std::string folder = tmp && *tmp ? tmp : "/tmp";
     int repeat = 2;
     bool keep = false;
+    auto shape = genbmecat::Shape::Flat;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sizes") && i + 1 < argc) sizes = ParseSizes(argv[++i]);
         else if (!std::strcmp(argv[i], "--program") && i + 1 < argc) program = argv[++i];
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--folder") && i + 1 < argc) folder = argv[++i];
         else if (!std::strcmp(argv[i], "--keep")) keep = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--sizes N,M] [--program PATH] [--repeat K] [--folder DIR] [--keep]\n",
+        else if (!genbmecat::ShapeOption(argc, argv, i, &shape)) {
+            std::fprintf(stderr,
+                         "usage: %s [--sizes N,M] [--shape flat|deep|large] [--program PATH] [--repeat K] [--folder "
+                         "DIR] [--keep]\n",
                          argv[0]);
             return 2;
         }
@@ -158,7 +165,21 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir + "/documents");
     std::printf("program: %s\nfolder: %s\n", program.c_str(), dir.c_str());
 
-    double firstJob = -1;
+    Figures startup;
+    {
+        const std::string xml = dir + "/one.xml", pmw = dir + "/one.pmw", log = dir + "/one.log";
+        if (!genbmecat::WriteCatalogue(xml, 1, genbmecat::Spelling::V2005, shape)) {
+            std::perror(xml.c_str());
+            return 1;
+        }
+        startup = Repeat(repeat, {program, "/in:bmecat:" + xml, "/out:pmw:" + pmw, "/out:error:" + log, "/auto"});
+        std::printf("\n%-36s first %6.2f s, best %6.2f s (start-up and close delay; exit %d)\n",
+                    "a job on a catalogue of one article:", startup.first.wall, startup.best.wall, startup.best.status);
+        std::filesystem::remove(xml);
+        std::filesystem::remove(pmw);
+    }
+
+    Figures firstJob, firstLint;
     int firstSize = 0;
     bool failed = false;
     for (int n : sizes) {
@@ -167,13 +188,13 @@ int main(int argc, char** argv) {
         const std::string pmw2 = dir + "/c" + std::to_string(n) + "-2.pmw";
         const std::string log = dir + "/c" + std::to_string(n) + ".log";
         double t0 = bench::Now();
-        if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005)) {
+        if (!genbmecat::WriteCatalogue(xml, n, genbmecat::Spelling::V2005, shape)) {
             std::perror(xml.c_str());
             return 1;
         }
         long xmlBytes = FileSize(xml);
-        std::printf("\n%d articles: %s, %.1f MB (generated in %.1f s)\n", n, xml.c_str(), Mb(xmlBytes),
-                    bench::Now() - t0);
+        std::printf("\n%d articles (%s): %s, %.1f MB (generated in %.1f s)\n", n, genbmecat::ShapeName(shape),
+                    xml.c_str(), Mb(xmlBytes), bench::Now() - t0);
 
         Figures lint = Repeat(repeat, {"xmllint", "--stream", "--noout", xml});
         Figures cpXml = Repeat(repeat, {"cp", xml, dir + "/copy.xml"});
@@ -191,6 +212,12 @@ int main(int argc, char** argv) {
             continue;
         }
         PrintJob("open catalogue + save work file", job, lint.best.wall, "xmllint", xmlBytes);
+        // for scripts (bench/run_all.sh): seconds, kB and bytes
+        std::printf(
+            "figures: n=%d xml_bytes=%ld lint_first=%.4f lint_best=%.4f job_first=%.4f job_best=%.4f "
+            "peak_kb_first=%ld peak_kb_best=%ld startup_first=%.4f startup_best=%.4f\n",
+            n, xmlBytes, lint.first.wall, lint.best.wall, job.first.wall, job.best.wall, job.first.peakKb,
+            job.best.peakKb, startup.first.wall, startup.best.wall);
 
         Figures cpPmw = Repeat(repeat, {"cp", pmw, dir + "/copy.pmw"});
         std::filesystem::remove(dir + "/copy.pmw");
@@ -199,15 +226,18 @@ int main(int argc, char** argv) {
                     cpPmw.first.wall, cpPmw.best.wall, Mb(pmwBytes));
         PrintJob("open work file + save it again", work, cpPmw.best.wall, "cp", pmwBytes);
 
-        if (firstJob < 0) {
-            firstJob = job.best.wall;
+        if (firstSize == 0) {
+            firstJob = job;
+            firstLint = lint;
             firstSize = n;
         } else {
             std::printf(
-                "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay) for %.2f x the"
-                " articles\n",
-                n, job.best.wall / firstJob, firstSize, (job.best.wall - kCloseDelay) / (firstJob - kCloseDelay),
-                double(n) / double(firstSize));
+                "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay, %.2f x net of the"
+                " one-article job) for %.2f x the articles; xmllint %.2f x\n",
+                n, job.best.wall / firstJob.best.wall, firstSize,
+                (job.best.wall - kCloseDelay) / (firstJob.best.wall - kCloseDelay),
+                (job.best.wall - startup.best.wall) / (firstJob.best.wall - startup.best.wall),
+                double(n) / double(firstSize), lint.best.wall / firstLint.best.wall);
         }
         std::filesystem::remove(pmw2);
         if (!keep) {

@@ -3,10 +3,11 @@
 // file, and prints the times, their ratios and the reader's peak RSS divided
 // by the file size.
 //
-//   bench_reader [N] [--v12] [--file PATH] [--keep] [--no-xmllint] [--repeat K]
+//   bench_reader [N] [--v12] [--shape flat|deep|large] [--file PATH] [--keep] [--no-xmllint] [--repeat K]
 //
 // N products (default 100000) are written to a temporary file in BMEcat 2005
-// spelling (1.2 with --v12) unless --file names an existing catalogue. Every
+// spelling (1.2 with --v12) and the given shape (GenBmecat.h; flat by default)
+// unless --file names an existing catalogue. Every
 // read runs in a fresh process of its own (the program starts itself), as a
 // real open does: the first read meets a fresh heap and fresh pages. Each of
 // these processes then reads the file a second time, after the first
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--child")) return ChildMain(argv[2]);
     int n = 100000, repeat = 3;
     bool v12 = false, keep = false, xmllint = true;
+    auto shape = genbmecat::Shape::Flat;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--v12")) v12 = true;
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--no-xmllint")) xmllint = false;
         else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) path = argv[++i];
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else if (genbmecat::ShapeOption(argc, argv, i, &shape)) continue;
         else n = std::atoi(argv[i]);
     }
     bool generated = false;
@@ -173,13 +176,13 @@ int main(int argc, char** argv) {
         const char* tmp = std::getenv("TMPDIR");
         path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_reader_" + std::to_string(getpid()) + ".xml";
         auto t0 = std::chrono::steady_clock::now();
-        if (!genbmecat::WriteCatalogue(path, n, v12 ? genbmecat::Spelling::V12 : genbmecat::Spelling::V2005)) {
+        if (!genbmecat::WriteCatalogue(path, n, v12 ? genbmecat::Spelling::V12 : genbmecat::Spelling::V2005, shape)) {
             std::perror(path.c_str());
             return 1;
         }
         generated = true;
-        std::printf("generated %d products (%s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
-                    Seconds(std::chrono::steady_clock::now() - t0));
+        std::printf("generated %d products (%s, %s) in %.2f s\n", n, v12 ? "BMEcat 1.2" : "BMEcat 2005",
+                    genbmecat::ShapeName(shape), Seconds(std::chrono::steady_clock::now() - t0));
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -192,8 +195,8 @@ int main(int argc, char** argv) {
     // The programs run in turns, so that all meet the same load on a shared
     // machine; the shortest run of each counts. xmllint runs once before, so
     // that every run reads the file from the page cache.
-    double tXml = -1, cXml = -1;
-    double tFirst = -1, cFirst = -1, tBest = -1, cBest = -1;
+    double tXml = -1, cXml = -1, tXmlFirstRun = -1;
+    double tFirst = -1, cFirst = -1, tBest = -1, cBest = -1, tFirstRun = -1;
     long peakKb = 0;
     ChildResult last;
     if (xmllint) TimeXmllint(path, &cXml);
@@ -204,6 +207,7 @@ int main(int argc, char** argv) {
             if (t < 0) {
                 xmllint = false;
             } else {
+                if (tXmlFirstRun < 0) tXmlFirstRun = t;
                 if (tXml < 0 || t < tXml) tXml = t;
                 if (cXml < 0 || c < cXml) cXml = c;
             }
@@ -216,6 +220,7 @@ int main(int argc, char** argv) {
         auto best = [](double& b, double v) {
             if (b < 0 || v < b) b = v;
         };
+        if (r == 0) tFirstRun = cr.firstWall;
         best(tFirst, cr.firstWall);
         best(cFirst, cr.firstCpu);
         best(tBest, std::min(cr.firstWall, cr.secondWall));
@@ -240,6 +245,11 @@ int main(int argc, char** argv) {
         last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
     std::printf("peak RSS of the first read: %.1f MB; peak RSS / file size: %.2f (goal: at most 1.0)\n",
                 peakKb / 1024.0, (peakKb / 1024.0) / fileMb);
+    // for scripts (bench/run_all.sh): seconds, kB and bytes
+    std::printf(
+        "figures: read_first=%.4f read_best=%.4f xmllint_first=%.4f xmllint_best=%.4f peak_kb=%ld "
+        "file_bytes=%lld articles=%d\n",
+        tFirstRun, tFirst, tXmlFirstRun, tXml, peakKb, (long long)st.st_size, last.articles);
     if (generated && !keep) unlink(path.c_str());
     return last.result == 1 ? 0 : 1;
 }

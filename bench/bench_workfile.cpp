@@ -267,15 +267,17 @@ int main(int argc, char** argv) {
     // fresh processes, in turns with touching as much fresh memory as a load
     // takes: the share of a first load that any program pays for its pages
     long freshKb = 0;
-    double tFresh = 1e30, tTouch = 1e30;
+    double tFresh = 1e30, tTouch = 1e30, tFreshFirst = -1, tTouchFirst = -1;
     for (int r = 0; r < runs; ++r) {
         double t = FreshLoad(file, catalog->NodeCount(), &freshKb);
         if (t < 0) {
             tFresh = -1;
             break;
         }
+        if (r == 0) tFreshFirst = t;
         tFresh = std::min(tFresh, t);
         t = FreshTouch(freshKb);
+        if (r == 0) tTouchFirst = t;
         if (t >= 0) tTouch = std::min(tTouch, t);
     }
     // saving a catalogue that was loaded: its texts lie in memory in file order
@@ -327,6 +329,11 @@ int main(int argc, char** argv) {
     std::printf("freeing a catalogue: %.3f s\n", tFree);
     bool met = tSave <= 5 * tCp && tLoad <= 5 * tCp && tFresh > 0 && tFresh <= 5 * tCp;
     std::printf("goal (save, best load and fresh load each within 5 x cp): %s\n", met ? "met" : "NOT met");
+    // for scripts (bench/run_all.sh): seconds and kB; the loads in fresh processes
+    std::printf(
+        "figures: load_first=%.4f load_best=%.4f touch_first=%.4f touch_best=%.4f load_kb=%ld cp=%.4f "
+        "articles=%d\n",
+        tFreshFirst, tFresh, tTouchFirst, tTouch, freshKb, tCp, articles);
 
     delete catalog;
     if (keep) {
