@@ -230,6 +230,7 @@ struct CSetCtrl::Indexes {
         CSet* group;   // the first group carrying the id
         CSet* anchor;  // the last node of the walk
         int level;     // the group level in force at the anchor
+        int minLevel;  // the lowest group level in force over the walk
         CString id;
         uint32_t nextAtAnchor;  // the next walk that ends at the same node
     };
@@ -527,7 +528,10 @@ void CSetCtrl::Unlink(CSet* pNode) {
     ix.Changed();
     // Taking a node out of a walk leaves the rest of it as the walk saw it,
     // unless the node was its group or a group that reset the level; a walk
-    // that ended at the node ends at the one before it now.
+    // that ended at the node ends at the one before it now. The walks that go
+    // on behind the one before are those that went on behind the node.
+    if (pPrev && ix.Knows(pPrev))
+        pPrev->m_nWalkInner = ix.Knows(pNode) ? std::min(pPrev->m_nWalkInner, pNode->m_nWalkInner) : Indexes::kNone;
     if (ix.Knows(pNode)) {
         if (ix.HasWalkFor(pNode)) {
             ix.KillWalks();
@@ -696,16 +700,19 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     // under this id and anything deeper than the group belong to it. A walk
     // remembered for this id resumes at its end, unless it no longer starts at
     // the first group with the id or the node being hung may lie inside it (the
-    // walk would stop there).
+    // walk would stop there): a node inside was taken in at a level in force
+    // there at least.
     uint32_t walkNo = 0;
     CSet* anchor = group;
     int32_t groupLevel = group->m_nLevel;
+    int32_t minLevel = groupLevel;
     if (auto known = ix.walkById.find(strGroupId); known != ix.walkById.end()) {
         walkNo = known->second;
         Indexes::Walk* w = ix.LiveWalk(walkNo);
-        if (w && w->group == group && !ix.Knows(pNode)) {
+        if (w && w->group == group && !(ix.Knows(pNode) && pNode->m_nWalkMember >= w->minLevel)) {
             anchor = w->anchor;
             groupLevel = w->level;
+            minLevel = w->minLevel;
             ix.Unanchor(walkNo, *w);
             ix.walks.erase(walkNo);
             ix.walkById.erase(strGroupId);
@@ -727,6 +734,7 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     auto advance = [&](CSet* p, int32_t level) {
         ix.GoOnBehind(anchor, groupLevel);
         groupLevel = level;
+        minLevel = std::min(minLevel, level);
         ix.TakeIn(p, level);
         anchor = p;
     };
@@ -755,7 +763,7 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     if (pNode->m_nType != NODE_GROUP) advance(pNode, groupLevel);
     else if (inside) ix.placedGroup = pNode;
     Indexes::Walk& w = ix.walks[walkNo];
-    w = Indexes::Walk{group, nullptr, groupLevel, strGroupId, 0};
+    w = Indexes::Walk{group, nullptr, groupLevel, minLevel, strGroupId, 0};
     ix.AnchorAt(walkNo, w, anchor);
     ix.walkById[strGroupId] = walkNo;
     return TRUE;
