@@ -152,8 +152,15 @@ public:
         m_slots.clear();
         m_used = 0;
     }
+    // Room for n entries without growing: a table built over the whole list
+    // is sized once instead of doubling its way up.
+    void Reserve(size_t n) {
+        size_t size = 64;
+        while (size < 2 * n + 2) size *= 2;
+        if (size > m_slots.size()) Grow(size);
+    }
     void Insert(uint64_t h, CSet* node) {
-        if ((m_used + 1) * 2 > m_slots.size()) Grow();
+        if ((m_used + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 64 : m_slots.size() * 2);
         size_t mask = m_slots.size() - 1;
         size_t i = size_t(h) & mask;
         while (m_slots[i].hash) i = (i + 1) & mask;
@@ -170,10 +177,10 @@ public:
     }
 
 private:
-    void Grow() {
+    void Grow(size_t size) {
         std::vector<Entry> old;
         old.swap(m_slots);
-        m_slots.assign(old.empty() ? 64 : old.size() * 2, Entry{0, nullptr});
+        m_slots.assign(size, Entry{0, nullptr});
         m_used = 0;
         for (const Entry& e : old)
             if (e.hash) Insert(e.hash, e.node);
@@ -379,6 +386,10 @@ static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CStrin
             all.reserve(size_t(std::max(ctrl.m_nCount, 0)));
             CSet* p = ctrl.m_pHead;
             for (int i = 0; i < ctrl.m_nCount && p; ++i, p = p->m_pNext) all.push_back(p);
+            size_t keyed = 0;
+            for (const CSet* q : all)
+                if (const CString* k = keyOf(q); k && !k->IsEmpty()) ++keyed;
+            ix.table.Reserve(keyed);
             EnterNodes(ix, keyOf, all, pExclude, keep);
             ix.built = true;
         } else if (!ix.pending.empty()) {
