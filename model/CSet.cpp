@@ -81,7 +81,7 @@ void CSet::SetParentId(const CString& strParentId) {
     if (m_strParentId == strParentId) return;
     // A remembered walk that covers the node took its parent id into account
     // (a node not deeper than the group belongs to the subtree only by it).
-    if (m_pOwnerList) m_pOwnerList->ForgetWalkOf(this);
+    if (m_pOwnerList) m_pOwnerList->ParentIdChanging(this);
     m_strParentId = strParentId;
 }
 
@@ -152,8 +152,15 @@ public:
         m_slots.clear();
         m_used = 0;
     }
+    // Room for n entries without growing: a table built over the whole list
+    // is sized once instead of doubling its way up.
+    void Reserve(size_t n) {
+        size_t size = 64;
+        while (size < 2 * n + 2) size *= 2;
+        if (size > m_slots.size()) Grow(size);
+    }
     void Insert(uint64_t h, CSet* node) {
-        if ((m_used + 1) * 2 > m_slots.size()) Grow();
+        if ((m_used + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 64 : m_slots.size() * 2);
         size_t mask = m_slots.size() - 1;
         size_t i = size_t(h) & mask;
         while (m_slots[i].hash) i = (i + 1) & mask;
@@ -170,10 +177,10 @@ public:
     }
 
 private:
-    void Grow() {
+    void Grow(size_t size) {
         std::vector<Entry> old;
         old.swap(m_slots);
-        m_slots.assign(old.empty() ? 64 : old.size() * 2, Entry{0, nullptr});
+        m_slots.assign(size, Entry{0, nullptr});
         m_used = 0;
         for (const Entry& e : old)
             if (e.hash) Insert(e.hash, e.node);
@@ -215,35 +222,99 @@ struct CSetCtrl::Indexes {
     KeyIndex groups;
 
     // MoveNodeToGroup walks from a group over its subtree to find where to hang
-    // a node. The end of that walk is remembered per group id, and the nodes it
-    // covered carry the walk's number (CSet::m_nWalkOwner), so that the next node
-    // hung under the same id resumes from there. Segments of remembered walks
-    // never overlap: a walk that covers nodes of another forgets the other. Every
-    // link change checks whether it keeps the segment it touches valid.
+    // a node, and remembers per group id where that walk ended, so that the
+    // next node hung under the id resumes there. A remembered walk holds as long
+    // as every node from its group to its end would still be walked over. The
+    // nodes record, per epoch, the highest group level in force over the walks
+    // that take them in (m_nWalkMember) and over the walks that go on behind
+    // them (m_nWalkInner), and the walks that end at them (m_nWalkAnchor, chained
+    // through Walk::nextAtAnchor). Walks of nested groups overlap freely: a node
+    // put inside them keeps them all when it lies deeper than every level in
+    // force there, as an article hung under a descendant group does. Whatever the
+    // records cannot vouch for forgets every walk at once by starting a new
+    // epoch. Records only ever overstate: a stale one costs a walk, not a place.
     struct Walk {
         CSet* group;   // the first group carrying the id
         CSet* anchor;  // the last node of the walk
         int level;     // the group level in force at the anchor
+        int minLevel;  // the lowest group level in force over the walk
         CString id;
+        uint32_t nextAtAnchor;  // the next walk that ends at the same node
     };
     std::unordered_map<uint32_t, Walk> walks;
     std::unordered_map<CString, uint32_t, CStringHash> walkById;
     uint32_t nextWalk = 1;
+    uint32_t epoch = 1;
+    // A group the last move hung inside remembered walks: its id may still be
+    // on the way (the reader hangs a group when its PARENT_ID arrives).
+    CSet* placedGroup = nullptr;
+    CSetCtrl* list = nullptr;
 
-    Walk* LiveWalk(uint32_t owner) {
-        if (!owner) return nullptr;
-        auto it = walks.find(owner);
+    static constexpr int32_t kNone = INT32_MIN;
+
+    bool Knows(const CSet* p) const { return p->m_nWalkEpoch == epoch; }
+    bool InsideWalk(const CSet* p) const { return Knows(p) && p->m_nWalkInner != kNone; }
+    void Touch(CSet* p) {
+        if (Knows(p)) return;
+        p->m_nWalkEpoch = epoch;
+        p->m_nWalkInner = p->m_nWalkMember = kNone;
+        p->m_nWalkAnchor = 0;
+    }
+    void TakeIn(CSet* p, int32_t level) {
+        Touch(p);
+        p->m_nWalkMember = std::max(p->m_nWalkMember, level);
+    }
+    void GoOnBehind(CSet* p, int32_t level) {
+        TakeIn(p, level);
+        p->m_nWalkInner = std::max(p->m_nWalkInner, level);
+    }
+    void AnchorAt(uint32_t no, Walk& w, CSet* p) {
+        Touch(p);
+        w.anchor = p;
+        w.nextAtAnchor = p->m_nWalkAnchor;
+        p->m_nWalkAnchor = no;
+    }
+    void Unanchor(uint32_t no, const Walk& w) {
+        if (!Knows(w.anchor)) return;
+        for (uint32_t* link = &w.anchor->m_nWalkAnchor; *link;) {
+            if (*link == no) {
+                *link = w.nextAtAnchor;
+                return;
+            }
+            auto it = walks.find(*link);
+            if (it == walks.end()) {
+                *link = 0;
+                return;
+            }
+            link = &it->second.nextAtAnchor;
+        }
+    }
+    Walk* LiveWalk(uint32_t no) {
+        auto it = walks.find(no);
         return it == walks.end() ? nullptr : &it->second;
     }
-    void KillWalk(uint32_t owner) {
-        auto it = walks.find(owner);
+    void KillWalk(uint32_t no) {
+        auto it = walks.find(no);
         if (it == walks.end()) return;
+        Unanchor(no, it->second);
         walkById.erase(it->second.id);
         walks.erase(it);
     }
     void KillWalks() {
         walks.clear();
         walkById.clear();
+        placedGroup = nullptr;
+        if (++epoch == 0) {  // every record would look current again after a wrap
+            if (list)
+                for (CSet* p = list->m_pHead; p; p = p->m_pNext) p->m_nWalkEpoch = 0;
+            epoch = 1;
+        }
+    }
+    // Whether a walk under this group id is remembered: a group carrying it
+    // changes the level in force wherever it stands inside that walk.
+    bool HasWalkFor(const CSet* p) const {
+        const CString* gid = GroupIdOf(p);
+        return gid && !gid->IsEmpty() && walkById.count(*gid);
     }
 
     void Changed() { ++serial; }
@@ -259,7 +330,10 @@ struct CSetCtrl::Indexes {
 };
 
 CSetCtrl::Indexes& CSetCtrl::Idx() {
-    if (!m_pIndexes) m_pIndexes = std::make_unique<Indexes>();
+    if (!m_pIndexes) {
+        m_pIndexes = std::make_unique<Indexes>();
+        m_pIndexes->list = this;
+    }
     return *m_pIndexes;
 }
 
@@ -312,6 +386,10 @@ static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CStrin
             all.reserve(size_t(std::max(ctrl.NodeCount(), 0)));
             CSet* p = ctrl.Head();
             for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) all.push_back(p);
+            size_t keyed = 0;
+            for (const CSet* q : all)
+                if (const CString* k = keyOf(q); k && !k->IsEmpty()) ++keyed;
+            ix.table.Reserve(keyed);
             EnterNodes(ix, keyOf, all, pExclude, keep);
             ix.built = true;
         } else if (!ix.pending.empty()) {
@@ -442,13 +520,10 @@ void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
     pNode->m_pOwnerList = this;
     pNode->m_nCounted = kCountPending;
     m_uncounted.push_back(pNode);
-    Indexes& ix = Idx();
-    ix.Changed();
-    // a node put into the middle of a remembered walk's segment may end it
-    // early: forget the walk (MoveNodeToGroup links only behind a segment's end)
-    pNode->m_nWalkOwner = 0;
-    if (Indexes::Walk* w = ix.LiveWalk(pNode->m_pPrev ? pNode->m_pPrev->m_nWalkOwner : 0))
-        if (pNode->m_pPrev != w->anchor) ix.KillWalk(pNode->m_pPrev->m_nWalkOwner);
+    Idx().Changed();
+    // what the remembered walks knew of the node held where it stood before;
+    // the caller decides about its new place (see PlacedInWalks)
+    pNode->m_nWalkEpoch = 0;
 }
 
 void CSetCtrl::Unlink(CSet* pNode) {
@@ -457,21 +532,64 @@ void CSetCtrl::Unlink(CSet* pNode) {
     else m_pHead = pNode->m_pNext;
     if (pNode->m_pNext) pNode->m_pNext->m_pPrev = pNode->m_pPrev;
     else m_pTail = pNode->m_pPrev;
+    CSet* pPrev = pNode->m_pPrev;
     pNode->m_pPrev = pNode->m_pNext = nullptr;
     pNode->m_pOwnerList = nullptr;
     Indexes& ix = Idx();
     ix.Changed();
-    // Taking a node out of a segment leaves the rest of it as the walk saw it,
-    // unless the node was its group, its end, or a group that reset the level.
-    if (Indexes::Walk* w = ix.LiveWalk(pNode->m_nWalkOwner)) {
-        const CString* gid = GroupIdOf(pNode);
-        if (pNode == w->group || pNode == w->anchor || (gid && *gid == w->id)) ix.KillWalk(pNode->m_nWalkOwner);
+    // Taking a node out of a walk leaves the rest of it as the walk saw it,
+    // unless the node was its group or a group that reset the level; a walk
+    // that ended at the node ends at the one before it now. The walks that go
+    // on behind the one before are those that went on behind the node.
+    if (pPrev && ix.Knows(pPrev))
+        pPrev->m_nWalkInner = ix.Knows(pNode) ? std::min(pPrev->m_nWalkInner, pNode->m_nWalkInner) : Indexes::kNone;
+    if (ix.Knows(pNode)) {
+        if (ix.HasWalkFor(pNode)) {
+            ix.KillWalks();
+        } else {
+            for (uint32_t no = pNode->m_nWalkAnchor; no;) {
+                Indexes::Walk* w = ix.LiveWalk(no);
+                if (!w) break;
+                if (!pPrev) {
+                    ix.KillWalks();
+                    break;
+                }
+                const uint32_t next = w->nextAtAnchor;
+                ix.AnchorAt(no, *w, pPrev);
+                no = next;
+            }
+        }
     }
-    pNode->m_nWalkOwner = 0;
+    pNode->m_nWalkEpoch = 0;
 }
 
-void CSetCtrl::ForgetWalkOf(CSet* pNode) {
-    if (m_pIndexes && pNode) m_pIndexes->KillWalk(pNode->m_nWalkOwner);
+void CSetCtrl::ParentIdChanging(CSet* pNode) {
+    // A node no deeper than the level in force belongs to a walk by its parent id alone.
+    if (m_pIndexes && m_pIndexes->Knows(pNode) && pNode->m_nLevel <= pNode->m_nWalkMember) m_pIndexes->KillWalks();
+}
+
+bool CSetCtrl::PlacedInWalks(CSet* pAfter, CSet* pNode) {
+    Indexes& ix = Idx();
+    if (ix.HasWalkFor(pNode)) {
+        ix.KillWalks();
+        return false;
+    }
+    if (pAfter && ix.InsideWalk(pAfter)) {
+        // The walks that go on behind pAfter now run over the node: they keep
+        // when it lies deeper than every level in force there.
+        const int32_t level = pAfter->m_nWalkInner;
+        if (pNode->m_nLevel <= level) {
+            ix.KillWalks();
+            return false;
+        }
+        ix.Touch(pNode);
+        pNode->m_nWalkInner = pNode->m_nWalkMember = level;
+        return true;
+    }
+    // outside every walk; one that still ended at the node cannot be right
+    if (ix.Knows(pNode) && pNode->m_nWalkAnchor) ix.KillWalks();
+    pNode->m_nWalkEpoch = 0;
+    return false;
 }
 
 bool CSetCtrl::Contains(const CSet* pNode) {
@@ -495,7 +613,10 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     LinkAfter(pAfter, p);
     ++m_nCount;
     SetCheckpoint(4124);
-    Idx().Appended(p);
+    Indexes& ix = Idx();
+    ix.Appended(p);
+    // put inside a remembered walk with its fields still to come: the walk cannot vouch for it
+    if (p->m_pPrev && ix.InsideWalk(p->m_pPrev)) ix.KillWalks();
     return p;
 }
 
@@ -579,69 +700,82 @@ BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
     if (!Contains(pNode)) return FALSE;  // only nodes of this list can be hung
     Indexes& ix = Idx();
 
+    // A group the last move hung inside remembered walks has its id now; in a
+    // walk under that id it would reset the level in force.
+    if (CSet* placed = ix.placedGroup) {
+        ix.placedGroup = nullptr;
+        if (ix.HasWalkFor(placed)) ix.KillWalks();
+    }
+
     // The walk goes on behind the group over its subtree: nodes already hung
     // under this id and anything deeper than the group belong to it. A walk
     // remembered for this id resumes at its end, unless it no longer starts at
-    // the first group with the id or the node being hung lies inside it (the
-    // walk would stop there).
+    // the first group with the id or the node being hung may lie inside it (the
+    // walk would stop there): a node inside was taken in at a level in force
+    // there at least.
     uint32_t walkNo = 0;
     CSet* anchor = group;
-    int groupLevel = group->m_nLevel;
-    auto known = ix.walkById.find(strGroupId);
-    if (known != ix.walkById.end()) {
-        Indexes::Walk* w = ix.LiveWalk(known->second);
-        if (w && w->group == group && pNode->m_nWalkOwner != known->second) {
-            walkNo = known->second;
+    int32_t groupLevel = group->m_nLevel;
+    int32_t minLevel = groupLevel;
+    if (auto known = ix.walkById.find(strGroupId); known != ix.walkById.end()) {
+        walkNo = known->second;
+        Indexes::Walk* w = ix.LiveWalk(walkNo);
+        if (w && w->group == group && !(ix.Knows(pNode) && pNode->m_nWalkMember >= w->minLevel)) {
             anchor = w->anchor;
             groupLevel = w->level;
+            minLevel = w->minLevel;
+            ix.Unanchor(walkNo, *w);
+            ix.walks.erase(walkNo);
+            ix.walkById.erase(strGroupId);
         } else {
-            ix.KillWalk(known->second);
+            ix.KillWalk(walkNo);
+            walkNo = 0;
         }
     }
-    auto claim = [&](CSet* p) {
-        if (p->m_nWalkOwner != walkNo && ix.LiveWalk(p->m_nWalkOwner)) ix.KillWalk(p->m_nWalkOwner);
-        p->m_nWalkOwner = walkNo;
-    };
     if (!walkNo) {
         walkNo = ix.nextWalk++;
-        if (ix.nextWalk == 0) {  // numbers are never reused: start afresh after a wrap
+        if (ix.nextWalk == 0) {  // numbers are never reused within an epoch: start afresh after a wrap
             ix.KillWalks();
-            for (CSet* p = m_pHead; p; p = p->m_pNext) p->m_nWalkOwner = 0;
             ix.nextWalk = 2;
             walkNo = 1;
         }
-        claim(group);
+        ix.TakeIn(group, groupLevel);
     }
+    const uint32_t epoch = ix.epoch;
+    auto advance = [&](CSet* p, int32_t level) {
+        ix.GoOnBehind(anchor, groupLevel);
+        groupLevel = level;
+        minLevel = std::min(minLevel, level);
+        ix.TakeIn(p, level);
+        anchor = p;
+    };
     CSet* p = anchor->m_pNext;
     for (int steps = 0; p && steps < m_nCount; ++steps, p = p->m_pNext) {
         if (p == pNode) break;
         if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == strGroupId) {
-            anchor = p;
-            groupLevel = p->m_nLevel;
-            claim(p);
+            advance(p, p->m_nLevel);
             continue;
         }
         // the level first: deeper nodes never need the parent id compared
         if (p->m_nLevel <= groupLevel && p->m_strParentId != strGroupId) break;
-        anchor = p;
-        claim(p);
+        advance(p, groupLevel);
     }
 
-    // The node's level changes: a walk that covers it elsewhere is no longer right.
-    if (pNode->m_nWalkOwner != walkNo) ForgetWalkOf(pNode);
     if (anchor->m_pNext != pNode) {
         Unlink(pNode);
         LinkAfter(anchor, pNode);
     }
     pNode->m_nLevel = int32_t(uint32_t(groupLevel) + 1u);  // wraps instead of overflowing on a damaged level
+    const bool inside = PlacedInWalks(anchor, pNode);
+    if (ix.epoch != epoch) return TRUE;  // every walk was forgotten on the way, this one too
     // An article now ends the walk: it is deeper than the group. A group is
     // left outside, to be looked at anew by the next walk: its own id may still
-    // be on the way (the reader hangs a group when its PARENT_ID arrives).
-    if (pNode->m_nType != NODE_GROUP) {
-        claim(pNode);
-        anchor = pNode;
-    }
-    ix.walks[walkNo] = Indexes::Walk{group, anchor, groupLevel, strGroupId};
+    // be on the way.
+    if (pNode->m_nType != NODE_GROUP) advance(pNode, groupLevel);
+    else if (inside) ix.placedGroup = pNode;
+    Indexes::Walk& w = ix.walks[walkNo];
+    w = Indexes::Walk{group, nullptr, groupLevel, minLevel, strGroupId, 0};
+    ix.AnchorAt(walkNo, w, anchor);
     ix.walkById[strGroupId] = walkNo;
     return TRUE;
 }

@@ -90,8 +90,12 @@ private:
     // The list this node is linked into (set and cleared by CSetCtrl), so that
     // RemoveNode knows a member without walking the list.
     CSetCtrl* m_pOwnerList = nullptr;
-    // The remembered group walk of MoveNodeToGroup that covers this node (0: none).
-    uint32_t m_nWalkOwner = 0;
+    // What the remembered group walks of MoveNodeToGroup know of this node,
+    // valid while m_nWalkEpoch is the list's current one (see CSetCtrl::Indexes).
+    uint32_t m_nWalkEpoch = 0;
+    int32_t m_nWalkInner = 0;    // highest group level in force where a walk goes on behind the node
+    int32_t m_nWalkMember = 0;   // highest group level in force over the walks that take the node in
+    uint32_t m_nWalkAnchor = 0;  // first walk that ends at the node (0: none)
 };
 
 enum class WorkFileResult : int;
@@ -298,7 +302,11 @@ private:
     void LoadCatalog(CArchive& ar, int nVersion, bool bReplace);
     void StoreCatalog(CArchive& ar, int nVersion);
     CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
-    void ForgetWalkOf(CSet* pNode);  // drops the remembered walk that covers the node
+    void ParentIdChanging(CSet* pNode);  // the remembered walks that may rely on its parent id go
+    // After pNode was put (or left) behind pAfter with its final level: keeps
+    // the remembered walks that now run over it, or forgets them all. Returns
+    // whether pNode lies inside a remembered walk.
+    bool PlacedInWalks(CSet* pAfter, CSet* pNode);
     // selection count (see GetArticleCount)
     static uint8_t CountBits(const CSet* pNode);
     void CountIn(CSet* pNode);   // adds a node's bits and records them in it

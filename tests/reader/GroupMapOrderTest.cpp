@@ -297,3 +297,66 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
     EXPECT_GT(moves, 20000) << "the generator hangs nodes under groups";
     EXPECT_GT(lateMoves, 2000) << "and groups under parents read after them";
 }
+
+// Large catalogues have deep group trees: many groups under random parents up
+// to depth 8, then the products, then the maps, which hang articles into inner
+// groups as well as leaves, so that most articles land in the middle of the
+// subtree of every group above them. Mixed in: repeated group ids, parents
+// read late or never, articles mapped twice or to unknown groups, and products
+// and groups read between the maps.
+TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalkInDeepTrees) {
+    std::mt19937 rng(29);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const std::string dir = testenv::MakeTempDir("group-map-order");
+    int moves = 0, lateMoves = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int nGroups = round == 0 ? 2000 : 30 + pick(300);
+        std::vector<std::string> ids;
+        std::vector<int> depth;
+        std::vector<std::string> lateIds;  // parents named before any group carries them
+        std::vector<Element> elements;
+        auto group = [&](int parent) {
+            Element e{Element::Group, {}};
+            // mostly a fresh id; now and then one an earlier group carries
+            std::string id = !ids.empty() && pick(40) == 0 ? ids[size_t(pick(int(ids.size())))]
+                                                           : "g" + std::to_string(ids.size());
+            e.children.emplace_back('g', id);
+            if (parent >= 0) e.children.emplace_back('p', ids[size_t(parent)]);
+            else if (parent == -2) e.children.emplace_back('p', lateIds.emplace_back("late" + std::to_string(pick(99))));
+            else if (parent == -3) e.children.emplace_back('p', "none");
+            depth.push_back(parent >= 0 ? depth[size_t(parent)] + 1 : 0);
+            ids.push_back(id);
+            elements.push_back(e);
+        };
+        for (int g = 0; g < nGroups; ++g) {
+            int parent = -1;  // a top group
+            if (g > 0 && pick(20) != 0) {
+                do parent = pick(g);
+                while (depth[size_t(parent)] >= 8);
+            } else if (g > 0) {
+                parent = pick(3) == 0 ? -3 : -2;  // unknown, or read later: the ids above nGroups
+            }
+            group(parent);
+        }
+        // most late parents come, under groups read before
+        for (const std::string& id : lateIds)
+            if (pick(4)) elements.push_back({Element::Group, {{'g', id}, {'p', ids[size_t(pick(nGroups))]}}});
+        const int nArticles = 2 * nGroups;
+        auto pid = [&](int i) { return "a" + std::to_string(i); };
+        for (int a = 0; a < nArticles; ++a) elements.push_back({Element::Article, {{'a', pid(a)}}});
+        for (int a = 0; a < nArticles; ++a) {
+            int article = pick(10) == 0 ? pick(nArticles) : a;  // some mapped twice
+            std::string target = pick(50) == 0 ? "none" : ids[size_t(pick(nGroups))];
+            elements.push_back({Element::Map, {{'a', pid(article)}, {'c', target}}});
+            if (pick(200) == 0) elements.push_back({Element::Article, {{'a', pid(nArticles + a)}}});
+            if (pick(200) == 0) elements.push_back({Element::Map, {{'a', pid(nArticles + a)}, {'c', ids[0]}}});
+            if (pick(400) == 0) group(pick(nGroups));
+        }
+        Placement p = ReadAndWalk(elements, dir + "/deep" + std::to_string(round) + ".xml");
+        moves += p.moves;
+        lateMoves += p.lateMoves;
+        ASSERT_EQ(p.read, p.walked) << "round " << round;
+    }
+    EXPECT_GT(moves, 10000) << "the generator hangs nodes under groups";
+    EXPECT_GT(lateMoves, 20) << "and groups under parents read after them";
+}
