@@ -111,7 +111,7 @@ void CTextArena::MakeReadyAhead(bool on) {
     }
 }
 
-void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
+void* CTextArena::AllocateSlow(Cursor& c, size_t bytes) {
     if (c.end && size_t(c.blockEnd - c.pos) >= bytes) {
         // the block has room beyond the part made ready: the next step of it,
         // and the helper on to the step after
@@ -120,10 +120,10 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
                                                 ~(kPage - 1)));
         if (m_pHelper) m_pHelper->Ask(to, std::min(c.blockEnd, to + kReadyStep));
         c.end = MakeReady(c.end, to, c.blockEnd);
-        return Take(c, bytes, offset);
+        return Take(c, bytes);
     }
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
-    const size_t need = sizeof(Block) + offset + bytes;
+    const size_t need = sizeof(Block) + bytes;
     const bool oversized = need > size;
     if (oversized) size = (need + kBlockStep - 1) & ~(kBlockStep - 1);
     void* mem = MapBlock(size);
@@ -134,8 +134,8 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     m_pBlocks = b;
     m_reserved += size;
     m_used += bytes;
-    char* data = reinterpret_cast<char*>(b + 1) + offset;  // the block header keeps data on the 8-byte grid
-    if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
+    char* data = reinterpret_cast<char*>(b + 1);       // the block header keeps data on the 8-byte grid
+    if (oversized && c.end - c.pos > 64) return data;  // a big piece alone: the cursor keeps its room
     c.pos = data + bytes;
     c.blockEnd = reinterpret_cast<char*>(b) + size;
     char* first = std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep);

@@ -26,16 +26,16 @@ public:
 
     // `bytes` of memory aligned to 8, valid until Release. Throws
     // std::bad_alloc when the system has none.
-    void* Allocate(size_t bytes) { return Take(m_objects, bytes, 0); }
-    // The same at an address 4 bytes off the 8-byte grid (CString's arena
-    // texts are told by that). Texts are packed in blocks of their own, so
-    // that keeping them off the grid costs no padding.
-    void* AllocateOffGrid(size_t bytes) { return Take(m_texts, bytes, 4); }
+    void* Allocate(size_t bytes) { return Take(m_objects, bytes); }
+    // The same for a text (CString puts its length first, so that the text
+    // itself lies 4 bytes off the grid, which tells CString's arena texts).
+    // Texts are packed in blocks of their own.
+    void* AllocateText(size_t bytes) { return Take(m_texts, bytes); }
     // The same for the copies of texts that turned out to repeat (see
     // SharedSlot): they are packed apart from the rest, so that the few
     // hundred kilobytes a whole catalogue refers to over and over stay in
     // the processor's cache instead of lying scattered among other texts.
-    void* AllocateRepeated(size_t bytes) { return Take(m_repeated, bytes, 4); }
+    void* AllocateRepeated(size_t bytes) { return Take(m_repeated, bytes); }
 
     // Gives every block back to the system: every text stored here is gone.
     void Release() noexcept;
@@ -56,7 +56,7 @@ public:
     struct SharedSlot {
         uint64_t low;   // the text's first 8 bytes
         uint64_t high;  // the next 7 and its length in the top byte
-        char* text;     // as CString keeps it, after the 8-byte header; bit 1
+        char* text;     // as CString keeps it, after its 4-byte length; bit 1
                         // set: repeated once; bit 0 set: the copy among the
                         // repeated texts
     };
@@ -130,17 +130,17 @@ private:
         char* end = nullptr;       // end of the room made ready (see AllocateSlow)
         char* blockEnd = nullptr;  // end of the block
     };
-    void* Take(Cursor& c, size_t bytes, size_t offset) {
-        bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor's place on (or off) the grid
+    void* Take(Cursor& c, size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor on the grid
         if (size_t(c.end - c.pos) >= bytes) {
             void* p = c.pos;
             c.pos += bytes;
             m_used += bytes;
             return p;
         }
-        return AllocateSlow(c, bytes, offset);
+        return AllocateSlow(c, bytes);
     }
-    void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
+    void* AllocateSlow(Cursor& c, size_t bytes);
     struct Helper;
     std::unique_ptr<Helper> m_pHelper;  // see MakeReadyAhead; null while off
 

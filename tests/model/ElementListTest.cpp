@@ -284,7 +284,9 @@ TEST(ElementList, IndexMovesBetweenArenaAndHeapAsTheListGrows) {
                 C_BME_Feature* f = list.AppendBlank(c.kinds[i] == 'a' ? &arena : nullptr);
                 f->m_strFName = std::to_string(i).c_str();
                 made.push_back(f);
-                if (i > 0) EXPECT_EQ(arena.Contains(f), c.kinds[i] == 'a') << i;
+                if (i > 0) {
+                    EXPECT_EQ(arena.Contains(f), c.kinds[i] == 'a') << i;
+                }
             }
             ASSERT_EQ(list.m_nCount, int(made.size()));
             for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(list.GetAt(int(i)), made[i]) << i;
