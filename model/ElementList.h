@@ -199,9 +199,8 @@ private:
     }
 
     // The index of a list whose elements go to an arena is made there too: no
-    // heap block per list. Outgrowing it leaves the old one in the arena (the
-    // sizes double, so that costs at most as much again; a load knows the
-    // size at once and wastes nothing).
+    // heap block per list. One it outgrows is given back to the arena, for
+    // the same list of the next article (a load knows the size at once).
     void PushIndex(T* p, CTextArena* pArena, uint32_t expected) {
         T* tagged = pArena ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
         if (!m_pIndex || m_pIndex->size == m_pIndex->cap) {
@@ -209,7 +208,7 @@ private:
             const size_t bytes = sizeof(IndexHeader) + sizeof(T*) * cap;
             void* mem = nullptr;
             try {
-                if (pArena) mem = pArena->Allocate(bytes);
+                if (pArena) mem = pArena->AllocateReused(bytes);
                 else if (m_bIndexInArena || !m_pIndex) mem = std::malloc(bytes);
                 else mem = std::realloc(m_pIndex, bytes);  // moves the entries itself
             } catch (const std::bad_alloc&) {
@@ -226,6 +225,7 @@ private:
                 index->size = m_pIndex->size;
                 std::memcpy(index + 1, items(), sizeof(T*) * m_pIndex->size);
                 if (!m_bIndexInArena) std::free(m_pIndex);
+                else if (pArena) pArena->GiveBack(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * m_pIndex->cap);
             }
             index->cap = cap;
             m_pIndex = index;

@@ -136,6 +136,7 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes) {
     m_used += bytes;
     char* data = reinterpret_cast<char*>(b + 1);       // the block header keeps data on the 8-byte grid
     if (oversized && c.end - c.pos > 64) return data;  // a big piece alone: the cursor keeps its room
+    c.blockBegin = data;
     c.pos = data + bytes;
     c.blockEnd = reinterpret_cast<char*>(b) + size;
     char* first = std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep);
@@ -159,6 +160,7 @@ void CTextArena::Release() noexcept {
     m_objects = Cursor();
     m_texts = Cursor();
     m_repeated = Cursor();
+    for (Reusable& r : m_reusable) r = Reusable();
     m_used = m_reserved = 0;
     m_nextSize = 0;
 }
@@ -184,6 +186,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     other.m_objects = Cursor();
     other.m_texts = Cursor();
     other.m_repeated = Cursor();
+    for (Reusable& r : other.m_reusable) r = Reusable();  // ours serve on
     other.m_used = other.m_reserved = 0;
     other.m_nextSize = 0;
 }

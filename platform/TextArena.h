@@ -27,6 +27,37 @@ public:
     // `bytes` of memory aligned to 8, valid until Release. Throws
     // std::bad_alloc when the system has none.
     void* Allocate(size_t bytes) { return Take(m_objects, bytes); }
+    // The same, taken first from the pieces of that size given back
+    // (GiveBack). For the indexes of element lists: one outgrows its room a
+    // few times while a catalogue is read, and each article's lists do so at
+    // the same sizes, so the room one article left behind serves the next.
+    void* AllocateReused(size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);
+        for (Reusable& r : m_reusable)
+            if (r.bytes == bytes && r.first) {
+                void* p = r.first;
+                r.first = *static_cast<void**>(p);
+                return p;
+            }
+        return Allocate(bytes);
+    }
+    // Gives a piece of `bytes` from Allocate or AllocateReused back for
+    // AllocateReused. Kept only while it lies in the block now being filled
+    // (so surely in this arena) and a few sizes are being kept; otherwise it
+    // simply stays unused until Release.
+    void GiveBack(void* p, size_t bytes) noexcept {
+        bytes = (bytes + 7) & ~size_t(7);
+        char* c = static_cast<char*>(p);
+        if (c < m_objects.blockBegin || c >= m_objects.pos) return;
+        for (Reusable& r : m_reusable)
+            if (r.bytes == bytes || r.bytes == 0) {
+                r.bytes = bytes;
+                *static_cast<void**>(p) = r.first;
+                r.first = p;
+                return;
+            }
+    }
+
     // The same for a text (CString puts its length first, so that the text
     // itself lies 4 bytes off the grid, which tells CString's arena texts).
     // Texts are packed in blocks of their own.
@@ -126,6 +157,7 @@ private:
     };
     // Where one kind of piece is handed out: the free room of its newest block.
     struct Cursor {
+        char* blockBegin = nullptr;  // where the block's pieces begin
         char* pos = nullptr;
         char* end = nullptr;       // end of the room made ready (see AllocateSlow)
         char* blockEnd = nullptr;  // end of the block
@@ -156,6 +188,12 @@ private:
     Block* m_pBlocks = nullptr;                          // every block, newest first
     std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
+    // pieces given back, by size: a chain through their first word
+    struct Reusable {
+        size_t bytes = 0;  // 0: unused
+        void* first = nullptr;
+    };
+    Reusable m_reusable[8];
     Cursor m_texts;
     Cursor m_repeated;
     size_t m_used = 0;

@@ -249,3 +249,22 @@ TEST(TextArena, EqualShortTextsShareOneCopyUntilTheArenaGoes) {
     EXPECT_EQ(fromLoad, "Kabel");
     EXPECT_TRUE(arena.Contains(fromLoad.c_str()));
 }
+
+// A piece given back serves the next request of its size; one of an earlier
+// block (or of another arena) is never handed out again.
+TEST(TextArena, PiecesGivenBackServeTheNextOfTheirSize) {
+    CTextArena a;
+    void* first = a.AllocateReused(72);
+    void* other = a.AllocateReused(40);
+    a.GiveBack(first, 72);
+    EXPECT_NE(a.AllocateReused(40), other);
+    EXPECT_EQ(a.AllocateReused(72), first);
+    EXPECT_NE(a.AllocateReused(72), first) << "handed out once only";
+
+    CTextArena b;
+    b.GiveBack(other, 40);  // not b's: ignored
+    EXPECT_FALSE(a.Contains(b.AllocateReused(40)));
+    for (int i = 0; i < 100; ++i) a.Allocate(4096);  // the first block is full: a second one is filled
+    a.GiveBack(other, 40);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(a.AllocateReused(40), other);
+}
