@@ -495,7 +495,7 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     // Made in the list's arena like the nodes of a load: no heap block of
     // its own, and the nodes of a catalogue read lie one after another.
     // A node as made is a cleared one already.
-    CSet* p = new (m_textArena.Allocate(sizeof(CSet))) CSet;
+    CSet* p = new (m_textArena.AllocateRecord(sizeof(CSet))) CSet;
     p->m_bInArena = true;
     SetCheckpoint(4121);
     SetCheckpoint(4122);
@@ -1088,7 +1088,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         if (count > 1000) loadArena.MakeReadyAhead(true);
         for (int32_t i = 0; i < count; ++i) {
             // the nodes too: one block after another instead of a heap block each
-            CSet* p = new (loadArena.Allocate(sizeof(CSet))) CSet;
+            CSet* p = new (loadArena.AllocateRecord(sizeof(CSet))) CSet;
             p->m_bInArena = true;
             p->m_pOwnerList = this;
             p->m_pPrev = last;

@@ -158,6 +158,7 @@ void CTextArena::Release() noexcept {
     m_pShared.reset();
     m_nSharedBits = kSharedBits;
     m_objects = Cursor();
+    m_records = Cursor();
     m_texts = Cursor();
     m_repeated = Cursor();
     for (Reusable& r : m_reusable) r = Reusable();
@@ -176,6 +177,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     last->next = m_pBlocks;
     m_pBlocks = other.m_pBlocks;
     if (!m_objects.pos) m_objects = other.m_objects;
+    if (!m_records.pos) m_records = other.m_records;
     if (!m_texts.pos) m_texts = other.m_texts;
     if (!m_repeated.pos) m_repeated = other.m_repeated;
     m_nextSize = std::max(m_nextSize, other.m_nextSize);
@@ -184,6 +186,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     other.m_pBlocks = nullptr;
     other.m_pShared.reset();  // our own table serves on
     other.m_objects = Cursor();
+    other.m_records = Cursor();
     other.m_texts = Cursor();
     other.m_repeated = Cursor();
     for (Reusable& r : other.m_reusable) r = Reusable();  // ours serve on

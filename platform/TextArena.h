@@ -27,6 +27,10 @@ public:
     // `bytes` of memory aligned to 8, valid until Release. Throws
     // std::bad_alloc when the system has none.
     void* Allocate(size_t bytes) { return Take(m_objects, bytes); }
+    // The same for the records a walk visits one after another (the nodes of
+    // a list): packed apart from their parts, so that the walk touches
+    // nothing else.
+    void* AllocateRecord(size_t bytes) { return Take(m_records, bytes); }
     // The same, taken first from the pieces of that size given back
     // (GiveBack). For the indexes of element lists: one outgrows its room a
     // few times while a catalogue is read, and each article's lists do so at
@@ -188,6 +192,7 @@ private:
     Block* m_pBlocks = nullptr;                          // every block, newest first
     std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
+    Cursor m_records;
     // pieces given back, by size: a chain through their first word
     struct Reusable {
         size_t bytes = 0;  // 0: unused
