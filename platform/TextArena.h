@@ -1,10 +1,10 @@
 #pragma once
-// Storage for the texts of one catalogue: big blocks taken from the system and
-// handed out front to back, never freed one by one. A catalogue holds millions
-// of short texts; one heap block each costs an allocation, its bookkeeping and
-// fresh pages touched all over the heap, and closing the catalogue leaves the
-// heap fragmented. The arena packs them, and Release gives every block back
-// to the system at once.
+// Storage for the texts of one catalogue, and for its nodes and their parts:
+// big blocks taken from the system and handed out front to back, never freed
+// one by one. A catalogue holds millions of short texts and elements; one heap
+// block each costs an allocation, its bookkeeping and fresh pages touched all
+// over the heap, and closing the catalogue leaves the heap fragmented. The
+// arena packs them, and Release gives every block back to the system at once.
 //
 // A CString stored here (CString::AssignIn) marks itself as an arena text: it
 // never frees or changes that memory, and every copy, move or change of it
