@@ -114,7 +114,7 @@ TEST(ReaderArena, NodesReadLiveInTheArenaThroughRemovalCopiesAndAReread) {
     CSet* article = o.Article("A-100");
     ASSERT_TRUE(article);
     const CString text = article->GetNodeText();
-    CSet* copy = c.AppendNodeCopy(c.m_pTail, article);
+    CSet* copy = c.AppendNodeCopy(nullptr, article);
     ASSERT_TRUE(c.RemoveNode(article));
     EXPECT_EQ(c.FindArticleByPid("A-100"), copy);
     EXPECT_EQ(copy->GetNodeText(), text);
