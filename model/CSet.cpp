@@ -58,6 +58,12 @@ CSet::~CSet() {
     delete m_pGroup;
 }
 
+void CSet::operator delete(CSet* p, std::destroying_delete_t) noexcept {
+    const bool inArena = p->m_bInArena;
+    p->~CSet();
+    if (!inArena) ::operator delete(p);
+}
+
 void CSet::SetCheck(int nCheck) {
     if (m_nCheck == nCheck) return;
     m_nCheck = nCheck;
@@ -604,9 +610,12 @@ bool CSetCtrl::Contains(const CSet* pNode) {
 
 CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     SetCheckpoint(4120);
-    CSet* p = new CSet;
+    // Made in the list's arena like the nodes of a load: no heap block of
+    // its own, and the nodes of a catalogue read lie one after another.
+    // A node as made is a cleared one already.
+    CSet* p = new (m_textArena.AllocateRecord(sizeof(CSet))) CSet;
+    p->m_bInArena = true;
     SetCheckpoint(4121);
-    p->Clear();
     SetCheckpoint(4122);
     if (pSource) *p = *pSource;  // CopyNode without touching the indexes: the node is new
     SetCheckpoint(4123);
@@ -620,12 +629,6 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     return p;
 }
 
-void CSetCtrl::DeleteNode(CSet* pNode) noexcept {
-    if (!pNode) return;
-    if (pNode->m_bInArena) pNode->~CSet();
-    else delete pNode;
-}
-
 BOOL CSetCtrl::RemoveNode(CSet* pNode) {
     SetCheckpoint(4112);
     if (!pNode || !Contains(pNode)) return FALSE;
@@ -637,7 +640,7 @@ BOOL CSetCtrl::RemoveNode(CSet* pNode) {
     if (m_pCurrent == pNode) SetCurrent(nullptr);
     Idx().InvalidateKeys();
     SetCheckpoint(4115);
-    DeleteNode(pNode);
+    delete pNode;  // an arena node is only destroyed
     SetCheckpoint(4116);
     return TRUE;
 }
@@ -652,7 +655,7 @@ BOOL CSetCtrl::ClearNodes() {
     while (p) {
         CSet* next = p->m_pNext;
         p->m_pOwnerList = nullptr;  // the counts are reset already
-        DeleteNode(p);
+        delete p;
         p = next;
     }
     SetCheckpoint(4109);
@@ -1196,7 +1199,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         ~Guard() {
             while (first) {
                 CSet* next = first->m_pNext;
-                DeleteNode(first);
+                delete first;
                 first = next;
             }
         }
@@ -1218,7 +1221,7 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
         if (count > 1000) loadArena.MakeReadyAhead(true);
         for (int32_t i = 0; i < count; ++i) {
             // the nodes too: one block after another instead of a heap block each
-            CSet* p = new (loadArena.Allocate(sizeof(CSet))) CSet;
+            CSet* p = new (loadArena.AllocateRecord(sizeof(CSet))) CSet;
             p->m_bInArena = true;
             p->m_pOwnerList = this;
             p->m_pPrev = last;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -37,8 +38,14 @@ public:
     CSet() = default;
     CSet(const CSet& o);
     CSet& operator=(const CSet& o);
-    virtual ~CSet();
-    virtual void Serialize(CArchive& ar, int nVersion);
+    // Not virtual, like the element classes it holds: nothing derives from
+    // them, and a table pointer in each would cost every node of a large
+    // catalogue memory for nothing.
+    ~CSet();
+    // A node made in its list's arena is only destroyed by delete, never
+    // freed: whoever deletes a node need not know where it was made.
+    static void operator delete(CSet* p, std::destroying_delete_t) noexcept;
+    void Serialize(CArchive& ar, int nVersion);
 
     // Level 0, type 0, no tree item, empty name and parent id, checked, product
     // cleared, group cleared when there is one.
@@ -65,8 +72,8 @@ private:
     // What the node adds to its list's counts (kCounted* bits of CSetCtrl):
     // recorded when it was counted, so that taking it out is exact.
     uint8_t m_nCounted = 0;
-    // Made in its list's arena by a load: destroyed in place, never freed
-    // (see CSetCtrl::DeleteNode); its memory goes with the arena.
+    // Made in its list's arena (by AppendNodeCopy or a load): destroyed in
+    // place, never freed (see operator delete); its memory goes with the arena.
     bool m_bInArena = false;
 
 public:
@@ -193,8 +200,10 @@ public:
     CSet* GetNodeAt(int nIndex);
     // The target takes the source's links, then the source's data (CSet::operator=).
     void CopyNode(const CSet* pSource, CSet* pTarget);
-    // New node: Clear, CopyNode from pSource, linked behind pAfter (behind the
-    // tail for null). Returns the node.
+    // New node: cleared, CopyNode from pSource (none: stays cleared), linked
+    // behind pAfter (behind the tail for null). Returns the node. It is made
+    // in the list's arena: RemoveNode destroys it in place, and its memory
+    // goes with the arena on ClearNodes.
     CSet* AppendNodeCopy(CSet* pAfter, const CSet* pSource);
     // Takes a node of the list out of its place, alone (its descendants stay
     // where they are), and links it in again relative to pTarget, which is
@@ -295,8 +304,7 @@ private:
     friend WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion);
     struct Indexes;
     Indexes& Idx();
-    static void DeleteNode(CSet* pNode) noexcept;  // delete, or only destroy one made in an arena
-    void LinkAfter(CSet* pAfter, CSet* pNode);     // null: behind the tail
+    void LinkAfter(CSet* pAfter, CSet* pNode);  // null: behind the tail
     void Unlink(CSet* pNode);
     bool Contains(const CSet* pNode);
     void LoadCatalog(CArchive& ar, int nVersion, bool bReplace);

@@ -11,7 +11,8 @@
 //
 // Elements may live in the catalogue's arena (AppendBlank with an arena): such
 // an element is destroyed in place and its memory goes with the arena. The
-// index marks them (low bit of the pointer), so a list may mix both kinds.
+// index marks them (low bit of the pointer), so a list may mix both kinds;
+// the index itself is made in the arena while the list's elements go there.
 //
 // T derives from CElementList<T> and provides
 //   void CopyFields(const T& src);   element fields, nested lists deeply
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/CArchive.h"
@@ -34,6 +36,10 @@ public:
     T* m_pNext = nullptr;  // next element; null at the last element
     int32_t m_nCount = 0;  // on the head: number of elements; 0 on every other element
 
+private:
+    bool m_bIndexInArena = false;  // m_pIndex lies in an arena: never freed (beside the count: no room of its own)
+
+public:
     // Element i: the head for 0; null when i is negative or not below the count.
     T* GetAt(int i) {
         if (i < 0 || i >= m_nCount) return nullptr;
@@ -91,7 +97,7 @@ protected:
         if (!last) last = self();  // cannot happen while the index is intact
         // a new element is blank as made: texts empty, numbers 0, lists empty
         T* p = pArena ? new (pArena->Allocate(sizeof(T))) T : new T;
-        PushIndex(p, pArena != nullptr, expected);
+        PushIndex(p, pArena, expected);
         p->m_pNext = last->m_pNext;  // null: last is the tail
         last->m_pNext = p;
         ++m_nCount;
@@ -192,19 +198,38 @@ private:
         else delete tagged;
     }
 
-    void PushIndex(T* p, bool inArena, uint32_t expected) {
-        T* tagged = inArena ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
+    // The index of a list whose elements go to an arena is made there too: no
+    // heap block per list. One it outgrows is given back to the arena, for
+    // the same list of the next article (a load knows the size at once).
+    void PushIndex(T* p, CTextArena* pArena, uint32_t expected) {
+        T* tagged = pArena ? reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
         if (!m_pIndex || m_pIndex->size == m_pIndex->cap) {
-            uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : (expected > 4 ? expected : 4);
-            void* mem = std::realloc(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * cap);
+            const uint32_t cap = m_pIndex ? m_pIndex->cap * 2 : (expected > 4 ? expected : 4);
+            const size_t bytes = sizeof(IndexHeader) + sizeof(T*) * cap;
+            void* mem = nullptr;
+            try {
+                if (pArena) mem = pArena->AllocateReused(bytes);
+                else if (m_bIndexInArena || !m_pIndex) mem = std::malloc(bytes);
+                else mem = std::realloc(m_pIndex, bytes);  // moves the entries itself
+            } catch (const std::bad_alloc&) {
+                mem = nullptr;
+            }
             if (!mem) {
                 Destroy(tagged);
                 throw std::bad_alloc();
             }
-            bool fresh = !m_pIndex;
-            m_pIndex = static_cast<IndexHeader*>(mem);
-            if (fresh) m_pIndex->size = 0;
-            m_pIndex->cap = cap;
+            auto* index = static_cast<IndexHeader*>(mem);
+            if (!m_pIndex) {
+                index->size = 0;
+            } else if (pArena || m_bIndexInArena) {
+                index->size = m_pIndex->size;
+                std::memcpy(index + 1, items(), sizeof(T*) * m_pIndex->size);
+                if (!m_bIndexInArena) std::free(m_pIndex);
+                else if (pArena) pArena->GiveBack(m_pIndex, sizeof(IndexHeader) + sizeof(T*) * m_pIndex->cap);
+            }
+            index->cap = cap;
+            m_pIndex = index;
+            m_bIndexInArena = pArena != nullptr;
         }
         items()[m_pIndex->size++] = tagged;
     }
@@ -219,8 +244,9 @@ private:
         if (!m_pIndex) return;
         T** it = items();
         for (uint32_t j = m_pIndex->size; j > 0; --j) Destroy(it[j - 1]);
-        std::free(m_pIndex);
+        if (!m_bIndexInArena) std::free(m_pIndex);
         m_pIndex = nullptr;
+        m_bIndexInArena = false;
         m_pNext = nullptr;
     }
 

@@ -4,6 +4,8 @@
 // walk them with GetAt(i) for i below the head's m_nCount. The fields are
 // described in the article table (model/ArticleFields.h), which also copies,
 // blanks and stores them: a new field is a member here and a row there.
+// Nothing derives from these classes, so they have no virtual functions: a
+// table pointer in each part would cost every node of a catalogue memory.
 
 #include "model/ElementList.h"
 #include "model/UdxElements.h"
@@ -15,8 +17,8 @@ public:
     C_BME_Product_Details() = default;
     C_BME_Product_Details(const C_BME_Product_Details&) = default;
     C_BME_Product_Details& operator=(const C_BME_Product_Details&) = default;
-    virtual ~C_BME_Product_Details() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_Product_Details() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strDescriptionShort;           // DESCRIPTION_SHORT
@@ -52,8 +54,8 @@ public:
     C_BME_Feature() = default;
     C_BME_Feature(const C_BME_Feature& o);
     C_BME_Feature& operator=(const C_BME_Feature& o);
-    virtual ~C_BME_Feature() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Feature() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Feature& o);
     void BlankFields();
@@ -72,8 +74,8 @@ public:
     C_BME_Product_Features() = default;
     C_BME_Product_Features(const C_BME_Product_Features& o);
     C_BME_Product_Features& operator=(const C_BME_Product_Features& o);
-    virtual ~C_BME_Product_Features() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Product_Features() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Product_Features& o);
     void BlankFields();
@@ -91,8 +93,8 @@ public:
     C_BME_Product_Order_Details() = default;
     C_BME_Product_Order_Details(const C_BME_Product_Order_Details&) = default;
     C_BME_Product_Order_Details& operator=(const C_BME_Product_Order_Details&) = default;
-    virtual ~C_BME_Product_Order_Details() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_Product_Order_Details() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strOrderUnit;          // ORDER_UNIT
@@ -110,8 +112,8 @@ public:
     C_BME_Product_Price() = default;
     C_BME_Product_Price(const C_BME_Product_Price& o);
     C_BME_Product_Price& operator=(const C_BME_Product_Price& o);
-    virtual ~C_BME_Product_Price() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Product_Price() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Product_Price& o);
     void BlankFields();
@@ -134,8 +136,8 @@ public:
     C_BME_Product_Price_Details() = default;
     C_BME_Product_Price_Details(const C_BME_Product_Price_Details& o);
     C_BME_Product_Price_Details& operator=(const C_BME_Product_Price_Details& o);
-    virtual ~C_BME_Product_Price_Details() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Product_Price_Details() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Product_Price_Details& o);
     void BlankFields();
@@ -154,8 +156,8 @@ public:
     C_BME_Mime() = default;
     C_BME_Mime(const C_BME_Mime& o);
     C_BME_Mime& operator=(const C_BME_Mime& o);
-    virtual ~C_BME_Mime() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Mime() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Mime& o);
     void BlankFields();
@@ -175,8 +177,8 @@ public:
     C_BME_Product_Logistic_Details() = default;
     C_BME_Product_Logistic_Details(const C_BME_Product_Logistic_Details&) = default;
     C_BME_Product_Logistic_Details& operator=(const C_BME_Product_Logistic_Details&) = default;
-    virtual ~C_BME_Product_Logistic_Details() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_Product_Logistic_Details() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strCustomsTariffNumber;  // CUSTOMS_TARIFF_NUMBER
@@ -189,8 +191,8 @@ public:
     C_BME_Product_Reference() = default;
     C_BME_Product_Reference(const C_BME_Product_Reference& o);
     C_BME_Product_Reference& operator=(const C_BME_Product_Reference& o);
-    virtual ~C_BME_Product_Reference() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_Product_Reference() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_Product_Reference& o);
     void BlankFields();
@@ -208,8 +210,8 @@ public:
     C_BME_Product() = default;
     C_BME_Product(const C_BME_Product&) = default;
     C_BME_Product& operator=(const C_BME_Product&) = default;
-    virtual ~C_BME_Product() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_Product() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strSupplierPid;                          // SUPPLIER_PID

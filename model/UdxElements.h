@@ -11,8 +11,8 @@ public:
     C_BME_UDX_EDXF_Discount_Group() = default;
     C_BME_UDX_EDXF_Discount_Group(const C_BME_UDX_EDXF_Discount_Group&) = default;
     C_BME_UDX_EDXF_Discount_Group& operator=(const C_BME_UDX_EDXF_Discount_Group&) = default;
-    virtual ~C_BME_UDX_EDXF_Discount_Group() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_UDX_EDXF_Discount_Group() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strDiscountGroupManufacturer;  // UDX.EDXF.DISCOUNT_GROUP_MANUFACTURER
@@ -24,8 +24,8 @@ public:
     C_BME_UDX_EDXF_Product_Logistic_Details() = default;
     C_BME_UDX_EDXF_Product_Logistic_Details(const C_BME_UDX_EDXF_Product_Logistic_Details&) = default;
     C_BME_UDX_EDXF_Product_Logistic_Details& operator=(const C_BME_UDX_EDXF_Product_Logistic_Details&) = default;
-    virtual ~C_BME_UDX_EDXF_Product_Logistic_Details() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_UDX_EDXF_Product_Logistic_Details() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     double m_dNetweight = 0;      // UDX.EDXF.NETWEIGHT
@@ -41,8 +41,8 @@ public:
     C_BME_UDX_EDXF_Reach() = default;
     C_BME_UDX_EDXF_Reach(const C_BME_UDX_EDXF_Reach&) = default;
     C_BME_UDX_EDXF_Reach& operator=(const C_BME_UDX_EDXF_Reach&) = default;
-    virtual ~C_BME_UDX_EDXF_Reach() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_UDX_EDXF_Reach() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strReachListdate;  // UDX.EDXF.REACH.LISTDATE
@@ -55,8 +55,8 @@ public:
     C_BME_UDX_EDXF_Unit() = default;
     C_BME_UDX_EDXF_Unit(const C_BME_UDX_EDXF_Unit& o);
     C_BME_UDX_EDXF_Unit& operator=(const C_BME_UDX_EDXF_Unit& o);
-    virtual ~C_BME_UDX_EDXF_Unit() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_UDX_EDXF_Unit() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_UDX_EDXF_Unit& o);
     void BlankFields();
@@ -80,8 +80,8 @@ public:
     C_BME_UDX_EDXF_Surcharge() = default;
     C_BME_UDX_EDXF_Surcharge(const C_BME_UDX_EDXF_Surcharge& o);
     C_BME_UDX_EDXF_Surcharge& operator=(const C_BME_UDX_EDXF_Surcharge& o);
-    virtual ~C_BME_UDX_EDXF_Surcharge() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);  // the whole list
+    ~C_BME_UDX_EDXF_Surcharge() = default;
+    void Serialize(CArchive& ar, int nVersion);  // the whole list
 
     void CopyFields(const C_BME_UDX_EDXF_Surcharge& o);
     void BlankFields();
@@ -105,8 +105,8 @@ public:
     C_BME_User_Defined_Extensions() = default;
     C_BME_User_Defined_Extensions(const C_BME_User_Defined_Extensions&) = default;
     C_BME_User_Defined_Extensions& operator=(const C_BME_User_Defined_Extensions&) = default;
-    virtual ~C_BME_User_Defined_Extensions() = default;
-    virtual void Serialize(CArchive& ar, int nVersion);
+    ~C_BME_User_Defined_Extensions() = default;
+    void Serialize(CArchive& ar, int nVersion);
     void Clear();
 
     CString m_strManufacturerAcronym;  // UDX.EDXF.MANUFACTURER_ACRONYM

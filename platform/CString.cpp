@@ -65,7 +65,7 @@ char* CString::alloc(size_t cap) {
 void CString::freeHeap(char* p) noexcept { std::free(reinterpret_cast<Header*>(p) - 1); }
 
 void CString::adoptCopy() noexcept {
-    const size_t len = hdr()->len;
+    const size_t len = Len();
     char* p = alloc(len);
     std::memcpy(p, m_p, len);
     m_p = p;  // the arena text stays where it is, unreferenced
@@ -73,9 +73,9 @@ void CString::adoptCopy() noexcept {
 }
 
 char* CString::PlaceText(void* mem, std::string_view s) noexcept {
-    Header* h = static_cast<Header*>(mem);
-    h->len = h->cap = uint32_t(s.size());
-    char* p = reinterpret_cast<char*>(h + 1);
+    const uint32_t len = uint32_t(s.size());
+    std::memcpy(mem, &len, sizeof len);
+    char* p = static_cast<char*>(mem) + sizeof len;
     std::memcpy(p, s.data(), s.size());
     p[s.size()] = '\0';
     return p;
@@ -87,8 +87,8 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
         return;
     }
     if (s.size() > 0x7FFFFFF0u) throw std::bad_alloc();
-    // the header off the 8-byte grid: the text's address then carries kArenaMark
-    static_assert(kArenaMark == 4 && sizeof(Header) == 8);
+    // the length on the 8-byte grid: the text's address then carries kArenaMark
+    static_assert(kArenaMark == 4 && sizeof(Header) == 8 && offsetof(Header, len) == 4);
     // arena texts never change, so an equal short one already there serves
     CTextArena::SharedSlot* slot = nullptr;
     if (s.size() <= CTextArena::kShareLimit) {
@@ -101,9 +101,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
                 slot->text = reinterpret_cast<char*>(shared | 2);
             } else if (!(shared & 1)) {
                 // the second: from now on the copy among the repeated texts serves
-                shared =
-                    reinterpret_cast<uintptr_t>(PlaceText(arena.AllocateRepeated(sizeof(Header) + s.size() + 1), s)) |
-                    1;
+                shared = reinterpret_cast<uintptr_t>(PlaceText(arena.AllocateRepeated(ArenaBytes(s.size())), s)) | 1;
                 slot->text = reinterpret_cast<char*>(shared);
             }
             release(m_p);
@@ -111,7 +109,7 @@ void CString::AssignIn(CTextArena& arena, std::string_view s) {
             return;
         }
     }
-    char* p = PlaceText(arena.AllocateOffGrid(sizeof(Header) + s.size() + 1), s);
+    char* p = PlaceText(arena.AllocateText(ArenaBytes(s.size())), s);
     if (slot) slot->text = p;
     release(m_p);
     m_p = p;
@@ -125,7 +123,7 @@ void CString::reserve(size_t cap) {
     char* p = alloc(newCap);
     size_t len = 0;
     if (m_p) {
-        len = hdr()->len;
+        len = Len();
         std::memcpy(p, m_p, len);
         release(m_p);
     }

@@ -38,7 +38,7 @@ public:
     CString& operator=(std::string_view s);
 
     // -- size and access ------------------------------------------------------
-    int GetLength() const noexcept { return m_p ? int(hdr()->len) : 0; }
+    int GetLength() const noexcept { return m_p ? int(Len()) : 0; }
     bool IsEmpty() const noexcept { return GetLength() == 0; }
     void Empty() noexcept {
         release(m_p);
@@ -131,14 +131,22 @@ public:
     }
 
 private:
+    // A heap text's header. The length comes last, right before the text:
+    // an arena text, which never grows, keeps only that (see PlaceText).
     struct Header {
-        uint32_t len;
         uint32_t cap;  // bytes for text, without the terminator
+        uint32_t len;
     };
     // A heap text starts 8 bytes into a malloc block (16-aligned), so its
     // address is a multiple of 8; an arena text is placed 4 bytes off that.
     static constexpr uintptr_t kArenaMark = 4;
-    Header* hdr() const noexcept { return reinterpret_cast<Header*>(m_p) - 1; }
+    Header* hdr() const noexcept { return reinterpret_cast<Header*>(m_p) - 1; }  // heap texts only
+    // The length of a heap or an arena text: the 4 bytes before it.
+    uint32_t Len() const noexcept {
+        uint32_t n;
+        __builtin_memcpy(&n, m_p - sizeof n, sizeof n);
+        return n;
+    }
     void assign(const char* s, size_t len);
     void reserve(size_t cap);          // keeps the content
     void setLen(size_t len) noexcept;  // on an owned text
@@ -147,9 +155,12 @@ private:
         if (InArena()) adoptCopy();
     }
     void adoptCopy() noexcept;
-    // Writes the header and s with its terminator into arena memory of
-    // sizeof(Header) + s.size() + 1 bytes; returns the text.
+    // Writes s's length and s with its terminator into arena memory of
+    // ArenaBytes(s.size()) bytes on the 8-byte grid; returns the text, 4
+    // bytes in. An arena text needs no room to grow, so no capacity: half
+    // the header, which short texts (most of a catalogue's) feel.
     static char* PlaceText(void* mem, std::string_view s) noexcept;
+    static constexpr size_t ArenaBytes(size_t len) { return sizeof(uint32_t) + len + 1; }
     static char* alloc(size_t cap);
     // Frees a heap text; an arena text goes with its arena.
     static void release(char* p) noexcept {

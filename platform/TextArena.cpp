@@ -111,7 +111,7 @@ void CTextArena::MakeReadyAhead(bool on) {
     }
 }
 
-void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
+void* CTextArena::AllocateSlow(Cursor& c, size_t bytes) {
     if (c.end && size_t(c.blockEnd - c.pos) >= bytes) {
         // the block has room beyond the part made ready: the next step of it,
         // and the helper on to the step after
@@ -120,10 +120,10 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
                                                 ~(kPage - 1)));
         if (m_pHelper) m_pHelper->Ask(to, std::min(c.blockEnd, to + kReadyStep));
         c.end = MakeReady(c.end, to, c.blockEnd);
-        return Take(c, bytes, offset);
+        return Take(c, bytes);
     }
     size_t size = m_nextSize ? m_nextSize : kFirstBlock;
-    const size_t need = sizeof(Block) + offset + bytes;
+    const size_t need = sizeof(Block) + bytes;
     const bool oversized = need > size;
     if (oversized) size = (need + kBlockStep - 1) & ~(kBlockStep - 1);
     void* mem = MapBlock(size);
@@ -134,8 +134,9 @@ void* CTextArena::AllocateSlow(Cursor& c, size_t bytes, size_t offset) {
     m_pBlocks = b;
     m_reserved += size;
     m_used += bytes;
-    char* data = reinterpret_cast<char*>(b + 1) + offset;  // the block header keeps data on the 8-byte grid
-    if (oversized && c.end - c.pos > 64) return data;      // a big piece alone: the cursor keeps its room
+    char* data = reinterpret_cast<char*>(b + 1);       // the block header keeps data on the 8-byte grid
+    if (oversized && c.end - c.pos > 64) return data;  // a big piece alone: the cursor keeps its room
+    c.blockBegin = data;
     c.pos = data + bytes;
     c.blockEnd = reinterpret_cast<char*>(b) + size;
     char* first = std::min(c.blockEnd, reinterpret_cast<char*>(b) + kReadyStep);
@@ -157,8 +158,10 @@ void CTextArena::Release() noexcept {
     m_pShared.reset();
     m_nSharedBits = kSharedBits;
     m_objects = Cursor();
+    m_records = Cursor();
     m_texts = Cursor();
     m_repeated = Cursor();
+    for (Reusable& r : m_reusable) r = Reusable();
     m_used = m_reserved = 0;
     m_nextSize = 0;
 }
@@ -174,6 +177,7 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     last->next = m_pBlocks;
     m_pBlocks = other.m_pBlocks;
     if (!m_objects.pos) m_objects = other.m_objects;
+    if (!m_records.pos) m_records = other.m_records;
     if (!m_texts.pos) m_texts = other.m_texts;
     if (!m_repeated.pos) m_repeated = other.m_repeated;
     m_nextSize = std::max(m_nextSize, other.m_nextSize);
@@ -182,8 +186,10 @@ void CTextArena::Adopt(CTextArena& other) noexcept {
     other.m_pBlocks = nullptr;
     other.m_pShared.reset();  // our own table serves on
     other.m_objects = Cursor();
+    other.m_records = Cursor();
     other.m_texts = Cursor();
     other.m_repeated = Cursor();
+    for (Reusable& r : other.m_reusable) r = Reusable();  // ours serve on
     other.m_used = other.m_reserved = 0;
     other.m_nextSize = 0;
 }

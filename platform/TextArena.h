@@ -1,10 +1,10 @@
 #pragma once
-// Storage for the texts of one catalogue: big blocks taken from the system and
-// handed out front to back, never freed one by one. A catalogue holds millions
-// of short texts; one heap block each costs an allocation, its bookkeeping and
-// fresh pages touched all over the heap, and closing the catalogue leaves the
-// heap fragmented. The arena packs them, and Release gives every block back
-// to the system at once.
+// Storage for the texts of one catalogue, and for its nodes and their parts:
+// big blocks taken from the system and handed out front to back, never freed
+// one by one. A catalogue holds millions of short texts and elements; one heap
+// block each costs an allocation, its bookkeeping and fresh pages touched all
+// over the heap, and closing the catalogue leaves the heap fragmented. The
+// arena packs them, and Release gives every block back to the system at once.
 //
 // A CString stored here (CString::AssignIn) marks itself as an arena text: it
 // never frees or changes that memory, and every copy, move or change of it
@@ -26,16 +26,51 @@ public:
 
     // `bytes` of memory aligned to 8, valid until Release. Throws
     // std::bad_alloc when the system has none.
-    void* Allocate(size_t bytes) { return Take(m_objects, bytes, 0); }
-    // The same at an address 4 bytes off the 8-byte grid (CString's arena
-    // texts are told by that). Texts are packed in blocks of their own, so
-    // that keeping them off the grid costs no padding.
-    void* AllocateOffGrid(size_t bytes) { return Take(m_texts, bytes, 4); }
+    void* Allocate(size_t bytes) { return Take(m_objects, bytes); }
+    // The same for the records a walk visits one after another (the nodes of
+    // a list): packed apart from their parts, so that the walk touches
+    // nothing else.
+    void* AllocateRecord(size_t bytes) { return Take(m_records, bytes); }
+    // The same, taken first from the pieces of that size given back
+    // (GiveBack). For the indexes of element lists: one outgrows its room a
+    // few times while a catalogue is read, and each article's lists do so at
+    // the same sizes, so the room one article left behind serves the next.
+    void* AllocateReused(size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);
+        for (Reusable& r : m_reusable)
+            if (r.bytes == bytes && r.first) {
+                void* p = r.first;
+                r.first = *static_cast<void**>(p);
+                return p;
+            }
+        return Allocate(bytes);
+    }
+    // Gives a piece of `bytes` from Allocate or AllocateReused back for
+    // AllocateReused. Kept only while it lies in the block now being filled
+    // (so surely in this arena) and a few sizes are being kept; otherwise it
+    // simply stays unused until Release.
+    void GiveBack(void* p, size_t bytes) noexcept {
+        bytes = (bytes + 7) & ~size_t(7);
+        char* c = static_cast<char*>(p);
+        if (c < m_objects.blockBegin || c >= m_objects.pos) return;
+        for (Reusable& r : m_reusable)
+            if (r.bytes == bytes || r.bytes == 0) {
+                r.bytes = bytes;
+                *static_cast<void**>(p) = r.first;
+                r.first = p;
+                return;
+            }
+    }
+
+    // The same for a text (CString puts its length first, so that the text
+    // itself lies 4 bytes off the grid, which tells CString's arena texts).
+    // Texts are packed in blocks of their own.
+    void* AllocateText(size_t bytes) { return Take(m_texts, bytes); }
     // The same for the copies of texts that turned out to repeat (see
     // SharedSlot): they are packed apart from the rest, so that the few
     // hundred kilobytes a whole catalogue refers to over and over stay in
     // the processor's cache instead of lying scattered among other texts.
-    void* AllocateRepeated(size_t bytes) { return Take(m_repeated, bytes, 4); }
+    void* AllocateRepeated(size_t bytes) { return Take(m_repeated, bytes); }
 
     // Gives every block back to the system: every text stored here is gone.
     void Release() noexcept;
@@ -56,7 +91,7 @@ public:
     struct SharedSlot {
         uint64_t low;   // the text's first 8 bytes
         uint64_t high;  // the next 7 and its length in the top byte
-        char* text;     // as CString keeps it, after the 8-byte header; bit 1
+        char* text;     // as CString keeps it, after its 4-byte length; bit 1
                         // set: repeated once; bit 0 set: the copy among the
                         // repeated texts
     };
@@ -126,21 +161,22 @@ private:
     };
     // Where one kind of piece is handed out: the free room of its newest block.
     struct Cursor {
+        char* blockBegin = nullptr;  // where the block's pieces begin
         char* pos = nullptr;
         char* end = nullptr;       // end of the room made ready (see AllocateSlow)
         char* blockEnd = nullptr;  // end of the block
     };
-    void* Take(Cursor& c, size_t bytes, size_t offset) {
-        bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor's place on (or off) the grid
+    void* Take(Cursor& c, size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);  // keeps the cursor on the grid
         if (size_t(c.end - c.pos) >= bytes) {
             void* p = c.pos;
             c.pos += bytes;
             m_used += bytes;
             return p;
         }
-        return AllocateSlow(c, bytes, offset);
+        return AllocateSlow(c, bytes);
     }
-    void* AllocateSlow(Cursor& c, size_t bytes, size_t offset);
+    void* AllocateSlow(Cursor& c, size_t bytes);
     struct Helper;
     std::unique_ptr<Helper> m_pHelper;  // see MakeReadyAhead; null while off
 
@@ -156,6 +192,13 @@ private:
     Block* m_pBlocks = nullptr;                          // every block, newest first
     std::unique_ptr<SharedSlot[], FreeTable> m_pShared;  // kSharedSlots texts, made on first use (FindShared)
     Cursor m_objects;
+    Cursor m_records;
+    // pieces given back, by size: a chain through their first word
+    struct Reusable {
+        size_t bytes = 0;  // 0: unused
+        void* first = nullptr;
+    };
+    Reusable m_reusable[8];
     Cursor m_texts;
     Cursor m_repeated;
     size_t m_used = 0;

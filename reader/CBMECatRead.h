@@ -163,7 +163,6 @@ public:
     CString m_strPiece;    // the current piece; every parser loop stores here the piece it read
     CMyFile m_file;        // the input; m_bEof is the one stop signal (end of file and cancel)
     CString m_strMessage;  // the last formatted message
-    CSet m_templateNode;   // empty node, the copy source of every appended group and article
     int m_bHandled;        // set by the dispatch branch that takes a child
     int m_nEncoding;
     CProgressWnd* m_pProgress;

@@ -29,8 +29,8 @@ CString PriceTypeText(const CString& type) {
 
 int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CString& strTag) {
     SetCheckpoint(5519);
-    // a copy of the empty template is a cleared node already
-    CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
+    // a new node is a cleared one, made in the catalogue's arena
+    CSet* node = pCatalog->AppendNodeCopy(nullptr, nullptr);
     if (!node) return 0;
     node->m_nLevel = 1;
     node->m_nType = NODE_ARTICLE;

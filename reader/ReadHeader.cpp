@@ -215,11 +215,10 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
 
 int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
     SetCheckpoint(5519);
-    // a copy of the empty template is a cleared node already
-    CSet* node = pCatalog->AppendNodeCopy(nullptr, &m_templateNode);
+    // a new node is a cleared one, made in the catalogue's arena
+    CSet* node = pCatalog->AppendNodeCopy(nullptr, nullptr);
     node->m_nLevel = 1;
     node->m_nType = NODE_GROUP;
-    delete node->m_pGroup;
     node->m_pGroup = new C_BME_Class_Group;
     node->m_pGroup->Clear();
     C_BME_Class_Group& g = *node->m_pGroup;

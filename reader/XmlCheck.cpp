@@ -525,7 +525,7 @@ void CBMECatRead::StartXmlCheck(const CString& strPath) {
 }
 
 // construction and destruction here, where the pending check is a complete type
-CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) { m_templateNode.Clear(); }
+CBMECatRead::CBMECatRead() : m_bHandled(0), m_nEncoding(0), m_pProgress(nullptr) {}
 
 CBMECatRead::~CBMECatRead() = default;
 

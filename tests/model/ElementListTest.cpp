@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/catalogue.h"
 
 namespace {
@@ -254,4 +257,46 @@ TEST(ElementList, ElementsInAnArenaMixWithHeapElements) {
     ASSERT_EQ(copy.m_nCount, 6);
     EXPECT_EQ(copy.GetAt(5)->m_strFName, "F");
     EXPECT_FALSE(copy.GetAt(5)->m_strFName.InArena());
+}
+
+// The pointer index of a list goes where its elements go: into the arena
+// while they are made there, back onto the heap when a heap element makes it
+// grow. Each move keeps every element where GetAt finds it, and an index in
+// the arena is never freed (that would abort the process).
+TEST(ElementList, IndexMovesBetweenArenaAndHeapAsTheListGrows) {
+    const struct {
+        const char* what;
+        std::string kinds;  // one letter per element: 'a' made in the arena, 'h' on the heap
+    } cases[] = {
+        {"arena only, grown three times", std::string(20, 'a')},
+        {"grown in the arena, then on the heap", std::string(5, 'a') + std::string(12, 'h')},
+        {"grown on the heap, then in the arena", std::string(5, 'h') + std::string(12, 'a')},
+        {"runs of both kinds", "haaaahhhhhaaaaaaaahhhhhhhhhaaa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTextArena arena;
+        C_BME_Feature copy;
+        {
+            C_BME_Feature list;
+            std::vector<C_BME_Feature*> made;
+            for (size_t i = 0; i < c.kinds.size(); ++i) {
+                C_BME_Feature* f = list.AppendBlank(c.kinds[i] == 'a' ? &arena : nullptr);
+                f->m_strFName = std::to_string(i).c_str();
+                made.push_back(f);
+                if (i > 0) {
+                    EXPECT_EQ(arena.Contains(f), c.kinds[i] == 'a') << i;
+                }
+            }
+            ASSERT_EQ(list.m_nCount, int(made.size()));
+            for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(list.GetAt(int(i)), made[i]) << i;
+            copy = list;
+            list.RemoveAll();
+            for (const char* n : {"x", "y", "z", "w", "v", "u"}) list.AppendBlank(&arena)->m_strFName = n;
+            EXPECT_EQ(list.GetAt(5)->m_strFName, "u");
+        }
+        arena.Release();
+        ASSERT_EQ(copy.m_nCount, int(c.kinds.size()));
+        EXPECT_EQ(copy.GetAt(copy.m_nCount - 1)->m_strFName, std::to_string(c.kinds.size() - 1).c_str());
+    }
 }

@@ -436,7 +436,7 @@ TEST(WorkFile, NodeTextsLiveInTheListsArenaHeaderAndVersionOutliveIt) {
     EXPECT_EQ(back.GetArticleCount(), before - 1);
     EXPECT_EQ(back.FindArticleByPid("A0000007"), nullptr);
     CSet* added = back.AppendNodeCopy(nullptr, back.FindArticleByPid("A0000008"));
-    EXPECT_FALSE(back.TextArena().Contains(added)) << "a node made later is a heap node";
+    EXPECT_TRUE(back.TextArena().Contains(added)) << "a node made later goes there as well";
     // emptying the list gives the arena back; what survives it is intact
     back.ClearNodes();
     EXPECT_EQ(back.m_strVersion, "2005");

@@ -23,10 +23,10 @@ TEST(TextArena, HandsOutAlignedMemoryAndGivesItBackWhole) {
         EXPECT_TRUE(a.Contains(p));
     }
     std::memset(big, 'x', 40u << 20);  // all of it is there to be written
-    // off-grid pieces (texts) pack among themselves without padding
-    char* t1 = static_cast<char*>(a.AllocateOffGrid(13));
-    char* t2 = static_cast<char*>(a.AllocateOffGrid(9));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(t1) % 8, 4u);
+    // texts pack among themselves
+    char* t1 = static_cast<char*>(a.AllocateText(13));
+    char* t2 = static_cast<char*>(a.AllocateText(9));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(t1) % 8, 0u);
     EXPECT_EQ(t2, t1 + 16);
     EXPECT_TRUE(a.Contains(t2));
     EXPECT_EQ(got.back(), got[4] + 104) << "a big piece keeps the current block in use";
@@ -57,7 +57,7 @@ TEST(TextArena, PiecesOfEverySizeNeverOverlap) {
             x = x * 1103515245u + 12345u;
             // mostly small, now and then up to 600 KB
             const size_t n = (x >> 8) % 16 == 0 ? size_t((x >> 12) % (600u << 10)) + 1 : size_t((x >> 12) % 300) + 1;
-            auto* p = static_cast<unsigned char*>(i % 3 == 0 ? a.Allocate(n) : a.AllocateOffGrid(n));
+            auto* p = static_cast<unsigned char*>(i % 3 == 0 ? a.Allocate(n) : a.AllocateText(n));
             const unsigned char fill = static_cast<unsigned char>(i);
             std::memset(p, fill, n);
             pieces.push_back({p, n, fill});
@@ -248,4 +248,23 @@ TEST(TextArena, EqualShortTextsShareOneCopyUntilTheArenaGoes) {
     EXPECT_TRUE(arena.Contains(more[0].c_str()));
     EXPECT_EQ(fromLoad, "Kabel");
     EXPECT_TRUE(arena.Contains(fromLoad.c_str()));
+}
+
+// A piece given back serves the next request of its size; one of an earlier
+// block (or of another arena) is never handed out again.
+TEST(TextArena, PiecesGivenBackServeTheNextOfTheirSize) {
+    CTextArena a;
+    void* first = a.AllocateReused(72);
+    void* other = a.AllocateReused(40);
+    a.GiveBack(first, 72);
+    EXPECT_NE(a.AllocateReused(40), other);
+    EXPECT_EQ(a.AllocateReused(72), first);
+    EXPECT_NE(a.AllocateReused(72), first) << "handed out once only";
+
+    CTextArena b;
+    b.GiveBack(other, 40);  // not b's: ignored
+    EXPECT_FALSE(a.Contains(b.AllocateReused(40)));
+    for (int i = 0; i < 100; ++i) a.Allocate(4096);  // the first block is full: a second one is filled
+    a.GiveBack(other, 40);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(a.AllocateReused(40), other);
 }

@@ -97,3 +97,35 @@ TEST(ReaderArena, EqualTextsOfArticlesAreSharedAndEditedAlone) {
     c.ClearNodes();
     EXPECT_EQ(copyOfB.m_product.m_details.m_strDescriptionShort, "Kabel");
 }
+
+// The nodes the reader appends are made in the catalogue's arena too: one
+// removed is destroyed in place, a copy of one (as drag and drop makes it)
+// outlives its source, and once the list is cleared the same catalogue
+// object reads the file again to the same catalogue.
+TEST(ReaderArena, NodesReadLiveInTheArenaThroughRemovalCopiesAndAReread) {
+    const std::string path = readertest::Fixture("catalog_2005.xml");
+    readertest::Outcome o = readertest::ReadPath(path);
+    ASSERT_EQ(o.result, 1) << o.Messages();
+    CSetCtrl& c = *o.catalog;
+    ASSERT_GT(o.Count(NODE_GROUP), 0);
+    for (CSet& node : c.Nodes()) EXPECT_TRUE(c.TextArena().Contains(&node)) << node.GetNodeText().c_str();
+    const std::vector<unsigned char> read = Store(c);
+
+    CSet* article = o.Article("A-100");
+    ASSERT_TRUE(article);
+    const CString text = article->GetNodeText();
+    CSet* copy = c.AppendNodeCopy(nullptr, article);
+    ASSERT_TRUE(c.RemoveNode(article));
+    EXPECT_EQ(c.FindArticleByPid("A-100"), copy);
+    EXPECT_EQ(copy->GetNodeText(), text);
+    ASSERT_TRUE(c.RemoveNode(copy));
+
+    c.ClearNodes();
+    c.ClearHeader();  // as a new document starts: a header read adds to what is there
+    EXPECT_TRUE(c.TextArena().IsEmpty());
+    readertest::AddRoot(c);
+    CBMECatRead reader;
+    CString messages;
+    ASSERT_EQ(reader.ReadCatalog(CString(path), &c, &messages), 1) << messages.c_str();
+    EXPECT_EQ(Store(c), read);
+}
