@@ -71,7 +71,7 @@ struct ChildResult {
     int result = 0, nodes = 0, articles = 0, groups = 0, moved = 0, messageBytes = 0;
     double firstWall = -1, firstCpu = -1, secondWall = -1, secondCpu = -1;
     long firstPeakKb = -1;           // VmHWM right after the first read
-    double arenaMb = 0, heapMb = 0;  // text arena and heap in use after the first read
+    double arenaMb = 0, heapMb = 0;  // arena in use, and every other resident byte, after the first read
     double closedMb = 0;             // anonymous memory left once that catalogue is gone
     double trimmedMb = 0;            // the same after malloc_trim
 };
@@ -98,7 +98,9 @@ void ReadOnce(const std::string& path, ChildResult& r, bool first) {
     r.firstWall = t;
     r.firstCpu = c;
     r.firstPeakKb = bench::StatusKb("VmHWM:");
-    r.arenaMb = double(catalog.TextArena().BytesReserved()) / (1024.0 * 1024.0);
+    // Bytes handed out, not reserved: the arena reserves ahead of what it has
+    // touched, and it holds the nodes and their parts as well as the texts.
+    r.arenaMb = double(catalog.TextArena().BytesUsed()) / (1024.0 * 1024.0);
     r.heapMb = double(bench::StatusKb("RssAnon:")) / 1024.0 - r.arenaMb;
     r.result = result;
     r.messageBytes = messages.GetLength();
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
         std::printf("ratio best read / xmllint: %.2f wall, %.2f CPU\n", tBest / tXml, cBest / cXml);
     }
     std::printf(
-        "after the first read: text arena %.1f MB, other memory %.1f MB; after closing it: %.1f MB "
+        "after the first read: arena in use (nodes, parts, texts) %.1f MB, other resident memory %.1f MB; after closing it: %.1f MB "
         "(after malloc_trim: %.1f MB)\n",
         last.arenaMb, last.heapMb, last.closedMb, last.trimmedMb);
     std::printf("peak RSS of the first read: %.1f MB; peak RSS / file size: %.2f (goal: at most 1.0)\n",
