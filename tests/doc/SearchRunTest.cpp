@@ -8,24 +8,17 @@
 
 #include "base/CIniEx.h"
 #include "doc/SearchRun.h"
+#include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 
 namespace {
 
-CSet* Add(CSetCtrl& c, int type, int level, int check = 1) {
-    CSet tmp;
-    tmp.Clear();
-    tmp.m_nType = type;
-    tmp.m_nLevel = level;
-    tmp.SetCheck(check);
-    if (type == NODE_ROOT) tmp.m_strName = "Katalog";
-    return c.AppendNodeCopy(nullptr, &tmp);  // a group gets its group record
-}
+using fixture::AddNode;
 
 CSet* Article(CSetCtrl& c, const char* pid, const char* shortText, int check = 1) {
-    CSet* a = Add(c, NODE_ARTICLE, 1, check);
+    CSet* a = AddNode(c, NODE_ARTICLE, 1, check);
     a->m_product.m_strSupplierPid = pid;
     a->m_product.m_details.m_strDescriptionShort = shortText;
     return a;
@@ -60,7 +53,7 @@ CSearchState State(const char* search, bool matchCase = false, bool wholeWord = 
 
 TEST(SearchRun, CountTable) {
     CSetCtrl c;
-    CSet* root = Add(c, NODE_ROOT, 0);
+    CSet* root = AddNode(c, NODE_ROOT, 0);
     CSet* a = Article(c, "K-1", "Kabel kabel");
     a->m_product.m_details.m_strDescriptionLong = "Kabelkanal, (Kabel)";
     a->m_product.m_details.m_strKeyword = "KABEL";
@@ -68,7 +61,7 @@ TEST(SearchRun, CountTable) {
     AddFeature(a->m_product, "Farbe", "aaaa");
     AddPrice(a->m_product, "net_list", 12.5);
     AddPrice(a->m_product, "net_customer", 1234.5);
-    CSet* g = Add(c, NODE_GROUP, 1);
+    CSet* g = AddNode(c, NODE_GROUP, 1);
     g->m_pGroup->m_strGroupName = "Kabel";
 
     struct Case {
@@ -110,7 +103,7 @@ TEST(SearchRun, CountTable) {
 
 TEST(SearchRun, HitsFollowTheArticleViewsRows) {
     CSetCtrl c;
-    Add(c, NODE_ROOT, 0);
+    AddNode(c, NODE_ROOT, 0);
     CSet* a = Article(c, "x", "x");
     a->m_product.m_orderDetails.m_strOrderUnit = "x";
     AddFeature(a->m_product, "x", "x");
@@ -172,7 +165,7 @@ std::string LastBox(ScriptedUi& ui) {
 TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
     ScopedUi<ScriptedUi> ui;
     Runner r;
-    Add(r.c, NODE_ROOT, 0);
+    AddNode(r.c, NODE_ROOT, 0);
     Article(r.c, "A", "rot und rot");
     Article(r.c, "B", "blau");
     Article(r.c, "C", "rotbraun");
@@ -194,7 +187,7 @@ TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
     EXPECT_EQ(LastBox(*ui),
               "Ende des Katalogs wurde erreicht.\r\n0 Stellen wurden gefunden.\r\n0 Stellen wurden ersetzt.");
     Runner empty;
-    Add(empty.c, NODE_ROOT, 0);
+    AddNode(empty.c, NODE_ROOT, 0);
     empty.Press(SEARCH_ALL);
     EXPECT_EQ(LastBox(*ui), "Keine Artikel zur Suche vorhanden.");
 }
@@ -202,7 +195,7 @@ TEST(SearchRun, FindNextWalksHitByHitThenReportsTheEnd) {
 TEST(SearchRun, ReplaceRightAfterOpeningReplacesTheFirstHitAndShowsTheNext) {
     ScopedUi<ScriptedUi> ui;
     Runner r;
-    Add(r.c, NODE_ROOT, 0);
+    AddNode(r.c, NODE_ROOT, 0);
     CSet* a = Article(r.c, "A", "alt alt");
     r.s.m_strSearch = "alt";
     r.s.m_strReplace = "neu";
@@ -221,7 +214,7 @@ TEST(SearchRun, ReplaceRightAfterOpeningReplacesTheFirstHitAndShowsTheNext) {
 TEST(SearchRun, ReplaceAllReplacesEachCountedHitOnce) {
     ScopedUi<ScriptedUi> ui;
     Runner r;
-    Add(r.c, NODE_ROOT, 0);
+    AddNode(r.c, NODE_ROOT, 0);
     CSet* a = Article(r.c, "P", "a b a");
     a->m_product.m_details.m_strKeyword = "aa";
     AddFeature(a->m_product, "a", "");  // found, not replaced: the article does not keep feature edits
@@ -261,7 +254,7 @@ TEST(SearchRun, ReplaceAllReplacesEachCountedHitOnce) {
 TEST(SearchRun, ActionsAndScope) {
     ScopedUi<ScriptedUi> ui;
     Runner r;
-    Add(r.c, NODE_ROOT, 0);
+    AddNode(r.c, NODE_ROOT, 0);
     CSet* a = Article(r.c, "A", "x x x", 1);
     CSet* b = Article(r.c, "B", "x", 0);
     r.s.m_strSearch = "x";
@@ -286,7 +279,7 @@ TEST(SearchRun, InvertingTurnsEachArticleOnceAPass) {
     for (int mode : {REPLACE_ALL, REPLACE_NEXT, SEARCH_ALL, SEARCH_NEXT}) {
         ScopedUi<ScriptedUi> ui;
         Runner r;
-        Add(r.c, NODE_ROOT, 0);
+        AddNode(r.c, NODE_ROOT, 0);
         CSet* two = Article(r.c, "A", "rot rot", 1);
         CSet* three = Article(r.c, "B", "rot rot rot", 0);
         CSet* one = Article(r.c, "C", "rot", 1);
@@ -312,7 +305,7 @@ TEST(SearchRun, InvertingTurnsEachArticleOnceAPass) {
 TEST(SearchRun, StopKeepsThePositionAndAChangedCatalogueEndsTheRun) {
     ScopedUi<ScriptedUi> ui;
     Runner r;
-    Add(r.c, NODE_ROOT, 0);
+    AddNode(r.c, NODE_ROOT, 0);
     for (const char* pid : {"A", "B", "C"}) Article(r.c, pid, "x");
     r.s.m_strSearch = "x";
     r.Press(SEARCH_NEXT);
@@ -327,7 +320,7 @@ TEST(SearchRun, StopKeepsThePositionAndAChangedCatalogueEndsTheRun) {
     r.shown.clear();
     r.onPump = [&] {
         r.c.ClearNodes();
-        Add(r.c, NODE_ROOT, 0);
+        AddNode(r.c, NODE_ROOT, 0);
         Article(r.c, "N", "x");
     };
     r.Press(SEARCH_ALL);

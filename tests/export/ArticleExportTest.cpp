@@ -13,6 +13,7 @@
 #include "export/ArticleExport.h"
 #include "export/CModulCSV.h"
 #include "export/ExcelReadBack.h"
+#include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -21,15 +22,7 @@
 
 namespace {
 
-CSet* AddNode(CSetCtrl& cat, int type, int level, int check = 1) {
-    CSet tmp;
-    tmp.Clear();
-    tmp.m_nType = type;
-    tmp.m_nLevel = level;
-    tmp.SetCheck(check);
-    if (type == NODE_ROOT) tmp.m_strName = "Katalog";
-    return cat.AppendNodeCopy(nullptr, &tmp);
-}
+using fixture::AddNode;
 
 CSet* AddGroup(CSetCtrl& cat, int level, const char* id, const char* name, const char* descr) {
     CSet* g = AddNode(cat, NODE_GROUP, level);

@@ -12,6 +12,7 @@
 #include "export/FeatureExport.h"
 #include "export/RecordExport.h"
 #include "export/ReferenceExport.h"
+#include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-CSet* AddNode(CSetCtrl& cat, int type, int level, int check = 1) {
-    CSet tmp;
-    tmp.Clear();
-    tmp.m_nType = type;
-    tmp.m_nLevel = level;
-    tmp.SetCheck(check);
-    if (type == NODE_ROOT) tmp.m_strName = "Katalog";
-    return cat.AppendNodeCopy(nullptr, &tmp);
-}
+using fixture::AddNode;
 
 CSet* AddArticle(CSetCtrl& cat, const char* pid, int level = 2, int check = 1) {
     CSet* a = AddNode(cat, NODE_ARTICLE, level, check);

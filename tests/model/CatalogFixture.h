@@ -49,6 +49,12 @@ inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
     return p;
 }
 
+// A node of that type, level and mark with every field empty (a group gets
+// its group record).
+inline CSet* AddNode(CSetCtrl& c, int type, int level, int check = 1) {
+    return Append(c, {type, level, "", "", check});
+}
+
 // A node known by its name (the text its tree item gets when it is inserted).
 inline CSet* AppendNamed(CSetCtrl& list, const char* name, int level, int type) {
     CSet proto;
