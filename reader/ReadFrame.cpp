@@ -155,6 +155,8 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     m_nEncoding = 0;
     m_bDeclaredOther = false;
     m_pendingGroups.clear();
+    m_awaitedIds.clear();
+    m_bCollectGroups = false;
     m_nReplaced = 0;
     m_nFirstReplacedLine = 0;
     bool bSeenDeclaration = false;
@@ -195,8 +197,9 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     }
     SetCheckpoint(5504);
     // groups whose parent stood in a later group system
-    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    HangPendingGroups(pCatalog);
     m_pendingGroups.clear();
+    m_awaitedIds.clear();
     if (m_nReplaced) {
         // the program's texts are Windows-1252: what it cannot hold is lost,
         // but not without a word
