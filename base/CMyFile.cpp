@@ -149,6 +149,9 @@ BOOL CMyFile::OpenRead(const CString& path) {
     m_nLastRead = kReadSize;
     m_bInTag = false;
     m_bCrLineEnds = false;
+    m_nBreaks = 0;
+    m_nBreakAhead = 0;
+    m_bEndedOnCr = false;
     m_nFilePos = m_nDataStart;
     return ok;
 }
@@ -473,7 +476,7 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
     char* const out = piece.GetBuffer(bound);
     int o = 0;
     bool inTag = m_bInTag;
-    int lines = 0;
+    int lines = 0, breaks = 0, ahead = 0;
     auto lineBreak = [&] {
         if (inTag) {
             out[o++] = ' ';
@@ -483,8 +486,14 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
         }
     };
     // "<!" opens no tag: a CDATA section keeps its line breaks as text
+    // m_nLines leaves out an LF that reaches this step, the second of two in a
+    // row; the editor's count takes every break once: not the LF that opens
+    // the piece behind a '>' (counted with the '>') or that ends a CR LF
+    // split between two pieces (counted as a lone CR).
     auto plainByte = [&](int k) {
         const char c = b[k];
+        if (c == '\r') ++breaks;  // a CR LF never comes here
+        else if (c == '\n' && !(k == 0 && (m_nBreakAhead || m_bEndedOnCr))) ++breaks;
         if (c == '\n') {
             lineBreak();
         } else {
@@ -507,16 +516,19 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
         while (i <= q && i < n) {
             if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') {
                 ++lines;
+                ++breaks;
                 lineBreak();
                 i += 2;
                 if (i >= n) break;
             }
             if (i + 1 < n && b[i + 1] == '\n') {
                 ++lines;
+                ++breaks;
                 if (b[i] == '>') {
                     out[o++] = '>';
                     inTag = false;
                     consumed = i + 1;
+                    ahead = 1;
                     goto done;
                 }
                 // a CR here is the first half of a CR LF: the pair is one break
@@ -538,6 +550,9 @@ void CMyFile::ReadPiece(CString& piece, const char* /*encoding*/) {
 done:
     piece.ReleaseBuffer(o);
     m_nLines += lines;
+    m_nBreaks += breaks;
+    m_nBreakAhead = ahead;
+    m_bEndedOnCr = consumed == n && n > 0 && b[n - 1] == '\r';
     m_bInTag = inTag;
     Consume(consumed, 9503);
 }

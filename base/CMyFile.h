@@ -89,6 +89,11 @@ public:
     int m_bEof = 0;
     // Lines read or written; never reset, callers print it as the line number.
     int m_nLines = 0;
+    // The line breaks in front of the end of the last piece as an editor
+    // counts them: a CR LF, a lone LF and a lone CR once each. (m_nLines
+    // leaves out lone CRs and the second of two LFs, and already holds an LF
+    // right behind a piece's '>'.)
+    int BreaksThroughPiece() const { return m_nBreaks - m_nBreakAhead; }
 
 private:
     static constexpr int kBufferSize = 65536;
@@ -114,6 +119,9 @@ private:
     int m_nFill = 0;
     int m_nLastRead = kReadSize;
     bool m_bInTag = false;       // the piece scan stopped between a '<' and its '>'
+    int m_nBreaks = 0;           // line breaks of the pieces read, see BreaksThroughPiece
+    int m_nBreakAhead = 0;       // 1: the LF behind the last piece's '>' is counted already
+    bool m_bEndedOnCr = false;   // the last piece ended on a CR at the end of the buffered data
     bool m_bCrLineEnds = false;  // see SetCrLineEnds
 
     int m_nUtf16 = 0;          // 0 bytes as they are, 1 UTF-16 little endian, 2 big endian

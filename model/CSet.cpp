@@ -826,23 +826,53 @@ int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
         if (auto it = where.find(p); it != where.end()) it->second = i;
     }
 
-    // The moves in their order, each on the tree the earlier ones left; a
-    // group never goes under its own subtree.
+    // Every group under the parent its id names. Where that closes a circle
+    // (a group under its own descendant, the parent ids naming each other),
+    // the first of the circle in the order given stays where it is: it is the
+    // one that was read before every other, so it is where the circle begins.
     std::vector<int> newParent = parentOf;
+    std::vector<int> order(n, -1);  // a moved node's place in moves
     std::vector<int> moved;
     for (const Move& m : moves) {
         const int g = where[m.group], target = where[m.parent];
-        if (g < 0 || target < 0 || newParent[size_t(g)] == target) continue;
-        bool loop = false;
-        for (int a = target; a >= 0; a = newParent[size_t(a)])
-            if (a == g) {
-                loop = true;
-                break;
-            }
-        if (loop) continue;
+        if (g < 0 || target < 0 || newParent[size_t(g)] == target || order[size_t(g)] >= 0) continue;
         newParent[size_t(g)] = target;
+        order[size_t(g)] = int(moved.size());
         moved.push_back(g);
     }
+    {
+        // 0 not looked at, 1 on the chain being followed, 2 leads to a top
+        std::vector<char> state(n, 0);
+        std::vector<int> chain;
+        std::vector<int> at(n, -1);  // a node's place in chain
+        for (int g : moved) {
+            chain.clear();
+            int v = g;
+            for (;;) {
+                while (v >= 0 && state[size_t(v)] == 0) {
+                    state[size_t(v)] = 1;
+                    at[size_t(v)] = int(chain.size());
+                    chain.push_back(v);
+                    v = newParent[size_t(v)];
+                }
+                if (v < 0 || state[size_t(v)] == 2) break;
+                // a circle: chain[at[v]] .. the end; only moved nodes close one
+                int first = -1;
+                for (size_t k = size_t(at[size_t(v)]); k < chain.size(); ++k) {
+                    const int c = chain[k];
+                    if (order[size_t(c)] >= 0 && (first < 0 || order[size_t(c)] < order[size_t(first)])) first = c;
+                }
+                newParent[size_t(first)] = parentOf[size_t(first)];
+                order[size_t(first)] = -1;
+                // follow on from the node that stays, on its old parent
+                for (size_t k = size_t(at[size_t(first)]); k < chain.size(); ++k) state[size_t(chain[k])] = 0;
+                chain.resize(size_t(at[size_t(first)]));
+                v = first;
+            }
+            for (int c : chain) state[size_t(c)] = 2;
+        }
+    }
+    std::erase_if(moved, [&](int g) { return order[size_t(g)] < 0; });
     if (moved.empty()) return 0;
 
     // Children in list order, the moved groups behind their new parent's own

@@ -227,13 +227,14 @@ public:
     // below it. 0 (nothing changed) for an empty id, a null node or no such group.
     BOOL MoveNodeToGroup(CSet* pNode, CString strGroupId);
     // Hangs each of the groups, with its whole subtree, under the group its
-    // parent id names, where that group stands elsewhere in the list (read
-    // later than the child, say): behind the parent's subtree, levels
-    // following, in the order given. A group stays where it is when its parent
-    // id is empty or its own id, or when the move would put it under itself.
-    // Settled groups leave the vector; those whose parent no group of the list
-    // carries stay in it. One pass over the list, only when a group moves.
-    // Returns the number of groups moved.
+    // parent id names (the first other group in list order that carries it):
+    // behind the parent's own children, in the order given, levels following.
+    // Every other node keeps the parent its level gives it. A group stays where
+    // it is when its parent id is empty or its own id, and where the parent ids
+    // close a circle the first group of it in the order given stays. Settled
+    // groups leave the vector; those whose parent no group of the list carries
+    // stay in it. One pass over the list, only when a group moves. Returns the
+    // number of groups moved.
     int HangGroupsUnderParents(std::vector<CSet*>& groups);
     // Stores a value into the member that a row of the article table reaches
     // in holder, a part of an article of this list (an edit in the article

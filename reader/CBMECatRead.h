@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/CMyFile.h"
@@ -259,6 +260,16 @@ private:
     // Groups whose parent was not in the list when their PARENT_ID was read:
     // hung under it at the end of their group system, or at the end of the read.
     std::vector<CSet*> m_pendingGroups;
+    // The parent ids those groups wait for. While none of them has come, the
+    // groups stand parents first and each is hung as its PARENT_ID is read.
+    // Once one comes, a group that waits for it stands at the top with its
+    // parent id, where a walk over the parent's subtree would take it (and the
+    // groups hung behind it) for that subtree: so from then on the groups of
+    // the system are only collected and hung together at its end.
+    std::unordered_set<CString, CStringHash> m_awaitedIds;
+    bool m_bCollectGroups = false;
+    void WaitForParent(CSet* pGroup);
+    void HangPendingGroups(CSetCtrl* pCatalog);
     bmescan::PieceInfo m_cur;     // what m_strPiece is, see Current()
     std::deque<CString> m_names;  // NameSlot buffers by depth (a deque keeps them in place)
     size_t m_nDepth = 0;

@@ -155,6 +155,8 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     m_nEncoding = 0;
     m_bDeclaredOther = false;
     m_pendingGroups.clear();
+    m_awaitedIds.clear();
+    m_bCollectGroups = false;
     m_nReplaced = 0;
     m_nFirstReplacedLine = 0;
     bool bSeenDeclaration = false;
@@ -195,16 +197,17 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
     }
     SetCheckpoint(5504);
     // groups whose parent stood in a later group system
-    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    HangPendingGroups(pCatalog);
     m_pendingGroups.clear();
+    m_awaitedIds.clear();
     if (m_nReplaced) {
         // the program's texts are Windows-1252: what it cannot hold is lost,
-        // but not without a word
+        // but not without a word, however many messages came before
         m_strMessage.Format(
             "\r\n%zu Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch "
             "\"?\" ersetzt (erstes in Zeile %d)",
             m_nReplaced, m_nFirstReplacedLine);
-        AppendMessage(pMessages);
+        if (pMessages) *pMessages += m_strMessage;
     }
     return 1;
 }
@@ -459,11 +462,11 @@ void CBMECatRead::ConvertEncoding(std::string_view in, std::string& out) {
 void CBMECatRead::NoteReplaced(size_t count, std::string_view text, size_t first) {
     if (!count) return;
     if (!m_nReplaced) {
-        // the text ends at the current line; each line break behind the first
-        // replaced character puts that one line earlier
-        int line = m_file.m_nLines;
-        if (first < text.size())
-            line -= int(std::count(text.begin() + std::ptrdiff_t(first), text.end(), '\n')) + m_nBreaksAfterText;
+        // The line an editor shows, whatever the line ends: the text ends in
+        // the line of the piece just read, and each line break behind the
+        // first replaced character puts that one line earlier.
+        int line = 1 + m_file.BreaksThroughPiece();
+        if (first < text.size()) line -= CountLineBreaks(text.substr(first)) + m_nBreaksAfterText;
         m_nFirstReplacedLine = line;
     }
     m_nReplaced += count;
@@ -476,8 +479,7 @@ std::string_view CBMECatRead::DecodeTextView(std::string_view raw) {
         // line breaks that only lay the end tag out still count for the lines
         const std::string_view whole = raw;
         raw = TrimPrettyPrint(raw);
-        m_nBreaksAfterText =
-            int(std::count(whole.begin() + std::ptrdiff_t(raw.data() - whole.data() + raw.size()), whole.end(), '\n'));
+        m_nBreaksAfterText = CountLineBreaks(whole.substr(size_t(raw.data() - whole.data()) + raw.size()));
     }
     // most texts are plain ASCII without references or markup
     static const struct Special {

@@ -209,8 +209,24 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
     });
     // BMEcat sets no order for the groups: a group read before its parent goes
     // under it now, before the maps hang articles into the groups
-    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    HangPendingGroups(pCatalog);
     return result;
+}
+
+void CBMECatRead::WaitForParent(CSet* pGroup) {
+    if (!m_pendingGroups.empty() && m_pendingGroups.back() == pGroup) return;
+    m_pendingGroups.push_back(pGroup);
+    m_awaitedIds.insert(pGroup->GetParentId());
+}
+
+void CBMECatRead::HangPendingGroups(CSetCtrl* pCatalog) {
+    // A list read parents first has nothing to hang: the groups that still
+    // wait have parents that never came.
+    if (!m_bCollectGroups) return;
+    m_bCollectGroups = false;
+    pCatalog->HangGroupsUnderParents(m_pendingGroups);
+    m_awaitedIds.clear();
+    for (const CSet* g : m_pendingGroups) m_awaitedIds.insert(g->GetParentId());
 }
 
 int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {
@@ -222,7 +238,7 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
     node->m_pGroup = new C_BME_Class_Group;
     node->m_pGroup->Clear();
     C_BME_Class_Group& g = *node->m_pGroup;
-    return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
+    const int result = ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
         if (name == "CLASSIFICATION_GROUP_ID" || name == "GROUP_ID") {
             m_bHandled = ReadTextField(g.m_strGroupId, m_strPiece, name, pCatalog, pMessages, FALSE);
         } else if (name == "CLASSIFICATION_GROUP_NAME" || name == "GROUP_NAME") {
@@ -237,14 +253,16 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
             node->SetParentId(parent);
             // a group named as its own parent stays where it is; one whose
             // parent has not been read yet is hung once the structure is read
-            if (parent != g.m_strGroupId && !pCatalog->MoveNodeToGroup(node, parent) &&
-                (m_pendingGroups.empty() || m_pendingGroups.back() != node))
-                m_pendingGroups.push_back(node);
+            if (parent != g.m_strGroupId && (m_bCollectGroups || !pCatalog->MoveNodeToGroup(node, parent)))
+                WaitForParent(node);
         } else if (name == "MIME_INFO") {
             SkipElement(m_strPiece, name);
             m_bHandled = 1;
         }
     });
+    // a parent that earlier groups wait for: the list is not parents first
+    if (!m_bCollectGroups && !g.m_strGroupId.IsEmpty() && m_awaitedIds.count(g.m_strGroupId)) m_bCollectGroups = true;
+    return result;
 }
 
 int CBMECatRead::ParseProductToCatalogGroupMap(CSetCtrl* pCatalog, CString* pMessages, const CString& tag) {

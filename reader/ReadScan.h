@@ -297,6 +297,14 @@ inline CString DecodeAttributeValue(std::string_view v, size_t* pReplaced = null
     return CString(std::string_view(out));
 }
 
+// Line breaks as an editor counts them: a CR LF, a lone LF and a lone CR once each.
+inline int CountLineBreaks(std::string_view s) {
+    int n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))) ++n;
+    return n;
+}
+
 // Line breaks that only lay the element out (a text on lines of its own):
 // white space at either end that holds a line break goes; white space on the
 // text's own line stays.

@@ -2,11 +2,15 @@
 // remembers where it hung the last one. Random catalogues built the way the
 // reader builds them (groups, articles, then maps, with re-maps, duplicate ids,
 // unknown groups, late articles and removals in between), and random catalogue
-// files read by the reader, must come out exactly as the literal walk over the
-// whole list leaves them.
+// files read by the reader whose groups come parents first, must come out
+// exactly as the literal walk over the whole list leaves them. (Files with a
+// group before its parent are read to the tree of their parent ids, which
+// ShuffledGroupsTest checks against the ids themselves; here they need only
+// come out whole.)
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -96,70 +100,22 @@ struct Element {
 
 std::string Join(const std::string& field, const std::string& v) { return field.empty() ? v : field + "\r\n" + v; }
 
-// The last node of the subtree that starts at node (the node itself when it has none).
-CSet* SubtreeEnd(CSet* node) {
-    CSet* end = node;
-    while (end->m_pNext && end->m_pNext->m_nLevel > node->m_nLevel) end = end->m_pNext;
-    return end;
-}
-
-// Groups whose parent came later, hung once their group system is read, the
-// literal way: every parent looked up first (the first other group carrying
-// the id), then each group's subtree cut out and put behind its parent's
-// subtree in turn, unless its parent stands inside it or is its parent already.
-// Groups whose parent no group carries stay pending.
-int WalkHangLateGroups(CSetCtrl& c, std::vector<CSet*>& pending) {
-    std::vector<std::pair<CSet*, CSet*>> moves;
-    std::vector<CSet*> unresolved;
-    for (CSet* g : pending) {
-        CString parentId = g->GetParentId();
-        if (parentId.IsEmpty() || parentId == g->m_pGroup->m_strGroupId) continue;
-        CSet* parent = nullptr;
-        for (CSet* p = c.Head(); p && !parent; p = p->m_pNext)
-            if (p != g && p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == parentId) parent = p;
-        if (parent) moves.emplace_back(g, parent);
-        else unresolved.push_back(g);
-    }
-    pending = unresolved;
-    int moved = 0;
-    for (auto [g, parent] : moves) {
-        CSet* last = SubtreeEnd(g);
-        bool inside = false;
-        for (CSet* p = g; !inside; p = p->m_pNext) {
-            inside = p == parent;
-            if (p == last) break;
-        }
-        CSet* directParent = g->m_pPrev;
-        while (directParent && directParent->m_nLevel >= g->m_nLevel) directParent = directParent->m_pPrev;
-        if (inside || directParent == parent) continue;
-        const int shift = parent->m_nLevel + 1 - g->m_nLevel;
-        // cut [g, last] out
-        if (g->m_pPrev) g->m_pPrev->m_pNext = last->m_pNext;
-        else CSetCtrlLinks::Head(c) = last->m_pNext;
-        if (last->m_pNext) last->m_pNext->m_pPrev = g->m_pPrev;
-        else CSetCtrlLinks::Tail(c) = g->m_pPrev;
-        // and put it behind the parent's subtree
-        CSet* anchor = SubtreeEnd(parent);
-        g->m_pPrev = anchor;
-        last->m_pNext = anchor->m_pNext;
-        if (anchor->m_pNext) anchor->m_pNext->m_pPrev = last;
-        else CSetCtrlLinks::Tail(c) = last;
-        anchor->m_pNext = g;
-        for (CSet* p = g;; p = p->m_pNext) {
-            p->m_nLevel += shift;
-            if (p == last) break;
-        }
-        c.InvalidateIndexes();
-        ++moved;
-    }
-    return moved;
-}
-
 struct Placement {
     std::string read, walked, xml;
-    int moves = 0;      // nodes the literal walk hung under a group
-    int lateMoves = 0;  // groups hung under a parent that came later
+    int moves = 0;              // nodes the literal walk hung under a group
+    bool parentsFirst = true;   // no group came before the group its PARENT_ID names
+    std::string readKeys, walkedKeys;  // the nodes of both lists, sorted
 };
+
+// The nodes' keys and types, sorted: what a list holds, wherever it holds it.
+std::string Keys(CSetCtrl& c) {
+    std::vector<std::string> keys;
+    for (const CSet& p : c.Nodes()) keys.push_back(std::to_string(p.m_nType) + ":" + KeyOf(&p));
+    std::sort(keys.begin(), keys.end());
+    std::string out;
+    for (const std::string& k : keys) out += k + " ";
+    return out;
+}
 
 // The elements as a file read by the reader, and the same elements applied to
 // a list with the literal walks, in the order in which the reader meets them.
@@ -169,7 +125,7 @@ Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& p
     Append(ref, {NODE_ROOT, 0, "", "", 1});
     std::string& xml = r.xml;
     xml = "<BMECAT version=\"2005\"><T_NEW_CATALOG>\n";
-    std::vector<CSet*> pending;
+    std::vector<std::string> awaited;  // parent ids that no group carried when they were read
     for (const Element& e : elements) {
         if (e.kind == Element::Group) {
             CSet* node = Append(ref, {NODE_GROUP, 1, "", "", 1});
@@ -182,16 +138,15 @@ Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& p
                 } else {
                     xml += "<PARENT_ID>" + v + "</PARENT_ID>";
                     node->SetParentId((parent = Join(parent, v)).c_str());
-                    // a group named as its own parent stays where it is; one
-                    // whose parent comes later is hung at the end of the system
+                    // a group named as its own parent stays where it is
                     if (parent != id) {
                         if (WalkMoveNodeToGroup(ref, node, parent.c_str())) ++r.moves;
-                        else if (pending.empty() || pending.back() != node) pending.push_back(node);
+                        else awaited.push_back(parent);
                     }
                 }
             }
             xml += "</CATALOG_STRUCTURE></CATALOG_GROUP_SYSTEM>\n";
-            r.lateMoves += WalkHangLateGroups(ref, pending);
+            if (std::find(awaited.begin(), awaited.end(), id) != awaited.end()) r.parentsFirst = false;
         } else if (e.kind == Element::Article) {
             const std::string& pid = e.children.at(0).second;
             Append(ref, {NODE_ARTICLE, 1, pid.c_str(), "", 1});
@@ -223,6 +178,8 @@ Placement ReadAndWalk(const std::vector<Element>& elements, const std::string& p
     EXPECT_EQ(o.Messages(), "");
     r.read = Describe(*o.catalog);
     r.walked = Describe(ref);
+    r.readKeys = Keys(*o.catalog);
+    r.walkedKeys = Keys(ref);
     return r;
 }
 
@@ -264,7 +221,7 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
     auto groupId = [&] { return std::to_string(1 + pick(2)); };
     auto parentId = [&] { return std::to_string(pick(4)); };
     auto pid = [&] { return "a" + std::to_string(pick(4)); };
-    int moves = 0, lateMoves = 0;
+    int moves = 0, late = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<Element> elements;
         for (int n = 3 + pick(60); n > 0; --n) {
@@ -290,12 +247,16 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalk) {
             }
         }
         Placement p = ReadAndWalk(elements, dir + "/catalog" + std::to_string(round) + ".xml");
+        ASSERT_EQ(p.readKeys, p.walkedKeys) << "round " << round << ":\n" << p.xml;
+        if (!p.parentsFirst) {
+            ++late;
+            continue;
+        }
         moves += p.moves;
-        lateMoves += p.lateMoves;
         ASSERT_EQ(p.read, p.walked) << "round " << round << ":\n" << p.xml;
     }
-    EXPECT_GT(moves, 20000) << "the generator hangs nodes under groups";
-    EXPECT_GT(lateMoves, 2000) << "and groups under parents read after them";
+    EXPECT_GT(moves, 10000) << "the generator hangs nodes under groups";
+    EXPECT_GT(late, 1000) << "and reads groups before their parents too";
 }
 
 // Large catalogues have deep group trees: many groups under random parents up
@@ -308,7 +269,7 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalkInDeepTrees) {
     std::mt19937 rng(29);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const std::string dir = testenv::MakeTempDir("group-map-order");
-    int moves = 0, lateMoves = 0;
+    int moves = 0, late = 0;
     for (int round = 0; round < 12; ++round) {
         const int nGroups = round == 0 ? 2000 : 30 + pick(300);
         std::vector<std::string> ids;
@@ -322,7 +283,8 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalkInDeepTrees) {
                                                            : "g" + std::to_string(ids.size());
             e.children.emplace_back('g', id);
             if (parent >= 0) e.children.emplace_back('p', ids[size_t(parent)]);
-            else if (parent == -2) e.children.emplace_back('p', lateIds.emplace_back("late" + std::to_string(pick(99))));
+            else if (parent == -2 && round % 2) e.children.emplace_back('p', lateIds.emplace_back("late" + std::to_string(pick(99))));
+            else if (parent == -2) e.children.emplace_back('p', "none");
             else if (parent == -3) e.children.emplace_back('p', "none");
             depth.push_back(parent >= 0 ? depth[size_t(parent)] + 1 : 0);
             ids.push_back(id);
@@ -353,10 +315,14 @@ TEST(GroupMapOrder, ReaderPlacesLikeTheLiteralWalkInDeepTrees) {
             if (pick(400) == 0) group(pick(nGroups));
         }
         Placement p = ReadAndWalk(elements, dir + "/deep" + std::to_string(round) + ".xml");
+        ASSERT_EQ(p.readKeys, p.walkedKeys) << "round " << round;
+        if (!p.parentsFirst) {
+            ++late;
+            continue;
+        }
         moves += p.moves;
-        lateMoves += p.lateMoves;
         ASSERT_EQ(p.read, p.walked) << "round " << round;
     }
-    EXPECT_GT(moves, 10000) << "the generator hangs nodes under groups";
-    EXPECT_GT(lateMoves, 20) << "and groups under parents read after them";
+    EXPECT_GT(moves, 5000) << "the generator hangs nodes under groups";
+    EXPECT_GT(late, 2) << "and reads groups before their parents too";
 }

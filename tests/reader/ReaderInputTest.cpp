@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -275,7 +276,7 @@ TEST(ReaderInput, Utf16WithAndWithoutByteOrderMark) {
             EXPECT_EQ(o.result, 1);
             EXPECT_EQ(o.Messages(),
                       "\r\n20000 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
-                      "durch \"?\" ersetzt (erstes in Zeile 1)");
+                      "durch \"?\" ersetzt (erstes in Zeile 2)");
             EXPECT_EQ(o.catalog->m_strVersion, "2005");
             CSet* a = o.Article("A-\xD6");
             ASSERT_NE(a, nullptr) << o.Tree();
@@ -290,42 +291,108 @@ TEST(ReaderInput, Utf16WithAndWithoutByteOrderMark) {
 
 // Characters that Windows-1252 cannot hold become '?' (the program's texts
 // are Windows-1252); the load says once how many there were and in which line
-// the first stood. A '?' of the file itself does not count.
+// the first stood: the line an editor shows, whatever the file's line ends. A
+// '?' of the file itself does not count.
+namespace {
+
+// The file with its LF line ends as LF, CR LF or CR alone.
+std::string WithLineEnds(const std::string& lf, const char* end) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += end;
+        else out += c;
+    }
+    return out;
+}
+
+// The line of the first byte of `marker` in the file, as an editor counts.
+int EditorLine(const std::string& file, const std::string& marker) {
+    const size_t at = file.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    int line = 1;
+    for (size_t i = 0; i < at; ++i)
+        if (file[i] == '\n' || (file[i] == '\r' && file[i + 1] != '\n')) ++line;
+    return line;
+}
+
+std::string ReplacedMessage(int count, int line) {
+    return "\r\n" + std::to_string(count) +
+           " Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+           "(erstes in Zeile " +
+           std::to_string(line) + ")";
+}
+
+const char* const kLineEnds[] = {"\n", "\r\n", "\r"};
+
+}  // namespace
+
 TEST(ReaderInput, CharactersWindows1252CannotHoldAreCounted) {
     struct Case {
         const char* what;
-        std::string details;  // PRODUCT_DETAILS, from line 7 on
+        std::string details;  // PRODUCT_DETAILS
         const char* shortText;
-        int count, line;  // line in the LF file; with CR LF one lower, as the other messages
+        int count;
+        const char* first;  // how the first one stands in the file
     } cases[] = {
         {"two in one text, beside a '?' of the file and a character Windows-1252 holds",
-         "<DESCRIPTION_SHORT>CO₂ 1/2″ ? ö €</DESCRIPTION_SHORT>\n", "CO? 1/2? ? ö €", 2, 7},
+         "<DESCRIPTION_SHORT>CO₂ 1/2″ ? ö €</DESCRIPTION_SHORT>\n", "CO? 1/2? ? ö €", 2, "₂"},
         {"the first one in the second line of a text, one more from a character reference",
          "<DESCRIPTION_SHORT>wer?</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>eins\nzwei ₂\ndrei &#x2153;"
          "</DESCRIPTION_LONG>\n",
-         "wer?", 2, 9},
+         "wer?", 2, "₂"},
         {"a text on lines of its own",
-         "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>\n  ₂\n</DESCRIPTION_LONG>\n", "x", 1, 9},
+         "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT>\n<DESCRIPTION_LONG>\n  ₂\n\n</DESCRIPTION_LONG>\n", "x", 1, "₂"},
         {"character references alone; &#63; is a '?' of the file",
-         "<DESCRIPTION_SHORT>&#8531; &#63;</DESCRIPTION_SHORT>\n", "? ?", 1, 7},
-        {"nothing lost", "<DESCRIPTION_SHORT>Wer? Ä € &#228;</DESCRIPTION_SHORT>\n", "Wer? Ä € ä", 0, 0},
+         "<DESCRIPTION_SHORT>&#8531; &#63;</DESCRIPTION_SHORT>\n", "? ?", 1, "&#8531;"},
+        {"the end tag on a line of its own", "<DESCRIPTION_SHORT>a ₂\n</DESCRIPTION_SHORT>\n", "a ?", 1, "₂"},
+        {"behind a tag without a line break", "<DESCRIPTION_SHORT>x</DESCRIPTION_SHORT><DESCRIPTION_LONG>₂"
+         "</DESCRIPTION_LONG>\n", "x", 1, "₂"},
+        {"nothing lost", "<DESCRIPTION_SHORT>Wer? Ä € &#228;</DESCRIPTION_SHORT>\n", "Wer? Ä € ä", 0, nullptr},
     };
     for (const Case& k : cases) {
         const std::string xml = InNewCatalog(Product("<PRODUCT_DETAILS>\n" + k.details + "</PRODUCT_DETAILS>\n"));
-        for (bool crlf : {false, true}) {
-            std::string what = std::string(k.what) + (crlf ? " (CR LF)" : " (LF)");
-            Outcome o = ReadBytes(crlf ? CrLf(xml) : xml);
-            std::string expected;
-            if (k.count)
-                expected = "\r\n" + std::to_string(k.count) +
-                           " Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
-                           "(erstes in Zeile " +
-                           std::to_string(k.line - (crlf ? 1 : 0)) + ")";
-            EXPECT_EQ(o.Messages(), expected) << what;
+        for (const char* end : kLineEnds) {
+            const std::string file = WithLineEnds(xml, end);
+            std::string what = std::string(k.what) + (end[0] == '\n' ? " (LF)" : end[1] ? " (CR LF)" : " (CR)");
+            Outcome o = ReadBytes(file);
+            EXPECT_EQ(o.Messages(), k.count ? ReplacedMessage(k.count, EditorLine(file, k.first)) : "") << what;
             ASSERT_NE(o.Article("A"), nullptr) << what;
             EXPECT_EQ(o.Article("A")->m_product.m_details.m_strDescriptionShort, Ansi(k.shortText)) << what;
         }
     }
+}
+
+// The line holds far into large files, where a line end may be cut between
+// two read blocks.
+TEST(ReaderInput, TheFirstReplacedCharacterIsFoundInLargeFiles) {
+    std::string products;
+    for (int i = 0; i < 4000; ++i)
+        products += "<PRODUCT>\n<SUPPLIER_PID>P" + std::to_string(i) +
+                    "</SUPPLIER_PID>\n<PRODUCT_DETAILS>\n<DESCRIPTION_SHORT>Kurz\ntext " + std::to_string(i) +
+                    (i == 3217 ? " CO₂" : "") + "</DESCRIPTION_SHORT>\n</PRODUCT_DETAILS>\n</PRODUCT>\n";
+    const std::string xml = InNewCatalog(products);
+    for (const char* end : kLineEnds) {
+        // shifted by a byte at a time, so that block ends fall on every byte of a line end
+        for (int pad = 0; pad < 3; ++pad) {
+            const std::string file = std::string(size_t(pad), ' ') + WithLineEnds(xml, end);
+            Outcome o = ReadBytes(file);
+            EXPECT_EQ(o.Messages(), ReplacedMessage(1, EditorLine(file, "₂"))) << int(strlen(end)) << " " << pad;
+        }
+    }
+}
+
+// However many messages the load gave before, the count of replaced
+// characters is always told.
+TEST(ReaderInput, TheReplacedCountIsToldBeyondTheMessageLimit) {
+    std::string unknown;
+    for (int i = 0; i < 1000; ++i) unknown += "<UNBEKANNT>x</UNBEKANNT>\n";
+    const std::string xml = InNewCatalog(
+        Product("<PRODUCT_DETAILS>\n" + unknown + "<DESCRIPTION_SHORT>CO₂</DESCRIPTION_SHORT>\n</PRODUCT_DETAILS>\n"));
+    Outcome o = ReadBytes(xml);
+    EXPECT_GT(o.messages.GetLength(), 50000);
+    const std::string expected = ReplacedMessage(1, EditorLine(xml, "₂"));
+    ASSERT_GE(o.Messages().size(), expected.size());
+    EXPECT_EQ(o.Messages().substr(o.Messages().size() - expected.size()), expected);
 }
 
 // A pipe or device named as the catalogue is not read: it could block the

@@ -1,0 +1,232 @@
+// Whatever order a file lists its groups in, each group stands under the group
+// its PARENT_ID names, siblings in the order of the file, and each article
+// under the group it is mapped to. The expected tree here is built from the
+// file's own ids alone: a map from group id to parent id, children in file
+// order, and a chain of group ids per article; nothing of the reader's walk.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "reader/ReaderTestSupport.h"
+#include "support/TestEnv.h"
+
+using namespace readertest;
+
+namespace {
+
+struct Tree {
+    std::vector<std::string> ids;      // group ids, a parent before its children
+    std::vector<std::string> parents;  // the PARENT_ID of each group ("0" for the top one)
+};
+
+// Full tree: `fan` children to each group, `levels` levels.
+Tree FullTree(int fan, int levels) {
+    Tree t{{"g0"}, {"0"}};
+    std::vector<size_t> row{0};
+    for (int l = 1; l < levels; ++l) {
+        std::vector<size_t> next;
+        for (size_t p : row)
+            for (int k = 0; k < fan; ++k) {
+                next.push_back(t.ids.size());
+                t.parents.push_back(t.ids[p]);
+                t.ids.push_back("g" + std::to_string(t.ids.size()));
+            }
+        row.swap(next);
+    }
+    return t;
+}
+
+// Each group under a random earlier one, no deeper than maxDepth.
+Tree RandomTree(std::mt19937& rng, int n, int maxDepth) {
+    Tree t{{"g0"}, {"0"}};
+    std::vector<int> depth{1};
+    while (int(t.ids.size()) < n) {
+        size_t p;
+        do p = rng() % t.ids.size();
+        while (depth[p] >= maxDepth);
+        t.parents.push_back(t.ids[p]);
+        depth.push_back(depth[p] + 1);
+        t.ids.push_back("g" + std::to_string(t.ids.size()));
+    }
+    return t;
+}
+
+// Wide: most groups straight under the top one, a few a level deeper.
+Tree WideTree(std::mt19937& rng, int n) {
+    Tree t{{"g0"}, {"0"}};
+    while (int(t.ids.size()) < n) {
+        t.parents.push_back(rng() % 8 == 0 ? t.ids[rng() % t.ids.size()] : "g0");
+        t.ids.push_back("g" + std::to_string(t.ids.size()));
+    }
+    return t;
+}
+
+struct Catalog {
+    std::vector<size_t> groupOrder;                      // indexes into the tree, in file order
+    std::vector<std::pair<std::string, size_t>> maps;    // article, group index, in file order
+};
+
+// The catalogue file: one group system, the articles, then the maps.
+std::string Write(const Tree& t, const Catalog& c, bool bmecat12) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"";
+    x += bmecat12 ? "1.2" : "2005";
+    x += "\">\n<T_NEW_CATALOG>\n<CATALOG_GROUP_SYSTEM>\n";
+    for (size_t i : c.groupOrder)
+        x += "<CATALOG_STRUCTURE type=\"node\"><GROUP_ID>" + t.ids[i] + "</GROUP_ID><GROUP_NAME>N" + t.ids[i] +
+             "</GROUP_NAME><PARENT_ID>" + t.parents[i] + "</PARENT_ID></CATALOG_STRUCTURE>\n";
+    x += "</CATALOG_GROUP_SYSTEM>\n";
+    const char* article = bmecat12 ? "ARTICLE" : "PRODUCT";
+    const char* pidTag = bmecat12 ? "SUPPLIER_AID" : "SUPPLIER_PID";
+    for (const auto& m : c.maps)
+        x += std::string("<") + article + "><" + pidTag + ">" + m.first + "</" + pidTag + "></" + article + ">\n";
+    const char* mapTag = bmecat12 ? "ARTICLE_TO_CATALOGGROUP_MAP" : "PRODUCT_TO_CATALOGGROUP_MAP";
+    const char* idTag = bmecat12 ? "ART_ID" : "PROD_ID";
+    for (const auto& m : c.maps)
+        x += std::string("<") + mapTag + "><" + idTag + ">" + m.first + "</" + idTag + "><CATALOG_GROUP_ID>" +
+             t.ids[m.second] + "</CATALOG_GROUP_ID></" + mapTag + ">\n";
+    x += "</T_NEW_CATALOG>\n</BMECAT>\n";
+    return x;
+}
+
+// The tree the ids give, in the form of Outcome::Tree: "id/level ..." in
+// pre-order, child groups in file order, then the articles in map order.
+std::string Expected(const Tree& t, const Catalog& c) {
+    std::map<std::string, std::vector<std::string>> groupsUnder, articlesUnder;
+    for (size_t i : c.groupOrder) groupsUnder[t.parents[i]].push_back(t.ids[i]);
+    for (const auto& m : c.maps) articlesUnder[t.ids[m.second]].push_back(m.first);
+    std::string out;
+    std::function<void(const std::string&, int)> visit = [&](const std::string& id, int level) {
+        out += (out.empty() ? "" : " ") + id + "/" + std::to_string(level);
+        for (const std::string& g : groupsUnder[id]) visit(g, level + 1);
+        for (const std::string& a : articlesUnder[id]) out += " " + a + "/" + std::to_string(level + 1);
+    };
+    // the top groups: those whose parent id no group carries
+    const std::set<std::string> ids(t.ids.begin(), t.ids.end());
+    for (size_t i : c.groupOrder)
+        if (!ids.count(t.parents[i])) visit(t.ids[i], 1);
+    return out;
+}
+
+// Per article the chain of group ids above it, from the parent ids.
+std::map<std::string, std::string> ExpectedChains(const Tree& t, const Catalog& c) {
+    std::map<std::string, std::string> parentOf;
+    for (size_t i = 0; i < t.ids.size(); ++i) parentOf[t.ids[i]] = t.parents[i];
+    std::map<std::string, std::string> chains;
+    for (const auto& m : c.maps) {
+        std::string chain;
+        for (std::string id = t.ids[m.second]; parentOf.count(id); id = parentOf[id])
+            chain = id + (chain.empty() ? "" : ">" + chain);
+        chains[m.first] = chain;
+    }
+    return chains;
+}
+
+// Per article the chain of group ids above it as the read list stands.
+std::map<std::string, std::string> ReadChains(CSetCtrl& catalog) {
+    std::map<std::string, std::string> chains;
+    std::vector<std::string> above;  // group id per level 1, 2, ...
+    for (const CSet& node : catalog.Nodes()) {
+        if (node.m_nLevel < 1) continue;
+        above.resize(size_t(node.m_nLevel - 1));
+        if (node.m_nType == NODE_GROUP) {
+            above.push_back(node.m_pGroup->m_strGroupId.str());
+        } else {
+            std::string chain;
+            for (const std::string& id : above) chain += (chain.empty() ? "" : ">") + id;
+            chains[node.m_product.m_strSupplierPid.str()] = chain;
+        }
+    }
+    return chains;
+}
+
+Catalog Articles(std::mt19937& rng, const Tree& t, int perGroup) {
+    Catalog c;
+    for (size_t i = 0; i < t.ids.size(); ++i) c.groupOrder.push_back(i);
+    const size_t n = t.ids.size() * size_t(perGroup);
+    for (size_t a = 0; a < n; ++a) c.maps.emplace_back("P" + std::to_string(a), rng() % t.ids.size());
+    return c;
+}
+
+}  // namespace
+
+// The smallest case: B names A, which comes after it; C names A as well.
+TEST(ShuffledGroups, ALaterParentTakesEveryChildThatNamesIt) {
+    Tree t{{"R", "B", "A", "C"}, {"0", "A", "R", "A"}};
+    Catalog c{{0, 1, 2, 3}, {{"P-B", 1}, {"P-C", 3}}};
+    for (bool v12 : {false, true}) {
+        Outcome o = ReadBytes(Write(t, c, v12));
+        EXPECT_EQ(o.Messages(), "");
+        EXPECT_EQ(o.Tree(), "R/1 A/2 B/3 P-B/4 C/3 P-C/4");
+        EXPECT_EQ(o.Tree(), Expected(t, c));
+        EXPECT_EQ(ReadChains(*o.catalog)["P-C"], "R>A>C");
+    }
+}
+
+// Full, deep and wide trees, each read with its groups in their own order and
+// shuffled several times, in both versions of the format.
+TEST(ShuffledGroups, AnyOrderGivesTheTreeOfTheParentIds) {
+    std::mt19937 rng(35);
+    struct Shape {
+        const char* name;
+        std::function<Tree()> make;
+    };
+    const std::vector<Shape> shapes = {
+        {"full 3x5", [] { return FullTree(3, 5); }},
+        {"full 2x8", [] { return FullTree(2, 8); }},
+        {"random depth 8", [&] { return RandomTree(rng, 300, 8); }},
+        {"chain", [&] { return RandomTree(rng, 40, 40); }},
+        {"wide", [&] { return WideTree(rng, 400); }},
+    };
+    int differs = 0;  // shuffles that put a child before its parent
+    for (const Shape& shape : shapes) {
+        for (int round = 0; round < 6; ++round) {
+            Tree t = shape.make();
+            Catalog c = Articles(rng, t, 2);
+            const std::map<std::string, std::string> chains = ExpectedChains(t, c);
+            if (round > 0) std::shuffle(c.groupOrder.begin(), c.groupOrder.end(), rng);
+            for (bool v12 : {false, true}) {
+                SCOPED_TRACE(std::string(shape.name) + " round " + std::to_string(round) + (v12 ? " 1.2" : " 2005"));
+                Outcome o = ReadBytes(Write(t, c, v12));
+                EXPECT_EQ(o.result, 1);
+                EXPECT_EQ(o.Messages(), "");
+                EXPECT_EQ(o.catalog->NodeCount(), int(1 + t.ids.size() + c.maps.size()));
+                EXPECT_EQ(o.Tree(), Expected(t, c));
+                EXPECT_EQ(ReadChains(*o.catalog), chains);
+            }
+            differs += round > 0;
+        }
+    }
+    EXPECT_GT(differs, 20);
+}
+
+// A large shuffled tree: every article in the chain of its group.
+TEST(ShuffledGroups, LargeShuffledTree) {
+    std::mt19937 rng(200);
+    Tree t = RandomTree(rng, 200000, 8);
+    Catalog c = Articles(rng, t, 1);
+    std::shuffle(c.groupOrder.begin(), c.groupOrder.end(), rng);
+    Outcome o = ReadBytes(Write(t, c, false));
+    EXPECT_EQ(o.Messages(), "");
+    EXPECT_EQ(ReadChains(*o.catalog), ExpectedChains(t, c));
+    EXPECT_EQ(o.Tree(), Expected(t, c));
+}
+
+// What cannot stand under its parent stays at the top where it was read: a
+// parent that never comes, a group that names itself, and a circle of parent
+// ids, whose first group in the file stays on top; nothing is dropped.
+TEST(ShuffledGroups, ParentsThatCannotTakeAGroupLeaveItOnTop) {
+    // X waits for A (read late) so that the groups after A are hung together
+    Tree t{{"X", "R", "A", "O", "S", "D", "E", "F", "G"}, {"A", "0", "R", "nie", "S", "F", "D", "E", "D"}};
+    Catalog c{{0, 1, 2, 3, 4, 5, 6, 7, 8}, {{"p1", 3}, {"p2", 4}, {"p3", 5}, {"p4", 6}, {"p5", 8}}};
+    Outcome o = ReadBytes(Write(t, c, false));
+    EXPECT_EQ(o.Messages(), "");
+    EXPECT_EQ(o.Tree(), "R/1 A/2 X/3 O/1 p1/2 S/1 p2/2 D/1 E/2 F/3 p4/3 G/2 p5/3 p3/2");
+    EXPECT_EQ(o.catalog->NodeCount(), 1 + 9 + 5);
+}
