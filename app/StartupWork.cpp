@@ -72,7 +72,7 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     StartupCheckActions act;
     act.restore = [&](const CString& backup) {
         if (!doc.OnOpenDocument(backup)) return;  // the document has told the user
-        doc.SetPathName(autosave::RestorePath(), FALSE);
+        doc.SetMadeUpPathName(autosave::RestorePath());
         if (hooks.rebuildTree) hooks.rebuildTree();
         doc.UpdateAllViews(nullptr);
         // the restored catalogue is on disk only as a backup of the ring:

@@ -70,8 +70,8 @@ BOOL CDocManagerEx::OpenDocumentFile(const CString& path, BOOL addToRecent, bool
     }
     // a BMEcat file gives the document the name of its work file, so that Save
     // never writes the work file over the BMEcat file
-    CString name = docrules::IsBmecatPath(path) ? docrules::StripExtension(path) + docrules::kWorkFileExtension : path;
-    m_pDoc->SetPathName(name, FALSE);
+    if (docrules::IsBmecatPath(path)) m_pDoc->SetMadeUpPathName(docrules::WorkFilePathOf(path));
+    else m_pDoc->SetPathName(path, FALSE);
     if (addToRecent && m_fnAddRecent) m_fnAddRecent(path);
     m_pDoc->InitialUpdateAllViews();
     return TRUE;

@@ -75,6 +75,8 @@ CString FolderWithSeparator(const CString& path) {
     return slash >= 0 ? path.Left(slash + 1) : CString();
 }
 
+CString WorkFilePathOf(const CString& cataloguePath) { return StripExtension(cataloguePath) + kWorkFileExtension; }
+
 }  // namespace docrules
 
 CString ProgramVersionText() {
@@ -249,6 +251,7 @@ CQuirvelDoc::~CQuirvelDoc() {
 BOOL CQuirvelDoc::OnNewDocument() {
     SetCheckpoint(2010);
     if (!CDocument::OnNewDocument()) return FALSE;
+    m_bPathMadeUp = false;
     ClearTreeItems();
     ClearCatalogue();
     RebuildCatalogTree();
@@ -339,6 +342,28 @@ void CQuirvelDoc::Serialize(CArchive& ar) {
         Ui().ShowError(ErrorCodes::kWorkFile, ErrorTexts::kWorkFile);
         throw CUserException();
     }
+}
+
+void CQuirvelDoc::SetPathName(const char* path, BOOL addToMRU) {
+    m_bPathMadeUp = false;
+    CDocument::SetPathName(path, addToMRU);
+}
+
+void CQuirvelDoc::SetMadeUpPathName(const CString& path) {
+    CDocument::SetPathName(path, FALSE);
+    m_bPathMadeUp = true;
+}
+
+BOOL CQuirvelDoc::DoFileSave() {
+    // A work file of the made-up name may hold the user's edits of another
+    // session (the same catalogue loaded again): replacing it is the user's
+    // decision, asked as "Speichern unter" asks it.
+    if (m_bPathMadeUp && !m_strPathName.IsEmpty() && paths::FileExists(m_strPathName) &&
+        !Ui().ConfirmReplace(m_strPathName))
+        return DoSave(nullptr);  // "Speichern unter", proposing the name
+    if (!CDocument::DoFileSave()) return FALSE;
+    m_bPathMadeUp = false;  // saved under it: the name is the user's now
+    return TRUE;
 }
 
 void CQuirvelDoc::SetTitle(const char* titleArg) {
@@ -472,7 +497,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
         // document had a name: keeping the name of the one before made Save
         // write this catalogue over the other catalogue's work file. (Opening
         // an .xml file names the document the same way.)
-        SetPathName(m_strFileBaseName + docrules::kWorkFileExtension, FALSE);
+        SetMadeUpPathName(docrules::WorkFilePathOf(path));
 
         CString messages;
         m_setCtrl.ClearHeader();
@@ -600,8 +625,8 @@ bool CQuirvelDoc::OpenDocument(const CString& path) {
     if (!OnOpenDocument(path)) return false;
     // name the document as the framework's open does, so that a later save
     // writes the work file of this catalogue and not the file opened before
-    SetPathName(docrules::IsBmecatPath(path) ? docrules::StripExtension(path) + docrules::kWorkFileExtension : path,
-                FALSE);
+    if (docrules::IsBmecatPath(path)) SetMadeUpPathName(docrules::WorkFilePathOf(path));
+    else SetPathName(path, FALSE);
     InitialUpdateAllViews();
     return !m_bBmecatOpenFailed;
 }

@@ -98,6 +98,8 @@ CString StripExtension(const CString& path);
 // The folder part with the last '/' ("" when there is none): the picture
 // folder keeps the separator.
 CString FolderWithSeparator(const CString& path);
+// The work file a catalogue is named after: its path with ".pmw" in place of its extension.
+CString WorkFilePathOf(const CString& cataloguePath);
 
 }  // namespace docrules
 
@@ -123,6 +125,17 @@ public:
     void Serialize(CArchive& ar) override;
     // Sets the main window's caption and m_strFileBaseName.
     void SetTitle(const char* title) override;
+    // A name given here is one the user chose (opened or saved under it).
+    void SetPathName(const char* path, BOOL addToMRU = TRUE) override;
+    // Names the document with a name the program made up (the work file of
+    // the catalogue read, the name of a restored backup): a file of that name
+    // may hold the user's work of another session, so the first plain save
+    // asks before it replaces one.
+    void SetMadeUpPathName(const CString& path);
+    // The plain save (Ctrl+S, the menu, Yes to the question at closing).
+    // Under a made-up name that a file already has, it first asks as
+    // "Speichern unter" asks, No being the default; No goes to "Speichern unter".
+    BOOL DoFileSave() override;
 
     // -- commands ----------------------------------------------------------------------------
     // "BMEcat Datei &laden": file dialog (skipped for a load job), question
@@ -259,6 +272,8 @@ private:
     BatchSession m_batch;
     // A BMEcat file opened through the open road could not be read.
     bool m_bBmecatOpenFailed = false;
+    // The path name was made up by the program, not chosen by the user.
+    bool m_bPathMadeUp = false;
 };
 
 // The version text of the caption: "<FileVersion>, 64Bit", or "V?".

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <iterator>
 
 #include "platform/Ansi.h"
@@ -61,6 +62,34 @@ CString ForMessage(const CString& native) {
 void ReportDroppedJob(BatchErrorLog& log, const CString& argument) {
     log.WriteLineAndStderr("FEHLER: Es werden höchstens 31 Aufträge ausgeführt; der Auftrag '"_ansi +
                            ForMessage(argument) + "' entfällt."_ansi);
+}
+
+// The two paths name one file: the same device and inode when both exist,
+// else the same path once made absolute and normalised (a target that is not
+// written yet).
+bool SameFile(const CString& a, const CString& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a.str(), ea), ea);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b.str(), eb), eb);
+    if (ea || eb) return a == b;
+    return pa == pb;
+}
+
+// The files a job reads or writes; the jobs that do nothing have none.
+bool JobTouchesItsPath(int type) {
+    switch (type) {
+    case JOB_OPEN_DOCUMENT:
+    case JOB_LOAD_BMECAT:
+    case JOB_SAVE_DOCUMENT:
+    case JOB_EXPORT_ARTICLES:
+    case JOB_EXPORT_FEATURES:
+    case JOB_EXPORT_REFERENCES: return true;
+    default: return false;
+    }
 }
 
 // 0 when everything was written, else the errno of the failed write.
@@ -181,9 +210,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
             if (logSeen) continue;
             logSeen = true;
             cl.errorLogPath = CString(a.substr(std::char_traits<char>::length(kErrorLogSwitch)));
-            if (!cl.errorLogPath.IsEmpty() && !log.Open(cl.errorLogPath))
-                log.WriteLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
-                              "' kann nicht angelegt werden: "_ansi + log.OpenErrorText() + ".");
             continue;
         }
         int order = -1;
@@ -204,6 +230,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog
         }
         cl.batch = true;
         found.push_back(Found{order, i, job});
+    }
+
+    // The log is emptied when it is opened, before any job runs: a log that
+    // is a job's catalogue, work file or export would destroy it.
+    if (!cl.errorLogPath.IsEmpty()) {
+        for (const Found& f : found) {
+            if (!JobTouchesItsPath(f.job.type) || f.job.path.IsEmpty() || !SameFile(cl.errorLogPath, f.job.path))
+                continue;
+            cl.logRefused = "FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
+                            "' ist zugleich Eingabe oder Ziel des Auftrags '"_ansi + ForMessage(f.job.argument) +
+                            "'. Es wird nicht angelegt, und kein Auftrag wird ausgeführt."_ansi;
+            log.WriteLine(cl.logRefused);  // no log is open: standard error
+            break;
+        }
+        if (cl.logRefused.IsEmpty() && !log.Open(cl.errorLogPath))
+            log.WriteLine("FEHLER: Das Fehlerprotokoll '"_ansi + ForMessage(cl.errorLogPath) +
+                          "' kann nicht angelegt werden: "_ansi + log.OpenErrorText() + ".");
     }
 
     std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.order < y.order; });
@@ -291,6 +334,8 @@ void BatchSession::QueueOpenJob(const CString& path) {
 }
 
 CString BatchSession::TakeShellFile() {
+    // with the error log refused nothing runs, and the file stays unopened with the jobs
+    if (!m_line.logRefused.IsEmpty()) return CString();
     for (auto it = m_line.jobs.begin(); it != m_line.jobs.end(); ++it) {
         if (it->type == JOB_OPEN_DOCUMENT && it->argument == it->path) {
             CString path = it->path;
@@ -302,10 +347,19 @@ CString BatchSession::TakeShellFile() {
 }
 
 BatchRunResult BatchSession::Run(BatchJobTarget& target) {
+    if (!m_line.logRefused.IsEmpty()) {
+        // the jobs go with the log they were given: what they read or write
+        // stays as it was. Standard error has the reason; a user gets a box
+        // (in "/auto" the box would only repeat it there).
+        if (!m_line.autoMode) Ui().AfxMessageBox(m_line.logRefused, MB_OK | MB_ICONERROR);
+        return BatchRunResult{};
+    }
     BatchRunResult r = RunBatchJobs(m_line.jobs, target, m_log);
     m_result.run += r.run;
     m_result.failed += r.failed;
     return r;
 }
 
-int BatchSession::ExitCode() const { return m_result.failed || !m_line.dropped.empty() ? 1 : 0; }
+int BatchSession::ExitCode() const {
+    return m_result.failed || !m_line.dropped.empty() || !m_line.logRefused.IsEmpty() ? 1 : 0;
+}

@@ -90,12 +90,18 @@ struct CommandLine {
     bool autoMode = false;         // "/auto": close the program after the jobs
     CString errorLogPath;          // the path of "/out:error:", as given
     std::vector<CString> dropped;  // arguments beyond the job limit
+    // Why the error log was refused (it is a file the jobs read or write);
+    // empty when it was not. A refused log is not touched and no job runs.
+    CString logRefused;
 };
 
 // Reads the program's arguments (argv without the program's own path). When
-// "/out:error:" names a path, log is opened there; a log that cannot be created
-// is reported on standard error and stays closed. Dropped jobs are reported to
-// the log and to standard error.
+// "/out:error:" names a path, log is opened there once every argument is read;
+// a log that cannot be created is reported on standard error and stays
+// closed. A log that is the same file as an input or a target of a job (the
+// same path, or the same device and inode) is refused: it stays untouched and
+// closed, standard error says why. Dropped jobs are reported to the log and
+// to standard error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, BatchErrorLog& log);
 
 // What the document does for each kind of job; each returns false when the job failed.
@@ -155,8 +161,11 @@ public:
     // there is none): the framework opens that file itself at start.
     CString TakeShellFile();
 
+    // Runs the jobs; none when the error log was refused (a message box tells
+    // a user why; standard error has told it already).
     BatchRunResult Run(BatchJobTarget& target);
-    // 1 when a job failed or was dropped for the job limit, else 0.
+    // 1 when a job failed or was dropped for the job limit, or the error log
+    // was refused, else 0.
     int ExitCode() const;
 
 private:

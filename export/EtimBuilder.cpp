@@ -155,6 +155,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
 
     CString folder;
     if (options.mainSettings) options.mainSettings->GetValue("dateipfad", "import_excel", folder);
+    int stored = 0;  // entries stored from all tables
 
     for (const char* preset : kPresetNames) {
         FileDialogRequest request;
@@ -202,6 +203,18 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
         CString count;
         count.Format("%d ETIM Merkmale wurden eingelesen.", rules.Stored());
         Inform(count);
+        stored += rules.Stored();
+    }
+
+    // Nothing read builds nothing: writing the dictionary held would replace
+    // a dictionary built before with an empty one (or with the one the last
+    // load read).
+    if (stored == 0) {
+        CString nothing;
+        nothing.Format("Es wurden keine ETIM Merkmale eingelesen.\n'%s' ETIM Merkmal Datei wurde nicht gespeichert.",
+                       CModulCSV::PathForMessage(options.target).c_str());
+        Ui().AfxMessageBox(nothing, MB_OK | MB_ICONWARNING);
+        return EtimBuildResult::NothingRead;
     }
 
     if (!WriteDictionary(dictionary, options.target)) {

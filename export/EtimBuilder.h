@@ -62,12 +62,14 @@ enum class EtimBuildResult {
     Written,           // the dictionary was written to the target
     MappingCancelled,  // the user cancelled a mapping dialog: nothing written
     TargetFailed,      // the target could not be written
+    NothingRead,       // no table gave an entry: the target was left as it was
 };
 
 // The command "ETIM Datemodell": asks for the five tables one after the other
 // (a cancelled or unreadable one is passed over), reads each through the
 // mapping dialog with a progress window, shows each table's messages and
 // count, and writes the whole dictionary held in memory to the target through
-// a temporary file (also when every table was passed over). The dictionary is
-// not emptied first: entries no row sets keep their texts.
+// a temporary file. The dictionary is not emptied first: entries no row sets
+// keep their texts. When no table gave a single entry, nothing is written and
+// the user is told so.
 EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildOptions& options);

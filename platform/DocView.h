@@ -96,7 +96,7 @@ public:
     // Save / Save As as the File menu runs them. replace: the path may change
     // (Save As, or Save of an untitled document).
     BOOL DoSave(const char* path, BOOL replace = TRUE);
-    BOOL DoFileSave();
+    virtual BOOL DoFileSave();
 
     // -- views -------------------------------------------------------------------
     void AddView(CView* view);

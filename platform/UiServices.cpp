@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "platform/Ansi.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -80,6 +81,16 @@ CString UiServices::GetSaveFileName(const CString& title, const CString& folder,
     r.mustExist = false;
     FileDialogResult result = FileDialog(r);
     return result.ok ? result.path : CString();
+}
+
+bool UiServices::ConfirmReplace(const CString& path) {
+    // the file system's bytes (UTF-8) in the messages' code page
+    CString name = paths::FileName(path);
+    if (cp::IsValidUtf8(name.view())) name = cp::Utf8ToAnsi(name.view());
+    CString text;
+    text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi, name.c_str());
+    return MessageBox(text, "Speichern unter bestätigen"_ansi,
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_RISKS_DATA) == IDYES;
 }
 
 void UiServices::ShowMessageList(const CString& heading, const CString& text) {

@@ -70,6 +70,11 @@ public:
     // A folder chooser; the chosen folder or empty when cancelled.
     virtual CString ChooseFolder(const CString& title, const CString& startFolder) = 0;
 
+    // The question before an existing file is replaced, as a save dialog asks
+    // it ("<name> ist bereits vorhanden. ..."), with No as the default: true
+    // for Yes.
+    bool ConfirmReplace(const CString& path);
+
     // The message-list dialog (collected reader and engine messages) and the
     // error dialog of the catch handlers. The dialogs install themselves over
     // these; by default both write to stderr.

@@ -253,13 +253,6 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     }
 }
 
-bool WxUiServices::ConfirmReplace(const CString& path) {
-    CString name = FromWx(wxFileName(PathToWx(path)).GetFullName());
-    CString text;
-    text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi, name.c_str());
-    return MessageBox(text, "Speichern unter bestätigen"_ansi, MB_YESNO | MB_ICONWARNING | MB_RISKS_DATA) == IDYES;
-}
-
 CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
     wxWindow* parent = DialogParent();
     wxDirDialog dlg(parent, title.IsEmpty() ? wxString::FromUTF8("Ordner auswählen") : ToWx(title),

@@ -30,10 +30,6 @@ public:
 
     // The parent for dialogs: the active window of the program, else its top window.
     static wxWindow* DialogParent();
-
-private:
-    // Asks before an existing file is replaced; true for Yes.
-    bool ConfirmReplace(const CString& path);
 };
 
 // Lets the toolkit draw what waits to be drawn (windows a closed dialog

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -322,6 +323,80 @@ TEST(BatchSession, AutoModeAnswersForTheUserAndSetsTheExitCode) {
     EXPECT_EQ(outer->Calls().size(), 2u);
     EXPECT_EQ(plain.ExitCode(), 0);
     EXPECT_FALSE(plain.CloseAfterJobs());
+}
+
+// "/out:error:" empties its file when the command line is read, before any
+// job runs. A log that is a file the run reads or writes, by whatever path
+// (another spelling, a hard link), is refused: nothing is emptied, no job
+// runs, and with nobody there standard error and the exit status say why;
+// with a user a message box does.
+TEST(BatchSession, AnErrorLogThatIsAnInputOrATargetIsRefusedAndNothingRuns) {
+    const std::string dir = testenv::MakeTempDir("samelog");
+    const std::string xml = dir + "/kat.xml", pmw = dir + "/kat.pmw", csv = dir + "/kat.csv";
+    const std::string xmlBytes = "<BMECAT version=\"2005\"/>\n", pmwBytes = "the user's work file";
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string log;
+    } cases[] = {
+        {"the input", {"/in:bmecat:" + xml, "/out:pmw:" + pmw}, xml},
+        {"the input by another path", {"/in:bmecat:" + xml}, dir + "/sub/../kat.xml"},
+        {"a hard link to the input", {"/in:bmecat:" + xml}, dir + "/hard.xml"},
+        {"the work file opened", {"/in:pmw:" + pmw, "/out:csv:tab:" + csv}, pmw},
+        {"a plain file argument", {pmw}, pmw},
+        {"the target of a failed load", {"/in:bmecat:" + dir + "/fehlt.xml", "/out:pmw:" + pmw}, pmw},
+        {"an export not written yet", {"/in:pmw:" + pmw, "/out:csv:merk:" + csv}, dir + "/./kat.csv"},
+    };
+    for (bool unattended : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unattended ? ", /auto" : ", with a user"));
+            testenv::WriteFile(xml, xmlBytes);
+            testenv::WriteFile(pmw, pmwBytes);
+            std::filesystem::remove(dir + "/hard.xml");
+            ASSERT_EQ(::link(xml.c_str(), (dir + "/hard.xml").c_str()), 0);
+            ScopedUi<ScriptedUi> ui;
+            std::vector<std::string> args = c.args;
+            args.push_back("/out:error:" + c.log);
+            if (unattended) args.push_back("/auto");
+
+            testing::internal::CaptureStderr();
+            int exitCode = 0;
+            RecordingTarget target;
+            {
+                BatchSession session;
+                session.Parse(args);
+                EXPECT_FALSE(session.Log().IsOpen());
+                session.Run(target);
+                exitCode = session.ExitCode();
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+
+            EXPECT_TRUE(target.calls.empty());
+            EXPECT_EQ(exitCode, 1);
+            EXPECT_EQ(testenv::ReadFile(xml), xmlBytes);
+            EXPECT_EQ(testenv::ReadFile(pmw), pmwBytes);
+            EXPECT_FALSE(std::filesystem::exists(csv));
+            const std::string why = "FEHLER: Das Fehlerprotokoll '" + c.log + "' ist zugleich Eingabe oder Ziel";
+            EXPECT_NE(err.find(why), std::string::npos) << err;
+            auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
+            if (unattended) {
+                EXPECT_TRUE(boxes.empty());
+            } else {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].text.Find(why.c_str()), 0) << boxes[0].text.str();
+            }
+        }
+    }
+
+    // a log beside the files is taken, and the jobs run
+    BatchSession session;
+    session.Parse({"/in:pmw:" + pmw, "/out:word:" + dir + "/log.txt", "/out:error:" + dir + "/log.txt"});
+    EXPECT_TRUE(session.Log().IsOpen());
+    RecordingTarget target;
+    session.Run(target);
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"open " + pmw}));
+    EXPECT_EQ(session.ExitCode(), 0);
 }
 
 }  // namespace

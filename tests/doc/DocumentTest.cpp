@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "base/CIniEx.h"
+#include "base/CommandIds.h"
 #include "doc/CDocManagerEx.h"
 #include "doc/CQuirvelDoc.h"
 #include "model/CatalogFixture.h"
@@ -458,6 +461,122 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
             EXPECT_EQ(text.find("XML data is valid"), std::string::npos) << k.what << ": " << text;
         }
     }
+}
+
+// A document named after the catalogue it read carries a name the user never
+// chose. Its first plain save (the save command, or Yes to the question at
+// closing) asks before it replaces a work file of that name, No being the
+// default, and on No offers "Speichern unter" instead. Once saved there the
+// name is the user's; a name the user chose is saved without a question.
+TEST(DocBmecat, FirstSaveUnderTheCataloguesNameAsksBeforeReplacingAWorkFile) {
+    ScopedUi<ScriptedUi> ui;
+    FreshUserFolder();
+    const std::string dir = testenv::MakeTempDir("madeup");
+    const std::string xml = CopyFixture("small.xml", dir), pmw = dir + "/small.pmw";
+    const std::string edits = "the work file with the user's edits";
+    const CString question =
+        "small.pmw ist bereits vorhanden.\nM\xF6"
+        "chten Sie sie ersetzen?";
+
+    using Road = std::function<bool(DocWithTree&, CDocManagerEx&)>;
+    const std::pair<const char*, Road> roads[] = {
+        {"BMEcat laden",
+         [&](DocWithTree& d, CDocManagerEx&) {
+             ui->ChoosePath(xml.c_str());
+             d.doc.OnLoadBmecat();
+             return d.doc.GetPathName() == pmw.c_str();
+         }},
+        {"open", [&](DocWithTree&, CDocManagerEx& m) { return m.OpenDocumentFile(xml.c_str()) != FALSE; }},
+        {"open job", [&](DocWithTree& d, CDocManagerEx&) { return d.doc.OpenDocument(xml.c_str()); }},
+    };
+    // true when the document was saved (closing: the program may end)
+    using Save = std::function<bool(CQuirvelDoc&, int replace)>;
+    const std::pair<const char*, Save> saves[] = {
+        {"save command",
+         [&](CQuirvelDoc& doc, int replace) {
+             ui->Answer(replace);
+             EXPECT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE));
+             return !doc.IsModified();
+         }},
+        {"closing",
+         [&](CQuirvelDoc& doc, int replace) {
+             ui->Answer(IDYES).Answer(replace);
+             return doc.SaveModified() != FALSE;
+         }},
+    };
+    for (const auto& [roadName, road] : roads) {
+        for (const auto& [saveName, save] : saves) {
+            SCOPED_TRACE(std::string(roadName) + ", " + saveName);
+            testenv::WriteFile(pmw, edits);
+            DocWithTree d;
+            CDocManagerEx manager(&d.doc);
+            ASSERT_TRUE(road(d, manager));
+            ASSERT_EQ(d.doc.GetPathName(), pmw.c_str());
+            d.doc.SetModifiedFlag();
+            ui->Clear();
+
+            // No: "Speichern unter" on the proposed name; cancelled, nothing is written
+            EXPECT_FALSE(save(d.doc, IDNO));
+            auto asked = ui->CallsOf(Kind::MessageBox);
+            ASSERT_EQ(asked.size(), std::string(saveName) == "closing" ? 2u : 1u);
+            EXPECT_EQ(asked.back().text, question);
+            EXPECT_TRUE(asked.back().style & MB_RISKS_DATA);
+            EXPECT_EQ(DefaultAnswer(asked.back().style), IDNO);
+            auto dialogs = ui->CallsOf(Kind::SaveFile);
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].request.fileName, pmw.c_str());
+            EXPECT_EQ(testenv::ReadFile(pmw), edits);
+            EXPECT_TRUE(d.doc.IsModified());
+
+            // Yes replaces it; from then on the name is the user's
+            EXPECT_TRUE(save(d.doc, IDYES));
+            EXPECT_NE(testenv::ReadFile(pmw), edits);
+            EXPECT_EQ(d.doc.GetPathName(), pmw.c_str());
+            d.doc.SetModifiedFlag();
+            ui->Clear();
+            EXPECT_TRUE(save(d.doc, IDNO));
+            EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), std::string(saveName) == "closing" ? 1u : 0u);
+            EXPECT_TRUE(ui->CallsOf(Kind::SaveFile).empty());
+        }
+    }
+
+    // No, then another name in "Speichern unter": the work file stays
+    testenv::WriteFile(pmw, edits);
+    const std::string other = dir + "/anders.pmw";
+    DocWithTree d;
+    CDocManagerEx manager(&d.doc);
+    ASSERT_TRUE(roads[0].second(d, manager));
+    ui->Clear();
+    ui->Answer(IDNO).ChoosePath(other.c_str());
+    d.doc.OnCmdMsg(ID_FILE_SAVE);
+    EXPECT_EQ(testenv::ReadFile(pmw), edits);
+    EXPECT_TRUE(paths::FileExists(other.c_str()));
+    EXPECT_EQ(d.doc.GetPathName(), other.c_str());
+
+    // a work file the user opened, and a name with no file there yet, are saved without a question
+    ASSERT_TRUE(manager.OpenDocumentFile(other.c_str()));
+    std::remove(pmw.c_str());
+    DocWithTree fresh;
+    CDocManagerEx freshManager(&fresh.doc);
+    ASSERT_TRUE(roads[1].second(fresh, freshManager));
+    ui->Clear();
+    d.doc.OnCmdMsg(ID_FILE_SAVE);
+    fresh.doc.OnCmdMsg(ID_FILE_SAVE);
+    EXPECT_TRUE(ui->Calls().empty());
+    EXPECT_TRUE(paths::FileExists(pmw.c_str()));
+
+    // a job names its target itself: "/out:pmw:" writes it without a question
+    testenv::WriteFile(pmw, edits);
+    CQuirvelDoc job({"/in:bmecat:" + xml, "/out:pmw:" + pmw});
+    FakeTree tree;
+    job.m_treeCatalog = &tree;
+    job.RebuildCatalogTree();
+    ui->Clear();
+    job.RunJobs();
+    job.m_treeCatalog = nullptr;
+    EXPECT_EQ(job.BatchExitCode(), 0);
+    EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
+    EXPECT_NE(testenv::ReadFile(pmw), edits);
 }
 
 TEST(DocBmecat, OpenBeforeTheTreeExistsGoesInFrontOfTheJobs) {

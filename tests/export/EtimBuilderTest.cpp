@@ -210,14 +210,48 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     EXPECT_TRUE(seen);
 }
 
-TEST_F(EtimBuilder, AllDialogsCancelledWritesTheDictionaryInMemory) {
-    ScopedUi<ScriptedUi> ui;
-    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
-    EXPECT_EQ(ui->CallsOf(Kind::OpenFile).size(), 5u);
-    EXPECT_EQ(fs::file_size(target), 93805u);  // every entry empty
-    dict->m_astrValues[3] = "gelb";
-    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
-    EXPECT_EQ(ReadBack()->m_astrValues[3], "gelb");
+// A run that stored no entry built nothing: whether every table was
+// cancelled, could not be read or gave only refused rows, an existing ETIM.mod
+// stays as it was, none is made where there was none, and the user hears that
+// nothing was built instead of "... wurde gespeichert".
+TEST_F(EtimBuilder, NothingReadKeepsTheDictionaryFileAndSaysSo) {
+    const CString nothingBuilt = CString("Es wurden keine ETIM Merkmale eingelesen.\n'") + target.c_str() +
+                                 "' ETIM Merkmal Datei wurde nicht gespeichert.";
+    const std::string built = "the dictionary built before";
+    struct Case {
+        const char* name;
+        std::vector<std::string> tables;  // chosen in the first dialogs, the others cancelled
+    } cases[] = {
+        {"every dialog cancelled", {}},
+        {"a table that cannot be read", {dir + "/fehlt.csv"}},
+        {"only refused rows", {Table("u.csv", "ID;TEXT\r\nEU000070;zu gro\xDF\r\nev000001;klein\r\n")}},
+    };
+    for (const Case& c : cases) {
+        for (bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", ETIM.mod there" : ", no ETIM.mod"));
+            if (existed) testenv::WriteFile(target, built);
+            else fs::remove(target);
+            ScopedUi<ScriptedUi> ui;
+            for (const std::string& t : c.tables) ui->ChoosePath(t.c_str());
+            dict->m_astrValues[3] = "im Speicher";
+            EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::NothingRead);
+            EXPECT_EQ(ui->CallsOf(Kind::OpenFile).size(), 5u);
+            if (existed) EXPECT_TRUE(testenv::ReadFile(target) == built) << "the dictionary built before was replaced";
+            else EXPECT_FALSE(fs::exists(target));
+            auto boxes = ui->CallsOf(Kind::MessageBox);
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back().text, nothingBuilt);
+            for (const auto& b : boxes) EXPECT_EQ(b.text.Find("wurde gespeichert"), -1) << b.text.str();
+        }
+    }
+
+    // unattended, where every file dialog is cancelled: the log says it
+    testenv::WriteFile(target, built);
+    CString logged;
+    ScopedUi<BatchUi> ui([&](const CString& line) { logged += line; });
+    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::NothingRead);
+    EXPECT_TRUE(testenv::ReadFile(target) == built) << "the dictionary built before was replaced";
+    EXPECT_NE(logged.Find(nothingBuilt), -1) << logged.str();
 }
 
 TEST_F(EtimBuilder, CancelledMappingWritesNothingAndKeepsEarlierTables) {
@@ -275,7 +309,7 @@ TEST_F(EtimBuilder, UnreadableTableIsPassedOverAndTheNextOneRead) {
 
 TEST_F(EtimBuilder, MessagesGoToTheBatchLogWhenItIsOpen) {
     ScopedUi<ScriptedUi> ui;
-    ui->ChoosePath(Table("u.csv", "ID;TEXT\r\nEU000070;x\r\n").c_str());
+    ui->ChoosePath(Table("u.csv", "ID;TEXT\r\nEU000070;x\r\nEU000001;m\r\n").c_str());
     CString log;
     options.errorLog = [&](const CString& text) { log += text; };
     EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
@@ -285,17 +319,21 @@ TEST_F(EtimBuilder, MessagesGoToTheBatchLogWhenItIsOpen) {
 
 TEST_F(EtimBuilder, TargetThatCannotBeWrittenIsReportedAndTheOldFileStays) {
     ScopedUi<ScriptedUi> ui;
+    const std::string units = Table("u.csv", "ID;TEXT\r\nEU000001;Meter\r\n");
     options.target = (dir + "/fehlt/ETIM.mod").c_str();
+    ui->ChoosePath(units.c_str());
     EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::TargetFailed);
     EXPECT_EQ(Texts(*ui, Kind::MessageBox).back(), "Ausgabedatei kann nicht erzeugt werden!");
 
     // a dictionary written before stays whole when the new one cannot be written
     dict->m_astrValues[3] = "gelb";
     options.target = target.c_str();
+    ui->ChoosePath(units.c_str());
     ASSERT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     if (access(dir.c_str(), W_OK) != 0) {  // root may write anywhere
         dict->m_astrValues[3] = "blau";
+        ui->ChoosePath(units.c_str());
         EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::TargetFailed);
         EXPECT_EQ(ReadBack()->m_astrValues[3], "gelb");
     }
@@ -307,11 +345,11 @@ TEST_F(EtimBuilder, UnattendedRunsShowNoMappingDialog) {
     ScopedUi<BatchUi> ui([&](const CString& line) { logged += line; });
     int shown = 0;
     auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper&) { return ++shown, true; });
-    // the unattended services cancel every file dialog: the dictionary held is written
-    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
+    // the unattended services cancel every file dialog: nothing is read, nothing written
+    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::NothingRead);
     CModulCSV::SetImportDialogRunner(old);
     EXPECT_EQ(shown, 0);
-    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -146,6 +146,30 @@ TEST(CommandLineJobs, FailedLoadWritesNothing) {
     }
 }
 
+// An error log named like the job's own catalogue or its work file would be
+// emptied before the first job runs: the program refuses it, runs nothing,
+// says why on standard error and ends with status 1.
+TEST(CommandLineJobs, AnErrorLogOnTheCatalogueOrItsWorkFileIsRefused) {
+    std::string dir = testenv::MakeTempDir("samelog");
+    const std::string xml = dir + "/kat.xml", pmw = dir + "/kat.pmw";
+    const std::string catalogue = testenv::ReadFile(Fixture("small.xml"));
+    for (const std::string& log : {xml, pmw}) {
+        SCOPED_TRACE(log);
+        testenv::WriteFile(xml, catalogue);
+        testenv::WriteFile(pmw, "the user's work file");
+        ProgramRun run = RunProgram(dir, {"PELMORA_USER_DIR=" + dir + "/user"},
+                                    {"/in:bmecat:" + xml, "/out:pmw:" + pmw, "/out:error:" + log, "/auto"});
+        ASSERT_TRUE(run.result.started);
+        EXPECT_FALSE(run.result.timedOut);
+        EXPECT_EQ(run.result.exitCode, 1) << run.output;
+        EXPECT_EQ(testenv::ReadFile(xml), catalogue);
+        EXPECT_EQ(testenv::ReadFile(pmw), "the user's work file");
+        EXPECT_NE(run.output.find("FEHLER: Das Fehlerprotokoll '" + log + "' ist zugleich Eingabe oder Ziel"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 // Hostile targets and inputs by hand: the run never hangs, never replaces a
 // link, a pipe or a read-only file, and says that it failed.
 TEST(CommandLineJobs, HostileTargetsAndInputs) {

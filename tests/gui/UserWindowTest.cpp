@@ -369,6 +369,75 @@ TEST_F(UserWindow, SaveAsAsksBeforeReplacingAFileWhateverWasTyped) {
     EXPECT_TRUE(ui->questions.empty());
 }
 
+// The catalogue's work file is there from an earlier session, holding the
+// user's edits, and the catalogue is loaded again: the document is named after
+// it without the user choosing that name. Ctrl+S, the menu's save and Yes to
+// the question at closing each ask before they replace the work file; No
+// offers "Speichern unter" on that name and leaves the file as it was.
+TEST_F(UserWindow, FirstSaveAfterALoadAsksBeforeReplacingTheWorkFileOfThatName) {
+    const std::string pmw = work + "/small.pmw", edits = "the user's edits";
+    testenv::WriteFile(pmw, edits);
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        LoadCatalogue(*ui, "small.xml");
+    }
+    ASSERT_EQ(doc->GetPathName(), pmw.c_str());
+    ScopedUi<RealDialogsUi> ui;
+    ChooserAnswers chooser;
+    const CString replace =
+        "small.pmw ist bereits vorhanden.\nM\xF6"
+        "chten Sie sie ersetzen?";
+    const CString saveChanges = ("\xC4nderungen in " + pmw + " speichern?").c_str();
+    struct Way {
+        const char* name;
+        std::function<void()> save;
+        std::vector<CString> asked;
+    } ways[] = {
+        {"Ctrl+S", [&] { Key('S', wxMOD_CONTROL); }, {replace}},
+        {"menu", [&] { Menu(ID_FILE_SAVE); }, {replace}},
+        {"closing", [&] { EXPECT_FALSE(frame->Close(false)); }, {saveChanges, replace}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ui->questions.clear();
+        ui->answers = {IDYES, IDNO};  // closing: save the changes; then: do not replace
+        if (way.asked.size() == 1) ui->answers.pop_front();
+        std::string proposed;
+        chooser.Add([&](GtkFileChooser* c) {
+            gchar* name = gtk_file_chooser_get_current_name(c);
+            proposed = name ? name : "";
+            g_free(name);
+            ChooserAnswers::Cancel(c);
+        });
+        frame->Raise();
+        Pump();
+        way.save();
+        ASSERT_TRUE(WaitFor([&] { return chooser.Pending() == 0; }));
+        Pump();
+        EXPECT_EQ(ui->questions, way.asked);
+        EXPECT_EQ(proposed, "small.pmw");  // No: "Speichern unter" on the name
+        EXPECT_EQ(testenv::ReadFile(pmw), edits);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(frame->IsShown());
+    }
+
+    // Yes replaces it; the name is the user's from then on
+    ui->questions.clear();
+    ui->answers = {IDYES};
+    frame->Raise();
+    Key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return !doc->IsModified(); }));
+    EXPECT_EQ(ui->questions, std::vector<CString>{replace});
+    EXPECT_NE(testenv::ReadFile(pmw), edits);
+    doc->SetModifiedFlag();
+    ui->questions.clear();
+    Key('S', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return !doc->IsModified(); }));
+    EXPECT_TRUE(ui->questions.empty());
+    EXPECT_EQ(chooser.toolkitQuestions, 0);
+}
+
 // "BMEcat laden" of a second catalogue names the document after it: the
 // title, the question at closing and Ctrl+S all name the new work file, and
 // the first catalogue's work file stays as it was.
