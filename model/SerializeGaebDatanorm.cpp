@@ -600,8 +600,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     // top down: a record goes under the last one of a smaller record level,
     // as in the tree it was taken from. Only groups hold nodes, so a record
     // that would go under an article goes beside it, under the article's
-    // group; the same for one deeper than the tree shows (unless the target
-    // itself sits there).
+    // group.
     struct Open {
         int32_t level;  // the record's level
         int depth;      // below the target: 0 for its direct children
@@ -612,8 +611,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     int inserted = 0;
     for (const GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
-        while (!open.empty() && (open.back().level >= r.m_nLevel || open.back().node->m_nType != NODE_GROUP ||
-                                 baseLevel + open.back().depth + 1 > kMaxTreeLevel))
+        while (!open.empty() && (open.back().level >= r.m_nLevel || open.back().node->m_nType != NODE_GROUP))
             open.pop_back();
         const int depth = open.empty() ? 0 : open.back().depth + 1;
 
@@ -625,10 +623,12 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         // the group it hangs under here, not the one of the tree it came from
         node->SetParentId(open.empty() ? topParentId : GroupIdOf(open.back().node));
         if (withItems) {
-            const HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
-            HTREEITEM h =
-                pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
-                                  GetSelectedImageIndex(node->m_nType), parent, depth == 0 ? topAfter : TVI_LAST);
+            HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
+            HTREEITEM behind = depth == 0 ? topAfter : TVI_LAST;
+            // shown at the deepest level, beside the items of its neighbours in the list
+            if (node->m_nLevel >= kMaxTreeLevel) ItemPlaceBehind(*pTree, after, node->m_nLevel, parent, behind);
+            HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
+                                            GetSelectedImageIndex(node->m_nType), parent, behind);
             if (!h) {
                 // the list must not hold a node the tree does not show
                 list.RemoveNode(node);

@@ -632,6 +632,50 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
     }
 }
 
+// A chain of records deeper than the tree shows keeps its shape below the
+// target, whatever depth the target has: the catalogue holds the nodes one
+// below the other, and the tree shows what a rebuild from the list shows.
+TEST(GdzImport, DeepRecordsKeepTheirLevels) {
+    std::vector<GdzRecord> records;
+    for (int level = 1; level <= 25; ++level) {
+        GdzRecord r;
+        r.m_nType = level < 25 ? NODE_GROUP : NODE_ARTICLE;
+        r.m_nLevel = level;
+        r.m_strNumber = ("k" + std::to_string(level)).c_str();
+        records.push_back(r);
+    }
+    struct Case {
+        const char* target;
+        int firstLevel;  // of the first record's node
+    } cases[] = {{"G1", 2}, {"D20", 21}, {"a21", 21}, {"Katalog", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        CSetCtrl list;
+        Node(list, NODE_ROOT, 0, "R");
+        Node(list, NODE_GROUP, 1, "G1");
+        for (int level = 2; level <= 20; ++level) Node(list, NODE_GROUP, level, ("D" + std::to_string(level)).c_str());
+        Node(list, NODE_ARTICLE, 21, "a21");
+        Node(list, NODE_GROUP, 1, "G4");
+        FakeTree tree;
+        BuildTreeView(list, &tree, 99);
+        ASSERT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find(c.target)), records), 25);
+        std::vector<int> levels, expected;
+        for (CSet* p = list.Head(); p; p = p->m_pNext) {
+            if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId.Left(1) == "k") levels.push_back(p->m_nLevel);
+            if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid.Left(1) == "k") levels.push_back(p->m_nLevel);
+            if (p->m_nType != NODE_ROOT)
+                p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+        }
+        for (int i = 0; i < 25; ++i) expected.push_back(c.firstLevel + i);
+        EXPECT_EQ(levels, expected);
+        EXPECT_EQ(int(tree.items.size()), list.NodeCount());
+        const std::string shown = tree.Outline();
+        FakeTree rebuilt;
+        BuildTreeView(list, &rebuilt, 99);
+        EXPECT_EQ(shown, rebuilt.Outline());
+    }
+}
+
 // Each inserted node names the group it hangs under, not the one of the tree
 // its record came from: the target group, the group of the article it was
 // dropped on, a group inserted with it, none below the root. A work file
