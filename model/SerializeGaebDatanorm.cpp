@@ -176,11 +176,12 @@ void RecordTextSlots(GdzRecord& r, std::array<Slot*, kFields + 1>& slots) {
 // are pointed at where the node keeps them.
 void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
     texts = {};
-    numbers.m_nType = node.m_nType;
+    // an extra node goes as the ordinary node it stands for, as its copy does
+    numbers.m_nType = node.m_nType > NODE_EXTRA_BASE ? node.m_nType - NODE_EXTRA_BASE : node.m_nType;
     numbers.m_nLevel = node.m_nLevel;
     numbers.m_nCheck = node.GetCheck();
     texts[35] = &node.GetParentId();
-    switch (node.m_nType) {
+    switch (numbers.m_nType) {
     case NODE_ROOT: texts[5] = &node.m_strName; break;
     case NODE_GROUP:
         if (node.m_pGroup)
@@ -477,6 +478,9 @@ BOOL CSerializeGaebDatanorm::CacheTransferData(ITransferSource* pSource, const T
             CArchive ar(&mem, CArchive::store);
             ar << int32_t(m_nVersion) << int32_t(n);
             for (HTREEITEM h = hFirst; h && written < n; h = selection.GetNextSelectedItem(h)) {
+                // an item without a node has nothing to carry, and a blank
+                // record is one that no reader takes
+                if (!pTree || !pTree->GetItemData(h)) continue;
                 WriteItem(pTree, h, ar, m_nVersion);
                 ++written;
             }
@@ -544,7 +548,15 @@ std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
     ar.CheckCount(count, GdzRecord::MinBytes(version));
     std::vector<GdzRecord> records;
     records.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) records.emplace_back().Serialize(ar, version);
+    for (int32_t i = 0; i < count; ++i) {
+        GdzRecord& r = records.emplace_back();
+        r.Serialize(ar, version);
+        // A record that is neither root, group nor article has no place in the
+        // tree the records describe: the records behind it would hang under
+        // the wrong node without it, so it is damage like any other.
+        if (r.m_nType != NODE_ROOT && r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE)
+            throw CArchiveException(CArchiveException::badSchema);
+    }
     // bytes behind the last record counted: the count or the records are damaged
     if (ar.BytesLeft() != 0) throw CArchiveException(CArchiveException::badSchema);
     return records;

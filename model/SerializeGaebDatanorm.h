@@ -170,8 +170,9 @@ CString RecordLimitMessage(int limit, int selected);
 
 // Reads the head and every record of a file or block. A version other than 1
 // or 2, a negative count, a count that the bytes left cannot hold, a record
-// cut short and bytes left behind the last counted record (a count too small,
-// or anything appended) throw CArchiveException; nothing is kept then. With texts,
+// cut short, a record whose type is neither root, group nor article, and
+// bytes left behind the last counted record (a count too small, or anything
+// appended) throw CArchiveException; nothing is kept then. With texts,
 // the records' texts are kept there instead of heap blocks of their own (the
 // records must not outlive it): for records read only to be imported.
 std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts = nullptr);
