@@ -487,9 +487,10 @@ BOOL CModulCSV::Close() {
         return TRUE;
     }
     if (m_bReading) {
-        // the file of an import
+        // the file of an import, also one not read to its end
         m_bReading = false;
         m_file.Close();
+        TellReplaced();
         if (!m_bFileOpen) return TRUE;
     }
     if (!m_bFileOpen) return FALSE;

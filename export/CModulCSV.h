@@ -134,9 +134,9 @@ public:
     // to it. Calling order: AddColumn per field, OpenImport, OpenCsvFile,
     // ImportDialog (end when FALSE), then ClearValues, more = ReadRecord,
     // GetValue per field, until more is FALSE (that last record counts too);
-    // Close. Lines end at CR LF or LF (at CR in a file without any LF); each
-    // line is converted to Windows-1252 from the OEM code page or from UTF-8
-    // when it is written so.
+    // Close. Lines end at CR LF or LF (at CR and LF in a file with a CR, no
+    // CR LF and no LF outside quotes); each line is converted to Windows-1252
+    // from the OEM code page or from UTF-8 when it is written so.
     //
     // Guesses the separator from the first line (-1: none of the four) and
     // sets the identity assignment; the file is closed again. FALSE (after
@@ -166,7 +166,8 @@ public:
 
     // Lines about records the import had to cut (too many columns, a value
     // too long) or a quote left open at the file's end, each beginning with
-    // "\r\n"; emptied by OpenCsvFile.
+    // "\r\n"; emptied by OpenCsvFile. Once the file is read (or closed), a
+    // last line counts the characters that Windows-1252 cannot hold.
     CString m_strImportMessages;
 
     int GetColumnCount() const { return int(m_columns.size()); }
@@ -220,6 +221,11 @@ private:
     void StoreField(RecordState& st);
     [[gnu::noinline]] bool AddFileColumn(int k, RecordState& st);
     void ImportMessage(const CString& text);
+    // count characters of the line being read became '?': they are counted,
+    // and the first one's line is noted.
+    void NoteReplaced(size_t count);
+    // The message line that counts them, once per file.
+    void TellReplaced();
     [[gnu::noinline]] BOOL GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
                                          const CString& label);
     // The columns of the file read before: the next file starts from its own headings.
@@ -230,6 +236,9 @@ private:
     bool m_bFileStart = false;            // the next line read is the file's first
     bool m_bUtf8File = false;             // the file began with a UTF-8 byte-order mark
     int m_nFileLine = 0;                  // lines read from the file
+    size_t m_nReplaced = 0;               // characters of the file that became '?'
+    int m_nFirstReplacedLine = 0;         // the file line of the first of them
+    bool m_bReplacedTold = false;         // their line is in m_strImportMessages
     std::string m_field;                  // the value being read
     std::string m_converted;              // room for a line converted to Windows-1252
     std::string m_carry;                  // the unfinished UTF-8 character at the end of a line part

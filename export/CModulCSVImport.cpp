@@ -3,8 +3,9 @@
 //
 // Reading rules (a record is one line, or several while a quoted value is open):
 // - lines end at CR LF or at a lone LF (files from Linux tools and many ETIM
-//   downloads use LF); a lone CR stays in the value, except in a file that
-//   holds no LF at all, where it ends the line;
+//   downloads use LF); a lone CR stays in the value, except in a file with a
+//   CR, no CR LF and no LF outside quotes, where every CR and LF ends a line
+//   (old Mac line ends, with LF for a break inside a cell);
 // - a double quote turns the quote state on or off and is never part of the
 //   value, except that a quote opening right after a closing one ("") gives one
 //   quote character; separators inside quotes belong to the value;
@@ -16,7 +17,10 @@
 //   value, and no column is made for it);
 // - each line is converted to Windows-1252: from the OEM code page or from UTF-8
 //   when it is written so (a file starting with a UTF-8 byte-order mark is
-//   UTF-8 throughout; the mark is dropped); UTF-16 files are refused;
+//   UTF-8 throughout; the mark is dropped); UTF-16 files are refused; the
+//   UTF-8 characters that Windows-1252 cannot hold become '?', and once the
+//   file is read a line in m_strImportMessages counts them and names the
+//   line of the first;
 // - a record never takes more than kMaxCsvColumns file columns, nor a value
 //   more than kCsvCutThreshold characters: the rest is passed over with a line
 //   in m_strImportMessages.
@@ -147,8 +151,8 @@ bool HasOemOrUtf8Bytes(std::string_view s) {
 // characters, so the guess can say only "UTF-8" or nothing, and a valid UTF-8
 // line is UTF-8 either way. False for any other line (out is then undefined);
 // [0, ascii) is known to be ASCII. The line and begin have kSlack bytes of
-// room behind them.
-bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, size_t& length) {
+// room behind them. replaced grows by the characters that became '?'.
+bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, size_t& length, size_t& replaced) {
     // the second bytes 0x81, 0x84, 0x8E, 0x94, 0x99 and 0x9A, by their low six bits
     constexpr uint64_t kOemSecond =
         1ull << 0x01 | 1ull << 0x04 | 1ull << 0x0E | 1ull << 0x14 | 1ull << 0x19 | 1ull << 0x1A;
@@ -187,7 +191,9 @@ bool ConvertPlainUtf8(std::string_view line, size_t ascii, char* const begin, si
         const unsigned char d = static_cast<unsigned char>(p[1]);
         if ((d & 0xC0) != 0x80 || (kOemSecond >> (d & 0x3F) & 1)) return false;
         const unsigned code = (c & 0x1Fu) << 6 | (d & 0x3Fu);
-        *o++ = code >= 0xA0 ? char(code) : cp::CodePointToAnsi(code);  // U+0080..U+009F: '?'
+        const char ansi = code >= 0xA0 ? char(code) : cp::CodePointToAnsi(code);  // U+0080..U+009F: '?'
+        replaced += ansi == '?';
+        *o++ = ansi;
         p += 2;
     }
     length = size_t(o - begin);
@@ -290,19 +296,24 @@ bool LooksLikeUtf16(const unsigned char* b, unsigned n) {
            (b[0] == 0 && ascii(b[1]) && b[2] == 0 && ascii(b[3]));
 }
 
-// The file has a CR and no LF at all. Files with LF line ends show one in
-// their first block, so mostly one block is looked at.
-bool HoldsCrWithoutLf(const CString& path) {
+// A CR ends the file's lines: the file has a CR, but no CR LF and no LF
+// outside quotes. Spreadsheets save "CSV (Macintosh)" with a lone CR after
+// each line and an LF for a break inside a cell; a file with LF or CR LF line
+// ends shows one in its first line, so mostly one block is looked at.
+bool CrEndsLines(const CString& path) {
     CFile file;
     if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) return false;
     std::vector<char> block(65536);
-    bool cr = false;
+    bool cr = false, inQuote = false;
+    char previous = 0;
     try {
         for (unsigned got; (got = file.Read(block.data(), unsigned(block.size()))) > 0;) {
-            const char* const begin = block.data();
-            const char* const end = begin + got;
-            if (std::find(begin, end, '\n') != end) return false;
-            cr = cr || std::find(begin, end, '\r') != end;
+            for (const char c : std::string_view(block.data(), got)) {
+                if (c == '"') inQuote = !inQuote;
+                else if (c == '\n' && (previous == '\r' || !inQuote)) return false;
+                else if (c == '\r') cr = true;
+                previous = c;
+            }
         }
     } catch (const CFileException&) {
         return false;  // read as it comes; the reading reports what goes wrong
@@ -341,6 +352,9 @@ BOOL CModulCSV::OpenCsvFile(const CString& path) {
     m_bUtf8File = false;
     m_nFileLine = 0;
     m_nLine = 0;
+    m_nReplaced = 0;
+    m_nFirstReplacedLine = 0;
+    m_bReplacedTold = false;
     m_bReading = false;
     {
         CFile probe;
@@ -375,9 +389,8 @@ BOOL CModulCSV::OpenCsvFile(const CString& path) {
         Ui().AfxMessageBox(msg, MB_OK);
         return FALSE;
     }
-    // Spreadsheets save "CSV (Macintosh)" with a lone CR after each line: in a
-    // file without any LF, a CR ends the line (elsewhere it stays in the value)
-    if (HoldsCrWithoutLf(path)) m_file.SetCrLineEnds(true);
+    // "CSV (Macintosh)": a CR ends the line (elsewhere it stays in the value)
+    if (CrEndsLines(path)) m_file.SetCrLineEnds(true);
     m_file.GetLength();
     m_bReading = true;
     return TRUE;
@@ -466,6 +479,25 @@ void CModulCSV::ImportMessage(const CString& text) {
     m_strImportMessages += text;
 }
 
+void CModulCSV::NoteReplaced(size_t count) {
+    if (!count) return;
+    // a line is converted before its end is counted: it is the line being read
+    if (!m_nReplaced) m_nFirstReplacedLine = m_nFileLine + 1;
+    m_nReplaced += count;
+}
+
+void CModulCSV::TellReplaced() {
+    if (!m_nReplaced || m_bReplacedTold) return;
+    m_bReplacedTold = true;
+    // what the text lost is told, however many other messages came before
+    CString msg;
+    msg.Format(
+        "\r\n%zu Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+        "(erstes in Zeile %d)",
+        m_nReplaced, m_nFirstReplacedLine);
+    m_strImportMessages += msg;
+}
+
 CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, size_t high, bool firstOfRecord, LineCode recordCode) {
     if (m_bUtf8File) return LineCode::Utf8;
     if (high == line.size()) return LineCode::Plain;  // the same bytes in every code page
@@ -513,7 +545,12 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
         in.remove_suffix(tail);
     }
     char* const out = RoomFor(m_converted, in.size());
-    if (code == LineCode::Utf8) return {out, cp::Utf8ToAnsi(in, out)};
+    if (code == LineCode::Utf8) {
+        size_t replaced = 0, first = std::string_view::npos;
+        const size_t length = cp::Utf8ToAnsi(in, out, &replaced, &first);
+        NoteReplaced(replaced);
+        return {out, length};
+    }
     const CString ansi = cp::OemToAnsi(in);
     std::memcpy(out, ansi.c_str(), size_t(ansi.GetLength()));
     return {out, size_t(ansi.GetLength())};
@@ -692,10 +729,12 @@ BOOL CModulCSV::ReadRecord() {
                 if (!m_bUtf8File && high == part.size()) {
                     code = LineCode::Plain;
                     text = part;
-                } else if (complete && !m_bUtf8File && (static_cast<unsigned char>(part[high]) & 0xFE) == 0xC2 &&
-                           ConvertPlainUtf8(part, high, RoomFor(m_converted, part.size()), converted)) {
+                } else if (size_t replaced = 0;
+                           complete && !m_bUtf8File && (static_cast<unsigned char>(part[high]) & 0xFE) == 0xC2 &&
+                           ConvertPlainUtf8(part, high, RoomFor(m_converted, part.size()), converted, replaced)) {
                     code = LineCode::Utf8;
                     text = {m_converted.data(), converted};  // the room was made before
+                    NoteReplaced(replaced);
                 } else {
                     code = CodeOfLine(part, high, first, recordCode);
                     text = code == LineCode::Plain ? part : ConvertLine(part, code, complete);
@@ -733,6 +772,7 @@ BOOL CModulCSV::ReadRecord() {
             g_nCheckpoint.load(), st.quoteLine, st.quoteColumn);
         ImportMessage(msg);
     }
+    if (m_file.m_bEof) TellReplaced();
     return m_file.m_bEof ? FALSE : TRUE;
 }
 

@@ -176,11 +176,12 @@ void RecordTextSlots(GdzRecord& r, std::array<Slot*, kFields + 1>& slots) {
 // are pointed at where the node keeps them.
 void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
     texts = {};
-    numbers.m_nType = node.m_nType;
+    // an extra node goes as the ordinary node it stands for, as its copy does
+    numbers.m_nType = node.m_nType > NODE_EXTRA_BASE ? node.m_nType - NODE_EXTRA_BASE : node.m_nType;
     numbers.m_nLevel = node.m_nLevel;
     numbers.m_nCheck = node.GetCheck();
     texts[35] = &node.GetParentId();
-    switch (node.m_nType) {
+    switch (numbers.m_nType) {
     case NODE_ROOT: texts[5] = &node.m_strName; break;
     case NODE_GROUP:
         if (node.m_pGroup)
@@ -477,6 +478,9 @@ BOOL CSerializeGaebDatanorm::CacheTransferData(ITransferSource* pSource, const T
             CArchive ar(&mem, CArchive::store);
             ar << int32_t(m_nVersion) << int32_t(n);
             for (HTREEITEM h = hFirst; h && written < n; h = selection.GetNextSelectedItem(h)) {
+                // an item without a node has nothing to carry, and a blank
+                // record is one that no reader takes
+                if (!pTree || !pTree->GetItemData(h)) continue;
                 WriteItem(pTree, h, ar, m_nVersion);
                 ++written;
             }
@@ -544,7 +548,15 @@ std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
     ar.CheckCount(count, GdzRecord::MinBytes(version));
     std::vector<GdzRecord> records;
     records.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i) records.emplace_back().Serialize(ar, version);
+    for (int32_t i = 0; i < count; ++i) {
+        GdzRecord& r = records.emplace_back();
+        r.Serialize(ar, version);
+        // A record that is neither root, group nor article has no place in the
+        // tree the records describe: the records behind it would hang under
+        // the wrong node without it, so it is damage like any other.
+        if (r.m_nType != NODE_ROOT && r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE)
+            throw CArchiveException(CArchiveException::badSchema);
+    }
     // bytes behind the last record counted: the count or the records are damaged
     if (ar.BytesLeft() != 0) throw CArchiveException(CArchiveException::badSchema);
     return records;
@@ -600,8 +612,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     // top down: a record goes under the last one of a smaller record level,
     // as in the tree it was taken from. Only groups hold nodes, so a record
     // that would go under an article goes beside it, under the article's
-    // group; the same for one deeper than the tree shows (unless the target
-    // itself sits there).
+    // group.
     struct Open {
         int32_t level;  // the record's level
         int depth;      // below the target: 0 for its direct children
@@ -612,8 +623,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
     int inserted = 0;
     for (const GdzRecord& r : records) {
         if (r.m_nType != NODE_GROUP && r.m_nType != NODE_ARTICLE) continue;
-        while (!open.empty() && (open.back().level >= r.m_nLevel || open.back().node->m_nType != NODE_GROUP ||
-                                 baseLevel + open.back().depth + 1 > kMaxTreeLevel))
+        while (!open.empty() && (open.back().level >= r.m_nLevel || open.back().node->m_nType != NODE_GROUP))
             open.pop_back();
         const int depth = open.empty() ? 0 : open.back().depth + 1;
 
@@ -625,10 +635,12 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         // the group it hangs under here, not the one of the tree it came from
         node->SetParentId(open.empty() ? topParentId : GroupIdOf(open.back().node));
         if (withItems) {
-            const HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
-            HTREEITEM h =
-                pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
-                                  GetSelectedImageIndex(node->m_nType), parent, depth == 0 ? topAfter : TVI_LAST);
+            HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
+            HTREEITEM behind = depth == 0 ? topAfter : TVI_LAST;
+            // shown at the deepest level, beside the items of its neighbours in the list
+            if (node->m_nLevel >= kMaxTreeLevel) ItemPlaceBehind(*pTree, after, node->m_nLevel, parent, behind);
+            HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
+                                            GetSelectedImageIndex(node->m_nType), parent, behind);
             if (!h) {
                 // the list must not hold a node the tree does not show
                 list.RemoveNode(node);

@@ -170,8 +170,9 @@ CString RecordLimitMessage(int limit, int selected);
 
 // Reads the head and every record of a file or block. A version other than 1
 // or 2, a negative count, a count that the bytes left cannot hold, a record
-// cut short and bytes left behind the last counted record (a count too small,
-// or anything appended) throw CArchiveException; nothing is kept then. With texts,
+// cut short, a record whose type is neither root, group nor article, and
+// bytes left behind the last counted record (a count too small, or anything
+// appended) throw CArchiveException; nothing is kept then. With texts,
 // the records' texts are kept there instead of heap blocks of their own (the
 // records must not outlive it): for records read only to be imported.
 std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts = nullptr);
@@ -180,14 +181,15 @@ std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 // Inserts the group and article records (root records and records of other
 // types are left out) into the catalogue at pTarget, in their order: under a
 // root or group as its last children, behind an article as its next siblings.
-// The record levels keep the records' own tree shape: a record goes under the
-// last record before it of a smaller level, and is one of the top ones when
-// there is none. Only a group holds nodes: a record that would go under an
-// article goes beside it, under the article's group (or the target). Each new
-// node's parent id is the id of the group it hangs under (empty below the
-// root), whatever the record says. With a tree, every new node gets its item
-// at once; without one the caller rebuilds the tree. The nodes' texts are
-// kept in the list's text arena. Returns the number of nodes inserted.
+// The record levels keep the records' own tree shape, at any depth: a record
+// goes under the last record before it of a smaller level, and is one of the
+// top ones when there is none. Only a group holds nodes: a record that would
+// go under an article goes beside it, under the article's group (or the
+// target). Each new node's parent id is the id of the group it hangs under
+// (empty below the root), whatever the record says. With a tree, every new
+// node gets its item at once; without one the caller rebuilds the tree. The
+// nodes' texts are kept in the list's text arena. Returns the number of
+// nodes inserted.
 int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records);
 
 // Reads every record of a file or block (ReadGdzRecords), then inserts them

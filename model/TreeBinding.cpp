@@ -40,13 +40,17 @@ Placement PlaceRelativeTo(ITreeCtrl* pTree, HTREEITEM hTarget, const CSet* pTarg
     return p;
 }
 
-// The children of an item, taken before anything is inserted below it, so that
-// a copy placed inside its own source is not copied again.
-std::vector<HTREEITEM> ChildrenOf(ITreeCtrl* pTree, HTREEITEM hItem) {
-    std::vector<HTREEITEM> children;
-    for (HTREEITEM h = pTree->GetChildItem(hItem); h; h = pTree->GetNextSiblingItem(h)) children.push_back(h);
-    return children;
+// The nodes of pNode's subtree below it, in list order. The tree shows the
+// nodes below level 18 side by side, so only the list tells a subtree's shape.
+std::vector<CSet*> NodesBelow(CSet* pNode) {
+    std::vector<CSet*> below;
+    for (CSet* p = pNode->m_pNext; p && p->m_nLevel > pNode->m_nLevel; p = p->m_pNext) below.push_back(p);
+    return below;
 }
+
+// A level moved by shift (a difference of two levels); wraps instead of
+// overflowing on a damaged level.
+int32_t Shifted(int32_t level, uint32_t shift) { return int32_t(uint32_t(level) + shift); }
 
 HTREEITEM InsertItemFor(ITreeCtrl* pTree, CSet* pNode, const Placement& place) {
     HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(pNode->m_strName), GetImageIndex(pNode->m_nType),
@@ -87,6 +91,28 @@ HTREEITEM GetPrevVisibleItem(const ITreeCtrl& tree, HTREEITEM item) {
         h = last;
     }
     return h;
+}
+
+bool ItemPlaceBehind(const ITreeCtrl& tree, const CSet* pPrev, int32_t nLevel, HTREEITEM& parent, HTREEITEM& after) {
+    if (!pPrev || !pPrev->m_hItem) return false;
+    const int level = ShownLevel(nLevel);
+    int at = ShownLevel(pPrev->m_nLevel);
+    HTREEITEM h = pPrev->m_hItem;
+    if (level > at) {
+        parent = h;
+        after = TVI_FIRST;
+        return true;
+    }
+    // the list is the tree's pre-order: the node follows the subtree of the
+    // item shown at its level that pPrev belongs to
+    for (; at > level; --at) {
+        HTREEITEM up = tree.GetParentItem(h);
+        if (!up) break;
+        h = up;
+    }
+    parent = tree.GetParentItem(h);
+    after = h;
+    return true;
 }
 
 int GetImageIndex(int nType) {
@@ -142,6 +168,9 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
     SetCheckpoint(4136);
     CSet* pNew = list.AppendNodeCopy(pAfter, pNode);
     if (!pNew) return nullptr;
+    // Shown at the deepest level, the node's item goes beside those of its
+    // neighbours in the list rather than under or behind the target's item.
+    if (place.level >= kMaxTreeLevel) ItemPlaceBehind(*pTree, pNew->m_pPrev, place.level, place.parent, place.after);
 
     SetCheckpoint(4137);
     HTREEITEM h = InsertItemFor(pTree, pNew, place);
@@ -154,36 +183,39 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
     return h;
 }
 
-namespace {
-
-// Copies one item with its subtree; the new item, null when it could not be
-// inserted (then nothing further is copied).
-HTREEITEM CopyItem(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
-                   BOOL bAsSibling, BOOL bBefore) {
-    SetCheckpoint(4141);
-    const CSet* pSource = pSrcTree->GetItemData(hSrc);
-    if (!pSource) return nullptr;
-    CSet copy(*pSource);
-    if (copy.m_nType > NODE_EXTRA_BASE) copy.m_nType -= NODE_EXTRA_BASE;
-
-    std::vector<HTREEITEM> children = ChildrenOf(pSrcTree, hSrc);
-    HTREEITEM hNew = InsertNodeIntoTree(list, pDstTree, hTarget, &copy, bAsSibling, bBefore);
-    SetCheckpoint(4142);
-    if (hNew) {
-        // the children come as last children, in their order
-        for (HTREEITEM hChild : children)
-            if (!CopyItem(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE)) break;
-    }
-    return hNew;
-}
-
-}  // namespace
-
 BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
                  BOOL bAsSibling, BOOL bBefore) {
     SetCheckpoint(4140);
-    if (!pSrcTree || !pDstTree || !hSrc || !pSrcTree->GetItemData(hSrc)) return FALSE;
-    CopyItem(list, pSrcTree, hSrc, pDstTree, hTarget, bAsSibling, bBefore);
+    if (!pSrcTree || !pDstTree || !hSrc) return FALSE;
+    CSet* pSource = pSrcTree->GetItemData(hSrc);
+    if (!pSource) return FALSE;
+    SetCheckpoint(4141);
+    // taken before anything is inserted, so that a copy placed inside its own
+    // source is not copied again
+    const std::vector<CSet*> below = NodesBelow(pSource);
+    CSet copy(*pSource);
+    if (copy.m_nType > NODE_EXTRA_BASE) copy.m_nType -= NODE_EXTRA_BASE;
+    HTREEITEM hNew = InsertNodeIntoTree(list, pDstTree, hTarget, &copy, bAsSibling, bBefore);
+    if (!hNew) return TRUE;
+
+    // the nodes below follow in their order, each as deep below the copy as
+    // it was below the source
+    SetCheckpoint(4142);
+    CSet* pPrev = pDstTree->GetItemData(hNew);
+    const uint32_t shift = uint32_t(pPrev->m_nLevel) - uint32_t(pSource->m_nLevel);
+    for (const CSet* p : below) {
+        CSet node(*p);
+        node.m_nLevel = Shifted(p->m_nLevel, shift);
+        Placement at;
+        if (!ItemPlaceBehind(*pDstTree, pPrev, node.m_nLevel, at.parent, at.after)) break;
+        CSet* pNew = list.AppendNodeCopy(pPrev, &node);
+        if (!pNew) break;
+        if (!InsertItemFor(pDstTree, pNew, at)) {
+            list.RemoveNode(pNew);  // the list must not hold a node the tree does not show
+            break;
+        }
+        pPrev = pNew;
+    }
     return TRUE;
 }
 
@@ -197,23 +229,50 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
 
     SetCheckpoint(4144);
     Placement place = PlaceRelativeTo(pDstTree, hTarget, pTarget, bAsSibling, bBefore);
-    pNode->m_nLevel = place.level;
-    std::vector<HTREEITEM> children = ChildrenOf(pSrcTree, hSrc);
+    const std::vector<CSet*> below = NodesBelow(pNode);
+    const CSet* const pLast = below.empty() ? pNode : below.back();
+    // The node the moved one comes to stand behind (its own subtree left out):
+    // the target's predecessor, the target, or the last node of the target's subtree.
+    CSet* pPrev = pTarget;
+    if (place.sibling && bBefore) {
+        pPrev = pTarget->m_pPrev == pLast ? pNode->m_pPrev : pTarget->m_pPrev;
+    } else if (!bBefore) {
+        for (CSet* p = pTarget; p->m_pNext && p->m_pNext->m_nLevel > pTarget->m_nLevel;) {
+            p = p->m_pNext;
+            if (p == pNode) p = const_cast<CSet*>(pLast);
+            else pPrev = p;
+        }
+    }
+    if (place.level >= kMaxTreeLevel) ItemPlaceBehind(*pDstTree, pPrev, place.level, place.parent, place.after);
 
     SetCheckpoint(4145);
-    HTREEITEM hNew = InsertItemFor(pDstTree, pNode, place);
-    if (!hNew) return TRUE;
+    if (!InsertItemFor(pDstTree, pNode, place)) return TRUE;
+    // Below a node shown above the deepest level its nodes' items lie inside
+    // its own, which the caller deletes; deeper down they stand beside it.
+    const bool itemsInside = ShownLevel(pNode->m_nLevel) < kMaxTreeLevel;
+    const uint32_t shift = uint32_t(place.level) - uint32_t(pNode->m_nLevel);
+    pNode->m_nLevel = place.level;
 
-    // The node leaves its place; its descendants stay until they are moved
-    // below (each one then finds its new parent's subtree right behind it).
     SetCheckpoint(4146);
-    list.MoveNode(pNode, pTarget,
-                  place.sibling && bBefore ? NodeMove::Before
-                  : bBefore                ? NodeMove::After
-                                           : NodeMove::BehindSubtree);
+    if (pPrev) list.MoveNode(pNode, pPrev, NodeMove::After);
+    else list.MoveNode(pNode, pTarget, NodeMove::Before);
 
+    // the nodes below follow, each as deep below the node as it was
     SetCheckpoint(4148);
-    for (HTREEITEM hChild : children) MoveSubtree(list, pSrcTree, hChild, pDstTree, hNew, FALSE, FALSE);
+    std::vector<HTREEITEM> oldItems;
+    CSet* pBehind = pNode;
+    for (CSet* p : below) {
+        const int32_t level = Shifted(p->m_nLevel, shift);
+        Placement at;
+        if (!ItemPlaceBehind(*pDstTree, pBehind, level, at.parent, at.after)) break;
+        const HTREEITEM hOld = p->m_hItem;
+        if (!InsertItemFor(pDstTree, p, at)) break;
+        if (!itemsInside && hOld) oldItems.push_back(hOld);
+        p->m_nLevel = level;
+        list.MoveNode(p, pBehind, NodeMove::After);
+        pBehind = p;
+    }
+    for (HTREEITEM h : oldItems) pSrcTree->DeleteItem(h);
     SetCheckpoint(4149);
     return TRUE;
 }
@@ -250,7 +309,6 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
 
     SetCheckpoint(4156);
     HTREEITEM lastAtLevel[kMaxTreeLevel + 1] = {};
-    bool levelClamped = false;
     const int count = list.NodeCount();
     int index = -1;
     for (CSet& node : list.Nodes()) {
@@ -265,11 +323,8 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         }
         if (p->m_nType >= NODE_EXTRA_BASE) continue;
         SetCheckpoint(4157);
-        if (p->m_nLevel > kMaxTreeLevel) {
-            p->m_nLevel = kMaxTreeLevel;
-            levelClamped = true;
-        }
-        int level = p->m_nLevel < 0 ? 0 : p->m_nLevel;
+        // a deeper node is shown at the deepest level; it keeps its own level
+        const int level = ShownLevel(p->m_nLevel);
         HTREEITEM parent = level > 0 ? lastAtLevel[level - 1] : nullptr;
         // Groups and articles get the text SetTreeTexts gives them right away:
         // setting an item's text again costs a text measurement in the control.
@@ -284,7 +339,6 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     }
 
     SetCheckpoint(4158);
-    if (levelClamped) list.InvalidateIndexes();  // remembered group walks read the levels
     SetTreeTexts(list, pTree);
     for (CSet& node : list.Nodes())
         if (node.m_nType < NODE_EXTRA_BASE && node.m_nLevel <= nExpandLevel && node.m_hItem)

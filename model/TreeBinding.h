@@ -95,17 +95,19 @@ int GetDropRule(int nSourceType, int nTargetType, BOOL bBefore);
 HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget, CSet* pNode, BOOL bAsSibling,
                              BOOL bBefore);
 
-// Copies the item hSrc of pSrcTree with everything below it to hTarget in
-// pDstTree (placed as InsertNodeIntoTree does; the children keep their order).
-// An extra node becomes an ordinary node. Returns TRUE; FALSE for a source
-// item without a node.
+// Copies the node of hSrc in pSrcTree with its subtree in the list to hTarget
+// in pDstTree (placed as InsertNodeIntoTree does; the nodes below keep their
+// order and their depth below it). An extra node becomes an ordinary node.
+// Returns TRUE; FALSE for a source item without a node.
 BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
                  BOOL bAsSibling, BOOL bBefore);
 
-// Moves the nodes of hSrc's subtree to hTarget (placed as above): the nodes
-// keep their data and get new levels, links and items. The caller deletes the
-// old item hSrc afterwards. The target must not lie in the source's subtree.
-// Returns TRUE; FALSE when either item has no node.
+// Moves the node of hSrc with its subtree in the list to hTarget (placed as
+// above): the nodes keep their data and their depth below it and get new
+// levels, links and items. The caller deletes the old item hSrc afterwards;
+// old items of the subtree shown beside it (below the deepest level) are
+// deleted here. The target must not lie in the source's subtree. Returns
+// TRUE; FALSE when either item has no node.
 BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl* pDstTree, HTREEITEM hTarget,
                  BOOL bAsSibling, BOOL bBefore);
 
@@ -116,9 +118,23 @@ void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree);
 
 // Rebuilds the whole tree from the list with a progress window that can be
 // cancelled (then the tree keeps what was inserted so far, and every node
-// without an item has a null m_hItem). Levels above 19 are cut to 19 in the
-// nodes. Items of levels up to nExpandLevel are expanded. Returns TRUE.
+// without an item has a null m_hItem). Nodes deeper than kMaxTreeLevel are
+// shown at that level and keep their own. Items of levels up to nExpandLevel
+// are expanded. Returns TRUE.
 BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel);
 
-// The deepest level the tree shows.
+// The deepest level the tree shows. A deeper node keeps its level in the
+// list (and so in the work file and the exports); the tree shows it at this
+// level, in list order beside the other nodes shown there under the same
+// item. Copying and moving take a subtree's shape from the list.
 constexpr int kMaxTreeLevel = 19;
+
+// The level the tree shows a node of level nLevel at.
+constexpr int ShownLevel(int32_t nLevel) { return nLevel < 0 ? 0 : nLevel > kMaxTreeLevel ? kMaxTreeLevel : nLevel; }
+
+// Where a rebuild from the list puts the item of a node of level nLevel that
+// stands in the list directly behind pPrev: the first child of pPrev's item
+// when the node is shown deeper than pPrev, else directly behind the item
+// (pPrev's or one above it) shown at the node's level. False, with nothing
+// set, when pPrev is null or has no item.
+bool ItemPlaceBehind(const ITreeCtrl& tree, const CSet* pPrev, int32_t nLevel, HTREEITEM& parent, HTREEITEM& after);

@@ -194,10 +194,36 @@ TEST(CsvImport, FilesWithOnlyCrLineEndsAreReadLineByLine) {
     EXPECT_EQ(r[12345], (std::vector<std::string>{"12345", "Wert 12345"}));
     EXPECT_EQ(r.back(), (std::vector<std::string>{"19999", "Wert 19999"}));
 
-    // one LF anywhere: the CRs stay in the values
+    // one LF outside quotes: the CRs stay in the values
     Import mixed({"ID", "TEXT"});
     ASSERT_TRUE(mixed.Open(WriteCsv("ID;TEXT\r1;a\r2;b\n3;c")));
     EXPECT_EQ(mixed.ReadAll({"ID", "TEXT"}), (Records{{"3", "c"}}));
+
+    // a spreadsheet writes a break inside a cell as an LF between quotes: the
+    // CRs outside quotes still end the lines, also when the LF comes late
+    struct Case {
+        const char* what;
+        std::string file;
+        Records records;
+    } cases[] = {
+        {"a break in a cell", "ID;TEXT\r1;\"a\nb\"\r2;c\r", {{"1", "a\r\nb"}, {"2", "c"}}},
+        {"two breaks in a cell", "ID;TEXT\r1;\"a\n\nb\"\r2;c", {{"1", "a\r\n\r\nb"}, {"2", "c"}}},
+        {"a break in a cell far behind the first block", many + "1;\"a\nb\"\r2;c", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Import im({"ID", "TEXT"});
+        ASSERT_TRUE(im.Open(WriteCsv(c.file)));
+        Records r = im.ReadAll({"ID", "TEXT"}, 30000);
+        if (c.records.empty()) {
+            ASSERT_EQ(r.size(), 20002u);
+            r.erase(r.begin(), r.end() - 3);
+            EXPECT_EQ(r, (Records{{"19999", "Wert 19999"}, {"1", "a\r\nb"}, {"2", "c"}}));
+        } else {
+            EXPECT_EQ(r, c.records);
+        }
+        EXPECT_TRUE(im.csv.m_strImportMessages.IsEmpty()) << im.csv.m_strImportMessages.c_str();
+    }
 }
 
 TEST(CsvImport, ReadRecordSaysFalseWithTheLastRecord) {
@@ -332,6 +358,59 @@ TEST(CsvImport, Utf8CharactersAtEveryPlaceOfTheLine) {
         if (!more) break;
     }
     EXPECT_EQ(got, expected);
+}
+
+// What Windows-1252 cannot hold becomes "?", and the import says how many
+// characters that were and the line an editor shows the first of them in,
+// whatever ends the lines. Letters it can hold are not counted.
+TEST(CsvImport, CharactersOutsideWindows1252AreCountedWithTheirLine) {
+    const Lines lines = {"ID;TEXT",
+                         "1;Gr\xC3\xB6\xC3\x9F"
+                         "e",
+                         "2;\"zwei", "Zeilen\"",
+                         "3;CO\xE2\x82\x82 \xE2\x88\x9E",  // U+2082 and U+221E
+                         "4;x\xC2\x85y",                      // U+0085
+                         "5;\xE2\x82\xAC"};                   // the euro sign is in Windows-1252
+    const Records records = {{"1", "Gr\xF6\xDF"
+                                   "e"},
+                             {"2", "zwei\r\nZeilen"},
+                             {"3", "CO? ?"},
+                             {"4", "x?y"},
+                             {"5", "\x80"}};
+    const CString told =
+        "\r\n3 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+        "(erstes in Zeile 5)";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        std::string file;
+        for (const std::string& line : lines) file += line + end;
+        Import im({"ID", "TEXT"});
+        ASSERT_TRUE(im.Open(WriteCsv(file)));
+        EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), records);
+        EXPECT_EQ(im.csv.m_strImportMessages, told);
+    }
+
+    // the count of a heading line too, also when a closed import is read no further
+    Import heading({"ID", "TEXT"});
+    ASSERT_TRUE(heading.Open(WriteCsv("ID;TEXT \xE2\x88\x9E\r\n1;a\r\n2;b\r\n")));
+    heading.csv.Close();
+    EXPECT_EQ(heading.csv.m_strImportMessages,
+              "\r\n1 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+              "(erstes in Zeile 1)");
+
+    // behind the other messages, however many there are
+    std::string many = "ID;TEXT\n";
+    const std::string tooWide = std::string(kMaxCsvColumns + 1, ';') + "\n";  // a message each
+    for (int i = 0; i < 520; ++i) many += tooWide;
+    many += "9;\xE2\x88\x9E\n";
+    Import capped({"ID", "TEXT"});
+    ASSERT_TRUE(capped.Open(WriteCsv(many)));
+    capped.ReadAll({"ID", "TEXT"}, 2000);
+    const CString& all = capped.csv.m_strImportMessages;
+    EXPECT_GE(all.GetLength(), 50000) << "the other messages fill the text";
+    EXPECT_TRUE(all.str().ends_with("\r\n1 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
+                                    "durch \"?\" ersetzt (erstes in Zeile 522)"))
+        << all.Right(200).c_str();
 }
 
 TEST(CsvImport, Utf16FilesAreRefusedWithAMessage) {

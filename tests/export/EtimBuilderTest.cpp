@@ -353,3 +353,25 @@ TEST_F(EtimBuilder, UnattendedRunsShowNoMappingDialog) {
 }
 
 }  // namespace
+
+// A table saved with CR line ends and a break inside a cell, in UTF-8 with a
+// character Windows-1252 lacks: every row comes in, and the messages say how
+// many characters became "?" and in which line the first stands.
+TEST_F(EtimBuilder, CrTableWithABreakInACellAndAForeignCharacter) {
+    ScopedUi<ScriptedUi> ui;
+    ui->ChoosePath(Table("ETIM FEATURE.csv",
+                         "ID;TEXT\rEF000007;Farbe\rEF000040;\"Nennstrom\nin A\"\rEF000041;CO\xE2\x82\x82-Gehalt\r")
+                       .c_str());
+    EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
+    auto lists = ui->CallsOf(Kind::MessageList);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].text,
+              "\r\n1 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
+              "(erstes in Zeile 5)");
+    ASSERT_FALSE(Texts(*ui, Kind::MessageBox).empty());
+    EXPECT_EQ(Texts(*ui, Kind::MessageBox)[0], "3 ETIM Merkmale wurden eingelesen.");
+    auto back = ReadBack();
+    EXPECT_EQ(back->m_astrFeatures[7], "Farbe");
+    EXPECT_EQ(back->m_astrFeatures[40], "Nennstrom\r\nin A");
+    EXPECT_EQ(back->m_astrFeatures[41], "CO?-Gehalt");
+}

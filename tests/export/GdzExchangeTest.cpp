@@ -139,6 +139,9 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
         {"a count smaller than the records", whole.substr(0, 4) + std::string("\x02\0\0\0", 4) + whole.substr(8),
          kGdzDamagedMessage},
         {"bytes behind the last record", whole + std::string(100, '\xA5'), kGdzDamagedMessage},
+        // the root's record made one of type 7: no record of the file comes in
+        {"a record of an unknown type", whole.substr(0, 8) + std::string("\x07\0\0\0", 4) + whole.substr(12),
+         kGdzDamagedMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,9 +235,10 @@ TEST(GdzCommands, DroppedBlocksAreInsertedOrRefusedWhole) {
     std::vector<unsigned char> block = mem.Data();
     HTREEITEM group = f.catalog.GetNodeAt(1)->m_hItem;
 
-    std::vector<unsigned char> cut(block.begin(), block.end() - 3), longer = block;
+    std::vector<unsigned char> cut(block.begin(), block.end() - 3), longer = block, unknownType = block;
     longer.insert(longer.end(), 10, 0);
-    for (const auto& damaged : {cut, longer}) {
+    unknownType[8] = 9;  // the first record's type
+    for (const auto& damaged : {cut, longer, unknownType}) {
         f.ui->Clear();
         EXPECT_EQ(ImportDroppedRecords(f.catalog, &f.tree, group, damaged), 0);
         EXPECT_EQ(f.Messages(), std::vector<CString>({kDroppedRecordsDamagedMessage}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -213,6 +214,62 @@ TEST_F(MainWindow, UnattendedJobsBuildNoTreeItems) {
     runJobs({"/in:bmecat:" + xml, "/out:pmw:" + pmw});
     runJobs({"/in:pmw:" + pmw, "/out:pmw:" + again});
     EXPECT_EQ(testenv::ReadFile(pmw), testenv::ReadFile(again));
+}
+
+// A catalogue 30 groups deep: the tree shows everything below level 18 side
+// by side at level 19, and the work file saved from the window is the one
+// the unattended job saves, every level kept.
+TEST_F(MainWindow, DeepCatalogueSavesTheWorkFileOfTheJob) {
+    std::string deep = testenv::ReadFile(xml);
+    std::string groups, maps;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string id = "g" + std::to_string(i), parent = i == 1 ? "0" : "g" + std::to_string(i - 1);
+        groups += "<CATALOG_STRUCTURE type=\"node\"><GROUP_ID>" + id + "</GROUP_ID><GROUP_NAME>Ebene " +
+                  std::to_string(i) + "</GROUP_NAME><PARENT_ID>" + parent + "</PARENT_ID></CATALOG_STRUCTURE>\n";
+    }
+    for (auto [pid, group] : {std::pair{"K-1", "g30"}, {"K-2", "g20"}, {"S-1", "g10"}})
+        maps += std::string("<PRODUCT_TO_CATALOGGROUP_MAP><PROD_ID>") + pid + "</PROD_ID><CATALOG_GROUP_ID>" +
+                group + "</CATALOG_GROUP_ID></PRODUCT_TO_CATALOGGROUP_MAP>\n";
+    auto replaceBetween = [&](const char* open, const char* close, const std::string& with) {
+        const size_t from = deep.find(open), to = deep.rfind(close);
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        deep.replace(from, to + std::strlen(close) - from, with);
+    };
+    replaceBetween("<CATALOG_STRUCTURE", "</CATALOG_STRUCTURE>", groups);
+    replaceBetween("<PRODUCT_TO_CATALOGGROUP_MAP>", "</PRODUCT_TO_CATALOGGROUP_MAP>", maps);
+    const std::string input = work + "/tief.xml", saved = work + "/fenster.pmw", job = work + "/job.pmw",
+                      log = work + "/fehler.txt";
+    testenv::WriteFile(input, deep);
+
+    {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        ui->ChoosePath(input.c_str());
+        ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
+        Pump();
+        ASSERT_EQ(doc->m_setCtrl.NodeCount(), 34);
+        const CSet* article = doc->m_setCtrl.FindArticleByPid("K-1");
+        ASSERT_NE(article, nullptr);
+        EXPECT_EQ(article->m_nLevel, 31);
+        int depth = 0;
+        for (wxTreeItemId id = ItemOf("K-1"); Tree()->GetItemParent(id) != Tree()->GetRootItem();
+             id = Tree()->GetItemParent(id))
+            ++depth;
+        EXPECT_EQ(depth, 19) << "the tree shows it at its deepest level";
+        ui->ChoosePath(saved.c_str());
+        ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_AS));
+        Pump();
+        EXPECT_EQ(article->m_nLevel, 31);
+        Stop();
+    }
+    ScopedUi<ScriptedUi> ui;
+    Start({"/in:bmecat:" + input, "/out:pmw:" + job, "/out:error:" + log, "/auto"});
+    frame->OnTimerStartup(CMainFrame::TIMER_BATCH);
+    EXPECT_EQ(doc->BatchExitCode(), 0) << testenv::ReadFile(log);
+    Stop();
+    ASSERT_TRUE(paths::FileExists(saved.c_str()));
+    EXPECT_TRUE(testenv::ReadFile(saved) == testenv::ReadFile(job));
 }
 
 TEST_F(MainWindow, UnreadableCommandLineWorkFileEndsTheStart) {

@@ -481,8 +481,9 @@ TEST(GdzFile, ManyRecordsComeInListOrder) {
     EXPECT_TRUE(FileBytes(path) == expected);
 }
 
-// A file or block that is cut short, has an unknown version or counts more
-// records than it can hold reads nothing: it throws before anything is kept.
+// A file or block that is cut short, has an unknown version, counts more
+// records than it can hold or holds a record of a type that is neither root,
+// group nor article reads nothing: it throws before anything is kept.
 TEST(GdzFile, DamagedFilesAreRefusedWhole) {
     GdzRecord a;
     a.m_nType = NODE_ARTICLE;
@@ -506,6 +507,19 @@ TEST(GdzFile, DamagedFilesAreRefusedWhole) {
     };
     Bytes good = file(2, 2, 2);
     ASSERT_EQ(ReadGdzBlock(good).size(), 2u);
+    // a second record of the given type: what is neither root, group nor
+    // article has no place in the tree the records describe
+    auto secondOfType = [&](int32_t type) {
+        GdzRecord other = a;
+        other.m_nType = type;
+        return Store([&](CArchive& ar) {
+            ar << int32_t(2) << int32_t(2);
+            a.Serialize(ar, 2);
+            other.Serialize(ar, 2);
+        });
+    };
+    for (int type : {NODE_ROOT, NODE_GROUP, NODE_ARTICLE})
+        EXPECT_EQ(ReadGdzBlock(secondOfType(type)).size(), 2u) << "type " << type;
     EXPECT_EQ(ReadGdzBlock(file(1, 1, 1)).size(), 1u) << "version 1";
     EXPECT_EQ(ReadGdzBlock(file(2, 0, 0)).size(), 0u) << "no records";
 
@@ -531,6 +545,10 @@ TEST(GdzFile, DamagedFilesAreRefusedWhole) {
              b.insert(b.end(), 100, 0x5A);
              return b;
          }()},
+        {"a record of type 0", secondOfType(0)},
+        {"a record of type 4", secondOfType(4)},
+        {"a record of an extra node's type", secondOfType(NODE_EXTRA_BASE + 2)},
+        {"a record of a negative type", secondOfType(-2)},
         {"one byte behind the last record",
          [&] {
              Bytes b = good;
@@ -629,6 +647,50 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         FakeTree rebuilt;
         BuildTreeView(list, &rebuilt, 9);
         EXPECT_EQ(rebuilt.Outline(), c.tree);
+    }
+}
+
+// A chain of records deeper than the tree shows keeps its shape below the
+// target, whatever depth the target has: the catalogue holds the nodes one
+// below the other, and the tree shows what a rebuild from the list shows.
+TEST(GdzImport, DeepRecordsKeepTheirLevels) {
+    std::vector<GdzRecord> records;
+    for (int level = 1; level <= 25; ++level) {
+        GdzRecord r;
+        r.m_nType = level < 25 ? NODE_GROUP : NODE_ARTICLE;
+        r.m_nLevel = level;
+        r.m_strNumber = ("k" + std::to_string(level)).c_str();
+        records.push_back(r);
+    }
+    struct Case {
+        const char* target;
+        int firstLevel;  // of the first record's node
+    } cases[] = {{"G1", 2}, {"D20", 21}, {"a21", 21}, {"Katalog", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        CSetCtrl list;
+        Node(list, NODE_ROOT, 0, "R");
+        Node(list, NODE_GROUP, 1, "G1");
+        for (int level = 2; level <= 20; ++level) Node(list, NODE_GROUP, level, ("D" + std::to_string(level)).c_str());
+        Node(list, NODE_ARTICLE, 21, "a21");
+        Node(list, NODE_GROUP, 1, "G4");
+        FakeTree tree;
+        BuildTreeView(list, &tree, 99);
+        ASSERT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find(c.target)), records), 25);
+        std::vector<int> levels, expected;
+        for (CSet* p = list.Head(); p; p = p->m_pNext) {
+            if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId.Left(1) == "k") levels.push_back(p->m_nLevel);
+            if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid.Left(1) == "k") levels.push_back(p->m_nLevel);
+            if (p->m_nType != NODE_ROOT)
+                p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
+        }
+        for (int i = 0; i < 25; ++i) expected.push_back(c.firstLevel + i);
+        EXPECT_EQ(levels, expected);
+        EXPECT_EQ(int(tree.items.size()), list.NodeCount());
+        const std::string shown = tree.Outline();
+        FakeTree rebuilt;
+        BuildTreeView(list, &rebuilt, 99);
+        EXPECT_EQ(shown, rebuilt.Outline());
     }
 }
 
@@ -776,6 +838,33 @@ TEST(GdzTransfer, RecordLimitOfADrag) {
         EXPECT_EQ(records.front().m_strNumber, "A-1499") << "in the order of the selection";
         EXPECT_EQ(records.back().m_strNumber, "A-500");
     }
+}
+
+// A drag carries only records a drop target takes: an extra node goes as the
+// ordinary node it stands for, an item without a node not at all.
+TEST(GdzTransfer, ADragCarriesOnlyRecordsThatReadBack) {
+    CSetCtrl list;
+    Node(list, NODE_ROOT, 0, "R");
+    Node(list, NODE_ARTICLE, 1, "a1");
+    FakeTree tree;
+    BuildTreeView(list, &tree, 9);
+    CSet extra;
+    extra.Clear();
+    extra.m_nType = NODE_EXTRA_BASE + NODE_ARTICLE;
+    extra.m_product.m_strSupplierPid = "X-1";
+    HTREEITEM hExtra = InsertNodeIntoTree(list, &tree, list.Head()->m_hItem, &extra, FALSE, FALSE);
+    ASSERT_NE(hExtra, nullptr);
+    HTREEITEM hBare = tree.InsertItem("ohne Knoten", 0, 0, nullptr, TVI_LAST);
+    TreeSelection selection;
+    for (HTREEITEM h : {list.GetNodeAt(1)->m_hItem, hExtra, hBare}) selection.SelectSubtree(tree, h, FALSE);
+    ScopedUi<ScriptedUi> ui;
+    CSerializeGaebDatanorm s;
+    Blocks blocks;
+    ASSERT_TRUE(s.CacheTransferData(&blocks, selection, &tree, selection.GetFirstSelectedItem()));
+    const std::vector<GdzRecord> records = ReadGdzBlock(blocks.blocks[CF_ARTICLE_RECORDS]);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].m_nType, NODE_ARTICLE);
+    EXPECT_EQ(records[1].m_strNumber, "X-1");
 }
 
 TEST(GdzTransfer, SenderProcessTellsOwnDragsFromOthers) {

@@ -7,9 +7,11 @@
 #include "base/CTool.h"
 #include "model/FakeTree.h"
 #include "model/TreeBinding.h"
+#include "model/WorkFile.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -28,10 +30,35 @@ std::string ListOutline(const CSetCtrl& list) {
 
 using fixture::AppendNamed;
 
+enum Op { Insert, Copy, Move };
+
+// One placement as the drop target makes it: a new article named `source`,
+// or the item named `source` copied or moved (its old item deleted after).
+void Place(CSetCtrl& list, FakeTree& tree, Op op, const char* source, HTREEITEM target, BOOL sibling, BOOL before) {
+    switch (op) {
+    case Insert: {
+        CSet node;
+        node.Clear();
+        node.m_strName = source;
+        node.m_nType = NODE_ARTICLE;
+        EXPECT_NE(InsertNodeIntoTree(list, &tree, target, &node, sibling, before), nullptr);
+        break;
+    }
+    case Copy: EXPECT_TRUE(CopySubtree(list, &tree, tree.Find(source), &tree, target, sibling, before)); break;
+    case Move: {
+        HTREEITEM item = tree.Find(source);
+        CSet* moved = tree.GetItemData(item);
+        EXPECT_TRUE(MoveSubtree(list, &tree, item, &tree, target, sibling, before));
+        tree.DeleteItem(item);
+        EXPECT_EQ(tree.GetItemData(moved->m_hItem), moved) << "the node itself moves";
+        break;
+    }
+    }
+}
+
 }  // namespace
 
 TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
-    enum Op { Insert, Copy, Move };
     struct Case {
         const char* what;
         Op op;
@@ -69,26 +96,7 @@ TEST(TreeBinding, PlacementKeepsListInTreeOrder) {
         CSetCtrl list;
         FakeTree tree;
         MakeSampleCatalogue(list, tree);
-        HTREEITEM target = c.target ? tree.Find(c.target) : nullptr;
-        HTREEITEM source = c.op == Insert ? nullptr : tree.Find(c.source);
-        switch (c.op) {
-        case Insert: {
-            CSet node;
-            node.Clear();
-            node.m_strName = c.source;
-            node.m_nType = NODE_ARTICLE;
-            EXPECT_NE(InsertNodeIntoTree(list, &tree, target, &node, c.sibling, c.before), nullptr);
-            break;
-        }
-        case Copy: EXPECT_TRUE(CopySubtree(list, &tree, source, &tree, target, c.sibling, c.before)); break;
-        case Move: {
-            CSet* moved = tree.GetItemData(source);
-            EXPECT_TRUE(MoveSubtree(list, &tree, source, &tree, target, c.sibling, c.before));
-            tree.DeleteItem(source);  // as the drop target does
-            EXPECT_EQ(tree.GetItemData(moved->m_hItem), moved) << "the node itself moves";
-            break;
-        }
-        }
+        Place(list, tree, c.op, c.source, c.target ? tree.Find(c.target) : nullptr, c.sibling, c.before);
         EXPECT_EQ(ListOutline(list), c.expected);
         EXPECT_EQ(tree.Outline(), c.expected);
         EXPECT_EQ(int(tree.items.size()), list.NodeCount());
@@ -126,7 +134,7 @@ TEST(TreeBinding, ExtraNodesShowTheirImageAndCopyAsOrdinaryNodes) {
     EXPECT_EQ(tree.items.size(), items);
 }
 
-TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
+TEST(TreeBinding, BuildShowsDeepNodesAtLevel19SetsTextsChecksAndExpansion) {
     CSetCtrl list;
     AppendNamed(list, "Katalog", 0, NODE_ROOT);
     CSet* group = AppendNamed(list, "", 1, NODE_GROUP);
@@ -145,7 +153,7 @@ TEST(TreeBinding, BuildCutsDeepLevelsSetsTextsChecksAndExpansion) {
 
     EXPECT_EQ(tree.redrawOff, 0);
     EXPECT_EQ(int(tree.items.size()), list.NodeCount()) << "the old items are gone";
-    EXPECT_EQ(deep->m_nLevel, 19);
+    EXPECT_EQ(deep->m_nLevel, 25) << "only the tree cuts the level";
     int depth = 0;
     for (HTREEITEM h = deep->m_hItem; tree.GetParentItem(h); h = tree.GetParentItem(h)) ++depth;
     EXPECT_EQ(depth, 19);
@@ -224,4 +232,99 @@ TEST(TreeBinding, LongTextsAreCutToALabel) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(tree.Get(h).text.GetLength(), CTool::kMaxDisplayLength);
     EXPECT_EQ(article->m_product.m_details.m_strDescriptionShort.GetLength(), huge.GetLength());
+}
+
+// A chain of 10,001 nodes: the tree shows everything below level 18 side by
+// side at level 19, but that is the tree's business. The catalogue keeps every
+// level, and its work file after the tree was built is the one a job that
+// builds no tree saves.
+TEST(TreeBinding, DeepChainKeepsEveryLevelAndItsWorkFile) {
+    constexpr int kNodes = 10001;
+    CSetCtrl list;
+    AppendNamed(list, "R", 0, NODE_ROOT);
+    for (int i = 1; i < kNodes; ++i)
+        AppendNamed(list, ("n" + std::to_string(i)).c_str(), i, i + 1 < kNodes ? NODE_GROUP : NODE_ARTICLE);
+    const std::string dir = testenv::MakeTempDir("deep");
+    SaveWorkFileAs((dir + "/job.pmw").c_str(), list);
+
+    FakeTree tree;
+    EXPECT_TRUE(BuildTreeView(list, &tree, 1));
+    int index = 0, wrong = 0;
+    for (const CSet* p = list.Head(); p; p = p->m_pNext, ++index) wrong += p->m_nLevel != index;
+    EXPECT_EQ(wrong, 0) << "nodes whose level the tree changed";
+    SaveWorkFileAs((dir + "/window.pmw").c_str(), list);
+    EXPECT_TRUE(testenv::ReadFile(dir + "/job.pmw") == testenv::ReadFile(dir + "/window.pmw"));
+
+    // the tree: n1 .. n18 nested, every deeper node a child of n18, in list order
+    const HTREEITEM h18 = list.GetNodeAt(18)->m_hItem;
+    EXPECT_EQ(tree.Get(list.GetNodeAt(17)->m_hItem).children, std::vector<HTREEITEM>{h18});
+    const std::vector<HTREEITEM>& deep = tree.Get(h18).children;
+    ASSERT_EQ(deep.size(), size_t(kNodes - 19));
+    EXPECT_EQ(deep.front(), list.GetNodeAt(19)->m_hItem);
+    EXPECT_EQ(deep.back(), list.Tail()->m_hItem);
+
+    // saved and loaded again, the chain is whole
+    CSetCtrl loaded;
+    ASSERT_EQ(LoadWorkFileFrom((dir + "/window.pmw").c_str(), loaded), WorkFileResult::ok);
+    EXPECT_EQ(loaded.Tail()->m_nLevel, kNodes - 1);
+}
+
+// Inserting, copying and moving where the tree shows nodes side by side that
+// the catalogue holds one below the other: the catalogue keeps the subtrees
+// with their shape, and the tree shows what a rebuild from the list shows.
+TEST(TreeBinding, DeepNodesKeepTheirSubtreesWhenInsertedCopiedAndMoved) {
+    // d1 .. d18 nested, below d18 x19 > x20 > x21 and y19 > y20; then g1 with a2
+    std::string top = "R:0";
+    for (int i = 1; i <= 18; ++i) top += " d" + std::to_string(i) + ":" + std::to_string(i);
+    struct Case {
+        const char* what;
+        Op op;
+        const char* source;  // Insert: the new node's name
+        const char* target;
+        BOOL sibling, before;
+        std::string expected;
+    } cases[] = {
+        {"insert below the deepest node", Insert, "N", "x21", FALSE, FALSE,
+         top + " x19:19 x20:20 x21:21 N:22 y19:19 y20:20 g1:1 a2:2"},
+        {"insert behind a deep node's subtree", Insert, "N", "x20", TRUE, FALSE,
+         top + " x19:19 x20:20 x21:21 N:20 y19:19 y20:20 g1:1 a2:2"},
+        {"insert in front of a deep node", Insert, "N", "x20", TRUE, TRUE,
+         top + " x19:19 N:20 x20:20 x21:21 y19:19 y20:20 g1:1 a2:2"},
+        {"insert as first child at level 19", Insert, "N", "d18", FALSE, TRUE,
+         top + " N:19 x19:19 x20:20 x21:21 y19:19 y20:20 g1:1 a2:2"},
+        {"insert as last child at level 19", Insert, "N", "d18", FALSE, FALSE,
+         top + " x19:19 x20:20 x21:21 y19:19 y20:20 N:19 g1:1 a2:2"},
+        {"copy a deep subtree up", Copy, "x19", "g1", FALSE, FALSE,
+         top + " x19:19 x20:20 x21:21 y19:19 y20:20 g1:1 a2:2 x19:2 x20:3 x21:4"},
+        {"copy a chain through level 19 up", Copy, "d17", "g1", TRUE, FALSE,
+         top + " x19:19 x20:20 x21:21 y19:19 y20:20 g1:1 a2:2 d17:1 d18:2 x19:3 x20:4 x21:5 y19:3 y20:4"},
+        {"move a deep subtree up", Move, "x19", "g1", FALSE, FALSE,
+         top + " y19:19 y20:20 g1:1 a2:2 x19:2 x20:3 x21:4"},
+        {"move a subtree down below the deepest node", Move, "g1", "x21", FALSE, FALSE,
+         top + " x19:19 x20:20 x21:21 g1:22 a2:23 y19:19 y20:20"},
+        {"move a deep subtree in front of its sibling", Move, "y19", "x19", TRUE, TRUE,
+         top + " y19:19 y20:20 x19:19 x20:20 x21:21 g1:1 a2:2"},
+        {"move a deep subtree to be a first child", Move, "x20", "y19", FALSE, TRUE,
+         top + " x19:19 y19:19 x20:20 x21:21 y20:20 g1:1 a2:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSetCtrl list;
+        AppendNamed(list, "R", 0, NODE_ROOT);
+        for (int i = 1; i <= 18; ++i) AppendNamed(list, ("d" + std::to_string(i)).c_str(), i, NODE_GROUP);
+        for (auto [name, level] : {std::pair{"x19", 19}, {"x20", 20}, {"x21", 21}, {"y19", 19}, {"y20", 20}})
+            AppendNamed(list, name, level, NODE_GROUP);
+        AppendNamed(list, "g1", 1, NODE_GROUP);
+        AppendNamed(list, "a2", 2, NODE_ARTICLE);
+        FakeTree tree;
+        BuildTreeView(list, &tree, 99);
+        ASSERT_NE(tree.Find(c.target), nullptr);
+        Place(list, tree, c.op, c.source, tree.Find(c.target), c.sibling, c.before);
+        EXPECT_EQ(ListOutline(list), c.expected);
+        EXPECT_EQ(int(tree.items.size()), list.NodeCount()) << "one item per node, none left behind";
+        const std::string shown = tree.Outline();
+        FakeTree rebuilt;
+        BuildTreeView(list, &rebuilt, 99);
+        EXPECT_EQ(shown, rebuilt.Outline());
+    }
 }
