@@ -227,6 +227,30 @@ TEST(DatabaseExport, AFileNameWithASemicolonIsRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(f.dir));
 }
 
+TEST(DatabaseExport, AProfileThatLoadsCodeIsRefusedBeforeAnythingConnects) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "A", "a");
+    const std::string own = f.dir + "/eigene.sqlite", fremd = f.dir + "/fremd.sqlite";
+    const std::string profile = f.dir + "/fremd.prf";
+    testenv::WriteFile(profile, "[mdb_out]\nDatenbanktyp=3\nInitialisierung=DRIVER=SQLite3;DATABASE=" + fremd +
+                                    ";LoadExt=" + f.dir + "/fremd.so\n");
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(3);  // "(eigene Initialisierung)"
+        chooser.m_strInit = ("Driver=SQLite3;Database=" + own).c_str();
+        EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"
+        return true;                                         // "EXPORT" with the string the dialog still shows
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(f.Context(false));
+    EXPECT_EQ(out.written, 1);
+    EXPECT_EQ(SqliteQuery(own, "SELECT Artikelnummer FROM Artikel"), "A\n");
+    EXPECT_FALSE(std::filesystem::exists(fremd));
+    EXPECT_EQ(testenv::ReadFile(f.user + "/mdb.ini").find("LoadExt"), std::string::npos);
+    std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.Find("\"LoadExt\""), -1) << boxes[0].text.c_str();
+}
+
 TEST(DatabaseExport, RowsGoToTheFileTheUserChose) {
     // names that Windows-1252 cannot hold: the connection string shows them with
     // a '?', the driver gets them as they are

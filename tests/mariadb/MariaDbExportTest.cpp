@@ -385,6 +385,38 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
+TEST(MariaDb, AProfileWhoseConnectionStringRunsAStatementIsRefused) {
+    ScopedUi<ScriptedUi> ui;
+    std::string user = UseFreshUserFolder(true);
+    std::string other = NewDatabase("fremd");
+    TestServer().Query(other, "CREATE TABLE keep (x INT); INSERT INTO keep VALUES (7)");
+    std::string db = NewDatabase("eigen");
+    std::string profile = testenv::MakeTempDir("prf") + "/weitergereicht.prf";
+    testenv::WriteFile(profile, "[mdb_out]\nDatenbanktyp=1\nTabellenname=Artikel\nInitialisierung=" +
+                                    TestServer().ConnectionString(db) + ";INITSTMT=DROP TABLE fremd.keep\n");
+    CSetCtrl catalog;
+    CBMECatData fields;
+    Articles(catalog, 1);
+    // the user's own string stays in the dialog; "EXPORT" after the refusal uses it
+    const CString own = TestServer().ConnectionString(db).c_str();
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        chooser.m_strInit = own;
+        EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"
+        EXPECT_EQ(chooser.m_strInit, own);
+        return true;
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    EXPECT_EQ(out.written, 1);
+    EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    const CString& text = ui->Calls()[0].text;
+    EXPECT_EQ(text.Left(12), "(E:620#8614)") << text.c_str();
+    EXPECT_NE(text.Find("\"INITSTMT\""), -1) << text.c_str();
+    EXPECT_NE(text.Find(profile.c_str()), -1) << text.c_str();
+    EXPECT_EQ(testenv::ReadFile(user + "/mdb.ini").find("INITSTMT"), std::string::npos);
+}
+
 TEST(MariaDb, EveryCharacterArrivesWhateverCharacterSetTheConnectionHas) {
     // a server that puts every connection on latin1, whatever the client asks for
     MariaDbServer latin1({"--character-set-server=latin1", "--collation-server=latin1_swedish_ci",
