@@ -1,5 +1,7 @@
 #include "dialogs/CDlgModulMdbExport.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -31,7 +33,11 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, ToWx(text)); };
 
     m_type = new wxChoice(this, ID_TYPE);
-    m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1));
+    // the connection string shown whole, wrapped where it has no blank (it
+    // may hold entries that run on connecting: the user must see every one)
+    m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1),
+                            wxTE_MULTILINE | wxTE_CHARWRAP);
+    m_init->Bind(wxEVT_KEY_DOWN, &CDlgModulMdbExport::OnInitKey, this);
     m_table = new wxTextCtrl(this, ID_TABLE, wxString(), wxDefaultPosition, wxSize(220, -1));
     wxFlexGridSizer* top = new wxFlexGridSizer(2, 6, 8);
     top->AddGrowableCol(1);
@@ -123,7 +129,11 @@ void CDlgModulMdbExport::DoDataExchange(bool save) {
     if (save) {
         int type = m_type->GetSelection();
         m_chooser.m_nType = type >= 0 ? type : 0;
-        m_chooser.m_strInit = FromWx(m_init->GetValue());
+        // a connection string is one line: a pasted line break is no part of it
+        wxString init = m_init->GetValue();
+        init.Replace("\r", "");
+        init.Replace("\n", "");
+        m_chooser.m_strInit = FromWx(init);
         m_chooser.m_strTable = FromWx(m_table->GetValue());
         m_chooser.m_strNewName = FromWx(m_newName->GetValue());
         m_chooser.m_bDropTable = m_drop->GetValue() ? 1 : 0;
@@ -133,6 +143,7 @@ void CDlgModulMdbExport::DoDataExchange(bool save) {
         m_bFilling = true;
         m_type->SetSelection(m_chooser.m_nType);
         m_init->ChangeValue(ToWx(m_chooser.m_strInit));
+        FitInitToText();
         m_table->ChangeValue(ToWx(m_chooser.m_strTable));
         m_newName->ChangeValue(ToWx(m_chooser.m_strNewName));
         m_drop->SetValue(m_chooser.m_bDropTable != 0);
@@ -178,6 +189,35 @@ void CDlgModulMdbExport::OnTypeChanged(wxCommandEvent&) {
 void CDlgModulMdbExport::OnInitChanged(wxCommandEvent&) {
     if (m_bFilling) return;
     DoDataExchange(true);
+    FitInitToText();
+}
+
+void CDlgModulMdbExport::OnInitKey(wxKeyEvent& event) {
+    // Return confirms the dialog, as in a one-line edit, instead of breaking the line
+    if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(this);
+        ProcessWindowEvent(ok);
+        return;
+    }
+    event.Skip();
+}
+
+void CDlgModulMdbExport::FitInitToText() {
+    int width = m_init->GetClientSize().x;
+    if (width <= 0) width = 560;
+    const int usable = std::max(80, width - 16);  // the text's margins inside the edit
+    int textWidth = 0, textHeight = 0;
+    m_init->GetTextExtent(m_init->GetValue(), &textWidth, &textHeight);
+    const int lines = std::clamp(textWidth / usable + 1, 1, kInitLines);
+    const int height = m_init->GetSizeFromTextSize(usable, lines * m_init->GetCharHeight()).y;
+    if (height == m_init->GetMinSize().y) return;
+    m_init->SetMinSize(wxSize(m_init->GetMinSize().x, height));
+    wxSize before = GetSize();
+    Layout();
+    wxSize best = GetSizer() ? GetSizer()->ComputeFittingWindowSize(this) : before;
+    if (best.y > before.y) SetSize(before.x, best.y);
+    Layout();
 }
 
 void CDlgModulMdbExport::OnNewNameChanged(wxCommandEvent&) {

@@ -49,6 +49,11 @@ public:
 private:
     // Settings between the chooser and the controls: into the controls, or (save) from them.
     void DoDataExchange(bool save);
+    void OnInitKey(wxKeyEvent& event);
+    // Makes the connection string's edit as high as its wrapped lines, up to
+    // kInitLines (then it scrolls), and the dialog high enough for it.
+    void FitInitToText();
+    static constexpr int kInitLines = 8;
     void ShowRow(int row) override;
 
     MdbExportChooser& m_chooser;

@@ -112,6 +112,42 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     EXPECT_EQ(fileDlg.InitEdit()->GetValue(), "Driver=SQLite3;Database=/tmp/k.sqlite");
 }
 
+// A connection string can carry entries that run as it connects: the user
+// sees every entry of it, not only its start.
+TEST(DatabaseExportDialog, TheConnectionStringIsShownWhole) {
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    chooser.m_nType = 1;
+    const CString typed =
+        "DRIVER={MariaDB Unicode};SERVER=datenbank.lager.example.org;PORT=3306;USER=einkauf;OPTION=3;"
+        "DATABASE=artikelstamm_2024;CHARSET=utf8mb4;READ_TIMEOUT=30;SSLCA=/etc/ssl/certs/lager-ca.pem;"
+        "INITSTMT=DELETE FROM artikelstamm_2024.preise_alt";
+    chooser.m_strInit = typed;
+    chooser.m_strTable = "Artikel";
+    chooser.InitDialog();
+    CDlgModulMdbExport dlg(nullptr, chooser);
+    coldlgtest::ShowAndWait(dlg);
+    Pump();
+    wxTextCtrl* edit = dlg.InitEdit();
+    EXPECT_EQ(FromWx(edit->GetValue()), typed);
+    // its first and its last character lie inside the edit
+    const wxRect inside(edit->GetClientSize());
+    for (long at : {0L, edit->GetLastPosition()}) {
+        wxPoint p = edit->PositionToCoords(at);
+        EXPECT_TRUE(inside.Contains(p) && inside.Contains(p + wxPoint(0, edit->GetCharHeight() - 1)))
+            << at << ": " << p.x << "," << p.y << " in " << inside.width << "x" << inside.height;
+    }
+
+    // Return in it confirms the dialog, as in a one-line edit
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_RETURN;
+    key.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(chooser.m_strInit, typed);
+}
+
 TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
     std::string user = UseFreshUserFolder(true);
     testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n");
