@@ -537,15 +537,19 @@ void CModulMDB::NewConnection() {
 
 bool CModulMDB::WaitForLock(bool done) {
     if (done) {
-        m_pLockWait.reset();
+        if (m_pLockWait) {
+            m_pLockWait.reset();
+            SetCheckpoint(m_nStepBeforeWait);  // a message after the wait names the step that waited
+        }
         return false;
     }
     const auto now = std::chrono::steady_clock::now();
     if (!m_pLockWait) {
+        m_nStepBeforeWait = g_nCheckpoint.load();
         SetCheckpoint(6116);
         m_pLockWait = std::make_unique<CProgressWnd>(nullptr, "Ausgabedatei wird erzeugt ");
         m_pLockWait->SetProgressRange(0, kLockWaitSeconds, 1);
-        m_pLockWait->SetWindowSize(2, 300);
+        m_pLockWait->SetWindowSize(2, 420);
         m_lockWaitStart = now;
     }
     int waited = int(std::chrono::duration_cast<std::chrono::seconds>(now - m_lockWaitStart).count());

@@ -232,6 +232,7 @@ private:
     bool m_bLockGivenUp = false;   // the wait for a locked database was given up: no commit is tried
     std::unique_ptr<CProgressWnd> m_pLockWait;
     std::chrono::steady_clock::time_point m_lockWaitStart;
+    int m_nStepBeforeWait = 0;
     bool m_bLookupFailed = false;
     std::unordered_map<std::string, std::vector<int>> m_byName;  // columns of a name, in table order
 };

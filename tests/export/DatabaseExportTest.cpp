@@ -319,7 +319,7 @@ TEST(DatabaseExport, ALockedFileGivesOneMessageAfterABoundedWait) {
             EXPECT_EQ(out.written, 0);
             std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
             ASSERT_EQ(boxes.size(), 1u) << cancelAt;
-            EXPECT_EQ(boxes[0].text.Left(7), "(E:619#") << boxes[0].text.c_str();
+            EXPECT_EQ(boxes[0].text.Left(12), "(E:619#6109)") << boxes[0].text.c_str();  // waited to read the columns
             EXPECT_NE(boxes[0].text.Find(("Die Datenbank (" + file + ") wird von einem anderen Programm benutzt").c_str()),
                       -1)
                 << boxes[0].text.c_str();
