@@ -37,6 +37,8 @@ CString Shown(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::U
 MdbExportChooser::MdbExportChooser(DbColumnTable& columns, DbColumnTable& groups, const CString& databaseFile)
     : m_columns(columns), m_groups(groups), m_strFile(databaseFile) {}
 
+CString MdbExportChooser::ShownFile() const { return Shown(m_strFile); }
+
 std::vector<CString> MdbExportChooser::TypeNames() const {
     if (HasFile()) return {"SQLite"};
     return {"SQL Server", "MySQL", "Oracle", "(eigene Initialisierung)"};
@@ -45,7 +47,7 @@ std::vector<CString> MdbExportChooser::TypeNames() const {
 CString MdbExportChooser::ProposedInit(int type) const {
     int count = int(TypeNames().size());
     if (type < 0 || type >= count) type = 0;
-    if (HasFile()) return CString(g_dbProviderStrings[type]) + Shown(m_strFile);
+    if (HasFile()) return CString(g_dbProviderStrings[type]) + ShownFile();
     return g_dbProviderStrings[type + kServerProviderOffset];
 }
 

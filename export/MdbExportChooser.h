@@ -31,6 +31,10 @@ public:
     CString m_strNewName;  // "Neuer Spaltenname:": database name of the selected column
 
     bool HasFile() const { return !m_strFile.IsEmpty(); }
+    // The database file as the file system names it, and as the connection
+    // string holds it (Windows-1252: a character it lacks becomes '?').
+    const CString& File() const { return m_strFile; }
+    CString ShownFile() const;
     // "SQLite" with a database file; "SQL Server", "MySQL", "Oracle",
     // "(eigene Initialisierung)" without.
     std::vector<CString> TypeNames() const;
