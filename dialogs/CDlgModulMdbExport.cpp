@@ -1,10 +1,13 @@
 #include "dialogs/CDlgModulMdbExport.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/arrstr.h>
 #include <wx/textctrl.h>
 
 #include "platform/Ansi.h"
@@ -26,12 +29,35 @@ enum {
 
 }  // namespace
 
+// One entry a line, so that every entry stands in view, and the database file
+// by its own name where the string (Windows-1252) has a '?' for a character;
+// taken back, both go again.
+wxString CDlgModulMdbExport::ShownInit(const CString& init) const {
+    wxString shown = ToWx(init);
+    shown.Replace(";", ";\n");
+    if (shown.EndsWith("\n")) shown.RemoveLast();
+    if (m_chooser.HasFile()) shown.Replace("=" + ToWx(m_chooser.ShownFile()), "=" + PathToWx(m_chooser.File()));
+    return shown;
+}
+
+CString CDlgModulMdbExport::TakenInit(wxString shown) const {
+    // a connection string is one line: a pasted line break is no part of it
+    shown.Replace("\r", "");
+    shown.Replace("\n", "");
+    if (m_chooser.HasFile()) shown.Replace("=" + PathToWx(m_chooser.File()), "=" + ToWx(m_chooser.ShownFile()));
+    return FromWx(shown);
+}
+
 CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& chooser)
     : CColumnTreeDialog(parent, "Ausgabe: Auswahl der Datenbank"), m_chooser(chooser) {
     auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, ToWx(text)); };
 
     m_type = new wxChoice(this, ID_TYPE);
-    m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1));
+    // the connection string shown whole, one entry a line (it may hold
+    // entries that run on connecting: the user must see every one)
+    m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1),
+                            wxTE_MULTILINE | wxTE_CHARWRAP);
+    m_init->Bind(wxEVT_KEY_DOWN, &CDlgModulMdbExport::OnInitKey, this);
     m_table = new wxTextCtrl(this, ID_TABLE, wxString(), wxDefaultPosition, wxSize(220, -1));
     wxFlexGridSizer* top = new wxFlexGridSizer(2, 6, 8);
     top->AddGrowableCol(1);
@@ -123,7 +149,7 @@ void CDlgModulMdbExport::DoDataExchange(bool save) {
     if (save) {
         int type = m_type->GetSelection();
         m_chooser.m_nType = type >= 0 ? type : 0;
-        m_chooser.m_strInit = FromWx(m_init->GetValue());
+        m_chooser.m_strInit = TakenInit(m_init->GetValue());
         m_chooser.m_strTable = FromWx(m_table->GetValue());
         m_chooser.m_strNewName = FromWx(m_newName->GetValue());
         m_chooser.m_bDropTable = m_drop->GetValue() ? 1 : 0;
@@ -132,7 +158,8 @@ void CDlgModulMdbExport::DoDataExchange(bool save) {
         bool filling = m_bFilling;
         m_bFilling = true;
         m_type->SetSelection(m_chooser.m_nType);
-        m_init->ChangeValue(ToWx(m_chooser.m_strInit));
+        m_init->ChangeValue(ShownInit(m_chooser.m_strInit));
+        FitInitToText();
         m_table->ChangeValue(ToWx(m_chooser.m_strTable));
         m_newName->ChangeValue(ToWx(m_chooser.m_strNewName));
         m_drop->SetValue(m_chooser.m_bDropTable != 0);
@@ -178,6 +205,42 @@ void CDlgModulMdbExport::OnTypeChanged(wxCommandEvent&) {
 void CDlgModulMdbExport::OnInitChanged(wxCommandEvent&) {
     if (m_bFilling) return;
     DoDataExchange(true);
+    FitInitToText();
+}
+
+void CDlgModulMdbExport::OnInitKey(wxKeyEvent& event) {
+    // Return confirms the dialog, as in a one-line edit, instead of breaking the line
+    if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(this);
+        ProcessWindowEvent(ok);
+        return;
+    }
+    event.Skip();
+}
+
+void CDlgModulMdbExport::FitInitToText() {
+    int width = m_init->GetClientSize().x;
+    if (width <= 0) width = 560;
+    const int usable = std::max(80, width - 16);  // the text's margins inside the edit
+    int lines = 0;
+    for (const wxString& line : wxSplit(m_init->GetValue(), '\n', '\0')) {
+        int textWidth = 0, textHeight = 0;
+        m_init->GetTextExtent(line, &textWidth, &textHeight);
+        lines += textWidth / usable + 1;
+    }
+    lines = std::clamp(lines, 1, kInitLines);
+    // half a line more: the edit spaces its lines a little wider than the font's height
+    const int lineHeight = m_init->GetCharHeight();
+    const int height = m_init->GetSizeFromTextSize(usable, lines * lineHeight + lineHeight / 2).y;
+    if (height == m_init->GetMinSize().y) return;
+    m_init->SetMinSize(wxSize(m_init->GetMinSize().x, height));
+    // grown by its client size: a window grown by its outer size before it
+    // is first shown lands in the corner of the screen under some window managers
+    wxSize client = GetClientSize();
+    wxSize needed = GetSizer() ? GetSizer()->CalcMin() : client;
+    if (needed.y > client.y) SetClientSize(client.x, needed.y);
+    Layout();
 }
 
 void CDlgModulMdbExport::OnNewNameChanged(wxCommandEvent&) {

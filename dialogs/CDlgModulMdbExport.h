@@ -49,6 +49,14 @@ public:
 private:
     // Settings between the chooser and the controls: into the controls, or (save) from them.
     void DoDataExchange(bool save);
+    void OnInitKey(wxKeyEvent& event);
+    // The connection string as the edit shows it, and back.
+    wxString ShownInit(const CString& init) const;
+    CString TakenInit(wxString shown) const;
+    // Makes the connection string's edit as high as its lines, up to
+    // kInitLines (then it scrolls), and the dialog high enough for it.
+    void FitInitToText();
+    static constexpr int kInitLines = 12;
     void ShowRow(int row) override;
 
     MdbExportChooser& m_chooser;

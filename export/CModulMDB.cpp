@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/CIniEx.h"
+#include "base/CProgressWnd.h"
 #include "export/MdbExportChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -168,6 +169,7 @@ struct CModulMDB::Prepared {
 };
 
 CModulMDB::CModulMDB() = default;
+
 
 CModulMDB::~CModulMDB() {
     Reset();
@@ -494,34 +496,129 @@ bool CModulMDB::CheckDatabaseFile(const CString& path) {
     return false;
 }
 
+CString CModulMDB::SqliteFile() const {
+    if (!IsSqlite()) return CString();
+    const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
+    const ConnectionEntry* database = FindConnectionEntry(entries, "Database");
+    if (!database) return CString();
+    if (!m_strDatabaseFile.IsEmpty() && database->value == ShownPath(m_strDatabaseFile)) return m_strDatabaseFile;
+    return cp::AnsiToUtf8(database->value.view());
+}
+
+std::string CModulMDB::DriverConnectionString() const {
+    const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
+    const ConnectionEntry* database = IsSqlite() ? FindConnectionEntry(entries, "Database") : nullptr;
+    std::string text;
+    if (database && !m_strDatabaseFile.IsEmpty() && database->value == ShownPath(m_strDatabaseFile)) {
+        // the chosen file by its own name: its shown form may have '?' for a
+        // character outside Windows-1252 and would name another file
+        text = cp::AnsiToUtf8(m_strInit.Left(database->valueStart).view()) + m_strDatabaseFile.str() +
+               cp::AnsiToUtf8(m_strInit.Mid(database->valueEnd).view());
+    } else {
+        text = cp::AnsiToUtf8(m_strInit.view());
+    }
+    auto add = [&](const char* key, int value) {
+        if (FindConnectionEntry(entries, key)) return;  // the user's own value
+        if (!text.empty() && text.back() != ';') text += ';';
+        text += std::string(key) + "=" + std::to_string(value);
+    };
+    if (IsSqlite()) add("Timeout", kLockTryMilliseconds);
+    if (IsMySql()) {
+        add("READ_TIMEOUT", kServerTimeoutSeconds);
+        add("WRITE_TIMEOUT", kServerTimeoutSeconds);
+    }
+    return text;
+}
+
+void CModulMDB::NewConnection() {
+    m_pConnection = Factory() ? Factory()() : MakeOdbcConnection();
+    m_pConnection->SetBusyWait([this](bool done) { return WaitForLock(done); });
+}
+
+bool CModulMDB::WaitForLock(bool done) {
+    if (done) {
+        if (m_pLockWait) {
+            m_pLockWait.reset();
+            SetCheckpoint(m_nStepBeforeWait);  // a message after the wait names the step that waited
+        }
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_pLockWait) {
+        m_nStepBeforeWait = g_nCheckpoint.load();
+        SetCheckpoint(6116);
+        m_pLockWait = std::make_unique<CProgressWnd>(nullptr, "Ausgabedatei wird erzeugt ");
+        m_pLockWait->SetProgressRange(0, kLockWaitSeconds, 1);
+        m_pLockWait->SetWindowSize(2, 420);
+        m_lockWaitStart = now;
+    }
+    int waited = int(std::chrono::duration_cast<std::chrono::seconds>(now - m_lockWaitStart).count());
+    m_pLockWait->SetMessageText("Die Datenbank wird von einem anderen Programm benutzt.\nWarten (noch %d s) ...",
+                                std::max(0, kLockWaitSeconds - waited));
+    m_pLockWait->SetProgressPos(waited);
+    m_pLockWait->PumpMessages(TRUE);
+    if (m_pLockWait->m_bCancelled || waited >= kLockWaitSeconds) {
+        m_bLockGivenUp = true;
+        return false;
+    }
+    return true;
+}
+
+bool CModulMDB::TellLocked() {
+    if (!m_pConnection || m_pConnection->LastFailure() != DbConnection::Failure::Locked) return false;
+    m_bLockGivenUp = true;
+    if (m_bFailureShown) return true;
+    m_bFailureShown = true;
+    CString file = SqliteFile();
+    CString named = file.IsEmpty() ? CString() : " (" + ShownPath(file) + ")";
+    CString msg;
+    msg.Format(
+        "(E:619#%d)\nDie Datenbank%s wird von einem anderen Programm benutzt und ist gesperrt.\n"
+        "Bitte schließen Sie das andere Programm und starten Sie den Export erneut.\n\nDer Export wurde abgebrochen."_ansi,
+        g_nCheckpoint.load(), named.c_str());
+    ShowBox(msg);
+    return true;
+}
+
 BOOL CModulMDB::OpenDatabase() {
     Close();
     SetCheckpoint(6107);
     m_nCommitted = 0;
     m_bFailureShown = false;
+    m_bLockGivenUp = false;
     if (IsSqlite() && !m_strDatabaseFile.IsEmpty() && !CheckDatabaseFile(m_strDatabaseFile)) return FALSE;
-    m_pConnection = Factory() ? Factory()() : MakeOdbcConnection();
+    const CString file = SqliteFile();
+    NewConnection();
     // the SQLite driver creates a missing file as it opens it
-    bool creating = IsSqlite() && !m_strDatabaseFile.IsEmpty() && !paths::FileExists(m_strDatabaseFile);
-    if (m_pConnection->Open(m_strInit)) return TRUE;
+    bool creating = !file.IsEmpty() && !paths::FileExists(file);
+    if (m_pConnection->OpenUtf8(DriverConnectionString())) return TRUE;
+    if (TellLocked()) return FALSE;
     CString msg;
-    if (creating)
+    if (creating) {
+        CString reason;
+        if (paths::DirectoryExists(file))
+            reason.Format("\n%s ist ein Ordner, keine Datei.", ShownPath(file).c_str());
+        else if (!paths::DirectoryExists(paths::DirName(file)))
+            reason.Format("\nDen Ordner %s gibt es nicht.", ShownPath(paths::DirName(file)).c_str());
         msg.Format(
-            "(E:610#%d)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen.",
-            g_nCheckpoint.load(), ErrorText().c_str());
-    else
+            "(E:610#%d)\nDie Datenbank (%s) konnte nicht erzeugt werden.%s\nOLE DB meldet: %s\n\n"
+            "Der Export wurde abgebrochen.",
+            g_nCheckpoint.load(), ShownPath(file).c_str(), reason.c_str(), ErrorText().c_str());
+    } else {
+        CString named = file.IsEmpty() ? CString() : " (" + ShownPath(file) + ")";
         msg.Format(
-            "(E:611#%d)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: %s\n\n"
+            "(E:611#%d)\nDie Datenbank%s konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: %s\n\n"
             "Der Export wurde abgebrochen."_ansi,
-            g_nCheckpoint.load(), ErrorText().c_str());
+            g_nCheckpoint.load(), named.c_str(), ErrorText().c_str());
+    }
     ShowBox(msg);
     return FALSE;
 }
 
 bool CModulMDB::EnsureOpen() {
     if (m_pConnection && m_pConnection->IsOpen()) return true;
-    if (!m_pConnection) m_pConnection = Factory() ? Factory()() : MakeOdbcConnection();
-    return m_pConnection->Open(m_strInit);
+    if (!m_pConnection) NewConnection();
+    return m_pConnection->OpenUtf8(DriverConnectionString());
 }
 
 BOOL CModulMDB::TableExists(const CString& name) {
@@ -550,8 +647,11 @@ BOOL CModulMDB::PrepareTable() {
     }
     if (!CheckTypeTexts()) return FALSE;
     bool open = m_pConnection && m_pConnection->IsOpen();
-    if (open && m_bDropTable && TableExists(m_strTable)) {
+    bool exists = open && m_bDropTable && TableExists(m_strTable);
+    if (TellLocked()) return FALSE;
+    if (exists) {
         if (!m_pConnection->Execute("DROP TABLE " + QuotedTable())) {
+            if (TellLocked()) return FALSE;
             CString msg;
             msg.Format(
                 "(E:612#%d)\nDie Tabelle konnte nicht gelöscht werden.\nOLE DB meldet: %s\n\nDer Export wurde abgebrochen."_ansi,
@@ -572,6 +672,7 @@ BOOL CModulMDB::PrepareTable() {
                 for (auto& [table, column] : columns)
                     if (table == m_strTable) existing.push_back(column);
         }
+        if (TellLocked()) return FALSE;
     }
     const bool hadColumns = !existing.empty();
 
@@ -590,6 +691,7 @@ BOOL CModulMDB::PrepareTable() {
         bool creating = added == 0 && !hadColumns;
         ++added;
         if (m_pConnection->Execute(sql)) continue;
+        if (TellLocked()) return FALSE;
         CString msg;
         if (creating)
             msg.Format(
@@ -664,7 +766,7 @@ bool CModulMDB::CommitRows() {
     }
     // the rows of the transaction are lost; after a failure already told
     // (a lost connection fails the statement first) the user hears nothing more
-    if (m_bFailureShown) return false;
+    if (TellLocked() || m_bFailureShown) return false;
     m_bFailureShown = true;
     CString msg;
     msg.Format(
@@ -700,12 +802,13 @@ BOOL CModulMDB::FindRecord() {
     if (!ok) {
         p.findFailed = !p.find;
         m_bLookupFailed = true;
+        if (TellLocked()) return FALSE;
         m_bFailureShown = true;
         CString msg;
         msg.Format(
-            "(E:615#%d)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
+            "(E:615#%d)\nDatensatz%s konnte nicht ausgelesen werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
             "Der Export wurde abgebrochen.",
-            g_nCheckpoint.load(), FindStatement().c_str(), ErrorText().c_str());
+            g_nCheckpoint.load(), RecordName().c_str(), FindStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -726,12 +829,13 @@ BOOL CModulMDB::InsertRecord() {
     }
     if (!ok) {
         p.insertFailed = !p.insert;
+        if (TellLocked()) return FALSE;
         m_bFailureShown = true;
         CString msg;
         msg.Format(
-            "(E:615#%d)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\n"
+            "(E:615#%d)\nDatensatz%s konnte nicht gespeichert werden.\r\n\r\n'%s'\nOLE DB meldet: %s\r\n\r\n"
             "Der Export wurde abgebrochen.",
-            g_nCheckpoint.load(), InsertStatement().c_str(), ErrorText().c_str());
+            g_nCheckpoint.load(), RecordName().c_str(), InsertStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -754,12 +858,13 @@ BOOL CModulMDB::UpdateRecord() {
     }
     if (!ok) {
         p.updateFailed = !p.update;
+        if (TellLocked()) return FALSE;
         m_bFailureShown = true;
         CString msg;
         msg.Format(
-            "(E:615#%d)\nDatensatz konnte nicht geändert werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
+            "(E:615#%d)\nDatensatz%s konnte nicht geändert werden.\r\n\r\n'%s'\r\n\r\nOLE DB meldet: %s\r\n\r\n"
             "Der Export wurde abgebrochen."_ansi,
-            g_nCheckpoint.load(), UpdateStatement().c_str(), ErrorText().c_str());
+            g_nCheckpoint.load(), RecordName().c_str(), UpdateStatement().c_str(), ErrorText().c_str());
         ShowList(msg);
         return FALSE;
     }
@@ -777,7 +882,8 @@ BOOL CModulMDB::WriteRecord() {
 
 void CModulMDB::Close() {
     SetCheckpoint(6108);
-    if (m_bInTransaction && m_pConnection && m_pConnection->IsOpen()) {
+    // a database still locked would only be waited for again: its transaction holds no rows
+    if (m_bInTransaction && !m_bLockGivenUp && m_pConnection && m_pConnection->IsOpen()) {
         CommitRows();
         m_pConnection->SetAutoCommit(true);
     }
@@ -786,4 +892,11 @@ void CModulMDB::Close() {
     m_prepared.reset();
     if (m_pConnection) m_pConnection->Close();
     m_pConnection.reset();
+    m_pLockWait.reset();
+}
+
+CString CModulMDB::RecordName() const {
+    const DbColumn* key = KeyColumn();
+    if (!key || key->m_strValue.IsEmpty()) return CString();
+    return " (" + key->m_strName + " \"" + key->m_strValue + "\")";
 }

@@ -30,8 +30,16 @@
 // by Close, so the rows written before a failure or a cancel stay;
 // CommittedRows counts only those that reached the database.
 //
-// Every failure tells the user once (E:610 to E:618) and returns FALSE.
+// The connection string the driver gets names an SQLite file by the file's
+// own name (the string itself, Windows-1252, cannot hold every name) and
+// bounds the waits: an SQLite file that another program holds locked is
+// waited for at most kLockWaitSeconds under a progress window that keeps the
+// program drawn, a MySQL or MariaDB server that stops answering for at most
+// kServerTimeoutSeconds per call, where the string sets no time of its own.
+//
+// Every failure tells the user once (E:610 to E:619) and returns FALSE.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +49,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+class CProgressWnd;
 class DbConnection;
 class DbStatement;
 class MdbExportChooser;
@@ -84,6 +93,12 @@ struct MdbSettings {
 constexpr int kMaxDbColumns = 10000;
 // Rows written between two commits.
 constexpr int kCommitEvery = 1000;
+// How long the export waits for an SQLite file that another program holds
+// locked, and how long the driver waits each time before the window is drawn again.
+constexpr int kLockWaitSeconds = 10;
+constexpr int kLockTryMilliseconds = 200;
+// How long a MySQL or MariaDB server may leave a call unanswered.
+constexpr int kServerTimeoutSeconds = 60;
 
 class CModulMDB : public MdbSettings {
 public:
@@ -157,6 +172,13 @@ public:
     // no quoting, so a ';' in the path would end the file name (the rest
     // becoming further entries). False after telling the user (E:618).
     static bool CheckDatabaseFile(const CString& path);
+    // The SQLite file the connection string names, as the file system has it
+    // (the chosen database file when the string names that); empty for other
+    // databases.
+    CString SqliteFile() const;
+    // The connection string as the driver gets it (UTF-8): the chosen file by
+    // its own name, and the waits bounded where the string does not say.
+    std::string DriverConnectionString() const;
     // Rows whose transaction was committed (with auto-commit: every row written).
     int CommittedRows() const { return m_nCommitted; }
     // A failure of writing rows (or of committing them) was told to the user.
@@ -185,6 +207,14 @@ private:
     // The insert/update columns: selected and not AUTOINCREMENT, in table order.
     std::vector<int> FillColumns() const;
     bool EnsureOpen();
+    void NewConnection();
+    // The busy wait of the connection: a progress window while it lasts.
+    bool WaitForLock(bool done);
+    // When the last call gave up waiting for a locked database: tells the
+    // user (once) and is true.
+    bool TellLocked();
+    // " (Artikelnummer "A-1")": the record being written, by its key.
+    CString RecordName() const;
     void ShowBox(const CString& text) const;
     void ShowList(const CString& text) const;
     CString ErrorText() const;
@@ -199,6 +229,10 @@ private:
     int m_nUncommitted = 0;
     int m_nCommitted = 0;
     bool m_bFailureShown = false;  // a failure was told: a failed commit after it says nothing more
+    bool m_bLockGivenUp = false;   // the wait for a locked database was given up: no commit is tried
+    std::unique_ptr<CProgressWnd> m_pLockWait;
+    std::chrono::steady_clock::time_point m_lockWaitStart;
+    int m_nStepBeforeWait = 0;
     bool m_bLookupFailed = false;
     std::unordered_map<std::string, std::vector<int>> m_byName;  // columns of a name, in table order
 };

@@ -5,6 +5,7 @@
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
+#include "platform/Odbc.h"
 #include "platform/UiServices.h"
 
 // Entry 0 is the embedded file database: the SQLite ODBC driver creates a
@@ -36,6 +37,8 @@ CString Shown(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::U
 MdbExportChooser::MdbExportChooser(DbColumnTable& columns, DbColumnTable& groups, const CString& databaseFile)
     : m_columns(columns), m_groups(groups), m_strFile(databaseFile) {}
 
+CString MdbExportChooser::ShownFile() const { return Shown(m_strFile); }
+
 std::vector<CString> MdbExportChooser::TypeNames() const {
     if (HasFile()) return {"SQLite"};
     return {"SQL Server", "MySQL", "Oracle", "(eigene Initialisierung)"};
@@ -44,7 +47,7 @@ std::vector<CString> MdbExportChooser::TypeNames() const {
 CString MdbExportChooser::ProposedInit(int type) const {
     int count = int(TypeNames().size());
     if (type < 0 || type >= count) type = 0;
-    if (HasFile()) return CString(g_dbProviderStrings[type]) + Shown(m_strFile);
+    if (HasFile()) return CString(g_dbProviderStrings[type]) + ShownFile();
     return g_dbProviderStrings[type + kServerProviderOffset];
 }
 
@@ -54,13 +57,43 @@ void MdbExportChooser::InitDialog() {
     // other one may lie outside this list
     if (m_nType < 0 || m_nType >= int(TypeNames().size())) m_nType = 0;
     SetCheckpoint(8606);
-    if (HasFile()) m_strInit = ProposedInit(m_nType);
-    else if (m_strInit.IsEmpty() || m_strInit.Find(g_dbProviderStrings[0]) >= 0) m_strInit = ProposedInit(m_nType);
+    if (!KeepsConnectionString(m_strInit)) m_strInit = ProposedInit(m_nType);
     SetCheckpoint(8607);
     m_nSelected = -1;
     m_strNewName.Empty();
     if (!m_columns.empty()) SelectItem(0);
     SetCheckpoint(8610);
+}
+
+bool MdbExportChooser::KeepsConnectionString(const CString& init) const {
+    return !HasFile() && !init.IsEmpty() && init.Find(g_dbProviderStrings[0]) < 0;
+}
+
+CString MdbExportChooser::RefusedConnectionEntry(const CString& connection) {
+    // what the ODBC drivers of the type list read to reach a database
+    static const char* const kNeeded[] = {
+        // driver manager, server, database, user
+        "DRIVER", "DSN", "DESCRIPTION", "SERVER", "SERVERNAME", "ADDRESS", "PORT", "SOCKET", "TCPIP", "DATABASE",
+        "DB", "DBQ", "UID", "USER", "PWD", "PASSWORD",
+        // options, character sets, time limits
+        "OPTION", "OPTIONS", "CHARSET", "CLIENTCHARSET", "TDS_VERSION", "APP", "WSID", "LANGUAGE", "NO_PROMPT",
+        "CONN_TIMEOUT", "READ_TIMEOUT", "WRITE_TIMEOUT", "AUTO_RECONNECT", "FORWARDONLY", "SCHEMANOERROR",
+        // encryption
+        "FORCETLS", "TLSVERSION", "ENCRYPTION", "SSLVERIFY", "SSLCIPHER", "SSLCA", "SSLCAPATH", "SSLCERT", "SSLKEY",
+        "SSLCRL", "SSLCRLPATH", "SSLFP", "TLSPEERFP",
+        // the SQLite driver
+        "TIMEOUT", "STEPAPI", "SYNCPRAGMA", "NOTXN", "SHORTNAMES", "LONGNAMES", "NOCREAT", "NOWCHAR", "FKSUPPORT",
+        "JOURNALMODE", "BIGINT", "JDCONV", "OEMCP"};
+    for (const CString& key : ConnectionKeys(connection)) {
+        bool needed = false;
+        for (const char* k : kNeeded) needed = needed || key.CompareNoCase(k) == 0;
+        if (!needed) return key;
+    }
+    // the driver manager loads a DRIVER given as a path as it stands
+    const std::vector<ConnectionEntry> entries = ConnectionEntries(connection);
+    if (const ConnectionEntry* driver = FindConnectionEntry(entries, "DRIVER"))
+        if (driver->value.Find('/') >= 0 || driver->value.Find('\\') >= 0) return driver->key + "=" + driver->value;
+    return CString();
 }
 
 void MdbExportChooser::ChangeType(int type) {
@@ -145,7 +178,24 @@ BOOL MdbExportChooser::LoadProfile(const CString& path) {
     probe.Close();
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return FALSE;
-    ReadSettings(*ini, kSection);
+    MdbSettings loaded;
+    loaded.ReadSettings(*ini, kSection);
+    if (KeepsConnectionString(loaded.m_strInit)) {
+        CString refused = RefusedConnectionEntry(loaded.m_strInit);
+        if (!refused.IsEmpty()) {
+            SetCheckpoint(8614);
+            CString msg;
+            msg.Format(
+                "(E:620#%d)\nDie Profildatei (%s) wird nicht geladen: Ihre Initialisierung enthält den Eintrag "
+                "\"%s\".\nAus einer Profildatei übernimmt das Programm nur Einträge, die eine Verbindung braucht "
+                "(wie DRIVER, SERVER, PORT, DATABASE, UID oder CHARSET), keine, die beim Verbinden Anweisungen "
+                "ausführen, Programmcode laden oder Dateien nennen."_ansi,
+                g_nCheckpoint.load(), Shown(path).c_str(), refused.c_str());
+            Ui().AfxMessageBox(msg, MB_OK);
+            return FALSE;
+        }
+    }
+    Settings() = loaded;
     m_strProfile = Shown(path);
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {

@@ -31,6 +31,10 @@ public:
     CString m_strNewName;  // "Neuer Spaltenname:": database name of the selected column
 
     bool HasFile() const { return !m_strFile.IsEmpty(); }
+    // The database file as the file system names it, and as the connection
+    // string holds it (Windows-1252: a character it lacks becomes '?').
+    const CString& File() const { return m_strFile; }
+    CString ShownFile() const;
     // "SQLite" with a database file; "SQL Server", "MySQL", "Oracle",
     // "(eigene Initialisierung)" without.
     std::vector<CString> TypeNames() const;
@@ -71,11 +75,25 @@ public:
     // Profile files: the settings, the groups and per column its position,
     // check mark and database name. SaveProfile is false when the file cannot
     // be written; LoadProfile FALSE (after telling the user) when it cannot be
-    // read. Loading runs InitDialog again.
+    // read, or when the connection string it would bring holds an entry that
+    // RefusedConnectionEntry refuses: profiles pass from user to user, and
+    // such an entry runs on connecting. Nothing changes then. Loading runs
+    // InitDialog again.
     bool SaveProfile(const CString& path);
     BOOL LoadProfile(const CString& path);
 
+    // The first entry of a connection string that a connection does not
+    // need: a key outside the keys of drivers, servers, databases, users,
+    // character sets, time limits and encryption (INITSTMT, LoadExt,
+    // FILEDSN, ... run statements, load code or name files), or a DRIVER
+    // that names a library by its path instead of an installed driver.
+    // Empty when there is none.
+    static CString RefusedConnectionEntry(const CString& connection);
+
 private:
+    // Without a database file, InitDialog keeps this connection string.
+    bool KeepsConnectionString(const CString& init) const;
+
     DbColumnTable& m_columns;
     DbColumnTable& m_groups;
     CString m_strFile;  // the file's path as the file system has it

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/Ansi.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -24,8 +27,16 @@ std::string ToDriver(const CString& text) { return cp::AnsiToUtf8(text.view()); 
 
 SQLCHAR* Chars(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
-// Every diagnostic record of a handle, one message a line.
-CString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+// What the driver said about a failed call: every diagnostic record of the
+// handle, one message a line, and the SQLSTATE and native code of the first.
+struct Diagnosis {
+    CString text;
+    std::string state;
+    SQLINTEGER native = 0;
+};
+
+Diagnosis Diagnose(SQLSMALLINT type, SQLHANDLE handle) {
+    Diagnosis d;
     std::string text;
     for (SQLSMALLINT i = 1;; ++i) {
         SQLCHAR state[6] = {};
@@ -39,12 +50,19 @@ CString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
             r = SQLGetDiagRec(type, handle, i, state, &native, Chars(message), SQLSMALLINT(message.size()), &length);
         }
         if (!SQL_SUCCEEDED(r)) break;
+        if (i == 1) {
+            d.state = reinterpret_cast<const char*>(state);
+            d.native = native;
+        }
         message.resize(std::min(size_t(length), message.size()));
         if (!text.empty()) text += '\n';
         text += message;
     }
-    return FromDriver(text);
+    d.text = FromDriver(text);
+    return d;
 }
+
+CString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) { return Diagnose(type, handle).text; }
 
 // Reads field `column` of the current row as text ("" for NULL).
 bool GetText(SQLHSTMT stmt, SQLUSMALLINT column, CString& out) {
@@ -129,46 +147,47 @@ public:
         if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     }
 
-    bool Open(const CString& connectionString) override {
+    bool OpenUtf8(const std::string& connectionString) override {
         Close();
-        m_error.Empty();
+        SetError(CString());
         if (!m_env) {
             if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
                 m_env = SQL_NULL_HANDLE;
-                m_error = "ODBC: keine Umgebung";
+                SetError("ODBC: keine Umgebung");
                 return false;
             }
             SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         }
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
             m_dbc = SQL_NULL_HANDLE;
-            m_error = Diagnostics(SQL_HANDLE_ENV, m_env);
+            SetError(Diagnostics(SQL_HANDLE_ENV, m_env));
             return false;
         }
         SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(15)), 0);
-        std::string text = ToDriver(connectionString);
+        std::string text = connectionString;
+        const std::vector<ConnectionEntry> entries = ConnectionEntries(CString(text));
+        if (const ConnectionEntry* timeout = FindConnectionEntry(entries, "READ_TIMEOUT"))
+            m_readTimeout = std::max(0, std::atoi(timeout->value.c_str()));
         SQLRETURN r = SQLDriverConnect(m_dbc, nullptr, Chars(text), SQLSMALLINT(text.size()), nullptr, 0, nullptr,
                                        SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(r)) {
-            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
-            if (m_error.IsEmpty()) m_error = "ODBC: Verbindung fehlgeschlagen";
+            SetError(Diagnostics(SQL_HANDLE_DBC, m_dbc));
+            if (m_error.IsEmpty()) SetError("ODBC: Verbindung fehlgeschlagen");
             SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
             m_dbc = SQL_NULL_HANDLE;
+            m_readTimeout = 0;
             return false;
         }
         m_bOpen = true;
         m_bAutoCommit = true;
         m_catalog = CurrentCatalog();
-        m_bUtf8Values = false;
-        if (IsMySqlServer()) {
-            // The MariaDB driver turns some UTF-16 values into wrong bytes (Ø, Ù, Ú and Û
-            // arrive with a NUL after them), while it passes UTF-8 through unchanged on a
-            // connection that speaks UTF-8 (its default; "SET NAMES" it refuses).
-            std::vector<CString> charset;
+        m_kind = ServerKind();
+        if (m_kind == Kind::MySql && !StartMySqlSession()) {
             CString error = m_error;
-            if (QueryFirstColumn("SELECT @@character_set_client", charset) && !charset.empty())
-                m_bUtf8Values = charset[0].Left(4).CompareNoCase("utf8") == 0;
-            m_error = error;
+            Failure failure = m_failure;
+            Close();
+            SetError(error, failure);
+            return false;
         }
         return true;
     }
@@ -189,6 +208,9 @@ public:
         m_bOpen = false;
         m_bAutoCommit = true;
         m_bUtf8Values = false;
+        m_kind = Kind::Other;
+        m_session.Empty();
+        m_readTimeout = 0;
         m_catalog.clear();
     }
 
@@ -196,10 +218,11 @@ public:
         SQLHSTMT stmt = NewStatement();
         if (!stmt) return false;
         std::string text = ToDriver(sql);
-        SQLRETURN r = SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size()));
         // a searched UPDATE or DELETE that meets no row answers SQL_NO_DATA
-        bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
-        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        bool ok = Succeeded(Call(SQL_HANDLE_STMT, stmt, [&] {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            return SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size()));
+        }));
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
     }
@@ -209,7 +232,10 @@ public:
         SQLHSTMT stmt = NewStatement();
         if (!stmt) return false;
         std::string text = ToDriver(sql);
-        bool ok = SQL_SUCCEEDED(SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size())));
+        bool ok = Succeeded(Call(SQL_HANDLE_STMT, stmt, [&] {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            return SQLExecDirect(stmt, Chars(text), SQLINTEGER(text.size()));
+        }));
         if (ok)
             ok = ReadRows(stmt, [&](SQLHSTMT s) {
                 CString v;
@@ -217,7 +243,6 @@ public:
                 values.push_back(v);
                 return true;
             });
-        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
     }
@@ -228,8 +253,11 @@ public:
         if (!stmt) return false;
         std::string catalog = m_catalog;
         // without a catalog some drivers list the tables of every database on the server
-        bool ok = SQL_SUCCEEDED(SQLTables(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
-                                          nullptr, 0, nullptr, 0, nullptr, 0));
+        bool ok = Succeeded(Call(SQL_HANDLE_STMT, stmt, [&] {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            return SQLTables(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()), nullptr,
+                             0, nullptr, 0, nullptr, 0);
+        }));
         if (ok)
             ok = ReadRows(stmt, [&](SQLHSTMT s) {
                 CString v;
@@ -237,7 +265,6 @@ public:
                 names.push_back(v);
                 return true;
             });
-        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
     }
@@ -247,9 +274,11 @@ public:
         SQLHSTMT stmt = NewStatement();
         if (!stmt) return false;
         std::string catalog = m_catalog, name = ToDriver(table);
-        bool ok =
-            SQL_SUCCEEDED(SQLColumns(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()),
-                                     nullptr, 0, Chars(name), SQLSMALLINT(name.size()), nullptr, 0));
+        bool ok = Succeeded(Call(SQL_HANDLE_STMT, stmt, [&] {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            return SQLColumns(stmt, catalog.empty() ? nullptr : Chars(catalog), SQLSMALLINT(catalog.size()), nullptr,
+                              0, Chars(name), SQLSMALLINT(name.size()), nullptr, 0);
+        }));
         if (ok)
             ok = ReadRows(stmt, [&](SQLHSTMT s) {
                 CString t, c;
@@ -257,7 +286,6 @@ public:
                 columns.emplace_back(t, c);
                 return true;
             });
-        if (!ok) m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return ok;
     }
@@ -266,8 +294,7 @@ public:
         SQLHSTMT stmt = NewStatement();
         if (!stmt) return nullptr;
         std::string text = ToDriver(sql);
-        if (!SQL_SUCCEEDED(SQLPrepare(stmt, Chars(text), SQLINTEGER(text.size())))) {
-            m_error = Diagnostics(SQL_HANDLE_STMT, stmt);
+        if (!Succeeded(Call(SQL_HANDLE_STMT, stmt, [&] { return SQLPrepare(stmt, Chars(text), SQLINTEGER(text.size())); }))) {
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return nullptr;
         }
@@ -277,63 +304,149 @@ public:
     bool SetAutoCommit(bool on) override {
         if (!m_bOpen) return false;
         if (on == m_bAutoCommit) return true;
-        SQLRETURN r = SQLSetConnectAttr(
-            m_dbc, SQL_ATTR_AUTOCOMMIT,
-            reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), SQL_IS_UINTEGER);
-        if (!SQL_SUCCEEDED(r)) {
-            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
-            return false;
-        }
+        SQLRETURN r = Call(SQL_HANDLE_DBC, m_dbc, [&] {
+            return SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(SQLULEN(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                     SQL_IS_UINTEGER);
+        });
+        if (!Succeeded(r)) return false;
         m_bAutoCommit = on;
         return true;
     }
 
     bool Commit() override {
         if (!m_bOpen) return false;
-        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT))) {
-            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+        // committed elsewhere than where the rows were written, a commit confirms nothing
+        if (!SameSession()) return false;
+        if (!Succeeded(Call(SQL_HANDLE_DBC, m_dbc, [&] { return SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT); })))
             return false;
-        }
-        return true;
+        return SameSession();
     }
 
     CString LastError() const override { return m_error; }
+    Failure LastFailure() const override { return m_failure; }
+    void SetBusyWait(BusyWait wait) override { m_busyWait = std::move(wait); }
 
-    void SetError(const CString& error) { m_error = error; }
+    void SetError(const CString& error, Failure failure = Failure::Other) {
+        m_error = error;
+        m_failure = failure;
+    }
     void Register(OdbcStatement* statement) { m_statements.push_back(statement); }
     void Unregister(OdbcStatement* statement) { std::erase(m_statements, statement); }
 
+    // Runs one call of the driver on handle. While another program holds an
+    // SQLite database locked, the call is tried again as long as the busy
+    // wait wants. A failure leaves its text and its kind.
+    template <class F>
+    SQLRETURN Call(SQLSMALLINT type, SQLHANDLE handle, F call) {
+        m_failure = Failure::Other;
+        const auto start = std::chrono::steady_clock::now();
+        bool waited = false, locked = false;
+        SQLRETURN r;
+        Diagnosis d;
+        for (;;) {
+            r = call();
+            if (Succeeded(r)) break;
+            d = Diagnose(type, handle);
+            // the SQLite driver gives SQLite's own codes: 5 is SQLITE_BUSY
+            locked = m_kind == Kind::Sqlite && d.native == 5;
+            if (!locked || !m_busyWait || !m_busyWait(false)) break;
+            waited = true;
+        }
+        if (waited) m_busyWait(true);
+        if (Succeeded(r)) return r;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // a read that timed out ends as a lost connection (08S01) or a timeout (HYT00, HYT01)
+        bool timedOut = (d.state == "08S01" || d.state.rfind("HYT0", 0) == 0) && m_readTimeout > 0 &&
+                        seconds >= m_readTimeout - 0.5;
+        if (locked) {
+            SetError(d.text, Failure::Locked);
+        } else if (timedOut) {
+            CString text;
+            text.Format("Der Datenbankserver hat %d Sekunden lang nicht geantwortet.\n", m_readTimeout);
+            SetError(text + d.text, Failure::NoAnswer);
+        } else {
+            SetError(d.text);
+        }
+        return r;
+    }
+
+    static bool Succeeded(SQLRETURN r) { return SQL_SUCCEEDED(r) || r == SQL_NO_DATA; }
+
 private:
+    enum class Kind { Other, MySql, Sqlite };
+
     SQLHSTMT NewStatement() {
         if (!m_bOpen) {
-            m_error = "ODBC: keine Verbindung";
+            SetError("ODBC: keine Verbindung");
             return SQL_NULL_HANDLE;
         }
         SQLHSTMT stmt = SQL_NULL_HANDLE;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
-            m_error = Diagnostics(SQL_HANDLE_DBC, m_dbc);
+            SetError(Diagnostics(SQL_HANDLE_DBC, m_dbc));
             return SQL_NULL_HANDLE;
         }
         return stmt;
     }
 
     template <class F>
-    static bool ReadRows(SQLHSTMT stmt, F row) {
+    bool ReadRows(SQLHSTMT stmt, F row) {
         for (;;) {
             SQLRETURN r = SQLFetch(stmt);
             if (r == SQL_NO_DATA) return true;
-            if (!SQL_SUCCEEDED(r) || !row(stmt)) return false;
+            if (!SQL_SUCCEEDED(r) || !row(stmt)) {
+                SetError(Diagnostics(SQL_HANDLE_STMT, stmt));
+                return false;
+            }
         }
     }
 
-    // The database software answers as MySQL or MariaDB.
-    bool IsMySqlServer() {
+    // The database software behind the connection.
+    Kind ServerKind() {
         char name[256] = {};
         SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) return false;
+        if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) return Kind::Other;
         std::string upper(name);
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        return upper.find("MYSQL") != std::string::npos || upper.find("MARIADB") != std::string::npos;
+        if (upper.find("MYSQL") != std::string::npos || upper.find("MARIADB") != std::string::npos)
+            return Kind::MySql;
+        if (upper.find("SQLITE") != std::string::npos) return Kind::Sqlite;
+        return Kind::Other;
+    }
+
+    // A MySQL or MariaDB session that takes and gives everything as UTF-8,
+    // whatever character set the connection string (CHARSET=) or the server
+    // (skip-character-set-client-handshake) chose: "SET NAMES" the driver
+    // refuses, these it passes on. utf8 of three bytes holds every character
+    // of Windows-1252 where a server knows no utf8mb4. The session is strict:
+    // a value the column cannot hold (a character outside its character set,
+    // a text too long) fails its statement instead of being changed.
+    bool StartMySqlSession() {
+        if (!Execute("SET character_set_client = utf8mb4, character_set_connection = utf8mb4, "
+                     "character_set_results = utf8mb4") &&
+            !Execute("SET character_set_client = utf8, character_set_connection = utf8, character_set_results = utf8"))
+            return false;
+        if (!Execute("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')"))
+            return false;
+        std::vector<CString> id;
+        if (!QueryFirstColumn("SELECT CONNECTION_ID()", id) || id.empty()) return false;
+        m_session = id[0];
+        m_bUtf8Values = true;
+        return true;
+    }
+
+    // A MySQL or MariaDB session is still the one opened. A driver told to
+    // reconnect (AUTO_RECONNECT) does so silently, and the new session has
+    // neither the rows of the transaction nor the session's settings.
+    bool SameSession() {
+        if (m_session.IsEmpty()) return true;
+        std::vector<CString> id;
+        if (!QueryFirstColumn("SELECT CONNECTION_ID()", id)) return false;
+        if (!id.empty() && id[0] == m_session) return true;
+        SetError(
+            "Die Verbindung zum Datenbankserver war unterbrochen: die Datensätze seit dem letzten Speichern "
+            "sind verloren."_ansi);
+        return false;
     }
 
     // The database the connection works in, when the driver has catalogs.
@@ -357,8 +470,13 @@ private:
     bool m_bOpen = false;
     bool m_bAutoCommit = true;
     bool m_bUtf8Values = false;  // parameter values as UTF-8 rather than UTF-16
+    Kind m_kind = Kind::Other;
+    CString m_session;           // MySQL and MariaDB: the session's CONNECTION_ID()
+    int m_readTimeout = 0;       // READ_TIMEOUT of the connection string, in seconds
     std::string m_catalog;       // UTF-8, as the driver gave it
     CString m_error;
+    Failure m_failure = Failure::Other;
+    BusyWait m_busyWait;
     std::vector<OdbcStatement*> m_statements;  // prepared and still alive
 };
 
@@ -394,10 +512,10 @@ bool OdbcStatement::Execute() {
             return false;
         }
     }
-    SQLRETURN r = SQLExecute(m_stmt);
-    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return true;
-    m_pConnection->SetError(Diagnostics(SQL_HANDLE_STMT, m_stmt));
-    return false;
+    return OdbcConnection::Succeeded(m_pConnection->Call(SQL_HANDLE_STMT, m_stmt, [&] {
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+        return SQLExecute(m_stmt);
+    }));
 }
 
 bool OdbcStatement::HasRow() {
@@ -447,4 +565,70 @@ CString ReplaceConnectionSecrets(const CString& text, const CString& replacement
     }
     out += text.Mid(at);
     return out;
+}
+
+std::vector<ConnectionEntry> ConnectionEntries(const CString& text) {
+    std::vector<ConnectionEntry> entries;
+    const int n = text.GetLength();
+    int at = 0;
+    while (at < n) {
+        int end = at;
+        while (end < n && text[end] != ';' && text[end] != '=') ++end;
+        if (end >= n || text[end] == ';') {  // a piece without '='
+            at = end + 1;
+            continue;
+        }
+        ConnectionEntry e;
+        e.key = text.Mid(at, end - at);
+        e.key.Trim();
+        int value = end + 1;
+        int v = value;
+        while (v < n && (text[v] == ' ' || text[v] == '\t')) ++v;
+        if (v < n && text[v] == '{') {
+            for (++v; v < n; ++v) {
+                if (text[v] != '}') continue;
+                if (v + 1 < n && text[v + 1] == '}') {
+                    ++v;
+                    continue;
+                }
+                ++v;
+                break;
+            }
+            while (v < n && text[v] != ';') ++v;  // anything after the brace belongs to the value
+        } else {
+            while (v < n && text[v] != ';') ++v;
+        }
+        e.valueStart = value;
+        e.valueEnd = v;
+        e.value = text.Mid(value, v - value);
+        entries.push_back(std::move(e));
+        at = v + 1;
+    }
+    return entries;
+}
+
+const ConnectionEntry* FindConnectionEntry(const std::vector<ConnectionEntry>& entries, const char* key) {
+    for (const ConnectionEntry& e : entries)
+        if (e.key.CompareNoCase(key) == 0) return &e;
+    return nullptr;
+}
+
+std::vector<CString> ConnectionKeys(const CString& text) {
+    std::vector<CString> keys;
+    for (const ConnectionEntry& e : ConnectionEntries(text)) keys.push_back(e.key);
+    int at = 0;
+    while (at <= text.GetLength()) {
+        int end = text.Find(';', at);
+        if (end < 0) end = text.GetLength();
+        CString piece = text.Mid(at, end - at);
+        int eq = piece.Find('=');
+        if (eq >= 0) {
+            CString key = piece.Left(eq);
+            key.Trim();
+            if (std::none_of(keys.begin(), keys.end(), [&](const CString& k) { return k == key; }))
+                keys.push_back(key);
+        }
+        at = end + 1;
+    }
+    return keys;
 }

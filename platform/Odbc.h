@@ -9,19 +9,33 @@
 // points, which every driver has and which the SQLite and MariaDB drivers read
 // as UTF-8) and parameter values as UTF-16 (SQL_C_WCHAR), so every character
 // the program holds reaches the database as itself. A MySQL or MariaDB server
-// gets its values as UTF-8 (SQL_C_CHAR) on a utf8mb4 connection instead: its
-// driver garbles some characters sent as UTF-16. The driver's messages come
-// back as UTF-8 and are converted.
+// gets everything as UTF-8 (values as SQL_C_CHAR) on a session switched to
+// utf8mb4 whatever character set the connection string or the server chose:
+// its driver turns UTF-16 values into the session's character set its own
+// way, replacing or refusing characters that latin1 holds. Such a session
+// is also strict, so a value the column cannot hold fails its statement
+// instead of being changed. The driver's messages come back as UTF-8 and are
+// converted.
+//
+// Failures a user must hear about in their own words: an SQLite database that
+// another program holds locked (each call waits a little, then asks the busy
+// wait whether to try again), and a server that did not answer within the
+// READ_TIMEOUT of the connection string (the message says so). A MySQL or
+// MariaDB commit succeeds only on the session that did the work: a driver
+// that reconnected in between (AUTO_RECONNECT) lost that work.
 //
 // DbConnection is what the database engine works with; MakeOdbcConnection
 // gives the real one. Tests put a recording connection in its place for
 // database kinds that have no server here.
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/CodePage.h"
 
 // A statement prepared once; parameters are set per run.
 class DbStatement {
@@ -41,8 +55,11 @@ class DbConnection {
 public:
     virtual ~DbConnection() = default;
 
-    // Opens the database (an open connection is closed first). False on failure.
-    virtual bool Open(const CString& connectionString) = 0;
+    // Opens the database (an open connection is closed first) with the
+    // connection string as the driver reads it: UTF-8, so that a file name
+    // can be the file system's own. False on failure.
+    virtual bool OpenUtf8(const std::string& connectionString) = 0;
+    bool Open(const CString& connectionString) { return OpenUtf8(cp::AnsiToUtf8(connectionString.view())); }
     virtual bool IsOpen() const = 0;
     // An unfinished transaction is rolled back.
     virtual void Close() = 0;
@@ -67,9 +84,42 @@ public:
 
     // The driver's messages about the last failed call, one a line.
     virtual CString LastError() const = 0;
+
+    // What made the last failed call fail, where the connection can tell.
+    enum class Failure {
+        Other,
+        Locked,    // another program holds the database locked, and the wait was given up
+        NoAnswer,  // the server did not answer within the read timeout
+    };
+    virtual Failure LastFailure() const { return Failure::Other; }
+
+    // While another program holds the database locked, a call waits a
+    // little, calls wait(false) and tries again as long as that returns
+    // true; a call that waited calls wait(true) when it ends, whichever way.
+    // Without a wait such a call fails as Locked at once.
+    using BusyWait = std::function<bool(bool done)>;
+    virtual void SetBusyWait(BusyWait wait) {}
 };
 
 std::unique_ptr<DbConnection> MakeOdbcConnection();
+
+// One key=value entry of a connection string.
+struct ConnectionEntry {
+    CString key;     // without the blanks around it
+    CString value;   // as it stands, the braces of a braced value included
+    int valueStart;  // where the value stands in the text
+    int valueEnd;
+};
+// The entries in the way ODBC reads them: separated by ';', a value that
+// begins with '{' running to its closing '}' ("}}" inside it stands for '}'),
+// a piece without '=' skipped.
+std::vector<ConnectionEntry> ConnectionEntries(const CString& text);
+// The first entry whose key is `key` (any letter case); null when none is.
+const ConnectionEntry* FindConnectionEntry(const std::vector<ConnectionEntry>& entries, const char* key);
+// The keys of the text in either reading a driver may give it: the entries
+// above, and every piece between two ';' read as key=value whether braces
+// enclose it or not (drivers that know no braces read it so).
+std::vector<CString> ConnectionKeys(const CString& text);
 
 // The text with the value of every PWD= and Password= entry (any letter case)
 // replaced by "***", for messages that may quote a connection string.

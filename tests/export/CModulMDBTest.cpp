@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -409,7 +410,7 @@ TEST(CModulMDB, RowsBeforeAFailedRowStay) {
     EXPECT_EQ(ui->Calls()[0].kind, Kind::MessageList);
     EXPECT_EQ(
         ui->Calls()[0].text,
-        "(E:615#6115)\nDatensatz konnte nicht gespeichert werden.\r\n\r\n"
+        "(E:615#6115)\nDatensatz (Artikelnummer \"A\") konnte nicht gespeichert werden.\r\n\r\n"
         "'INSERT INTO \"Artikel\" (\"Artikelnummer\" ,\"Kurztext\" ,\"Langtext\" ,\"EAN\" ) VALUES (? ,? ,? ,? )'\n"
         "OLE DB meldet: [SQLite]NOT NULL constraint failed: Artikel.Kurztext (19)\r\n\r\nDer Export wurde abgebrochen.");
 }
@@ -422,13 +423,20 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
         const char* start;  // the message starts so
         const char* holds;  // and holds this (the statement, the name)
     } cases[] = {
+        // the driver says only "connect failed": the message names the path and what is wrong with it
         {"E:610 a file in a missing folder",
          [](const std::string& file, CModulMDB& m) {
              m.m_strDatabaseFile = (file + ".d/fehlt/neu.sqlite").c_str();
              m.m_strInit = SqliteString(m.m_strDatabaseFile.str());
          },
-         Kind::MessageBox,
-         "(E:610#6107)\nDie Datenbank konnte nicht erzeugt werden.\nOLE DB meldet: ", "connect failed"},
+         Kind::MessageBox, "(E:610#6107)\nDie Datenbank (/",
+         ".sqlite.d/fehlt/neu.sqlite) konnte nicht erzeugt werden.\nDen Ordner /"},
+        {"E:610 a folder as the file, typed into the connection string",
+         [](const std::string& file, CModulMDB& m) {
+             std::filesystem::create_directory(file + ".d");
+             m.m_strInit = SqliteString(file + ".d");
+         },
+         Kind::MessageBox, "(E:610#6107)\nDie Datenbank (/", ".sqlite.d) konnte nicht erzeugt werden.\n/"},
         {"E:611 no such driver", [](const std::string&, CModulMDB& m) { m.m_strInit = "Driver=NichtDa;Server=x"; },
          Kind::MessageBox,
          "(E:611#6107)\nDie Datenbank konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: ", "NichtDa"},
@@ -457,7 +465,7 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
              m.GetColumn(1)->m_bSelected = 0;  // the key column never reaches the table
          },
          Kind::MessageList,
-         "(E:615#6115)\nDatensatz konnte nicht ausgelesen werden.\r\n\r\n"
+         "(E:615#6115)\nDatensatz (Artikelnummer \"A1\") konnte nicht ausgelesen werden.\r\n\r\n"
          "'SELECT * FROM \"Artikel\" WHERE \"Artikel\".\"Artikelnummer\"=?'\r\n\r\nOLE DB meldet: ",
          "no such column"},
         {"E:615 a refused UPDATE",
@@ -469,7 +477,8 @@ TEST(CModulMDB, EachFailureShowsOneMessageAndReturnsFalse) {
                  "CREATE TRIGGER nein BEFORE UPDATE ON Artikel BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;");
              m.m_bUpdate = 1;
          },
-         Kind::MessageList, "(E:615#6115)\nDatensatz konnte nicht geändert werden.\r\n\r\n'UPDATE \"Artikel\" SET ",
+         Kind::MessageList,
+         "(E:615#6115)\nDatensatz (Artikelnummer \"A1\") konnte nicht geändert werden.\r\n\r\n'UPDATE \"Artikel\" SET ",
          "gesperrt"},
     };
     for (const Case& c : cases) {
@@ -621,5 +630,34 @@ TEST(CModulMDB, AnEmptyTableNameIsRefused) {
         ASSERT_EQ(ui->Calls().size(), 1u);
         EXPECT_EQ(ui->Calls()[0].text,
                   "(E:617#6109)\nEs ist kein Tabellenname angegeben.\n\nDer Export wurde abgebrochen.");
+    }
+}
+
+// What the driver gets: the chosen SQLite file by its own name (the connection
+// string holds it in Windows-1252, where Ω becomes '?'), and waits bounded
+// where the string sets none of its own.
+TEST(CModulMDB, TheDriverGetsTheFileByItsOwnNameAndBoundedWaits) {
+    struct Case {
+        const char* init;
+        const char* file;  // the chosen database file (UTF-8); "" for the server variant
+        const char* driver;
+    } cases[] = {
+        {"Driver=SQLite3;Database=/d/?-Preise.sqlite", "/d/Ω-Preise.sqlite",
+         "Driver=SQLite3;Database=/d/Ω-Preise.sqlite;Timeout=200"},
+        {"Driver=SQLite3;Database=/d/Gr\xFC\xDF" "e.sqlite;Timeout=5000", "/d/Grüße.sqlite",
+         "Driver=SQLite3;Database=/d/Grüße.sqlite;Timeout=5000"},
+        // the user typed another file: the string says which
+        {"Driver=SQLite3;Database=/d/andere.sqlite", "/d/Ω.sqlite", "Driver=SQLite3;Database=/d/andere.sqlite;Timeout=200"},
+        {"DRIVER={MariaDB Unicode};SERVER=db;DATABASE=lager;", "",
+         "DRIVER={MariaDB Unicode};SERVER=db;DATABASE=lager;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+        {"DRIVER={MariaDB Unicode};SERVER=db;read_timeout=5;DATABASE=lager", "",
+         "DRIVER={MariaDB Unicode};SERVER=db;read_timeout=5;DATABASE=lager;WRITE_TIMEOUT=60"},
+        {"Driver=FreeTDS;Server=db;Database=lager", "", "Driver=FreeTDS;Server=db;Database=lager"},
+    };
+    for (const Case& c : cases) {
+        CModulMDB m;
+        m.m_strInit = c.init;
+        m.m_strDatabaseFile = c.file;
+        EXPECT_EQ(m.DriverConnectionString(), c.driver) << c.init;
     }
 }

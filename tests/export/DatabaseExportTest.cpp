@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "base/CIniEx.h"
 #include "export/CModulMDB.h"
@@ -221,4 +225,114 @@ TEST(DatabaseExport, AFileNameWithASemicolonIsRefused) {
     EXPECT_FALSE(m.OpenDatabase());
     EXPECT_EQ(f.ui->CallsOf(Kind::MessageBox).size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(f.dir));
+}
+
+TEST(DatabaseExport, AProfileThatLoadsCodeIsRefusedBeforeAnythingConnects) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "A", "a");
+    const std::string own = f.dir + "/eigene.sqlite", fremd = f.dir + "/fremd.sqlite";
+    const std::string profile = f.dir + "/fremd.prf";
+    testenv::WriteFile(profile, "[mdb_out]\nDatenbanktyp=3\nInitialisierung=DRIVER=SQLite3;DATABASE=" + fremd +
+                                    ";LoadExt=" + f.dir + "/fremd.so\n");
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(3);  // "(eigene Initialisierung)"
+        chooser.m_strInit = ("Driver=SQLite3;Database=" + own).c_str();
+        EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"
+        return true;                                         // "EXPORT" with the string the dialog still shows
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(f.Context(false));
+    EXPECT_EQ(out.written, 1);
+    EXPECT_EQ(SqliteQuery(own, "SELECT Artikelnummer FROM Artikel"), "A\n");
+    EXPECT_FALSE(std::filesystem::exists(fremd));
+    EXPECT_EQ(testenv::ReadFile(f.user + "/mdb.ini").find("LoadExt"), std::string::npos);
+    std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.Find("\"LoadExt\""), -1) << boxes[0].text.c_str();
+}
+
+TEST(DatabaseExport, RowsGoToTheFileTheUserChose) {
+    // names that Windows-1252 cannot hold: the connection string shows them with
+    // a '?', the driver gets them as they are
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    C_BME_Product& article = AddArticle(f.catalog, "A", "a");
+    std::filesystem::create_directory(f.dir + "/Łódź");
+    const std::string files[] = {"Ω-Preise.sqlite", "Ω.sqlite", "Σ.sqlite", "Łódź/Łódź.sqlite"};
+    for (int i = 0; i < 4; ++i) {
+        article.m_strSupplierPid = ("Datei " + std::to_string(i)).c_str();
+        DatabaseExportOutcome out = f.ExportTo(f.dir + "/" + files[i]);
+        EXPECT_EQ(out.result, DatabaseExportResult::Written) << files[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(SqliteQuery(f.dir + "/" + files[i], "SELECT Artikelnummer FROM Artikel"),
+                  "Datei " + std::to_string(i) + "\n")
+            << files[i];
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(f.dir))
+        present.insert(entry.path().lexically_relative(f.dir).string());
+    EXPECT_EQ(present, (std::set<std::string>{"Ω-Preise.sqlite", "Ω.sqlite", "Σ.sqlite", "Łódź", "Łódź/Łódź.sqlite"}));
+    EXPECT_TRUE(f.ui->CallsOf(Kind::MessageBox).empty());
+}
+
+namespace {
+
+// Another program holding an SQLite file locked: the sqlite3 client in an
+// open transaction, until the object goes.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file) {
+        std::string said = file + ".said";
+        m_pipe = popen(("sqlite3 '" + file + "' > '" + said + "' 2>&1").c_str(), "w");
+        std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO andere VALUES (1);\n.print gesperrt\n", m_pipe);
+        std::fflush(m_pipe);
+        while (testenv::ReadFile(said).find("gesperrt") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~LockHolder() {
+        if (m_pipe) pclose(m_pipe);  // the client ends, the transaction with it
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    FILE* m_pipe = nullptr;
+};
+
+}  // namespace
+
+TEST(DatabaseExport, ALockedFileGivesOneMessageAfterABoundedWait) {
+    Fixture f;
+    AddNode(f.catalog, NODE_ROOT, 0);
+    AddArticle(f.catalog, "A", "a");
+    const std::string file = f.dir + "/gesperrt.sqlite";
+    SqliteQuery(file, "CREATE TABLE andere (x)");
+    {
+        LockHolder other(file);
+        // waited for to the end, and given up with the button of the waiting window
+        for (int cancelAt : {0, 2}) {
+            f.ui->Clear();
+            ScopedRecordingProgress progress;
+            progress->cancelAtPump = cancelAt;
+            DatabaseExportOutcome out = f.ExportTo(file);
+            EXPECT_EQ(out.result, DatabaseExportResult::Failed);
+            EXPECT_EQ(out.written, 0);
+            std::vector<ScriptedUi::Call> boxes = f.ui->CallsOf(Kind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u) << cancelAt;
+            EXPECT_EQ(boxes[0].text.Left(12), "(E:619#6109)") << boxes[0].text.c_str();  // waited to read the columns
+            EXPECT_NE(boxes[0].text.Find(("Die Datenbank (" + file + ") wird von einem anderen Programm benutzt").c_str()),
+                      -1)
+                << boxes[0].text.c_str();
+            // meanwhile a window says why, and the program is drawn
+            ASSERT_FALSE(progress->texts.empty());
+            EXPECT_EQ(progress->texts[0], "Die Datenbank wird von einem anderen Programm benutzt.\nWarten (noch 10 s) ...");
+            EXPECT_GE(progress->pumps, 2);
+            EXPECT_EQ(progress->created, progress->destroyed);
+            if (cancelAt) EXPECT_EQ(progress->pumps, cancelAt);
+        }
+    }
+    // the other program has let go
+    f.ui->Clear();
+    EXPECT_EQ(f.ExportTo(file).written, 1);
+    EXPECT_EQ(SqliteQuery(file, "SELECT count(*) FROM andere; SELECT Artikelnummer FROM Artikel"), "0\nA\n");
 }

@@ -302,3 +302,64 @@ TEST(MdbExportChooser, EmptyTableNameKeepsTheDialogOpen) {
     EXPECT_TRUE(chooser.AcceptInput());
     EXPECT_EQ(ui->Calls().size(), 2u);
 }
+
+// Profiles pass from user to user: the connection string of one may carry
+// entries that run statements, load code or name files as the driver
+// connects. Loading refuses such a profile before anything else happens.
+TEST(MdbExportChooser, AProfileWhoseConnectionStringRunsSomethingIsRefused) {
+    std::string dir = testenv::MakeTempDir("prf");
+    struct Case {
+        const char* init;
+        const char* refused;  // the entry the message names; nullptr: the profile loads
+    } cases[] = {
+        {"DRIVER={MariaDB Unicode};SERVER=db;DATABASE=u8;INITSTMT=DROP TABLE other.keep", "INITSTMT"},
+        {"DRIVER=SQLite3;DATABASE=/tmp/k.sqlite;LoadExt=/tmp/evil.so", "LoadExt"},
+        {"DRIVER=SQLite3;DATABASE=/tmp/k.sqlite;Tracefile=/tmp/spur", "Tracefile"},
+        {"DRIVER={MariaDB Unicode};PLUGIN_DIR=/tmp;DATABASE=u8", "PLUGIN_DIR"},
+        {"DSN=lager;FILEDSN=/tmp/fremd.dsn", "FILEDSN"},
+        {"DRIVER={MariaDB Unicode}; initstmt =SET @a=1", "initstmt"},
+        {"DRIVER=/tmp/evil.so;DATABASE=u8", "DRIVER=/tmp/evil.so"},
+        // a driver that reads no braces sees the entry inside them
+        {"DRIVER={MariaDB Unicode};DATABASE={u8;INITSTMT=DROP TABLE t}", "INITSTMT"},
+        {"DRIVER={MariaDB Unicode};GIBTESNICHT=1", "GIBTESNICHT"},
+        // what connections need
+        {"DRIVER={MariaDB Unicode};SERVER=db;PORT=3307;USER=ich;PWD=;DATABASE=lager;CHARSET=latin1;OPTION=3;"
+         "READ_TIMEOUT=30;AUTO_RECONNECT=1;SSLCA=/etc/ssl/ca.pem",
+         nullptr},
+        {"DRIVER=SQLite3;DATABASE=/tmp/k.sqlite;Timeout=5000;SyncPragma=NORMAL;JournalMode=WAL", nullptr},
+        {"Driver=FreeTDS;Server=localhost;Port=1433;ClientCharset=UTF-8;UID=sa;PWD=;Database=lager", nullptr},
+        {"Driver=Oracle;DBQ=localhost:1521/ORCL;UID=ich;PWD=;", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/fremd.prf";
+        testenv::WriteFile(path, std::string("[mdb_out]\nDatenbanktyp=1\nTabellenname=Fremd\nInitialisierung=") +
+                                     c.init + "\n");
+        ScopedUi<ScriptedUi> ui;
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+        chooser.m_strTable = "Artikel";
+        chooser.InitDialog();
+        const CString before = chooser.m_strInit;
+        BOOL loaded = chooser.LoadProfile(path.c_str());
+        if (!c.refused) {
+            EXPECT_TRUE(loaded) << c.init;
+            EXPECT_EQ(chooser.m_strInit, c.init);
+            EXPECT_TRUE(ui->Calls().empty()) << c.init;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.init;
+        EXPECT_EQ(chooser.m_strInit, before) << c.init;
+        EXPECT_EQ(chooser.m_strTable, "Artikel") << c.init;
+        ASSERT_EQ(ui->Calls().size(), 1u) << c.init;
+        const CString& text = ui->Calls()[0].text;
+        EXPECT_EQ(text.Left(12), "(E:620#8614)") << text.c_str();
+        EXPECT_NE(text.Find("(" + CString(path.c_str()) + ")"), -1) << text.c_str();
+        EXPECT_NE(text.Find("\"" + CString(c.refused) + "\""), -1) << text.c_str();
+
+        // with a database file the profile's string is not used: nothing to refuse
+        MdbExportChooser withFile(m.m_columns, m.m_groups, "/d/neu.sqlite");
+        EXPECT_TRUE(withFile.LoadProfile(path.c_str())) << c.init;
+        EXPECT_EQ(withFile.m_strInit, "Driver=SQLite3;Database=/d/neu.sqlite");
+    }
+}

@@ -51,7 +51,7 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     ASSERT_EQ(dlg.TypeList()->GetCount(), 4u);
     EXPECT_EQ(dlg.TypeList()->GetString(3), "(eigene Initialisierung)");
     EXPECT_EQ(dlg.TypeList()->GetSelection(), 2);
-    EXPECT_EQ(dlg.InitEdit()->GetValue(), "Driver=Oracle;DBQ=localhost:1521/ORCL;UID=...;PWD=...;");
+    EXPECT_EQ(dlg.InitEdit()->GetValue(), "Driver=Oracle;\nDBQ=localhost:1521/ORCL;\nUID=...;\nPWD=...;");
     EXPECT_FALSE(dlg.TypeTree()->IsShown());  // the export has no column groups
     EXPECT_EQ(Rows(dlg),
               "IDX -> IDX | Artikelnummer -> Artikelnummer | Kurztext -> Kurztext | Langtext -> Langtext | EAN -> EAN");
@@ -62,7 +62,8 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     wxCommandEvent choice(wxEVT_CHOICE, dlg.TypeList()->GetId());
     choice.SetInt(1);
     dlg.TypeList()->GetEventHandler()->ProcessEvent(choice);
-    EXPECT_EQ(dlg.InitEdit()->GetValue(), "DRIVER={MariaDB Unicode};SERVER=localhost;USER=root;OPTION=3;DATABASE=");
+    EXPECT_EQ(dlg.InitEdit()->GetValue(),
+              "DRIVER={MariaDB Unicode};\nSERVER=localhost;\nUSER=root;\nOPTION=3;\nDATABASE=");
 
     // a line selected and renamed: the line and the column follow
     dlg.FieldTree()->SelectItem(dlg.Rows()[1]);
@@ -109,7 +110,52 @@ TEST(DatabaseExportDialog, ControlsFollowTheChooser) {
     CDlgModulMdbExport fileDlg(nullptr, fileChooser);
     ASSERT_EQ(fileDlg.TypeList()->GetCount(), 1u);
     EXPECT_EQ(fileDlg.TypeList()->GetString(0), "SQLite");
-    EXPECT_EQ(fileDlg.InitEdit()->GetValue(), "Driver=SQLite3;Database=/tmp/k.sqlite");
+    EXPECT_EQ(fileDlg.InitEdit()->GetValue(), "Driver=SQLite3;\nDatabase=/tmp/k.sqlite");
+    // a file name outside Windows-1252 by its own name, kept so when taken back
+    MdbExportChooser omegaChooser(m.m_columns, m.m_groups, "/tmp/\xCE\xA9-Preise.sqlite");
+    omegaChooser.InitDialog();
+    CDlgModulMdbExport omegaDlg(nullptr, omegaChooser);
+    EXPECT_EQ(omegaDlg.InitEdit()->GetValue(), wxString::FromUTF8("Driver=SQLite3;\nDatabase=/tmp/Ω-Preise.sqlite"));
+    omegaDlg.InitEdit()->AppendText(";Timeout=5000");
+    EXPECT_EQ(omegaChooser.m_strInit, "Driver=SQLite3;Database=/tmp/?-Preise.sqlite;Timeout=5000");
+}
+
+// A connection string can carry entries that run as it connects: the user
+// sees every entry of it, not only its start.
+TEST(DatabaseExportDialog, TheConnectionStringIsShownWhole) {
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    MdbExportChooser chooser(m.m_columns, m.m_groups, "");
+    chooser.m_nType = 1;
+    const CString typed =
+        "DRIVER={MariaDB Unicode};SERVER=datenbank.lager.example.org;PORT=3306;USER=einkauf;OPTION=3;"
+        "DATABASE=artikelstamm_2024;CHARSET=utf8mb4;READ_TIMEOUT=30;SSLCA=/etc/ssl/certs/lager-ca.pem;"
+        "INITSTMT=DELETE FROM artikelstamm_2024.preise_alt";
+    chooser.m_strInit = typed;
+    chooser.m_strTable = "Artikel";
+    chooser.InitDialog();
+    CDlgModulMdbExport dlg(nullptr, chooser);
+    coldlgtest::ShowAndWait(dlg);
+    Pump();
+    wxTextCtrl* edit = dlg.InitEdit();
+    // one entry a line
+    EXPECT_EQ(edit->GetNumberOfLines(), 10);
+    EXPECT_EQ(edit->GetLineText(9), "INITSTMT=DELETE FROM artikelstamm_2024.preise_alt");
+    // its first and its last character lie inside the edit
+    const wxRect inside(edit->GetClientSize());
+    for (long at : {0L, edit->GetLastPosition()}) {
+        wxPoint p = edit->PositionToCoords(at);
+        EXPECT_TRUE(inside.Contains(p) && inside.Contains(p + wxPoint(0, edit->GetCharHeight() - 1)))
+            << at << ": " << p.x << "," << p.y << " in " << inside.width << "x" << inside.height;
+    }
+
+    // Return in it confirms the dialog, as in a one-line edit
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_RETURN;
+    key.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(chooser.m_strInit, typed);
 }
 
 TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {

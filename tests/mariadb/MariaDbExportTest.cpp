@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/CIniEx.h"
 #include "export/CModulMDB.h"
@@ -352,4 +354,213 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
 
     ASSERT_TRUE(server.StartAgain(error)) << error;
     EXPECT_EQ(server.Query("verloren", "SELECT COUNT(*) FROM Artikel"), std::to_string(out.written) + "\n");
+}
+
+namespace {
+
+// One article a row, numbered A0, A1, ...
+void Articles(CSetCtrl& catalog, int count) {
+    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
+    for (int i = 0; i < count; ++i)
+        fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
+}
+
+DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
+    DatabaseExportContext ctx;
+    ctx.catalog = &catalog;
+    ctx.fields = &fields;
+    ctx.fileDatabase = false;
+    return ctx;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MariaDb, AProfileWhoseConnectionStringRunsAStatementIsRefused) {
+    ScopedUi<ScriptedUi> ui;
+    std::string user = UseFreshUserFolder(true);
+    std::string other = NewDatabase("fremd");
+    TestServer().Query(other, "CREATE TABLE keep (x INT); INSERT INTO keep VALUES (7)");
+    std::string db = NewDatabase("eigen");
+    std::string profile = testenv::MakeTempDir("prf") + "/weitergereicht.prf";
+    testenv::WriteFile(profile, "[mdb_out]\nDatenbanktyp=1\nTabellenname=Artikel\nInitialisierung=" +
+                                    TestServer().ConnectionString(db) + ";INITSTMT=DROP TABLE fremd.keep\n");
+    CSetCtrl catalog;
+    CBMECatData fields;
+    Articles(catalog, 1);
+    // the user's own string stays in the dialog; "EXPORT" after the refusal uses it
+    const CString own = TestServer().ConnectionString(db).c_str();
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        chooser.m_strInit = own;
+        EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"
+        EXPECT_EQ(chooser.m_strInit, own);
+        return true;
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    EXPECT_EQ(out.written, 1);
+    EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    const CString& text = ui->Calls()[0].text;
+    EXPECT_EQ(text.Left(12), "(E:620#8614)") << text.c_str();
+    EXPECT_NE(text.Find("\"INITSTMT\""), -1) << text.c_str();
+    EXPECT_NE(text.Find(profile.c_str()), -1) << text.c_str();
+    EXPECT_EQ(testenv::ReadFile(user + "/mdb.ini").find("INITSTMT"), std::string::npos);
+}
+
+TEST(MariaDb, EveryCharacterArrivesWhateverCharacterSetTheConnectionHas) {
+    // a server that puts every connection on latin1, whatever the client asks for
+    MariaDbServer latin1({"--character-set-server=latin1", "--collation-server=latin1_swedish_ci",
+                          "--skip-character-set-client-handshake"});
+    std::string error;
+    ASSERT_TRUE(latin1.Start(error)) << error;
+    struct Case {
+        const char* name;
+        MariaDbServer* server;
+        const char* options;
+    } cases[] = {
+        {"default", &TestServer(), ""},
+        {"CHARSET=latin1", &TestServer(), ";CHARSET=latin1"},
+        {"CHARSET=utf8mb4", &TestServer(), ";CHARSET=utf8mb4"},
+        {"CHARSET=binary", &TestServer(), ";CHARSET=binary"},
+        {"latin1 server", &latin1, ""},
+        {"latin1 server, CHARSET=utf8mb4", &latin1, ";CHARSET=utf8mb4"},
+    };
+    CString all;
+    for (int c = 0x20; c <= 0xFF; ++c) all += char(c);
+    const std::string hex = Hex(cp::AnsiToUtf8(all.view()));
+    for (const Case& c : cases) {
+        MariaDbServer& server = *c.server;
+        server.Query("", "DROP DATABASE IF EXISTS zeichensatz; CREATE DATABASE zeichensatz");
+        ScopedUi<ScriptedUi> ui;
+        CModulMDB m;
+        AddArticleDbColumns(m);
+        m.m_strInit = (server.ConnectionString("zeichensatz") + c.options).c_str();
+        ASSERT_TRUE(m.OpenDatabase()) << c.name;
+        ASSERT_TRUE(m.PrepareTable()) << c.name;
+        EXPECT_TRUE(WriteRow(m, {{"Artikelnummer", all.c_str()},
+                                 {"Kurztext", "Steckdose – weiß, ‘Schuko’"_ansi},
+                                 {"Langtext", (all + all).c_str()}}))
+            << c.name;
+        m.Close();
+        EXPECT_TRUE(ui->Calls().empty()) << c.name << ": " << (ui->Calls().empty() ? "" : ui->Calls()[0].text.c_str());
+        // read back as the characters they are, in whatever character set the columns hold them
+        EXPECT_EQ(server.Query("zeichensatz",
+                               "SELECT HEX(CONVERT(Artikelnummer USING utf8mb4)), HEX(CONVERT(Kurztext USING utf8mb4)), "
+                               "HEX(CONVERT(Langtext USING utf8mb4)) FROM Artikel"),
+                  hex + "\t" + Hex("Steckdose – weiß, ‘Schuko’") + "\t" + hex + hex + "\n")
+            << c.name;
+    }
+}
+
+TEST(MariaDb, AValueTheColumnCannotHoldStopsTheExportNamingArticleAndColumn) {
+    std::string db = NewDatabase("ascii");
+    TestServer().Query(db,
+                       "CREATE TABLE Artikel (IDX INT AUTO_INCREMENT PRIMARY KEY, Artikelnummer VARCHAR(255), "
+                       "Kurztext VARCHAR(255) CHARACTER SET ascii, Langtext LONGTEXT, EAN VARCHAR(255))");
+    CSetCtrl catalog;
+    CBMECatData fields;
+    Articles(catalog, 2);
+    catalog.Head()->m_pNext->m_product.m_details.m_strDescriptionShort = "Steckdose";
+    catalog.Head()->m_pNext->m_pNext->m_product.m_details.m_strDescriptionShort = "Steckdose – weiß"_ansi;
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        chooser.m_strInit = TestServer().ConnectionString(db).c_str();
+        return true;
+    });
+    // a server left strict, and one told to change what a column cannot hold
+    struct ServerMode {
+        ~ServerMode() { TestServer().Query("", "SET GLOBAL sql_mode = DEFAULT"); }
+    } restore;
+    for (const char* mode : {"DEFAULT", "''"}) {
+        TestServer().Query("", std::string("SET GLOBAL sql_mode = ") + mode);
+        TestServer().Query(db, "DELETE FROM Artikel");
+        ScopedUi<ScriptedUi> ui;
+        UseFreshUserFolder(true);
+        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        EXPECT_EQ(out.result, DatabaseExportResult::Failed) << mode;
+        EXPECT_EQ(out.written, 1) << mode;
+        EXPECT_EQ(TestServer().Query(db, "SELECT Artikelnummer, Kurztext FROM Artikel"), "A0\tSteckdose\n") << mode;
+        ASSERT_EQ(ui->Calls().size(), 1u) << mode;
+        const CString& text = ui->Calls()[0].text;
+        EXPECT_EQ(text.Left(7), "(E:615#") << text.c_str();
+        EXPECT_NE(text.Find("Datensatz (Artikelnummer \"A1\")"), -1) << text.c_str();
+        EXPECT_NE(text.Find("Kurztext"), -1) << text.c_str();
+    }
+}
+
+TEST(MariaDb, AReconnectedSessionConfirmsNoRowOfTheLostOne) {
+    ScopedUi<ScriptedUi> ui;
+    UseFreshUserFolder(true);
+    std::string db = NewDatabase("neuverbunden");
+    CSetCtrl catalog;
+    CBMECatData fields;
+    Articles(catalog, 5000);
+    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        chooser.ChangeType(1);
+        chooser.m_strInit = (TestServer().ConnectionString(db) + ";AUTO_RECONNECT=1").c_str();
+        return true;
+    });
+    // the export's session ends after some 2,500 rows, 2,000 of them committed
+    // (a commit every 1,000); the driver then opens a new one by itself
+    auto record = std::make_shared<ProgressRecord>();
+    auto previous = CProgressWnd::SetBackendFactory([&] {
+        return std::make_unique<ActingProgress>(record, [&](int pumps) {
+            if (pumps != 251) return;
+            std::string id = TestServer().Query("", "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + db + "'");
+            TestServer().Query("", "KILL " + id);
+        });
+    });
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    CProgressWnd::SetBackendFactory(std::move(previous));
+
+    EXPECT_EQ(out.result, DatabaseExportResult::Failed);
+    EXPECT_EQ(out.written, 2000);
+    EXPECT_EQ(TestServer().Query(db, "SELECT COUNT(*) FROM Artikel"), "2000\n");
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    EXPECT_EQ(ui->Calls()[0].text.Left(7), "(E:615#") << ui->Calls()[0].text.c_str();
+}
+
+TEST(MariaDb, AServerThatStopsAnsweringIsToldAfterTheTimeLimit) {
+    // a server of its own: it is stopped during the export
+    MariaDbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    server.Query("", "CREATE DATABASE still");
+    ScopedUi<ScriptedUi> ui;
+    CModulMDB m;
+    AddArticleDbColumns(m);
+    m.m_strInit = (server.ConnectionString("still") + ";READ_TIMEOUT=2").c_str();
+    ASSERT_TRUE(m.OpenDatabase());
+    ASSERT_TRUE(m.PrepareTable());
+    ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", "A0"}}));
+    {
+        struct Stopped {
+            pid_t pid;
+            ~Stopped() { kill(pid, SIGCONT); }
+        } stopped{server.Pid()};
+        ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+        // stopped before the next row goes out
+        for (;;) {
+            std::string stat = testenv::ReadFile("/proc/" + std::to_string(server.Pid()) + "/stat");
+            size_t close = stat.rfind(')');
+            if (close == std::string::npos || stat.substr(close + 2, 1) == "T") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(WriteRow(m, {{"Artikelnummer", "A1"}}));
+        m.Close();
+    }
+    ASSERT_EQ(ui->Calls().size(), 1u);
+    const CString& text = ui->Calls()[0].text;
+    EXPECT_EQ(text.Left(7), "(E:615#") << text.c_str();
+    EXPECT_NE(text.Find("Der Datenbankserver hat 2 Sekunden lang nicht geantwortet."), -1) << text.c_str();
 }

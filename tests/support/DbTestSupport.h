@@ -24,6 +24,7 @@
 #include "support/TestEnv.h"
 
 struct DbLog {
+    std::vector<std::string> opened;    // the connection strings as the driver got them (UTF-8)
     std::vector<std::string> executed;  // Execute, and every run of a prepared statement (its text)
     std::vector<std::string> prepared;
     std::vector<std::vector<std::string>> parameters;  // per run of a prepared statement; "NULL" for null
@@ -42,8 +43,9 @@ public:
     RecordingDbConnection(std::shared_ptr<DbLog> log, std::unique_ptr<DbConnection> inner)
         : m_log(std::move(log)), m_inner(std::move(inner)) {}
 
-    bool Open(const CString& cs) override {
-        if (m_inner) return m_inner->Open(cs);
+    bool OpenUtf8(const std::string& cs) override {
+        m_log->opened.push_back(cs);
+        if (m_inner) return m_inner->OpenUtf8(cs);
         m_open = !m_log->failOpen;
         return m_open;
     }
@@ -83,6 +85,10 @@ public:
         return m_inner ? m_inner->Commit() : true;
     }
     CString LastError() const override { return m_inner ? m_inner->LastError() : CString(m_log->errorText.c_str()); }
+    Failure LastFailure() const override { return m_inner ? m_inner->LastFailure() : Failure::Other; }
+    void SetBusyWait(BusyWait wait) override {
+        if (m_inner) m_inner->SetBusyWait(std::move(wait));
+    }
 
     bool Fails(const CString& sql) const { return !m_log->failOn.empty() && sql.Find(m_log->failOn.c_str()) >= 0; }
     DbLog& Log() { return *m_log; }

@@ -35,7 +35,9 @@
 
 class MariaDbServer {
 public:
-    MariaDbServer() = default;
+    // options: further server options, after the ones of every test server
+    // (a later option wins: "--character-set-server=latin1").
+    explicit MariaDbServer(std::vector<std::string> options = {}) : m_options(std::move(options)) {}
     ~MariaDbServer() { Stop(); }
     MariaDbServer(const MariaDbServer&) = delete;
     MariaDbServer& operator=(const MariaDbServer&) = delete;
@@ -113,6 +115,7 @@ private:
             "--innodb-use-native-aio=0",
             "--innodb-flush-log-at-trx-commit=2",
         };
+        args.insert(args.end(), m_options.begin(), m_options.end());
         if (geteuid() == 0) args.push_back("--user=root");  // the server refuses root otherwise
 
         pid_t parent = getpid();
@@ -258,6 +261,7 @@ private:
         return s.size() > 3000 ? s.substr(s.size() - 3000) : s;
     }
 
+    std::vector<std::string> m_options;
     pid_t m_pid = -1;
     std::string m_dir, m_socket;
     int m_port = 0;
