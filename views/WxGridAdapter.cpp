@@ -12,6 +12,7 @@
 #endif
 
 #include "base/CTool.h"
+#include "model/TextWrap.h"
 #include "platform/wx/WxText.h"
 
 namespace {
@@ -110,58 +111,58 @@ public:
 
 namespace {
 
-// The lines of a text as a width takes them: its own line breaks, and a word
-// that would make a line wider goes to the next one.
-wxArrayString WrapToWidth(wxDC& dc, const wxString& text, int width) {
-    wxArrayString lines;
-    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
-        wxString line;
-        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
-            wxString longer = line.empty() ? word : line + ' ' + word;
-            if (!line.empty() && dc.GetTextExtent(longer).x > width) {
-                lines.Add(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines.Add(line);
+// The display's font as WrapText measures with it.
+class DcTextMeasure : public ITextMeasure {
+public:
+    explicit DcTextMeasure(wxDC& dc) : m_dc(dc) {}
+    void PartialWidths(std::string_view text, std::vector<int>& widths) override {
+        wxArrayInt w;
+        m_dc.GetPartialTextExtents(ToWx(CString(text)), w);
+        widths.assign(w.begin(), w.end());
     }
-    return lines;
+
+private:
+    wxDC& m_dc;
+};
+
+// The lines of a cell's text at a width in the dc's font, at most maxLines.
+WrappedText CellLines(wxDC& dc, const CGridCell& cell, int width, size_t maxLines) {
+    DcTextMeasure measure(dc);
+    return WrapText(cell.m_strText.view(), width, maxLines, measure);
 }
 
 // Values: one line centred vertically; longer texts wrapped from the top.
-class ValueRenderer : public wxGridCellAutoWrapStringRenderer {
+// Only the lines the cell has room for are laid out: a text of megabytes
+// costs a repaint what a few lines cost. The editor still gets the whole text.
+class ValueRenderer : public wxGridCellRenderer {
 public:
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override {
-        // A cell shows a line or two; a text of megabytes would be measured
-        // and laid out whole on every repaint. Its beginning is drawn; the
-        // editor still gets the whole text.
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
         auto* table = static_cast<WxGridTable*>(grid.GetTable());
         const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
-        if (cell && cell->m_strText.GetLength() > CTool::kMaxDisplayLength) {
-            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-            SetTextColoursAndFont(grid, attr, dc, isSelected);
-            int hAlign, vAlign;
-            attr.GetAlignment(&hAlign, &vAlign);
-            const wxRect inner = rect.Deflate(2, 0);
-            wxDCClipper clip(dc, rect);
-            grid.DrawTextRectangle(dc, WrapToWidth(dc, ToWxLines(CTool::CutForDisplay(cell->m_strText)), inner.width),
-                                   inner, hAlign, wxALIGN_TOP);
-            return;
-        }
-        wxString text = grid.GetCellValue(row, col);
+        if (!cell || rect.width <= 0 || rect.height <= 0) return;
         SetTextColoursAndFont(grid, attr, dc, isSelected);
-        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= rect.width - 4) {
-            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-            SetTextColoursAndFont(grid, attr, dc, isSelected);
-            int hAlign, vAlign;
-            attr.GetAlignment(&hAlign, &vAlign);
-            grid.DrawTextRectangle(dc, text, rect.Deflate(2, 0), hAlign, wxALIGN_CENTRE);
-            return;
-        }
-        wxGridCellAutoWrapStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        int hAlign, vAlign;
+        attr.GetAlignment(&hAlign, &vAlign);
+        const int lineHeight = std::max(1, dc.GetCharHeight());
+        const WrappedText text = CellLines(dc, *cell, rect.width - 4, size_t(rect.height / lineHeight + 1));
+        wxArrayString lines;
+        for (std::string_view line : text.lines) lines.Add(ToWx(CString(line)));
+        wxDCClipper clip(dc, rect);
+        if (lines.size() == 1 && !text.more)
+            grid.DrawTextRectangle(dc, lines, rect.Deflate(2, 0), hAlign, wxALIGN_CENTRE);
+        else
+            grid.DrawTextRectangle(dc, lines, rect.Deflate(2, 1), hAlign, wxALIGN_TOP);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
+        dc.SetFont(attr.GetFont());
+        const int width = grid.GetColSize(col);
+        const size_t lines =
+            cell ? CellLines(dc, *cell, width - 4, WxGridAdapter::kMaxFittedLines).lines.size() : size_t(1);
+        return wxSize(width, int(lines) * dc.GetCharHeight() + 4);
     }
     wxGridCellRenderer* Clone() const override { return new ValueRenderer; }
 };
@@ -358,17 +359,12 @@ int WxGridAdapter::FittedRowHeight(wxDC& dc, int r, int normal) {
         // only the values that wrap their words; the other columns keep one line
         const CGridCell* cell = m_pTable->Cell(r, c);
         if (!cell || cell->IsPicture() || cell->m_strText.IsEmpty() || !(cell->m_nFormat & DT_WORDBREAK)) continue;
-        wxFont font = m_pGrid->GetCellFont(r, c);
-        dc.SetFont(font);
-        lineHeight = std::max(lineHeight, dc.GetCharHeight());
-        const int width = m_pGrid->GetColSize(c);
-        wxString text = ToWxLines(cell->m_strText);
-        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= width - 4) continue;  // one line
-        // as the value renderer wraps it
-        wxGridCellAttrPtr attr(new wxGridCellAttr);
-        attr->SetFont(font);
-        ValueRenderer renderer;
-        best = std::max(best, renderer.GetBestHeight(*m_pGrid, *attr, dc, r, c, width));
+        dc.SetFont(m_pGrid->GetCellFont(r, c));
+        const int line = dc.GetCharHeight();
+        lineHeight = std::max(lineHeight, line);
+        // as the value renderer wraps it, and no line more than the height takes
+        const WrappedText text = CellLines(dc, *cell, m_pGrid->GetColSize(c) - 4, kMaxFittedLines + 1);
+        if (text.lines.size() > 1 || text.more) best = std::max(best, int(text.lines.size()) * line + 4);
     }
     return std::min(best, std::max(normal, kMaxFittedLines * lineHeight + lineHeight / 2));
 }
