@@ -176,6 +176,24 @@ protected:
         ASSERT_TRUE(Tree()->GetBoundingRect(id, rc, true));
         ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
     }
+    // A click on the check box of an article's item, found as the control
+    // finds it: the point left of the label that it takes for the state icon.
+    void ClickCheckBox(const char* pid) {
+        const wxTreeItemId id = ItemOf(pid);
+        Tree()->EnsureVisible(id);
+        Pump();
+        wxRect label;
+        ASSERT_TRUE(Tree()->GetBoundingRect(id, label, true));
+        const int y = label.y + label.height / 2;
+        for (int x = label.x; x >= 0; --x) {
+            int flags = 0;
+            if (Tree()->HitTest(wxPoint(x, y), flags) == id && (flags & wxTREE_HITTEST_ONITEMSTATEICON)) {
+                ClickAt(Tree()->ClientToScreen(wxPoint(x, y)));
+                return;
+            }
+        }
+        FAIL() << "no check box left of " << pid;
+    }
     // The screen point inside the value cell of a row of the article grid.
     wxPoint ValueCell(const char* key) {
         int row = RowOf(key) - 1;
@@ -851,4 +869,34 @@ TEST_F(UserWindow, KeypadKeysOpenAndCloseTheItemShown) {
     EXPECT_TRUE(Tree()->IsExpanded(group));
     Key(WXK_NUMPAD_MULTIPLY);  // on an open item "*" closes it, as "-" does
     EXPECT_FALSE(Tree()->IsExpanded(group));
+}
+
+// A click on the check box of an article that is not the one shown toggles its
+// mark. K-1 has a reference: showing it opens a progress window while the
+// button is down, and the release never reaches the tree.
+TEST_F(UserWindow, ACheckBoxClickTogglesAnArticleWhoseShowingOpensAProgressWindow) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    CSet* k1 = Article("K-1");
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        ClickTreeItem("K-2");
+        ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-2"));
+        const int before = k1->GetCheck();
+        ClickCheckBox("K-1");
+        EXPECT_EQ(doc->m_setCtrl.Current(), k1);
+        EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
+        EXPECT_EQ(Tree()->GetItemState(ItemOf("K-1")), k1->GetCheck() + 1) << "the box shows the mark";
+    }
+    // on the article shown, the box toggles as well (after a click elsewhere:
+    // two clicks on one spot make a double click)
+    int x = 0, y = 0;
+    Tree()->GetClientSize(&x, &y);
+    ClickAt(Tree()->ClientToScreen(wxPoint(10, y - 5)));
+    const int before = k1->GetCheck();
+    ClickCheckBox("K-1");
+    EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
 }
