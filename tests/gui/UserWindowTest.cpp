@@ -900,3 +900,22 @@ TEST_F(UserWindow, ACheckBoxClickTogglesAnArticleWhoseShowingOpensAProgressWindo
     ClickCheckBox("K-1");
     EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
 }
+
+// The first key after a click on an article goes where the click put the
+// focus, also when showing the article opened a progress window (K-1's
+// reference), which takes the focus from the tree while it is up.
+TEST_F(UserWindow, TheFirstKeyAfterAClickOnATreeItemCounts) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    ClickTreeItem("K-1");
+    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    Key(WXK_DOWN);
+    EXPECT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+
+    ClickTreeItem("K-1");
+    Key(WXK_TAB);
+    EXPECT_TRUE(WaitFor([this] { return Grid()->GetGridWindow()->HasFocus(); }));
+}
