@@ -1,5 +1,7 @@
 #include "views/WxGridAdapter.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -317,6 +319,8 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
     m_pGrid->EnableEditing(true);
     m_pGrid->DisableDragRowSize();
     m_pGrid->Bind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+    // "Kopieren" of the menu and the toolbar goes to the window with the focus
+    m_pGrid->Bind(wxEVT_MENU, &WxGridAdapter::OnCopyCommand, this, wxID_COPY);
     m_pGrid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
@@ -332,6 +336,7 @@ WxGridAdapter::~WxGridAdapter() {
     m_model.SetDisplay(nullptr);
     if (m_pGrid) {
         m_pGrid->Unbind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+        m_pGrid->Unbind(wxEVT_MENU, &WxGridAdapter::OnCopyCommand, this, wxID_COPY);
         m_pGrid->GetGridWindow()->Unbind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
@@ -444,6 +449,15 @@ void WxGridAdapter::OnGridFocus(wxFocusEvent& event) {
     });
 }
 
+void WxGridAdapter::OnCopyCommand(wxCommandEvent& event) {
+    // an open editor copies what is selected in it
+    if (m_pGrid->IsCellEditControlShown()) {
+        event.Skip();
+        return;
+    }
+    CopyCells();
+}
+
 void WxGridAdapter::OnEditorHidden(wxGridEvent& event) {
     event.Skip();
     QueueFocusBack();
@@ -481,7 +495,57 @@ void WxGridAdapter::OnKeyDown(wxKeyEvent& event) {
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (event.ShiftDown() || event.AltDown()) &&
         !event.ControlDown() && BreakLineInEditor())
         return;
+    // Ctrl+C and Ctrl+Insert on the cells (not in an open editor, which copies its own selection)
+    const bool copyKey = event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == WXK_INSERT);
+    if (copyKey && !m_pGrid->IsCellEditControlShown()) {
+        CopyCells();
+        return;
+    }
     event.Skip();
+}
+
+wxString WxGridAdapter::CopiedText() const {
+    // the selected cells, a line a row and a tab between cells; without a
+    // selection the cell at the cursor
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (const wxGridBlockCoords& block : m_pGrid->GetSelectedBlocks()) {
+        top = top < 0 ? block.GetTopRow() : std::min(top, block.GetTopRow());
+        bottom = std::max(bottom, block.GetBottomRow());
+        left = left < 0 ? block.GetLeftCol() : std::min(left, block.GetLeftCol());
+        right = std::max(right, block.GetRightCol());
+    }
+    const bool selection = top >= 0;
+    if (!selection) {
+        top = bottom = m_pGrid->GetGridCursorRow();
+        left = right = m_pGrid->GetGridCursorCol();
+        if (top < 0 || left < 0) return wxString();
+    }
+    wxString text;
+    bool firstRow = true;
+    for (int r = top; r <= bottom && r < m_pGrid->GetNumberRows(); ++r) {
+        if (m_pGrid->GetRowSize(r) == 0) continue;  // in a closed branch
+        wxString line;
+        bool firstCell = true;
+        for (int c = left; c <= right && c < m_pGrid->GetNumberCols(); ++c) {
+            if (selection && !m_pGrid->IsInSelection(r, c)) continue;
+            if (!firstCell) line += '\t';
+            line += m_pGrid->GetCellValue(r, c);
+            firstCell = false;
+        }
+        if (firstCell) continue;
+        if (!firstRow) text += '\n';
+        text += line;
+        firstRow = false;
+    }
+    return text;
+}
+
+void WxGridAdapter::CopyCells() {
+    // the text as it stands in the cells: no line break after the last one
+    // (pasted into a one-line field it would show as a character of its own)
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(CopiedText()));
+    wxTheClipboard->Close();
 }
 
 void WxGridAdapter::GridChanged() {

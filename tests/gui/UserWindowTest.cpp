@@ -17,6 +17,8 @@
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
@@ -918,4 +920,30 @@ TEST_F(UserWindow, TheFirstKeyAfterAClickOnATreeItemCounts) {
     ClickTreeItem("K-1");
     Key(WXK_TAB);
     EXPECT_TRUE(WaitFor([this] { return Grid()->GetGridWindow()->HasFocus(); }));
+}
+
+// Ctrl+C on a cell and "Kopieren" put the cell's text on the clipboard as it
+// stands: its own line breaks, none after it (pasted into a one-line field,
+// one after it shows as a character of its own).
+TEST_F(UserWindow, CopyingACellCopiesItsTextAndNoLineBreakAfterIt) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    Article("K-1")->m_product.m_details.m_strDescriptionLong = "Erste Zeile\r\nzweite Zeile";
+    ClickTreeItem("K-1");
+    auto clipboard = [] {
+        wxString text;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->GetData(data)) text = data.GetText();
+            wxTheClipboard->Close();
+        }
+        return text;
+    };
+    ClickAt(ValueCell("DESCRIPTION_SHORT"));
+    Key('C', wxMOD_CONTROL);
+    EXPECT_EQ(clipboard(), "Kabel grau");
+    ClickAt(ValueCell("DESCRIPTION_LONG"));
+    Menu(ID_EDIT_COPY);
+    EXPECT_EQ(clipboard(), "Erste Zeile\nzweite Zeile");
 }
