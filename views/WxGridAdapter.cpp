@@ -88,6 +88,14 @@ public:
     bool CanHaveAttributes() override { return true; }
     wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
 
+    // The cell editor's text control, once an edit has ended: GTK moves every
+    // child of the cells' window along when the grid scrolls, a hidden one as
+    // well (a critical warning each time); the next edit makes a new one.
+    void DropHiddenEditorControl() {
+        if (m_pMultiLineEditor && m_pMultiLineEditor->IsCreated() && !m_pMultiLineEditor->GetControl()->IsShown())
+            m_pMultiLineEditor->Destroy();
+    }
+
     int ModelRow(int row) const { return row + (m_pAdapter ? m_pAdapter->GetModel().GetFixedRowCount() : 0); }
     int ModelCol(int col) const { return col + (m_pAdapter ? m_pAdapter->GetModel().GetFixedColumnCount() : 0); }
     const CGridCell* Cell(int row, int col) const {
@@ -324,6 +332,7 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
     m_pGrid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+    m_pGrid->Bind(wxEVT_GRID_EDITOR_CREATED, &WxGridAdapter::OnEditorCreated, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
     m_pGrid->Bind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
     m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
@@ -340,6 +349,7 @@ WxGridAdapter::~WxGridAdapter() {
         m_pGrid->GetGridWindow()->Unbind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+        m_pGrid->Unbind(wxEVT_GRID_EDITOR_CREATED, &WxGridAdapter::OnEditorCreated, this);
         m_pGrid->Unbind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
         m_pGrid->Unbind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
         m_pGrid->Unbind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
@@ -461,6 +471,11 @@ void WxGridAdapter::OnCopyCommand(wxCommandEvent& event) {
 void WxGridAdapter::OnEditorHidden(wxGridEvent& event) {
     event.Skip();
     QueueFocusBack();
+    // once the grid has taken the text from the editor
+    std::weak_ptr<bool> alive = m_alive;
+    m_pGrid->CallAfter([this, alive] {
+        if (!alive.expired() && !m_pGrid->IsCellEditControlEnabled()) m_pTable->DropHiddenEditorControl();
+    });
 }
 
 void WxGridAdapter::QueueFocusBack() {
@@ -671,6 +686,18 @@ void WxGridAdapter::OnEditorShown(wxGridEvent& event) {
     int r = event.GetRow() + m_model.GetFixedRowCount();
     int c = event.GetCol() + m_model.GetFixedColumnCount();
     if (!BeginEdit(r, c)) event.Veto();
+}
+
+void WxGridAdapter::OnEditorCreated(wxGridEditorCreatedEvent& event) {
+    event.Skip();
+#ifdef __WXGTK__
+    // The editor is as high as its row, often one line: a scroll bar there
+    // would get less than its least height (a critical warning from GTK at
+    // every longer text). The text scrolls to the caret without one.
+    wxWindow* control = event.GetControl();
+    if (control && control->m_widget && GTK_IS_SCROLLED_WINDOW(control->m_widget))
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(control->m_widget), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+#endif
 }
 
 void WxGridAdapter::OnCellChanged(wxGridEvent& event) {

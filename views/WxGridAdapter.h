@@ -116,6 +116,7 @@ private:
     // After an edit: the cells take back a focus that GTK lost.
     void QueueFocusBack();
     void OnEditorShown(wxGridEvent& event);
+    void OnEditorCreated(wxGridEditorCreatedEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnSelectCell(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);

@@ -947,3 +947,25 @@ TEST_F(UserWindow, CopyingACellCopiesItsTextAndNoLineBreakAfterIt) {
     Menu(ID_EDIT_COPY);
     EXPECT_EQ(clipboard(), "Erste Zeile\nzweite Zeile");
 }
+
+// Typing a text longer than its cell and ending the edit, then scrolling the
+// grid, gives no warning of the toolkit: the one-line editor had a scroll bar
+// too high for it, and the hidden editor was moved along with every scroll.
+TEST_F(UserWindow, EditingAndScrollingTheGridWarnsOfNothing) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    ToolkitCriticals criticals;
+    OpenEditor("REMARKS");
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += "Lieferung nur auf Trommel nach Absprache ";
+    Type(text.c_str());
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return !Grid()->IsCellEditControlShown(); }));
+    Key(WXK_END, wxMOD_CONTROL);
+    Key(WXK_HOME, wxMOD_CONTROL);
+    Pump();
+    EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, CString(text.c_str()));
+    EXPECT_EQ(criticals.Count(), 0);
+}

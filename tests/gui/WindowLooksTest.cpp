@@ -384,3 +384,19 @@ TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
         EXPECT_EQ(*rows, std::set<int>{limit});
     EXPECT_LT(allocated, ordinary + 30 * length) << "ordinary text of the same length: " << ordinary;
 }
+
+// A frame the window manager has not mapped yet has its own size as its outer
+// size: wx shows it only once the manager has told the decorations, and the
+// toolkit's placeholder of a pixel or two on the server, taken for the frame,
+// made a frame centred at the start of a run that small (with a critical
+// warning of the toolkit for a menu bar two pixels wide in unattended jobs).
+TEST_F(WindowLooks, AFrameNotYetMappedMeasuresAsItsOwnSize) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    ASSERT_TRUE(CreateMainWindow({}, parts));
+    frame = parts.frame;
+    doc = parts.doc.get();
+    frame->Show();
+    EXPECT_EQ(OuterFrameRect(frame), frame->GetRect());
+    EXPECT_EQ(InnerFrameRect(frame), frame->GetRect());
+}
