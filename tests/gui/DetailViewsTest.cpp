@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -390,6 +392,26 @@ TEST_F(DetailViews, GroupViewEditsTheGroup) {
     // an article leaves the fields as they were
     Select("K-1");
     EXPECT_EQ(group->GetNameEdit()->GetValue(), "Leitungen");
+}
+
+// A description of 240,000 letters without a blank breaks its lines between
+// letters (wrapping at words, with letters only where a word does not fit,
+// took the toolkit half a minute for it); ordinary text wraps at words.
+TEST_F(DetailViews, AGroupDescriptionWithoutBlanksWrapsBetweenLetters) {
+    Select("10");
+    CSet* node = doc->m_setCtrl.Current();
+    auto wrap = [&] {
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(group->GetDescriptionEdit()->m_widget));
+        return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view));
+    };
+    EXPECT_EQ(wrap(), GTK_WRAP_WORD_CHAR);
+    node->m_pGroup->m_strGroupDescription = CString(std::string(240000, 'x'));
+    Select("K-1");
+    Select("10");
+    EXPECT_EQ(wrap(), GTK_WRAP_CHAR);
+    EXPECT_EQ(group->GetDescriptionEdit()->GetValue().length(), 240000u) << "the whole text";
+    group->GetDescriptionEdit()->SetValue("Zeile 1 und Zeile 2");  // typed over
+    EXPECT_EQ(wrap(), GTK_WRAP_WORD_CHAR);
 }
 
 // ---- the picture cell alone ---------------------------------------------------------------------
