@@ -58,3 +58,12 @@ WrappedText WrapText(std::string_view text, int width, size_t maxLines, ITextMea
         if (pos == text.size()) return out;
     }
 }
+
+bool HasOverlongWord(std::string_view text) {
+    size_t run = 0;
+    for (char c : text) {
+        run = (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 0 : run + 1;
+        if (run > kLongestWord) return true;
+    }
+    return false;
+}

@@ -29,3 +29,13 @@ struct WrappedText {
 // At most maxLines lines of text at a width of width pixels. An empty text is
 // one empty line; a line break that ends the text starts no line of its own.
 WrappedText WrapText(std::string_view text, int width, size_t maxLines, ITextMeasure& measure);
+
+// A run of characters without a blank or a line break longer than this is no
+// word but a value without blanks (hundreds of thousands of letters in a
+// catalogue). A text control wraps such a text between letters: wrapping at
+// words, with letters only where a word does not fit, costs the toolkit time
+// that grows with the square of the run (half a minute for 240,000 letters).
+constexpr size_t kLongestWord = 1000;
+
+// The text holds a run longer than kLongestWord.
+bool HasOverlongWord(std::string_view text);

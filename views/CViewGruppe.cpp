@@ -11,27 +11,8 @@
 #include "base/CommandIds.h"
 #include "dialogs/CLabel.h"
 #include "doc/CQuirvelDoc.h"
+#include "model/TextWrap.h"
 #include "platform/wx/WxText.h"
-
-namespace {
-
-// A run of letters longer than this is no word (a value of hundreds of
-// thousands of letters in a catalogue): the description breaks its lines
-// between letters then. The toolkit's wrapping at words, with letters only
-// where a word does not fit, takes time that grows with the square of such a
-// run (half a minute for 240,000 letters) and comes again at every caret move.
-constexpr size_t kLongestWord = 1000;
-
-bool HasLongRun(const CString& text) {
-    size_t run = 0;
-    for (char c : text.view()) {
-        run = (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 0 : run + 1;
-        if (run > kLongestWord) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
     : CMyFormView(parent, doc, frame, IDD, VIEW_GROUP) {
@@ -113,7 +94,7 @@ void CViewGruppe::FitDescriptionWrap(const CString& text) {
     GtkWidget* outer = m_pEditDescription->m_widget;
     GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
     if (!view || !GTK_IS_TEXT_VIEW(view)) return;
-    const GtkWrapMode mode = HasLongRun(text) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR;
+    const GtkWrapMode mode = HasOverlongWord(text.view()) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR;
     if (gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)) != mode) gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), mode);
 #else
     (void)text;

@@ -37,7 +37,7 @@ private:
     void DataToControls();
     void ControlsToData();
     // The description wraps its lines at words, or between letters when the
-    // text holds a run of letters far longer than any word.
+    // text holds a run of letters far longer than any word (model/TextWrap.h).
     void FitDescriptionWrap(const CString& text);
 
     CLabel* m_label = nullptr;

@@ -695,8 +695,16 @@ void WxGridAdapter::OnEditorCreated(wxGridEditorCreatedEvent& event) {
     // would get less than its least height (a critical warning from GTK at
     // every longer text). The text scrolls to the caret without one.
     wxWindow* control = event.GetControl();
-    if (control && control->m_widget && GTK_IS_SCROLLED_WINDOW(control->m_widget))
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(control->m_widget), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+    if (!control || !control->m_widget || !GTK_IS_SCROLLED_WINDOW(control->m_widget)) return;
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(control->m_widget), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+    // Each edit has an editor of its own. A value without blanks (see
+    // HasOverlongWord) keeps to one line in it: the text is laid out before
+    // the editor has its width, and broken at a pixel's width, between
+    // letters or at words, it took the toolkit minutes.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(control->m_widget));
+    const CGridCell* cell = m_pTable->Cell(event.GetRow(), event.GetCol());
+    if (view && GTK_IS_TEXT_VIEW(view) && cell && HasOverlongWord(cell->m_strText.view()))
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_NONE);
 #endif
 }
 

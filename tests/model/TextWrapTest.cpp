@@ -88,4 +88,21 @@ TEST(TextWrap, MeasuresOnlyWhatTheLinesAskedForHold) {
     EXPECT_FALSE(all.more);
 }
 
+// A run of more letters than any word has, counted between blanks and line breaks.
+TEST(TextWrap, OverlongWords) {
+    const std::string longest(kLongestWord, 'x');
+    struct Case {
+        std::string text;
+        bool overlong;
+    } cases[] = {
+        {"", false},
+        {longest, false},
+        {longest + "x", true},
+        {"Kabel " + longest + " grau", false},
+        {longest + "\r\n" + longest + "\t" + longest, false},
+        {"Kabel " + longest + "xx", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HasOverlongWord(c.text), c.overlong) << c.text.size();
+}
+
 }  // namespace
