@@ -72,10 +72,18 @@ public:
     }
     ~Writer() { Flush(); }
 
+    // In place of the header's CATALOG_NAME and of the BMECAT element's
+    // version attribute: texts as they stand in the file (escaped already).
+    // Empty: the usual ones.
+    void SetCatalogName(std::string xml) { m_catalogName = std::move(xml); }
+    void SetVersionAttribute(std::string xml) { m_versionAttribute = std::move(xml); }
+
     void Catalogue(int nProducts) {
         Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        Raw(m_v12 ? "<BMECAT version=\"1.2\" xmlns=\"http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog\">\n"
-                  : "<BMECAT version=\"2005\" xmlns=\"http://www.bmecat.org/bmecat/2005\">\n");
+        const std::string version = !m_versionAttribute.empty() ? m_versionAttribute : m_v12 ? "1.2" : "2005";
+        Raw("<BMECAT version=\"" + version + "\" xmlns=\"" +
+            (m_v12 ? "http://www.bmecat.org/bmecat/1.2/bmecat_new_catalog" : "http://www.bmecat.org/bmecat/2005") +
+            "\">\n");
         Header();
         Raw("  <T_NEW_CATALOG>\n");
         Raw("    <CATALOG_GROUP_SYSTEM>\n");
@@ -224,7 +232,7 @@ private:
         El(6, "LANGUAGE", "deu");
         El(6, "CATALOG_ID", "BENCH-1");
         El(6, "CATALOG_VERSION", "1.0");
-        El(6, "CATALOG_NAME", "Synthetischer Katalog für Messungen");
+        El(6, "CATALOG_NAME", m_catalogName.empty() ? "Synthetischer Katalog für Messungen" : m_catalogName);
         Open(6, "DATETIME", "type=\"generation_date\"");
         El(8, "DATE", "2024-05-17");
         El(8, "TIME", "08:15:00");
@@ -496,6 +504,7 @@ private:
     FILE* m_f;
     bool m_v12, m_flat, m_deep, m_large;
     std::string m_buf;
+    std::string m_catalogName, m_versionAttribute;
 };
 
 // Writes a catalogue of n products of the given shape to path; false when the file cannot be written.

@@ -37,6 +37,7 @@
 #include "bench/GenBmecat.h"
 #include "bench/Measure.h"
 #include "bench/SyntheticCatalog.h"
+#include "bench/WxBench.h"
 #include "doc/CQuirvelDoc.h"
 #include "doc/DocCommands.h"
 #include "model/WorkFile.h"
@@ -51,17 +52,10 @@
 namespace {
 
 using bench::Now;
+using bench::Pump;
 using bench::StatusKb;
 
 double RssMb() { return StatusKb("VmRSS:") / 1024.0; }
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-}
 
 // Until the frame has painted what changed.
 void Show(CMainFrame* frame) {
@@ -139,19 +133,7 @@ int main(int argc, char** argv) {
         std::printf("well-formedness check alone:             %7.3f s\n", Now() - t0);
     }
 
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "bench_gui: wx could not be initialised (is DISPLAY set? run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->SetAppName("Pelmora");
-    wxInitAllImageHandlers();
-    pelmora::wx::InstallWxServices();
-    SetUi(std::make_unique<BatchUi>([](const CString&) {}));  // no dialog waits for a user
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    CMainFrame::s_bRealTimers = false;
+    if (!bench::StartWx(argv[0], "bench_gui")) return 1;
 
     {
         MainWindowParts parts;

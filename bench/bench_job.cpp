@@ -20,11 +20,7 @@
 // (start-up, close delay); the growth from one size to the next is also given
 // net of it, beside the growth of xmllint.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,56 +33,15 @@
 
 #include "GenBmecat.h"
 #include "Measure.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
+using bench::DefaultProgram;
+using bench::Figures;
+using bench::Repeat;
+
 constexpr double kCloseDelay = 3.0;  // "/auto" closes the program 3 s after the last job
-
-struct Run {
-    double wall = -1;  // seconds; negative when the program failed to start
-    long peakKb = 0;   // the child's peak resident size
-    int status = -1;   // exit status
-};
-
-Run Spawn(const std::vector<std::string>& args, const char* outFile = nullptr) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile ? outFile : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    Run r;
-    double t0 = bench::Now();
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return r;
-    int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) < 0) return r;
-    r.wall = bench::Now() - t0;
-    r.peakKb = ru.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-struct Figures {
-    Run first, best;
-};
-
-// Runs the command k times; the first run and the one with the shortest wall time.
-Figures Repeat(int k, const std::vector<std::string>& args) {
-    Figures f;
-    for (int i = 0; i < k; ++i) {
-        Run r = Spawn(args);
-        if (i == 0) f.first = r;
-        if (r.wall >= 0 && (f.best.wall < 0 || r.wall < f.best.wall)) f.best = r;
-    }
-    return f;
-}
 
 long FileSize(const std::string& path) {
     struct stat st {};
@@ -104,13 +59,6 @@ std::vector<int> ParseSizes(const char* s) {
         p = c + 1;
     }
     return v;
-}
-
-std::string DefaultProgram(const char* argv0) {
-    std::error_code ec;
-    auto self = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) self = argv0;
-    return (self.parent_path().parent_path() / "pelmora").string();
 }
 
 void PrintJob(const char* what, const Figures& f, double floor, const char* floorName, long fileBytes) {

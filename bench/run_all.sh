@@ -10,6 +10,11 @@
 #               against touching as much fresh memory as a load keeps
 #   window      tree shown after a load, expanding a large group, memory
 #               given back after the catalogue is closed
+#   long text   a header value of 240,000 characters without a blank, a run
+#               of character references, an 8 MB attribute, each against
+#               ordinary text of the same size in its place: load in the
+#               window and unattended job, first run and best in fresh
+#               processes (2,000 articles, each shape asked for)
 #   database    rows per second into SQLite and into a MariaDB server of the
 #               run beside the CSV export, first run and best (flat shape
 #               only, where the MariaDB server program is installed)
@@ -43,7 +48,7 @@ B=${ARGS[1]:-${BUILD_DIR:-build}}/bench
 for shape in ${SHAPES//,/ }; do
   case "$shape" in flat|deep|large) ;; *) echo "unknown shape: $shape (flat, deep or large)" >&2; exit 2 ;; esac
 done
-for prog in gen_bmecat bench_reader bench_workfile bench_job bench_gui; do
+for prog in gen_bmecat bench_reader bench_workfile bench_job bench_gui bench_longtext; do
   [ -x "$B/$prog" ] || { echo "missing $B/$prog: build first (scripts/build.sh)" >&2; exit 1; }
 done
 took() {  # what the section just ended took
@@ -92,6 +97,10 @@ for shape in ${SHAPES//,/ }; do
   fi
   [ -z "$folder" ] || rm -rf "$folder"
 done
+echo
+echo "== long header values against ordinary text of the same size"
+display "$B/bench_longtext" --shapes "$SHAPES" $([ "$WINDOW" = 1 ] || echo --no-window) || failed bench_longtext $?
+took
 if [[ ",$SHAPES," == *,flat,* ]] && [ -x "$B/bench_database" ] &&
    { [ -x /usr/sbin/mariadbd ] || command -v mariadbd >/dev/null 2>&1; }; then
   echo

@@ -15,7 +15,15 @@
 
 CColumnTreeDialog::CColumnTreeDialog(wxWindow* parent, const char* title)
     : wxDialog(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {}
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    // The dialog opens with the focus in the column list, where the user
+    // works: Return there presses the default button. Left to the toolkit,
+    // the focus went to the first push button ("hoch"), which took the Return.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        if (m_fieldTree) m_fieldTree->SetFocus();
+    });
+}
 
 CColumnTreeDialog::~CColumnTreeDialog() {
     // the trees do not own a state image list set with SetStateImageList

@@ -152,8 +152,11 @@ void CDragDropTreeCtrl::OnLeftDown(wxMouseEvent& event) {
         return;
     }
     if (!HasFocus()) SetFocus();
+    int flags = 0;
+    const wxTreeItemId pressed = HitTest(event.GetPosition(), flags);
+    const bool onCheckBox = (flags & wxTREE_HITTEST_ONITEMSTATEICON) != 0;
     m_selection.OnButtonDown(*m_adapter, item, event.ControlDown(), event.ShiftDown(), [&] {
-        // the control makes the item current (and reports a click on the check box)
+        // the control makes the item current (its release reports a click on the check box)
         m_bInDefault = true;
         wxMouseEvent copy(event);
         GetEventHandler()->ProcessEvent(copy);
@@ -162,25 +165,34 @@ void CDragDropTreeCtrl::OnLeftDown(wxMouseEvent& event) {
     // Showing the item can take a while: an article with references opens a
     // progress window, which disables the main window while it runs, and a
     // release that comes meanwhile never reaches the tree. A button found up
-    // by now has been released: the click ends here, as the release ends it.
+    // by now has been released: the click ends here, as the release ends it,
+    // and a press on the check box toggles it as the release would have.
     if (!m_bDragged && !wxGetMouseState().LeftIsDown()) {
-        EndClick(event);
         m_bClickDone = true;
+        EndClick(event);
+        int flagsNow = 0;
+        if (onCheckBox && HitTest(event.GetPosition(), flagsNow) == pressed &&
+            (flagsNow & wxTREE_HITTEST_ONITEMSTATEICON)) {
+            wxTreeEvent click(wxEVT_TREE_STATE_IMAGE_CLICK, this, pressed);
+            GetEventHandler()->ProcessEvent(click);
+        }
     }
 }
 
 void CDragDropTreeCtrl::OnLeftUp(wxMouseEvent& event) {
-    event.Skip();
     SetCheckpoint(2909);
     if (m_bDragged) {
         m_bDragged = false;
+        event.Skip();
         return;
     }
-    // the press ended the click already
+    // The press ended the click already: a release that still comes is
+    // kept from the control, which would toggle the check box once more.
     if (m_bClickDone) {
         m_bClickDone = false;
         return;
     }
+    event.Skip();
     EndClick(event);
 }
 

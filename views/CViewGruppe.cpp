@@ -3,10 +3,15 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "base/CTool.h"
 #include "base/CommandIds.h"
 #include "dialogs/CLabel.h"
 #include "doc/CQuirvelDoc.h"
+#include "model/TextWrap.h"
 #include "platform/wx/WxText.h"
 
 CViewGruppe::CViewGruppe(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
@@ -59,6 +64,7 @@ void CViewGruppe::DataToControls() {
     // ChangeValue sends no change notification
     m_pEditId->ChangeValue(ToWx(m_strGroupId));
     m_pEditName->ChangeValue(ToWx(m_strGroupName));
+    FitDescriptionWrap(m_strGroupDescription);  // before the text is laid out
     m_pEditDescription->ChangeValue(ToWxLines(m_strGroupDescription));
 }
 
@@ -74,10 +80,23 @@ void CViewGruppe::OnChangeGroupField() {
     CSet* node = doc->m_setCtrl.Current();
     if (!node || node->m_nType != NODE_GROUP) return;
     ControlsToData();
+    FitDescriptionWrap(m_strGroupDescription);  // a text pasted in
     GroupFields fields{m_strGroupId, m_strGroupName, m_strGroupDescription};
     if (!fields.StoreIntoCurrent(doc->m_setCtrl)) return;
     // the group now differs from the file it came from, and the tree shows its id and name
     doc->SetModifiedFlag(TRUE);
     if (doc->m_treeCatalog && node->m_hItem)
         doc->m_treeCatalog->SetItemText(node->m_hItem, CTool::CutForDisplay(node->GetNodeText()));
+}
+
+void CViewGruppe::FitDescriptionWrap(const CString& text) {
+#ifdef __WXGTK__
+    GtkWidget* outer = m_pEditDescription->m_widget;
+    GtkWidget* view = outer && GTK_IS_BIN(outer) ? gtk_bin_get_child(GTK_BIN(outer)) : nullptr;
+    if (!view || !GTK_IS_TEXT_VIEW(view)) return;
+    const GtkWrapMode mode = HasOverlongWord(text.view()) ? GTK_WRAP_CHAR : GTK_WRAP_WORD_CHAR;
+    if (gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)) != mode) gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), mode);
+#else
+    (void)text;
+#endif
 }

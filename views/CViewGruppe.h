@@ -36,6 +36,9 @@ private:
     // Data exchange: the strings to the edits (no change notification) or back.
     void DataToControls();
     void ControlsToData();
+    // The description wraps its lines at words, or between letters when the
+    // text holds a run of letters far longer than any word (model/TextWrap.h).
+    void FitDescriptionWrap(const CString& text);
 
     CLabel* m_label = nullptr;
     wxTextCtrl* m_pEditId = nullptr;

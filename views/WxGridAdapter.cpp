@@ -1,5 +1,7 @@
 #include "views/WxGridAdapter.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -12,6 +14,7 @@
 #endif
 
 #include "base/CTool.h"
+#include "model/TextWrap.h"
 #include "platform/wx/WxText.h"
 
 namespace {
@@ -85,6 +88,14 @@ public:
     bool CanHaveAttributes() override { return true; }
     wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
 
+    // The cell editor's text control, once an edit has ended: GTK moves every
+    // child of the cells' window along when the grid scrolls, a hidden one as
+    // well (a critical warning each time); the next edit makes a new one.
+    void DropHiddenEditorControl() {
+        if (m_pMultiLineEditor && m_pMultiLineEditor->IsCreated() && !m_pMultiLineEditor->GetControl()->IsShown())
+            m_pMultiLineEditor->Destroy();
+    }
+
     int ModelRow(int row) const { return row + (m_pAdapter ? m_pAdapter->GetModel().GetFixedRowCount() : 0); }
     int ModelCol(int col) const { return col + (m_pAdapter ? m_pAdapter->GetModel().GetFixedColumnCount() : 0); }
     const CGridCell* Cell(int row, int col) const {
@@ -110,58 +121,58 @@ public:
 
 namespace {
 
-// The lines of a text as a width takes them: its own line breaks, and a word
-// that would make a line wider goes to the next one.
-wxArrayString WrapToWidth(wxDC& dc, const wxString& text, int width) {
-    wxArrayString lines;
-    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
-        wxString line;
-        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
-            wxString longer = line.empty() ? word : line + ' ' + word;
-            if (!line.empty() && dc.GetTextExtent(longer).x > width) {
-                lines.Add(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines.Add(line);
+// The display's font as WrapText measures with it.
+class DcTextMeasure : public ITextMeasure {
+public:
+    explicit DcTextMeasure(wxDC& dc) : m_dc(dc) {}
+    void PartialWidths(std::string_view text, std::vector<int>& widths) override {
+        wxArrayInt w;
+        m_dc.GetPartialTextExtents(ToWx(CString(text)), w);
+        widths.assign(w.begin(), w.end());
     }
-    return lines;
+
+private:
+    wxDC& m_dc;
+};
+
+// The lines of a cell's text at a width in the dc's font, at most maxLines.
+WrappedText CellLines(wxDC& dc, const CGridCell& cell, int width, size_t maxLines) {
+    DcTextMeasure measure(dc);
+    return WrapText(cell.m_strText.view(), width, maxLines, measure);
 }
 
 // Values: one line centred vertically; longer texts wrapped from the top.
-class ValueRenderer : public wxGridCellAutoWrapStringRenderer {
+// Only the lines the cell has room for are laid out: a text of megabytes
+// costs a repaint what a few lines cost. The editor still gets the whole text.
+class ValueRenderer : public wxGridCellRenderer {
 public:
     void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
               bool isSelected) override {
-        // A cell shows a line or two; a text of megabytes would be measured
-        // and laid out whole on every repaint. Its beginning is drawn; the
-        // editor still gets the whole text.
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
         auto* table = static_cast<WxGridTable*>(grid.GetTable());
         const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
-        if (cell && cell->m_strText.GetLength() > CTool::kMaxDisplayLength) {
-            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-            SetTextColoursAndFont(grid, attr, dc, isSelected);
-            int hAlign, vAlign;
-            attr.GetAlignment(&hAlign, &vAlign);
-            const wxRect inner = rect.Deflate(2, 0);
-            wxDCClipper clip(dc, rect);
-            grid.DrawTextRectangle(dc, WrapToWidth(dc, ToWxLines(CTool::CutForDisplay(cell->m_strText)), inner.width),
-                                   inner, hAlign, wxALIGN_TOP);
-            return;
-        }
-        wxString text = grid.GetCellValue(row, col);
+        if (!cell || rect.width <= 0 || rect.height <= 0) return;
         SetTextColoursAndFont(grid, attr, dc, isSelected);
-        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= rect.width - 4) {
-            wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
-            SetTextColoursAndFont(grid, attr, dc, isSelected);
-            int hAlign, vAlign;
-            attr.GetAlignment(&hAlign, &vAlign);
-            grid.DrawTextRectangle(dc, text, rect.Deflate(2, 0), hAlign, wxALIGN_CENTRE);
-            return;
-        }
-        wxGridCellAutoWrapStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        int hAlign, vAlign;
+        attr.GetAlignment(&hAlign, &vAlign);
+        const int lineHeight = std::max(1, dc.GetCharHeight());
+        const WrappedText text = CellLines(dc, *cell, rect.width - 4, size_t(rect.height / lineHeight + 1));
+        wxArrayString lines;
+        for (std::string_view line : text.lines) lines.Add(ToWx(CString(line)));
+        wxDCClipper clip(dc, rect);
+        if (lines.size() == 1 && !text.more)
+            grid.DrawTextRectangle(dc, lines, rect.Deflate(2, 0), hAlign, wxALIGN_CENTRE);
+        else
+            grid.DrawTextRectangle(dc, lines, rect.Deflate(2, 1), hAlign, wxALIGN_TOP);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
+        auto* table = static_cast<WxGridTable*>(grid.GetTable());
+        const CGridCell* cell = table ? table->Cell(row, col) : nullptr;
+        dc.SetFont(attr.GetFont());
+        const int width = grid.GetColSize(col);
+        const size_t lines =
+            cell ? CellLines(dc, *cell, width - 4, WxGridAdapter::kMaxFittedLines).lines.size() : size_t(1);
+        return wxSize(width, int(lines) * dc.GetCharHeight() + 4);
     }
     wxGridCellRenderer* Clone() const override { return new ValueRenderer; }
 };
@@ -316,9 +327,12 @@ WxGridAdapter::WxGridAdapter(wxWindow* parent, wxWindowID id, CGridCtrl& model, 
     m_pGrid->EnableEditing(true);
     m_pGrid->DisableDragRowSize();
     m_pGrid->Bind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+    // "Kopieren" of the menu and the toolbar goes to the window with the focus
+    m_pGrid->Bind(wxEVT_MENU, &WxGridAdapter::OnCopyCommand, this, wxID_COPY);
     m_pGrid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
     m_pGrid->Bind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+    m_pGrid->Bind(wxEVT_GRID_EDITOR_CREATED, &WxGridAdapter::OnEditorCreated, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
     m_pGrid->Bind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
     m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
@@ -331,9 +345,11 @@ WxGridAdapter::~WxGridAdapter() {
     m_model.SetDisplay(nullptr);
     if (m_pGrid) {
         m_pGrid->Unbind(wxEVT_KEY_DOWN, &WxGridAdapter::OnKeyDown, this);
+        m_pGrid->Unbind(wxEVT_MENU, &WxGridAdapter::OnCopyCommand, this, wxID_COPY);
         m_pGrid->GetGridWindow()->Unbind(wxEVT_SET_FOCUS, &WxGridAdapter::OnGridFocus, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_HIDDEN, &WxGridAdapter::OnEditorHidden, this);
         m_pGrid->Unbind(wxEVT_GRID_EDITOR_SHOWN, &WxGridAdapter::OnEditorShown, this);
+        m_pGrid->Unbind(wxEVT_GRID_EDITOR_CREATED, &WxGridAdapter::OnEditorCreated, this);
         m_pGrid->Unbind(wxEVT_GRID_CELL_CHANGED, &WxGridAdapter::OnCellChanged, this);
         m_pGrid->Unbind(wxEVT_GRID_SELECT_CELL, &WxGridAdapter::OnSelectCell, this);
         m_pGrid->Unbind(wxEVT_GRID_LABEL_LEFT_CLICK, &WxGridAdapter::OnLabelLeftClick, this);
@@ -358,17 +374,12 @@ int WxGridAdapter::FittedRowHeight(wxDC& dc, int r, int normal) {
         // only the values that wrap their words; the other columns keep one line
         const CGridCell* cell = m_pTable->Cell(r, c);
         if (!cell || cell->IsPicture() || cell->m_strText.IsEmpty() || !(cell->m_nFormat & DT_WORDBREAK)) continue;
-        wxFont font = m_pGrid->GetCellFont(r, c);
-        dc.SetFont(font);
-        lineHeight = std::max(lineHeight, dc.GetCharHeight());
-        const int width = m_pGrid->GetColSize(c);
-        wxString text = ToWxLines(cell->m_strText);
-        if (!text.Contains('\n') && dc.GetTextExtent(text).x <= width - 4) continue;  // one line
-        // as the value renderer wraps it
-        wxGridCellAttrPtr attr(new wxGridCellAttr);
-        attr->SetFont(font);
-        ValueRenderer renderer;
-        best = std::max(best, renderer.GetBestHeight(*m_pGrid, *attr, dc, r, c, width));
+        dc.SetFont(m_pGrid->GetCellFont(r, c));
+        const int line = dc.GetCharHeight();
+        lineHeight = std::max(lineHeight, line);
+        // as the value renderer wraps it, and no line more than the height takes
+        const WrappedText text = CellLines(dc, *cell, m_pGrid->GetColSize(c) - 4, kMaxFittedLines + 1);
+        if (text.lines.size() > 1 || text.more) best = std::max(best, int(text.lines.size()) * line + 4);
     }
     return std::min(best, std::max(normal, kMaxFittedLines * lineHeight + lineHeight / 2));
 }
@@ -448,9 +459,23 @@ void WxGridAdapter::OnGridFocus(wxFocusEvent& event) {
     });
 }
 
+void WxGridAdapter::OnCopyCommand(wxCommandEvent& event) {
+    // an open editor copies what is selected in it
+    if (m_pGrid->IsCellEditControlShown()) {
+        event.Skip();
+        return;
+    }
+    CopyCells();
+}
+
 void WxGridAdapter::OnEditorHidden(wxGridEvent& event) {
     event.Skip();
     QueueFocusBack();
+    // once the grid has taken the text from the editor
+    std::weak_ptr<bool> alive = m_alive;
+    m_pGrid->CallAfter([this, alive] {
+        if (!alive.expired() && !m_pGrid->IsCellEditControlEnabled()) m_pTable->DropHiddenEditorControl();
+    });
 }
 
 void WxGridAdapter::QueueFocusBack() {
@@ -485,7 +510,57 @@ void WxGridAdapter::OnKeyDown(wxKeyEvent& event) {
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && (event.ShiftDown() || event.AltDown()) &&
         !event.ControlDown() && BreakLineInEditor())
         return;
+    // Ctrl+C and Ctrl+Insert on the cells (not in an open editor, which copies its own selection)
+    const bool copyKey = event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == WXK_INSERT);
+    if (copyKey && !m_pGrid->IsCellEditControlShown()) {
+        CopyCells();
+        return;
+    }
     event.Skip();
+}
+
+wxString WxGridAdapter::CopiedText() const {
+    // the selected cells, a line a row and a tab between cells; without a
+    // selection the cell at the cursor
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (const wxGridBlockCoords& block : m_pGrid->GetSelectedBlocks()) {
+        top = top < 0 ? block.GetTopRow() : std::min(top, block.GetTopRow());
+        bottom = std::max(bottom, block.GetBottomRow());
+        left = left < 0 ? block.GetLeftCol() : std::min(left, block.GetLeftCol());
+        right = std::max(right, block.GetRightCol());
+    }
+    const bool selection = top >= 0;
+    if (!selection) {
+        top = bottom = m_pGrid->GetGridCursorRow();
+        left = right = m_pGrid->GetGridCursorCol();
+        if (top < 0 || left < 0) return wxString();
+    }
+    wxString text;
+    bool firstRow = true;
+    for (int r = top; r <= bottom && r < m_pGrid->GetNumberRows(); ++r) {
+        if (m_pGrid->GetRowSize(r) == 0) continue;  // in a closed branch
+        wxString line;
+        bool firstCell = true;
+        for (int c = left; c <= right && c < m_pGrid->GetNumberCols(); ++c) {
+            if (selection && !m_pGrid->IsInSelection(r, c)) continue;
+            if (!firstCell) line += '\t';
+            line += m_pGrid->GetCellValue(r, c);
+            firstCell = false;
+        }
+        if (firstCell) continue;
+        if (!firstRow) text += '\n';
+        text += line;
+        firstRow = false;
+    }
+    return text;
+}
+
+void WxGridAdapter::CopyCells() {
+    // the text as it stands in the cells: no line break after the last one
+    // (pasted into a one-line field it would show as a character of its own)
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(CopiedText()));
+    wxTheClipboard->Close();
 }
 
 void WxGridAdapter::GridChanged() {
@@ -611,6 +686,26 @@ void WxGridAdapter::OnEditorShown(wxGridEvent& event) {
     int r = event.GetRow() + m_model.GetFixedRowCount();
     int c = event.GetCol() + m_model.GetFixedColumnCount();
     if (!BeginEdit(r, c)) event.Veto();
+}
+
+void WxGridAdapter::OnEditorCreated(wxGridEditorCreatedEvent& event) {
+    event.Skip();
+#ifdef __WXGTK__
+    // The editor is as high as its row, often one line: a scroll bar there
+    // would get less than its least height (a critical warning from GTK at
+    // every longer text). The text scrolls to the caret without one.
+    wxWindow* control = event.GetControl();
+    if (!control || !control->m_widget || !GTK_IS_SCROLLED_WINDOW(control->m_widget)) return;
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(control->m_widget), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+    // Each edit has an editor of its own. A value without blanks (see
+    // HasOverlongWord) keeps to one line in it: the text is laid out before
+    // the editor has its width, and broken at a pixel's width, between
+    // letters or at words, it took the toolkit minutes.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(control->m_widget));
+    const CGridCell* cell = m_pTable->Cell(event.GetRow(), event.GetCol());
+    if (view && GTK_IS_TEXT_VIEW(view) && cell && HasOverlongWord(cell->m_strText.view()))
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_NONE);
+#endif
 }
 
 void WxGridAdapter::OnCellChanged(wxGridEvent& event) {

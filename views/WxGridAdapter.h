@@ -75,6 +75,10 @@ public:
     // Alt+Return there); the editor stays open and its row grows with the
     // text. False when no editor is open.
     bool BreakLineInEditor();
+    // The text Ctrl+C and "Kopieren" put on the clipboard: the selected cells
+    // (a line a row, a tab between cells), else the cell at the cursor.
+    wxString CopiedText() const;
+    void CopyCells();
 
     // A row of the model's default height is as high as the text of its
     // values needs (line breaks, long texts wrapped at the column's width),
@@ -106,11 +110,13 @@ public:
 
 private:
     void OnKeyDown(wxKeyEvent& event);
+    void OnCopyCommand(wxCommandEvent& event);
     void OnGridFocus(wxFocusEvent& event);
     void OnEditorHidden(wxGridEvent& event);
     // After an edit: the cells take back a focus that GTK lost.
     void QueueFocusBack();
     void OnEditorShown(wxGridEvent& event);
+    void OnEditorCreated(wxGridEditorCreatedEvent& event);
     void OnCellChanged(wxGridEvent& event);
     void OnSelectCell(wxGridEvent& event);
     void OnLabelLeftClick(wxGridEvent& event);

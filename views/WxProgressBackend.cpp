@@ -138,7 +138,7 @@ bool WxProgressBackend::Create(const CString& caption, const CString& buttonText
 
 void WxProgressBackend::Destroy() {
     m_onCancel = nullptr;
-    m_disabler.reset();
+    EnableOthers();
     m_taskbar.reset();
     if (ProgressFrame* frame = m_frame.get()) {
         frame->Detach();
@@ -146,6 +146,23 @@ void WxProgressBackend::Destroy() {
         frame->Destroy();
     }
     m_frame = nullptr;
+}
+
+void WxProgressBackend::EnableOthers() {
+    if (!m_disabler) return;
+    m_disabler.reset();
+    // GTK takes the keyboard focus from a control while its window is
+    // disabled and gives it back to none: the next key would only move the
+    // focus into the window again (the first Down or Tab after a click that
+    // showed this window did nothing). The control that had the focus gets it
+    // back, unless the focus went elsewhere meanwhile.
+    wxWindow* before = m_focusBefore.get();
+    m_focusBefore = nullptr;
+    if (!before || before->IsBeingDeleted() || !before->IsShownOnScreen() || !before->IsEnabled()) return;
+    wxWindow* now = wxWindow::FindFocus();
+    wxWindow* frame = m_frame.get();
+    if (now && now != before && (!frame || wxGetTopLevelParent(now) != frame)) return;
+    before->SetFocus();
 }
 
 void WxProgressBackend::SetCaption(const CString& caption) {
@@ -197,6 +214,7 @@ void WxProgressBackend::Show() {
     wxWindow* kept = KeptUsable().get();
     wxWindow* active = wxGetActiveWindow();
     bool ownProgramActive = active != nullptr && (!kept || wxGetTopLevelParent(active) != kept);
+    m_focusBefore = wxWindow::FindFocus();
     if (ownProgramActive) frame->Show();
     else frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame, kept);
@@ -215,7 +233,7 @@ void WxProgressBackend::Show() {
 }
 
 void WxProgressBackend::Hide() {
-    m_disabler.reset();
+    EnableOthers();
     if (m_frame) m_frame->Hide();
 }
 

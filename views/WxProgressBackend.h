@@ -10,7 +10,8 @@
 // pump; Escape pressed in the window (or aimed at a window it disabled) cancels
 // at the next pump when the caller asked for that. When the program itself is
 // active, the window takes the focus as it appears (so that Escape reaches it);
-// otherwise it appears without taking the focus from the other program.
+// otherwise it appears without taking the focus from the other program. When
+// it goes, the control that had the focus before gets it back.
 //
 // The window is drawn before the caller's work begins: Show returns once it is
 // on the screen with its contents painted. While the work runs, a changed text
@@ -100,9 +101,12 @@ private:
     // text and bar, windows uncovered meanwhile), at most every 50 ms and
     // never inside a pump.
     void RepaintSoon();
+    // The other windows take input again; the focus goes back where it was.
+    void EnableOthers();
 
     wxWeakRef<ProgressFrame> m_frame;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    wxWeakRef<wxWindow> m_focusBefore;  // had the keyboard focus when the window appeared
     std::unique_ptr<wxAppProgressIndicator> m_taskbar;
     std::function<void()> m_onCancel;
     CString m_text;

@@ -11,7 +11,12 @@ namespace {
 GdkWindow* ShownGdkWindow(const wxTopLevelWindow* window) {
     if (!window || !window->IsShown()) return nullptr;
     GtkWidget* widget = window->GetHandle();
-    return widget ? gtk_widget_get_window(widget) : nullptr;
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    // wx counts a window as shown from its Show on, but GTK maps it only once
+    // the window manager has told its decorations: until then the window on
+    // the server is a placeholder of a pixel or two, and a frame centred or
+    // stored by that size would become that small
+    return gdk && gdk_window_is_viewable(gdk) ? gdk : nullptr;
 }
 
 }  // namespace

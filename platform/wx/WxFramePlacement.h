@@ -12,7 +12,8 @@ class wxTopLevelWindow;
 class wxWindow;
 
 // The outer rectangle; without a window manager, or while the window is not
-// shown, the window's own rectangle.
+// on the screen yet (also after its Show, until the manager has mapped it),
+// the window's own rectangle.
 wxRect OuterFrameRect(const wxTopLevelWindow* window);
 
 // The window's client area (everything inside the frame: menu, bars, views)

@@ -169,6 +169,18 @@ TEST(CsvExportDialog, OnlyAClickOnTheBoxToggles) {
     dlg.Hide();
 }
 
+// The dialog opens with the focus in the column list, and Return there
+// presses "EXPORT", the default button (it used to press "hoch").
+TEST(CsvExportDialog, ReturnInTheColumnListPressesExport) {
+    Engine e({"Artikelnummer", "Kurztext"});
+    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CDlgModulCsvExport dlg(nullptr, chooser);
+    coldlgtest::ShowAndWait(dlg);
+    EXPECT_TRUE(coldlgtest::ReturnAsOpened(dlg));
+    EXPECT_EQ(Rows(dlg), "Artikelnummer Kurztext") << "nothing else changed";
+    dlg.Hide();
+}
+
 // ExportDialog shows the installed dialog and takes its options.
 TEST(CsvExportDialog, InstalledForTheEngine) {
     CDlgModulCsvExport::Install();

@@ -134,6 +134,15 @@ TEST(CsvImportDialog, DraggingALineOntoAnotherSwapsTheirHeadings) {
     dlg.Hide();
 }
 
+// The dialog opens with the focus in the list of fields; Return presses "IMPORT".
+TEST(CsvImportDialog, ReturnInTheListPressesImport) {
+    Mapping m({"ID", "TEXT"});
+    CDlgModulCsvImport dlg(nullptr, m.mapper);
+    ShowAndWait(dlg);
+    EXPECT_TRUE(coldlgtest::ReturnAsOpened(dlg));
+    dlg.Hide();
+}
+
 TEST(CsvImportDialog, LoadedProfileRebuildsTheLines) {
     ScopedUi<ScriptedUi> ui;
     std::string prf = testenv::MakeTempDir("prf") + "/zuordnung.prf";

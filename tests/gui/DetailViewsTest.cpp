@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -390,6 +392,46 @@ TEST_F(DetailViews, GroupViewEditsTheGroup) {
     // an article leaves the fields as they were
     Select("K-1");
     EXPECT_EQ(group->GetNameEdit()->GetValue(), "Leitungen");
+}
+
+// A text of 240,000 letters without a blank, where the user edits it, is laid
+// out in a way the toolkit does quickly: the group's description breaks it
+// between letters, the editor of an article's cell keeps it on one line
+// (wrapping at words, with letters only where a word does not fit, took half
+// a minute and more). Ordinary text wraps at words in both.
+TEST_F(DetailViews, TextsWithoutBlanksAreLaidOutQuicklyWhereTheyAreEdited) {
+    auto wrapOf = [](wxWindow* edit) {
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(edit->m_widget));
+        return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view));
+    };
+    const std::string letters(240000, 'x');
+    Select("10");
+    CSet* node = doc->m_setCtrl.Current();
+    EXPECT_EQ(wrapOf(group->GetDescriptionEdit()), GTK_WRAP_WORD_CHAR);
+    node->m_pGroup->m_strGroupDescription = CString(letters);
+    Select("K-1");
+    Select("10");
+    EXPECT_EQ(wrapOf(group->GetDescriptionEdit()), GTK_WRAP_CHAR);
+    EXPECT_EQ(group->GetDescriptionEdit()->GetValue().length(), letters.size()) << "the whole text";
+    group->GetDescriptionEdit()->SetValue("Zeile 1 und Zeile 2");  // typed over
+    EXPECT_EQ(wrapOf(group->GetDescriptionEdit()), GTK_WRAP_WORD_CHAR);
+
+    Select("K-1");
+    const int row = RowOf(Model(), "DESCRIPTION_LONG");
+    auto editorWrap = [&] {
+        wxGridCellEditor* editor = Grid()->GetCellEditor(row - 1, COL_VALUE - 1);
+        GtkWrapMode mode = wrapOf(editor->GetControl());
+        editor->DecRef();
+        Grid()->DisableCellEditControl();
+        Pump();
+        return mode;
+    };
+    ASSERT_TRUE(StartEdit(row, COL_VALUE));
+    EXPECT_EQ(editorWrap(), GTK_WRAP_WORD_CHAR);
+    doc->m_setCtrl.Current()->m_product.m_details.m_strDescriptionLong = CString(letters);
+    article->OnUpdate(nullptr, 0, nullptr);
+    ASSERT_TRUE(StartEdit(row, COL_VALUE));
+    EXPECT_EQ(editorWrap(), GTK_WRAP_NONE);
 }
 
 // ---- the picture cell alone ---------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <gtk/gtk.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
@@ -175,6 +177,24 @@ protected:
         wxRect rc;
         ASSERT_TRUE(Tree()->GetBoundingRect(id, rc, true));
         ClickAt(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
+    }
+    // A click on the check box of an article's item, found as the control
+    // finds it: the point left of the label that it takes for the state icon.
+    void ClickCheckBox(const char* pid) {
+        const wxTreeItemId id = ItemOf(pid);
+        Tree()->EnsureVisible(id);
+        Pump();
+        wxRect label;
+        ASSERT_TRUE(Tree()->GetBoundingRect(id, label, true));
+        const int y = label.y + label.height / 2;
+        for (int x = label.x; x >= 0; --x) {
+            int flags = 0;
+            if (Tree()->HitTest(wxPoint(x, y), flags) == id && (flags & wxTREE_HITTEST_ONITEMSTATEICON)) {
+                ClickAt(Tree()->ClientToScreen(wxPoint(x, y)));
+                return;
+            }
+        }
+        FAIL() << "no check box left of " << pid;
     }
     // The screen point inside the value cell of a row of the article grid.
     wxPoint ValueCell(const char* key) {
@@ -920,4 +940,101 @@ TEST_F(UserWindow, KeypadKeysOpenAndCloseTheItemShown) {
     EXPECT_TRUE(Tree()->IsExpanded(group));
     Key(WXK_NUMPAD_MULTIPLY);  // on an open item "*" closes it, as "-" does
     EXPECT_FALSE(Tree()->IsExpanded(group));
+}
+
+// A click on the check box of an article that is not the one shown toggles its
+// mark. K-1 has a reference: showing it opens a progress window while the
+// button is down, and the release never reaches the tree.
+TEST_F(UserWindow, ACheckBoxClickTogglesAnArticleWhoseShowingOpensAProgressWindow) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    CSet* k1 = Article("K-1");
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        ClickTreeItem("K-2");
+        ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-2"));
+        const int before = k1->GetCheck();
+        ClickCheckBox("K-1");
+        EXPECT_EQ(doc->m_setCtrl.Current(), k1);
+        EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
+        EXPECT_EQ(Tree()->GetItemState(ItemOf("K-1")), k1->GetCheck() + 1) << "the box shows the mark";
+    }
+    // on the article shown, the box toggles as well (after a click elsewhere:
+    // two clicks on one spot make a double click)
+    int x = 0, y = 0;
+    Tree()->GetClientSize(&x, &y);
+    ClickAt(Tree()->ClientToScreen(wxPoint(10, y - 5)));
+    const int before = k1->GetCheck();
+    ClickCheckBox("K-1");
+    EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
+}
+
+// The first key after a click on an article goes where the click put the
+// focus, also when showing the article opened a progress window (K-1's
+// reference), which takes the focus from the tree while it is up.
+TEST_F(UserWindow, TheFirstKeyAfterAClickOnATreeItemCounts) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "detail.xml");
+    Tree()->ExpandAll();
+    Pump();
+    ClickTreeItem("K-1");
+    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    Key(WXK_DOWN);
+    EXPECT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+
+    ClickTreeItem("K-1");
+    Key(WXK_TAB);
+    EXPECT_TRUE(WaitFor([this] { return Grid()->GetGridWindow()->HasFocus(); }));
+}
+
+// Ctrl+C on a cell and "Kopieren" put the cell's text on the clipboard as it
+// stands: its own line breaks, none after it (pasted into a one-line field,
+// one after it shows as a character of its own).
+TEST_F(UserWindow, CopyingACellCopiesItsTextAndNoLineBreakAfterIt) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    Article("K-1")->m_product.m_details.m_strDescriptionLong = "Erste Zeile\r\nzweite Zeile";
+    ClickTreeItem("K-1");
+    auto clipboard = [] {
+        wxString text;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            if (wxTheClipboard->GetData(data)) text = data.GetText();
+            wxTheClipboard->Close();
+        }
+        return text;
+    };
+    ClickAt(ValueCell("DESCRIPTION_SHORT"));
+    Key('C', wxMOD_CONTROL);
+    EXPECT_EQ(clipboard(), "Kabel grau");
+    ClickAt(ValueCell("DESCRIPTION_LONG"));
+    Menu(ID_EDIT_COPY);
+    EXPECT_EQ(clipboard(), "Erste Zeile\nzweite Zeile");
+}
+
+// Typing a text longer than its cell and ending the edit, then scrolling the
+// grid, gives no warning of the toolkit: the one-line editor had a scroll bar
+// too high for it, and the hidden editor was moved along with every scroll.
+TEST_F(UserWindow, EditingAndScrollingTheGridWarnsOfNothing) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    LoadCatalogue(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    ToolkitCriticals criticals;
+    OpenEditor("REMARKS");
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += "Lieferung nur auf Trommel nach Absprache ";
+    Type(text.c_str());
+    Key(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([this] { return !Grid()->IsCellEditControlShown(); }));
+    Key(WXK_END, wxMOD_CONTROL);
+    Key(WXK_HOME, wxMOD_CONTROL);
+    Pump();
+    EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, CString(text.c_str()));
+    EXPECT_EQ(criticals.Count(), 0);
 }

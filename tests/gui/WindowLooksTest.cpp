@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -36,6 +37,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxServices.h"
+#include "support/AllocatedBytes.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
@@ -317,4 +319,84 @@ TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
     model.SetColumnWidth(COL_VALUE, 900);
     view->GetAdapter()->ApplyColumnWidths();
     EXPECT_EQ(heightOf("REMARKS"), normal);
+}
+
+// A value of tens of thousands of letters without a blank (a catalogue name,
+// an article's long text) shows as many lines as its row takes, and fitting
+// the rows measures only what can stand on them: the allocations of showing
+// it stay near those of ordinary text of the same length (wrapping the whole
+// word once cost a copy of its rest for every line, over a hundred megabytes
+// here, and minutes).
+TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
+    const size_t length = 30000;
+    const std::string unbroken(length, 'x');
+    std::string prose;
+    while (prose.size() < length) prose += "Leitung grau ";
+    prose.resize(length);
+    auto catalogue = [](const std::string& text) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
+               "<CATALOG_VERSION>1</CATALOG_VERSION><CATALOG_NAME>" +
+               text +
+               "</CATALOG_NAME></CATALOG></HEADER><T_NEW_CATALOG>"
+               "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
+               "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT><DESCRIPTION_LONG>" +
+               text + "</DESCRIPTION_LONG></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
+    };
+    // in a window of its own: the catalogue's header, the article, the article at another width
+    auto show = [&](const std::string& text, std::set<int>* header, std::set<int>* article) {
+        Stop();
+        Start();
+        frame->SetSize(1200, 800);
+        Pump();
+        const size_t before = testenv::AllocatedBytes();
+        Load(catalogue(text));
+        // the rows that show the text (the header shows the name twice)
+        auto heights = [&](int viewId) {
+            auto* view = dynamic_cast<CDetailGridView*>(frame->GetRightView(viewId));
+            CGridCtrl& model = view->GetGridModel();
+            std::set<int> found;
+            for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
+                if (model.GetItemText(r, COL_VALUE).view() == text)
+                    found.insert(view->GetAdapter()->GetGrid()->GetRowSize(r - model.GetFixedRowCount()));
+            return found;
+        };
+        *header = heights(VIEW_CATALOG);
+        frame->GetTreeView()->SelectNodeItem(doc->m_setCtrl.FindArticleByPid("A-1")->m_hItem);
+        Pump();
+        *article = heights(VIEW_ARTICLE);
+        frame->SetSize(1100, 800);
+        Pump();
+        frame->SetSize(1200, 800);
+        Pump();
+        return testenv::AllocatedBytes() - before;
+    };
+    std::set<int> proseHeader, proseArticle, header, article;
+    const size_t ordinary = show(prose, &proseHeader, &proseArticle);
+    const size_t allocated = show(unbroken, &header, &article);
+
+    wxGrid* grid = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE))->GetAdapter()->GetGrid();
+    wxClientDC dc(grid->GetGridWindow());
+    dc.SetFont(grid->GetDefaultCellFont());
+    const int limit = WxGridAdapter::kMaxFittedLines * dc.GetCharHeight() + dc.GetCharHeight() / 2;
+    // every row that shows the text as high as the limit, in both views and for both texts
+    for (const std::set<int>* rows : {&header, &article, &proseHeader, &proseArticle})
+        EXPECT_EQ(*rows, std::set<int>{limit});
+    EXPECT_LT(allocated, ordinary + 30 * length) << "ordinary text of the same length: " << ordinary;
+}
+
+// A frame the window manager has not mapped yet has its own size as its outer
+// size: wx shows it only once the manager has told the decorations, and the
+// toolkit's placeholder of a pixel or two on the server, taken for the frame,
+// made a frame centred at the start of a run that small (with a critical
+// warning of the toolkit for a menu bar two pixels wide in unattended jobs).
+TEST_F(WindowLooks, AFrameNotYetMappedMeasuresAsItsOwnSize) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    ASSERT_TRUE(CreateMainWindow({}, parts));
+    frame = parts.frame;
+    doc = parts.doc.get();
+    frame->Show();
+    EXPECT_EQ(OuterFrameRect(frame), frame->GetRect());
+    EXPECT_EQ(InnerFrameRect(frame), frame->GetRect());
 }

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "dialogs/CColumnTreeDialog.h"
@@ -53,6 +54,24 @@ inline void ShowAndWait(wxDialog& dlg) {
         wxMilliSleep(20);
     }
     wxYield();
+}
+
+// Return pressed on the keyboard as a shown dialog stands after opening;
+// true when the column list had the focus and the key closed the dialog with
+// OK (its default button).
+inline bool ReturnAsOpened(CColumnTreeDialog& dlg) {
+    dlg.SetReturnCode(0);
+    for (int i = 0; i < 500 && !dlg.FieldTree()->HasFocus(); ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    const bool listFocused = dlg.FieldTree()->HasFocus();
+    wxUIActionSimulator().Char(WXK_RETURN);
+    for (int i = 0; i < 500 && dlg.GetReturnCode() != wxID_OK; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return listFocused && dlg.GetReturnCode() == wxID_OK;
 }
 
 }  // namespace coldlgtest

@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include <glib.h>
+
 #include <wx/app.h>
 #include <wx/utils.h>
 
@@ -20,5 +22,17 @@ bool WaitFor(const std::function<bool()>& cond, int ms) {
     Pump(1);
     return cond();
 }
+
+ToolkitCriticals::ToolkitCriticals() {
+    m_handler = g_log_set_handler(
+        "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+            ++static_cast<ToolkitCriticals*>(self)->m_count;
+            g_log_default_handler(domain, level, message, nullptr);
+        },
+        this);
+}
+
+ToolkitCriticals::~ToolkitCriticals() { g_log_remove_handler("Gtk", m_handler); }
 
 std::string Fixture(const char* name) { return std::string(TEST_SOURCE_DIR) + "/gui/fixtures/" + name; }

@@ -1,6 +1,7 @@
 #pragma once
 // What the GUI tests share: letting the program run (pending events and idle
-// time) and waiting for what it does; the fixture files of tests/gui.
+// time) and waiting for what it does; the toolkit's critical warnings; the
+// fixture files of tests/gui.
 
 #include <functional>
 #include <string>
@@ -10,6 +11,20 @@ void Pump(int rounds = 5);
 
 // Lets the program run until cond holds; false when it never did within ms.
 bool WaitFor(const std::function<bool()>& cond, int ms = 30000);
+
+// Counts the toolkit's critical warnings while it lives (they are still printed).
+class ToolkitCriticals {
+public:
+    ToolkitCriticals();
+    ~ToolkitCriticals();
+    ToolkitCriticals(const ToolkitCriticals&) = delete;
+    ToolkitCriticals& operator=(const ToolkitCriticals&) = delete;
+    int Count() const { return m_count; }
+
+private:
+    unsigned m_handler = 0;
+    int m_count = 0;
+};
 
 // A file of tests/gui/fixtures.
 std::string Fixture(const char* name);
