@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 
 # The folders stand in layers, from the ground up; a file includes only headers
 # of its own folder and of the folders below it. The core (the folders up to
-# doc/) includes no wx header either: it runs without a display.
+# document/) includes no wx header either: it runs without a display.
 git ls-files '*.h' '*.cpp' | xargs grep -HE '^ *# *include *[<"]' | awk -F: '
   BEGIN {
-    n = split("platform base model reader export doc platform/wx dialogs views app", layer, " ")
-    core_top = 6  # doc
+    n = split("platform base model reader export document platform/wx dialogs views app", layer, " ")
+    core_top = 6  # document
   }
   # the place of a path'"'"'s folder in the layers (1 = ground), 0 outside them;
   # the longest folder wins (platform/wx over platform)
