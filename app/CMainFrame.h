@@ -1,6 +1,6 @@
 #pragma once
 // The main window: menu, toolbar and status bar built from the tables of
-// doc/MenuTables.h, a splitter with the catalogue tree on the left and one of
+// document/MenuTables.h, a splitter with the catalogue tree on the left and one of
 // the detail views on the right, dropped files, help, the recent-file list.
 //
 // Every command (menu, toolbar, accelerator, context menu) arrives here as a
@@ -23,8 +23,8 @@
 #include <wx/timer.h>
 
 #include "base/CommandIds.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/MenuTables.h"
+#include "document/CQuirvelDoc.h"
+#include "document/MenuTables.h"
 #include "platform/DocView.h"
 #include "views/ViewContext.h"
 

@@ -10,8 +10,8 @@
 
 #include <wx/app.h>
 
-#include "doc/CDocManagerEx.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CDocManagerEx.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Types.h"
 
 class CMainFrame;

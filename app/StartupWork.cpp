@@ -6,9 +6,9 @@
 
 #include "app/UpdateCheck.h"
 #include "base/ErrorReport.h"
-#include "doc/Autosave.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/StartupTimers.h"
+#include "document/Autosave.h"
+#include "document/CQuirvelDoc.h"
+#include "document/StartupTimers.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
 #include "platform/Paths.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The work of two timers of the main window on the document and the window:
 // the start-up checks (half a second after the start) and the automatic
-// backup (every few minutes). Their rules stand in doc/StartupTimers.h and
-// doc/Autosave.h.
+// backup (every few minutes). Their rules stand in document/StartupTimers.h and
+// document/Autosave.h.
 
 #include <functional>
 #include <memory>

@@ -32,7 +32,7 @@
 #include "bench/Measure.h"
 #include "bench/Spawn.h"
 #include "bench/WxBench.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "base/CTool.h"
 #include "dialogs/FrameContext.h"
-#include "doc/MenuTables.h"
+#include "document/MenuTables.h"
 #include "platform/Ansi.h"
 #include "platform/wx/AppIcons.h"
 #include "platform/wx/WxText.h"

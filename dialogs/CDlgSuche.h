@@ -5,7 +5,7 @@
 // the closing (m_fnPost) to the view that owns it (the catalogue tree), which
 // runs the search (views/SearchCommands.cpp).
 //
-// The options and histories are kept in "suche.ini" (doc/SearchRun.h).
+// The options and histories are kept in "suche.ini" (document/SearchRun.h).
 
 #include <functional>
 #include <vector>
@@ -13,7 +13,7 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
-#include "doc/SearchRun.h"
+#include "document/SearchRun.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 

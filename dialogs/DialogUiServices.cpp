@@ -7,7 +7,7 @@
 #include "dialogs/CDlgAutosave.h"
 #include "dialogs/CDlgErrorWin.h"
 #include "dialogs/CDlgFehler.h"
-#include "doc/DocCommandHandlers.h"
+#include "document/DocCommandHandlers.h"
 
 void DialogUiServices::ShowMessageList(const CString& heading, const CString& text) {
     CDlgErrorWin dlg(DialogParent());

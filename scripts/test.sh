@@ -6,34 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 # The folders stand in layers, from the ground up; a file includes only headers
-# of its own folder and of the folders below it. The core (the folders up to
-# doc/) includes no wx header either: it runs without a display.
-git ls-files '*.h' '*.cpp' | xargs grep -HE '^ *# *include *[<"]' | awk -F: '
-  BEGIN {
-    n = split("platform base model reader export doc platform/wx dialogs views app", layer, " ")
-    core_top = 6  # doc
-  }
-  # the place of a path'"'"'s folder in the layers (1 = ground), 0 outside them;
-  # the longest folder wins (platform/wx over platform)
-  function layer_of(path,   i, best, len) {
-    best = 0; len = 0
-    for (i = 1; i <= n; i++)
-      if (index(path, layer[i] "/") == 1 && length(layer[i]) > len) { best = i; len = length(layer[i]) }
-    return best
-  }
-  {
-    file = $1
-    inc = $0; sub(/^[^:]*:/, "", inc); sub(/^ *# *include *[<"]/, "", inc); sub(/[>"].*$/, "", inc)
-    from = layer_of(file)
-    if (from == 0) next
-    if (inc ~ /^wx\//) {
-      if (from <= core_top) { print "FAIL: " file " includes <" inc ">: the core includes no wx header"; bad = 1 }
-      next
-    }
-    to = layer_of(inc)
-    if (to > from) { print "FAIL: " file " (" layer[from] "/) includes " inc " (" layer[to] "/, a layer above)"; bad = 1 }
-  }
-  END { exit bad }' >&2 || exit 1
+# of its own folder and of the folders below it, and the core none of wx.
+./scripts/check-layers.sh
 
 ./scripts/build.sh
 

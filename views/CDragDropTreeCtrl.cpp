@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 // ---- keys and data objects ---------------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include <wx/textentry.h>
 
 #include "base/CommandIds.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/ViewRules.h"
+#include "document/CQuirvelDoc.h"
+#include "document/ViewRules.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"

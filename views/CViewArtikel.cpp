@@ -2,7 +2,7 @@
 
 #include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)

@@ -10,7 +10,7 @@
 #include "base/CTool.h"
 #include "base/CommandIds.h"
 #include "dialogs/CLabel.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "model/TextWrap.h"
 #include "platform/wx/WxText.h"
 

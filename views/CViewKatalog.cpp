@@ -1,7 +1,7 @@
 #include "views/CViewKatalog.h"
 
 #include "base/CommandIds.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Checkpoint.h"
 
 CViewKatalog::CViewKatalog(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)

@@ -7,9 +7,9 @@
 #include <wx/treectrl.h>
 
 #include "dialogs/CDlgSuche.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/SearchRun.h"
-#include "doc/ViewRules.h"
+#include "document/CQuirvelDoc.h"
+#include "document/SearchRun.h"
+#include "document/ViewRules.h"
 #include "platform/Checkpoint.h"
 #include "views/CMyFormView.h"
 #include "views/CViewArtikel.h"

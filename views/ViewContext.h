@@ -5,7 +5,7 @@
 // view needs to know the window's class.
 
 #include "dialogs/FrameContext.h"
-#include "doc/MenuTables.h"
+#include "document/MenuTables.h"
 
 class CMyFormView;
 class CViewBaum;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "doc/CommandLine.h"
+#include "document/CommandLine.h"
 #include "export/ArticleExport.h"
 #include "export/ExcelReadBack.h"
 #include "model/catalogue.h"

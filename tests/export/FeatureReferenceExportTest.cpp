@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/CIniEx.h"
-#include "doc/CommandLine.h"
+#include "document/CommandLine.h"
 #include "export/FeatureExport.h"
 #include "export/RecordExport.h"
 #include "export/ReferenceExport.h"

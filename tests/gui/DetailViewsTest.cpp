@@ -21,7 +21,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
 #include "base/CommandIds.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"

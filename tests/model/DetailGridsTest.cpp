@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/SearchRun.h"
+#include "document/SearchRun.h"
 #include "model/DetailGrids.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"

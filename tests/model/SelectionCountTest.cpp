@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/DocCommands.h"
-#include "doc/SearchRun.h"
-#include "doc/ViewRules.h"
+#include "document/DocCommands.h"
+#include "document/SearchRun.h"
+#include "document/ViewRules.h"
 #include "model/CatalogFixture.h"
 #include "model/FakeTree.h"
 #include "model/SerializeGaebDatanorm.h"

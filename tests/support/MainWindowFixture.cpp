@@ -5,9 +5,9 @@
 #include <wx/menu.h>
 
 #include "app/CMainFrame.h"
-#include "doc/CDocManagerEx.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/MenuTables.h"
+#include "document/CDocManagerEx.h"
+#include "document/CQuirvelDoc.h"
+#include "document/MenuTables.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestEnv.h"
 

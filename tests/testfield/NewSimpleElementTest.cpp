@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/SearchRun.h"
+#include "document/SearchRun.h"
 #include "export/ArticleExport.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"

@@ -1,4 +1,4 @@
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 
 #include <unistd.h>
 

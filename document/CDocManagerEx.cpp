@@ -1,8 +1,8 @@
-#include "doc/CDocManagerEx.h"
+#include "document/CDocManagerEx.h"
 
 #include "base/CIniEx.h"
 #include "base/CommandIds.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"

@@ -1,6 +1,6 @@
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 
-#include "doc/Autosave.h"
+#include "document/Autosave.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/DesktopOpen.h"

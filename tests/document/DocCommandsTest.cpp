@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "doc/DocCommands.h"
+#include "document/DocCommands.h"
 #include "model/CatalogFixture.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "doc/Autosave.h"
-#include "doc/StartupTimers.h"
+#include "document/Autosave.h"
+#include "document/StartupTimers.h"
 #include "model/catalogue.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"

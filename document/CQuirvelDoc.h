@@ -21,7 +21,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CUndo.h"
-#include "doc/CommandLine.h"
+#include "document/CommandLine.h"
 #include "model/TreeBinding.h"
 #include "model/catalogue.h"
 #include "platform/DocView.h"
@@ -161,7 +161,7 @@ public:
     // Returns the number of nodes inserted.
     int InsertDroppedRecords(HTREEITEM hTarget, const std::vector<unsigned char>& block);
 
-    // The document's own commands (doc/DocCommandHandlers.cpp): selection,
+    // The document's own commands (document/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup
     // folder, the status-bar count and the service commands.
     void MapDocumentCommands();
@@ -178,7 +178,7 @@ public:
     void OnShowBackups();
     void OnTestSum();
     // "ETIM Datemodell" (service menu): builds ETIM.mod in the per-user folder
-    // from the five ETIM CSV tables (doc/EtimBuilderCommand.cpp).
+    // from the five ETIM CSV tables (document/EtimBuilderCommand.cpp).
     void OnBuildEtimDictionary();
     void OnTestException();
     void OnUpdateSelectionCount(CCmdUI& ui);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/CommandLine.h"
+#include "document/CommandLine.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "doc/ViewRules.h"
+#include "document/ViewRules.h"
 
 #include "base/CommandIds.h"
 

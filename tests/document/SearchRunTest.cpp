@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "doc/SearchRun.h"
+#include "document/SearchRun.h"
 #include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"

@@ -1,16 +1,16 @@
 // The document's own commands: what they do to the catalogue lives in
-// doc/DocCommands.h; here they are bound to their ids and reach the tree, the
+// document/DocCommands.h; here they are bound to their ids and reach the tree, the
 // views, the dialogs and the desktop.
 
-#include "doc/DocCommandHandlers.h"
+#include "document/DocCommandHandlers.h"
 
 #include <csignal>
 
 #include "base/CommandIds.h"
 #include "base/ErrorReport.h"
-#include "doc/Autosave.h"
-#include "doc/CQuirvelDoc.h"
-#include "doc/DocCommands.h"
+#include "document/Autosave.h"
+#include "document/CQuirvelDoc.h"
+#include "document/DocCommands.h"
 #include "platform/Checkpoint.h"
 #include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"

@@ -1,4 +1,4 @@
-#include "doc/SearchRun.h"
+#include "document/SearchRun.h"
 
 #include <chrono>
 #include <optional>

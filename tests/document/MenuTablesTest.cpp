@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/CommandIds.h"
-#include "doc/HelpMap.h"
-#include "doc/MenuTables.h"
+#include "document/HelpMap.h"
+#include "document/MenuTables.h"
 
 TEST(HelpMap, TopicsOfTheHelpCalls) {
     struct Case {

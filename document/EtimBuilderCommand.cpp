@@ -3,7 +3,7 @@
 // The dictionary is written where the next BMEcat load looks first: the
 // per-user folder's ETIM.mod.
 
-#include "doc/CQuirvelDoc.h"
+#include "document/CQuirvelDoc.h"
 #include "export/EtimBuilder.h"
 #include "platform/BusyGuard.h"
 #include "platform/Paths.h"

@@ -15,8 +15,8 @@
 
 #include "base/CIniEx.h"
 #include "base/CMyFile.h"
-#include "doc/Autosave.h"
-#include "doc/CommandLine.h"
+#include "document/Autosave.h"
+#include "document/CommandLine.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"
 #include "platform/CrashHandler.h"

@@ -1,4 +1,4 @@
-#include "doc/MenuTables.h"
+#include "document/MenuTables.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 
 #include "base/CIniEx.h"
 #include "base/CommandIds.h"
-#include "doc/CDocManagerEx.h"
-#include "doc/CQuirvelDoc.h"
+#include "document/CDocManagerEx.h"
+#include "document/CQuirvelDoc.h"
 #include "model/CatalogFixture.h"
 #include "model/FakeTree.h"
 #include "platform/Ansi.h"

@@ -1,8 +1,8 @@
-#include "doc/StartupTimers.h"
+#include "document/StartupTimers.h"
 
 #include <cctype>
 
-#include "doc/Autosave.h"
+#include "document/Autosave.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 

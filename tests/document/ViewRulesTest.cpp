@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/CommandIds.h"
-#include "doc/ViewRules.h"
+#include "document/ViewRules.h"
 #include "model/CatalogFixture.h"
 
 namespace {

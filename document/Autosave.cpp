@@ -1,4 +1,4 @@
-#include "doc/Autosave.h"
+#include "document/Autosave.h"
 
 #include "base/CIniEx.h"
 #include "model/WorkFile.h"

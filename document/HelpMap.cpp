@@ -1,4 +1,4 @@
-#include "doc/HelpMap.h"
+#include "document/HelpMap.h"
 
 #include "base/CommandIds.h"
 
