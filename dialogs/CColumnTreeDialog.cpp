@@ -15,7 +15,13 @@
 
 CColumnTreeDialog::CColumnTreeDialog(wxWindow* parent, const char* title)
     : wxDialog(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {}
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    // Centred before it is shown. wxGTK holds back the first window of a kind
+    // of frame until the window manager has told the frame's size, and the
+    // window then comes up wherever the manager puts it (the top left corner):
+    // shown at once, it stands where it was put.
+    m_deferShow = false;
+}
 
 CColumnTreeDialog::~CColumnTreeDialog() {
     // the trees do not own a state image list set with SetStateImageList
