@@ -499,3 +499,47 @@ TEST_F(WindowLooks, MessageListKeepsItsSizeEveryTimeItOpens) {
     EXPECT_EQ(stored[1], stored[0]);
     EXPECT_EQ(stored[2], stored[0]) << stored[0].height << " then " << stored[2].height;
 }
+
+// A label of two lines stands on one line in the tree: every row keeps the
+// height of one line, while that catalogue is shown and after the next one.
+TEST_F(WindowLooks, TreeRowsStayOneLineHigh) {
+    Start();
+    wxTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
+    wxTreeItemId item;
+    // loads a catalogue of one article A-1 over the one before
+    auto load = [&](const std::string& shortText) {
+        std::string xml = testenv::MakeTempDir("work") + "/katalog.xml";
+        testenv::WriteFile(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE>"
+                                "<CATALOG_ID>B</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER>"
+                                "<T_NEW_CATALOG><PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID>"
+                                "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
+                                    shortText +
+                                    "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n");
+        ScopedUi<ScriptedUi> ui;
+        ui->ChoosePath(xml.c_str()).Answer(IDYES);  // the catalogue before goes
+        ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
+        Pump();
+        CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+        ASSERT_NE(a, nullptr);
+        CString loaded = a->m_product.m_details.m_strDescriptionShort;
+        loaded.Replace("\r", "");  // kept with CR LF
+        ASSERT_EQ(loaded, shortText.c_str());
+        item = WxTreeCtrlAdapter::ToId(a->m_hItem);
+    };
+    auto rowHeight = [&] {
+        wxRect r;
+        if (!item.IsOk() || !tree->GetBoundingRect(item, r, true)) return -1;  // the label as shown
+        Pump();
+        tree->GetBoundingRect(item, r);
+        return r.height;
+    };
+    load("Kabel");
+    const int one = rowHeight();
+    ASSERT_GT(one, 0);
+    load("Kabel\nzweite Zeile");
+    EXPECT_EQ(rowHeight(), one);
+    EXPECT_EQ(tree->GetItemText(item), "A-1 Kabel zweite Zeile");
+    load("Dose");
+    EXPECT_EQ(rowHeight(), one);
+}
