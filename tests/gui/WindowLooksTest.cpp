@@ -543,3 +543,52 @@ TEST_F(WindowLooks, TreeRowsStayOneLineHigh) {
     load("Dose");
     EXPECT_EQ(rowHeight(), one);
 }
+
+namespace {
+
+bool TooltipOnScreen() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next)
+        if (gtk_window_get_type_hint(GTK_WINDOW(l->data)) == GDK_WINDOW_TYPE_HINT_TOOLTIP &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            shown = true;
+    g_list_free(windows);
+    return shown;
+}
+
+}  // namespace
+
+// A tooltip on the screen goes when a modal window opens, and the windows
+// behind it show none while it is open (one stayed above a question and
+// covered its "Nein"); afterwards they show theirs again.
+TEST_F(WindowLooks, NoTooltipAboveAModalWindow) {
+    Start();
+    wxToolBar* bar = frame->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    const int h = bar->GetSize().y;
+    wxUIActionSimulator sim;
+    auto hover = [&](int x) {
+        sim.MouseMove(bar->ClientToScreen(wxPoint(x, h / 2)));
+        Pump();
+        sim.MouseMove(bar->ClientToScreen(wxPoint(x + 2, h / 2)));
+        Pump();
+    };
+    hover(h / 2);  // the first tool
+    ASSERT_TRUE(WaitFor(TooltipOnScreen));
+
+    bool shownAtOpen = true, shownOnHover = true;
+    wxDialog box(frame, wxID_ANY, "Frage", wxDefaultPosition, wxSize(240, 100));
+    box.CallAfter([&] {
+        shownAtOpen = TooltipOnScreen();
+        hover(h / 2 + h);  // the second tool
+        shownOnHover = WaitFor(TooltipOnScreen, 1500);
+        box.EndModal(wxID_OK);
+    });
+    box.ShowModal();
+    EXPECT_FALSE(shownAtOpen);
+    EXPECT_FALSE(shownOnHover);
+
+    hover(h / 2);
+    EXPECT_TRUE(WaitFor(TooltipOnScreen)) << "tooltips come back after the modal window";
+}
