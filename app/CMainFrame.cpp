@@ -44,6 +44,48 @@ const char kRecentFile[] = "recent.ini";
 const char kRecentSection[] = "Recent File List";
 constexpr int kRecentCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
 
+// The frame's outer size at a first start (less on a smaller screen), and the
+// least one a user can work in: the menus, the bars and both panes in view.
+constexpr int kDefaultFrameWidth = 1000, kDefaultFrameHeight = 700;
+constexpr int kLeastFrameWidth = 400, kLeastFrameHeight = 300;
+// How long the layout step looks out for a window manager that has not yet
+// let the frame on the screen (rounds of 50 ms).
+constexpr int kLayoutWaitRounds = 600;
+
+// The help window, in the middle of the screen that holds the main window
+// (left to the window manager it was seen half below the screen's edge). It is
+// placed before it is shown and shown at once: wxGTK would hold the first
+// window of a kind back until it knows the window manager's frame, and a
+// window moved meanwhile came up as a dot of two pixels at the top left.
+class HelpController : public wxHtmlHelpController {
+public:
+    explicit HelpController(wxWindow* mainWindow) : wxHtmlHelpController(wxHF_DEFAULT_STYLE, mainWindow) {}
+
+protected:
+    class Frame : public wxHtmlHelpFrame {
+    public:
+        explicit Frame(wxHtmlHelpData* data) : wxHtmlHelpFrame(data) {}
+        void ShowWhenAsked() { m_deferShow = false; }
+    };
+
+    // as wx makes its help frame, placed and not to be held back
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override {
+        auto* frame = new Frame(data);
+        frame->SetController(this);
+        frame->SetTitleFormat(m_titleFormat);
+        frame->Create(m_parentWindow, wxID_ANY, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
+        frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        frame->ShowWhenAsked();
+        CentreOnScreenOf(frame, m_parentWindow);
+        m_helpFrame = frame;
+        return frame;
+    }
+};
+
+wxRect NormalRectOf(const WindowPlacement& wp) {
+    return wxRect(wp.normLeft, wp.normTop, wp.normRight - wp.normLeft, wp.normBottom - wp.normTop);
+}
+
 int MenuImageSize() { return CTool::GetDpiScale() > 1.0 ? 24 : 16; }
 int ToolImageSize() { return CTool::GetDpiScale() > 1.0 ? 32 : 24; }
 
@@ -92,7 +134,8 @@ wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
 // ---- construction -----------------------------------------------------------------------------
 
 CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
-    : wxFrame(nullptr, wxID_ANY, ToWx(doc->GetTitleText()), wxDefaultPosition, wxSize(1000, 700)),
+    : wxFrame(nullptr, wxID_ANY, ToWx(doc->GetTitleText()), wxDefaultPosition,
+              wxSize(kDefaultFrameWidth, kDefaultFrameHeight)),
       m_pDoc(doc),
       m_pDocManager(docManager),
       m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
@@ -556,22 +599,18 @@ void CMainFrame::ShowHelp(unsigned data, unsigned command) {
         m_fnHelpShown(topic);
         return;
     }
-    if (!m_pHelp) m_pHelp = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+    if (!m_pHelp) m_pHelp = std::make_unique<HelpController>(this);
     if (!m_bHelpBookLoaded) {
         CString book = paths::Join(paths::Join(paths::DataFolder(), "help"), help::kBookFile);
         m_bHelpBookLoaded = m_pHelp->AddBook(wxFileName(PathToWx(book)), false);
         if (!m_bHelpBookLoaded) return;
     }
-    const bool opening = !m_pHelp->GetFrame() || !m_pHelp->GetFrame()->IsShown();
+    const bool open = m_pHelp->GetFrame() && m_pHelp->GetFrame()->IsShown();
     if (topic.IsEmpty()) m_pHelp->DisplayContents();
     else m_pHelp->Display(ToWx(topic));
-    // The help window opens in the middle of the screen that holds the main
-    // window (left to the window manager it was seen half below the screen's
-    // edge); one already open is only kept wholly on that screen.
-    if (wxFrame* help = m_pHelp->GetFrame()) {
-        if (opening) CentreOnScreenOf(help, this);
-        else KeepOnScreenOf(help, this);
-    }
+    // a new help window opens in the middle of the screen (HelpController);
+    // one already open is only kept wholly on the screen of the main window
+    if (wxFrame* help = m_pHelp->GetFrame(); help && open) KeepOnScreenOf(help, this);
 }
 
 // ---- files ----------------------------------------------------------------------------------------
@@ -660,15 +699,18 @@ void CMainFrame::RememberNormalRect() {
 }
 
 WindowPlacement CMainFrame::GetPlacement() const {
+    // the frame as it stands; a maximised or minimised window keeps the place it
+    // had before (the size events lag behind the window manager's last move)
+    bool normal = !IsMaximized() && !IsIconized() && IsShown();
+    return PlacementOf(normal || m_rcNormal.IsEmpty() ? OuterFrameRect(this) : m_rcNormal);
+}
+
+WindowPlacement CMainFrame::PlacementOf(const wxRect& rc) const {
     WindowPlacement wp;
     wp.length = kWindowPlacementLength;
     wp.flags = 0;
     wp.showCmd = IsMaximized() ? SW_SHOWMAXIMIZED : IsIconized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     wp.minPosX = wp.minPosY = wp.maxPosX = wp.maxPosY = -1;
-    // the frame as it stands; a maximised or minimised window keeps the place it
-    // had before (the size events lag behind the window manager's last move)
-    bool normal = !IsMaximized() && !IsIconized() && IsShown();
-    wxRect rc = normal || m_rcNormal.IsEmpty() ? OuterFrameRect(this) : m_rcNormal;
     wp.normLeft = rc.GetLeft();
     wp.normTop = rc.GetTop();
     wp.normRight = rc.GetLeft() + rc.GetWidth();
@@ -676,17 +718,33 @@ WindowPlacement CMainFrame::GetPlacement() const {
     return wp;
 }
 
+bool CMainFrame::IsWorkablePlacement(const WindowPlacement& wp) {
+    wxRect rc = NormalRectOf(wp);
+    return wp.length == kWindowPlacementLength && rc.width >= kLeastFrameWidth && rc.height >= kLeastFrameHeight &&
+           wxDisplay::GetFromPoint(rc.GetTopLeft()) != wxNOT_FOUND;
+}
+
 bool CMainFrame::ApplyPlacement(const WindowPlacement& wp) {
-    wxRect rc(wp.normLeft, wp.normTop, wp.normRight - wp.normLeft, wp.normBottom - wp.normTop);
-    bool onScreen = rc.width > 50 && rc.height > 50 && wxDisplay::GetFromPoint(rc.GetTopLeft()) != wxNOT_FOUND;
-    if (!onScreen) {
-        CentreOnScreenOf(this, this);
+    if (!IsWorkablePlacement(wp)) {
+        PlaceAtDefault();
         return false;
     }
+    wxRect rc = NormalRectOf(wp);
     SetOuterFrameRect(this, rc);
-    m_rcNormal = rc;
+    m_rcNormal = m_rcPlaced = rc;
     if (wp.showCmd == SW_SHOWMAXIMIZED) Maximize(true);
     return true;
+}
+
+void CMainFrame::PlaceAtDefault() {
+    // by fixed measures, never by the size the toolkit reports meanwhile: until
+    // a window manager has taken the frame on, that is a pixel or two
+    wxRect area = ScreenAreaOf(this);
+    wxRect rc(0, 0, std::min(kDefaultFrameWidth, area.width), std::min(kDefaultFrameHeight, area.height));
+    rc.x = area.x + (area.width - rc.width) / 2;
+    rc.y = area.y + (area.height - rc.height) / 2;
+    SetOuterFrameRect(this, rc);
+    m_rcNormal = m_rcPlaced = rc;
 }
 
 // ---- timers ---------------------------------------------------------------------------------------
@@ -714,7 +772,11 @@ void CMainFrame::OnTreePaneSized() {
 }
 
 void CMainFrame::StorePlacement() {
-    if (m_pDoc) m_pDoc->m_windowPlacement = GetPlacement();
+    if (!m_pDoc) return;
+    // a frame the user could not work in (one the toolkit has not sized yet,
+    // or squeezed to a strip) is not kept: the next start would bring it back
+    WindowPlacement wp = GetPlacement();
+    if (IsWorkablePlacement(wp)) m_pDoc->m_windowPlacement = wp;
 }
 
 void CMainFrame::StartTimer(int id, int ms) {
@@ -774,20 +836,25 @@ void CMainFrame::OnTimerStartup(int id) {
 
 void CMainFrame::OnTimerLayout() {
     SetCheckpoint(3156);
-    if (m_pDoc->m_windowPlacement.length == 0) {
-        // a very first start: the frame stands in the middle of its screen,
-        // not wherever the window manager found room. Until the manager has
-        // given the frame its size, GTK reports a few pixels, and a frame
-        // centred by those would reach past the screen's edge: wait for it.
-        const wxSize size = GetSize();
-        if ((size.x < 100 || size.y < 100) && m_nLayoutWaits < 40) {
-            ++m_nLayoutWaits;
-            StartTimer(TIMER_LAYOUT, 50);
-            return;
-        }
-        CentreOnScreenOf(this, this);
-        m_pDoc->m_windowPlacement = GetPlacement();
-    } else ApplyPlacement(m_pDoc->m_windowPlacement);
+    if (!m_bLayoutRestored) {
+        // The stored placement; at a very first start (or when the stored one
+        // is no frame to work in) the default size in the middle of the
+        // screen, not wherever the window manager finds room, and kept as
+        // placed (the toolkit reports the new rectangle only some time later).
+        if (!ApplyPlacement(m_pDoc->m_windowPlacement)) m_pDoc->m_windowPlacement = PlacementOf(m_rcPlaced);
+        m_bPlacedOffScreen = !IsOnScreen(this);
+    } else if (m_bPlacedOffScreen && IsOnScreen(this)) {
+        // Placed before a slow window manager had taken the frame on, the size
+        // of its title bar and borders was a guess: the same rectangle once
+        // more, now that they are known, so that the frame's size does not
+        // depend on the manager's speed.
+        m_bPlacedOffScreen = false;
+        if (!IsMaximized()) SetOuterFrameRect(this, m_rcPlaced);
+    }
+    if (m_bPlacedOffScreen && m_nLayoutWaits < kLayoutWaitRounds) {
+        ++m_nLayoutWaits;
+        StartTimer(TIMER_LAYOUT, 50);
+    }
     m_pDoc->SetTitle(m_pDoc->GetPathName());
     TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
     m_bLayoutRestored = 1;

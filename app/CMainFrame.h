@@ -107,8 +107,11 @@ public:
 
     // -- placement and menu ------------------------------------------------------------------
     WindowPlacement GetPlacement() const;
-    // Applies a stored placement; one that lies on no screen centres the window (FALSE).
+    // Applies a stored placement; one that is no frame to work in (too small,
+    // or on no screen) gives the default size in the middle of the screen (FALSE).
     bool ApplyPlacement(const WindowPlacement& placement);
+    // A placement of at least the least size a user can work in, on a screen.
+    static bool IsWorkablePlacement(const WindowPlacement& placement);
     // The menu without the print entries and, unless keepService, the service commands.
     void TrimMenu(bool keepService);
     // Every menu item's state and text as the commands give them now.
@@ -130,7 +133,7 @@ public:
     // checks at random points while a test pumps events.
     static bool s_bRealTimers;
     int m_bLayoutRestored = 0;
-    int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame's size
+    int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame to reach the screen
 
     std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
 
@@ -151,6 +154,8 @@ private:
     void StartTimer(int id, int ms);
     void StopTimer(int id);
     void StorePlacement();
+    void PlaceAtDefault();
+    WindowPlacement PlacementOf(const wxRect& normalRect) const;
     void OnTimerLayout();
     void OnTimerWelcome();
 
@@ -168,6 +173,8 @@ private:
     wxMenu* m_pRecentMenu = nullptr;
     int m_nTrackingId = 0;
     wxRect m_rcNormal;
+    wxRect m_rcPlaced;                // where the layout step put the frame
+    bool m_bPlacedOffScreen = false;  // before the frame was on the screen
     std::vector<wxString> m_paneTexts;
     std::vector<int> m_paneWidths;
     bool m_bTreePaneChosen = false;

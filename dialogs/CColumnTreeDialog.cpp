@@ -23,6 +23,11 @@ CColumnTreeDialog::CColumnTreeDialog(wxWindow* parent, const char* title)
         event.Skip();
         if (m_fieldTree) m_fieldTree->SetFocus();
     });
+    // Centred before it is shown. wxGTK holds back the first window of a kind
+    // of frame until the window manager has told the frame's size, and the
+    // window then comes up wherever the manager puts it (the top left corner):
+    // shown at once, it stands where it was put.
+    m_deferShow = false;
 }
 
 CColumnTreeDialog::~CColumnTreeDialog() {

@@ -14,6 +14,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxText.h"
 
 namespace {
@@ -156,6 +157,11 @@ bool CDlgErrorWin::CreateDialog() {
     if (!Create(m_pParent, wxID_ANY, "Meldungen", wxDefaultPosition, wxDefaultSize,
                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX))
         return false;
+    // shown at once where it is put (wxGTK would hold the first window of a
+    // kind of frame back until it knows the frame's size, and the window
+    // manager would then put it anywhere); its size is that of its inside,
+    // which needs no knowledge of the frame
+    m_deferShow = false;
 
     m_pHeading = new wxStaticText(this, IDC_HEADING, wxString());
     m_pEdit = new wxTextCtrl(this, IDC_EDIT, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -196,7 +202,7 @@ bool CDlgErrorWin::CreateDialog() {
 bool CDlgErrorWin::OnInitDialog() {
     m_pSettings = CIniEx::SharedUserFile(kSettingsFile);
     ErrorWinGeometry g = ReadErrorWinGeometry(*m_pSettings);
-    if (g.Usable()) SetSize(g.x, g.y, g.cx, g.cy);
+    if (g.Usable()) SetDialogPlace(this, wxRect(g.x, g.y, g.cx, g.cy));
     else CentreOnParent();
 
     m_strText = PrepareMessageText(m_strText);
@@ -217,7 +223,8 @@ void CDlgErrorWin::OnShowProtocol() {
 
 void CDlgErrorWin::OnCloseWindow() {
     if (m_pSettings) {
-        wxRect r = GetRect();
+        // in the measure it is put back by
+        wxRect r = DialogPlace(this);
         StoreErrorWinGeometry(*m_pSettings, {r.x, r.y, r.width, r.height});
     }
     if (IsModal()) EndModal(wxID_OK);

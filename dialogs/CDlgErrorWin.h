@@ -52,7 +52,9 @@ bool WriteProtocolFile(const CString& path, const CString& preparedText);
 // set), copies the file there and remembers the folder.
 void ShowProtocolFile(const CString& path, const std::function<bool(const CString&)>& open);
 
-// The window rectangle kept in err_win.ini, and whether it may be used.
+// The window's place kept in err_win.ini, and whether it may be used: x, y
+// the outer frame's top left corner, cx, cy the size of its inside (the
+// measures it comes back by exactly, see DialogPlace).
 struct ErrorWinGeometry {
     int x = 0, y = 0, cx = 0, cy = 0;
     bool Usable() const { return x >= 0 && y >= 0 && cx > 200 && cy > 100; }

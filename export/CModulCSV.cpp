@@ -340,7 +340,7 @@ BOOL CModulCSV::OpenExport(const CString& path, BOOL append) {
     if (needed > m_excel->MaxColumns()) {
         CString msg;
         msg.Format(
-            "(E:601#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
+            "(E:608#%d)\nDie Excel-Datei (%s) kann höchstens %d Spalten aufnehmen, der Export braucht %d.\n"
             "Wählen Sie bitte weniger Spalten aus oder exportieren Sie in eine CSV-Datei.\n"
             "Der Export wird abgebrochen."_ansi,
             g_nCheckpoint.load(), PathForMessage(path).c_str(), m_excel->MaxColumns(), needed);

@@ -1,5 +1,25 @@
 #include "views/CLazyLabelTreeCtrl.h"
 
+namespace {
+
+// A label on one line: each line break becomes a blank. The control gives all
+// its rows the height of the tallest label it has measured, and keeps that
+// height for good: one label of two lines would leave every row of every
+// catalogue after it twice as high.
+wxString OneLine(const wxString& text) {
+    if (text.find_first_of("\r\n") == wxString::npos) return text;
+    wxString line;
+    line.reserve(text.length());
+    for (size_t i = 0; i < text.length(); ++i) {
+        wxUniChar c = text[i];
+        if (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n') continue;  // CR LF: one blank
+        line += (c == '\r' || c == '\n') ? wxUniChar(' ') : c;
+    }
+    return line;
+}
+
+}  // namespace
+
 CLazyLabelTreeCtrl::CLazyLabelTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                        long style)
     : wxTreeCtrl(parent, id, pos, size, style) {
@@ -15,8 +35,8 @@ wxString CLazyLabelTreeCtrl::GetItemText(const wxTreeItemId& item) const {
 
 void CLazyLabelTreeCtrl::SetItemText(const wxTreeItemId& item, const wxString& text) {
     auto it = m_waiting.find(item.GetID());
-    if (it != m_waiting.end()) it->second.text = text;
-    else wxTreeCtrl::SetItemText(item, text);
+    if (it != m_waiting.end()) it->second.text = OneLine(text);
+    else wxTreeCtrl::SetItemText(item, OneLine(text));
 }
 
 bool CLazyLabelTreeCtrl::GetBoundingRect(const wxTreeItemId& item, wxRect& rect, bool textOnly) const {
@@ -48,9 +68,10 @@ void CLazyLabelTreeCtrl::DoSetItemState(const wxTreeItemId& item, int state) {
 wxTreeItemId CLazyLabelTreeCtrl::DoInsertItem(const wxTreeItemId& parent, size_t pos, const wxString& text, int image,
                                               int selImage, wxTreeItemData* data) {
     // the hidden root and items added one by one are measured at once as usual
-    if (!IsFrozen() || !parent.IsOk()) return wxTreeCtrl::DoInsertItem(parent, pos, text, image, selImage, data);
+    if (!IsFrozen() || !parent.IsOk())
+        return wxTreeCtrl::DoInsertItem(parent, pos, OneLine(text), image, selImage, data);
     wxTreeItemId id = wxTreeCtrl::DoInsertItem(parent, pos, wxString(), image, selImage, data);
-    if (id.IsOk()) m_waiting[id.GetID()].text = text;
+    if (id.IsOk()) m_waiting[id.GetID()].text = OneLine(text);
     return id;
 }
 

@@ -12,6 +12,9 @@
 // control (GetItemText, GetItemState, SetItemText, SetItemState, type-ahead
 // find) sees the waiting values, so order, handles and data of the items are
 // those of an ordinary tree.
+//
+// Every label stands on one line (a line break in a text shows as a blank),
+// so every row keeps the height of one line.
 
 #include <unordered_map>
 

@@ -3,26 +3,40 @@
 #include <algorithm>
 
 #include <gtk/gtk.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
+// last: Xlib's macros would clash with names in the headers above
+#include <gdk/gdkx.h>
+
 namespace {
 
-GdkWindow* ShownGdkWindow(const wxTopLevelWindow* window) {
+// The window on the server, once it stands on the screen. GDK counts a window
+// as mapped from the moment it asks for it; under a window manager the server
+// maps it only when the manager lets it, so on X the server is asked.
+GdkWindow* MappedGdkWindow(const wxTopLevelWindow* window) {
     if (!window || !window->IsShown()) return nullptr;
     GtkWidget* widget = window->GetHandle();
     GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
-    // wx counts a window as shown from its Show on, but GTK maps it only once
-    // the window manager has told its decorations: until then the window on
-    // the server is a placeholder of a pixel or two, and a frame centred or
-    // stored by that size would become that small
-    return gdk && gdk_window_is_viewable(gdk) ? gdk : nullptr;
+    if (!gdk || (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN)) return nullptr;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gdk)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &attributes) ||
+            attributes.map_state != IsViewable)
+            return nullptr;
+    }
+#endif
+    return gdk;
 }
 
 }  // namespace
 
+bool IsOnScreen(const wxTopLevelWindow* window) { return MappedGdkWindow(window) != nullptr; }
+
 wxRect OuterFrameRect(const wxTopLevelWindow* window) {
-    GdkWindow* gdk = ShownGdkWindow(window);
+    GdkWindow* gdk = MappedGdkWindow(window);
     if (!gdk) return window ? window->GetRect() : wxRect();
     // the frame window the manager put around ours, found on the server
     GdkRectangle r;
@@ -31,15 +45,20 @@ wxRect OuterFrameRect(const wxTopLevelWindow* window) {
 }
 
 wxRect InnerFrameRect(const wxTopLevelWindow* window) {
-    GdkWindow* gdk = ShownGdkWindow(window);
+    GdkWindow* gdk = MappedGdkWindow(window);
     if (!gdk) return window ? window->GetRect() : wxRect();
     int x = 0, y = 0;
     gdk_window_get_origin(gdk, &x, &y);
     return wxRect(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
 }
 
+bool IsHeldBack(const wxTopLevelWindow* window) {
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    return widget && window->IsShown() && !gtk_widget_get_visible(widget);
+}
+
 void SetOuterFrameRect(wxTopLevelWindow* window, const wxRect& rect) {
-    if (!window) return;
+    if (!window || IsHeldBack(window)) return;
     // wx takes a top-level window's size as the outer frame's and gives the
     // client area that less the decorations of this window
     window->SetSize(rect);
@@ -47,6 +66,20 @@ void SetOuterFrameRect(wxTopLevelWindow* window, const wxRect& rect) {
     // window's gravity is north-west); asked for directly, as wx skips the
     // move when its own idea of the position already matches
     if (GtkWidget* widget = window->GetHandle()) gtk_window_move(GTK_WINDOW(widget), rect.x, rect.y);
+}
+
+wxRect DialogPlace(const wxDialog* dialog) {
+    if (!dialog) return wxRect();
+    // a dialog's client area is all of its inside
+    return wxRect(OuterFrameRect(dialog).GetPosition(), dialog->GetClientSize());
+}
+
+void SetDialogPlace(wxDialog* dialog, const wxRect& place) {
+    if (!dialog) return;
+    // the inside's size goes to the toolkit as it is, whatever the guess
+    dialog->SetClientSize(place.GetSize());
+    dialog->Move(place.GetPosition());
+    if (GtkWidget* widget = dialog->GetHandle()) gtk_window_move(GTK_WINDOW(widget), place.x, place.y);
 }
 
 wxRect ScreenAreaOf(const wxWindow* reference) {

@@ -8,20 +8,45 @@
 
 #include <wx/gdicmn.h>
 
+class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
 
+// Whether the window stands on the screen: shown, and mapped by the server
+// (under a window manager: framed and let on). Between Show and that, which a
+// slow manager makes seconds, the server's window is a placeholder of a pixel
+// or two that says nothing about the window's size or place.
+bool IsOnScreen(const wxTopLevelWindow* window);
+
 // The outer rectangle; without a window manager, or while the window is not
-// on the screen yet (also after its Show, until the manager has mapped it),
-// the window's own rectangle.
+// on the screen, the window's own rectangle.
 wxRect OuterFrameRect(const wxTopLevelWindow* window);
 
 // The window's client area (everything inside the frame: menu, bars, views)
 // on the screen.
 wxRect InnerFrameRect(const wxTopLevelWindow* window);
 
-// Places the window so that its outer rectangle is rect.
+// wxGTK holds the first window of a kind of frame back after Show until the
+// window manager has told the size of its frame (shown for wx, not yet for
+// GTK). Such a window cannot be placed: moved or sized meanwhile, it comes up
+// as the toolkit's placeholder of a pixel or two, or wherever the manager
+// puts it. A window the program places is placed before it is shown (and kept
+// from being held back), or once it is on the screen.
+bool IsHeldBack(const wxTopLevelWindow* window);
+
+// Places the window so that its outer rectangle is rect; a window held back
+// stays as it is. The size of the decorations is the toolkit's guess until the
+// window has been on the screen: set before that, the outer size can come out
+// a few pixels off.
 void SetOuterFrameRect(wxTopLevelWindow* window, const wxRect& rect);
+
+// A dialog's place as it can be put back exactly, also before it is shown:
+// the outer frame's top left corner and the size of the dialog's inside
+// (without the manager's title bar and borders). Its outer size would be set
+// through the guess above, and a dialog that keeps its place that way grows
+// by the guess's error every time it opens.
+wxRect DialogPlace(const wxDialog* dialog);
+void SetDialogPlace(wxDialog* dialog, const wxRect& place);
 
 // The client area (without panels and docks) of the screen that holds
 // reference, or of the first screen without one.

@@ -7,11 +7,15 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
+#include "platform/wx/ModalTooltips.h"
 #include "platform/wx/WxUiServices.h"
 
 namespace pelmora::wx {
 
-void InstallWxServices() { SetUi(std::make_unique<WxUiServices>()); }
+void InstallWxServices() {
+    SetUi(std::make_unique<WxUiServices>());
+    HideTooltipsBehindModalWindows();
+}
 
 void PrepareGermanTexts() {
     const char* language = std::getenv("LANGUAGE");

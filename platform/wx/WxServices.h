@@ -1,5 +1,6 @@
 #pragma once
-// Connects the core to wx at program start: the wx UiServices. Call once after
+// Connects the core to wx at program start: the wx UiServices, and no tooltip
+// behind a modal window (platform/wx/ModalTooltips.h). Call once after
 // wx is initialised (in OnInit, or after wxEntryStart in tests), before the
 // first message box. The progress window's wx backend comes with the views
 // (views/WxProgressBackend.h).

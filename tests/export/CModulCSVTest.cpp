@@ -477,7 +477,9 @@ TEST(CModulCSV, XlsLimitsAreCheckedBeforeWriting) {
     EXPECT_EQ(testenv::ReadFile(path), "old");
     auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text.Left(7), "(E:601#");
+    // codes of their own: an error report tells the two limits, and the
+    // column limit from the import's open failure (E:601), apart
+    EXPECT_EQ(boxes[0].text.Left(7), "(E:608#");
     EXPECT_EQ(boxes[1].text.Left(7), "(E:602#");
 }
 

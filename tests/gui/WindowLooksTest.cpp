@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <vector>
+
+#include <gtk/gtk.h>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dir.h>
+#include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
@@ -24,16 +28,25 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "app/CMainFrame.h"
 #include "app/CQuirvelApp.h"
+#include "base/CIniEx.h"
 #include "base/CommandIds.h"
+#include "dialogs/CDlgErrorWin.h"
+#include "dialogs/CDlgModulCsvExport.h"
 #include "dialogs/CDlgWelcome.h"
 #include "document/CQuirvelDoc.h"
 #include "document/HelpMap.h"
+#include "export/CModulCSV.h"
+#include "export/CsvColumnChooser.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"
+#include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxServices.h"
@@ -44,6 +57,7 @@
 #include "views/CDetailGridView.h"
 #include "views/CViewBaum.h"
 #include "views/WxGridAdapter.h"
+#include "views/WxTreeCtrlAdapter.h"
 
 namespace {
 
@@ -399,4 +413,264 @@ TEST_F(WindowLooks, AFrameNotYetMappedMeasuresAsItsOwnSize) {
     frame->Show();
     EXPECT_EQ(OuterFrameRect(frame), frame->GetRect());
     EXPECT_EQ(InnerFrameRect(frame), frame->GetRect());
+}
+
+namespace {
+
+// The layout step of the start as its timer runs it: once, and again as long
+// as it asks for another round.
+void RunLayoutSteps(CMainFrame* frame) {
+    for (int round = 0; round < 2000; ++round) {
+        int waits = frame->m_nLayoutWaits;
+        frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
+        Pump();
+        if (frame->m_nLayoutWaits == waits) return;
+        wxMilliSleep(50);
+    }
+}
+
+wxRect StoredPlacement(const std::string& user) {
+    CIniEx ini;
+    if (!ini.Open((user + "/Pelmora.ini").c_str(), FALSE, FALSE)) return wxRect();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ini.GetValueInt("window", "NormPosLeft", left);
+    ini.GetValueInt("window", "NormPosTop", top);
+    ini.GetValueInt("window", "NormPosRight", right);
+    ini.GetValueInt("window", "NormPosBottom", bottom);
+    return wxRect(left, top, right - left, bottom - top);
+}
+
+}  // namespace
+
+// A first start puts the frame at its usual size in the middle of the screen
+// and keeps that, however slow the window manager (here stopped while the frame
+// appears); a strip of a frame stored by an earlier run is not brought back.
+TEST_F(WindowLooks, FirstStartSizeDoesNotDependOnTheWindowManager) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    struct Case {
+        const char* name;
+        bool managerStopped;
+        const char* stored;
+    } cases[] = {
+        {"first start, manager stopped", true, ""},
+        {"first start", false, ""},
+        {"a strip stored", false,
+         "[window]\r\nlen=44\r\nshowCmd=1\r\nNormPosLeft=639\r\nNormPosTop=511\r\nNormPosRight=999\r\n"
+         "NormPosBottom=578\r\n"},
+    };
+    for (const Case& c : cases) {
+        testenv::WriteFile(user + "/Pelmora.ini",
+                           std::string("[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n") + c.stored);
+        if (c.managerStopped && !wm.Pause()) GTEST_SKIP() << "the window manager was not started by the test";
+        Start();
+        frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
+        Pump();
+        wm.Resume();
+        RunLayoutSteps(frame);
+        wxRect area = ScreenAreaOf(frame);
+        wxRect wanted(area.x + (area.width - 1000) / 2, area.y + (area.height - 700) / 2, 1000, 700);
+        EXPECT_TRUE(WaitFor([&] { return Decorated(frame) && OuterFrameRect(frame) == wanted; }))
+            << c.name << ": " << OuterFrameRect(frame).width << "x" << OuterFrameRect(frame).height;
+        Stop();
+        EXPECT_EQ(StoredPlacement(user), wanted) << c.name;
+    }
+}
+
+// Windows that appear while the toolkit does not know the window manager's
+// frame yet (the first of their kind; the toolkit then holds them back, a
+// pixel or two in size on the server): one centred as it appears keeps its
+// size, and the help window comes up at its size in the middle of the screen.
+TEST_F(WindowLooks, WindowsPlacedAsTheyAppearKeepTheirSize) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    auto* window = new wxFrame(nullptr, wxID_ANY, "Fenster", wxDefaultPosition, wxSize(700, 480));
+    window->Show();
+    CentreOnScreenOf(window, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsOnScreen(window) && OuterFrameRect(window).GetSize() == wxSize(700, 480); }))
+        << OuterFrameRect(window).width << "x" << OuterFrameRect(window).height;
+    window->Destroy();
+    Pump();
+
+    setenv("PELMORA_DATA_DIR", PELMORA_SOURCE_DIR "/res", 1);
+    Start();
+    frame->OnHelpFinder();
+    auto* help = FindTopLevel<wxHtmlHelpFrame>();
+    ASSERT_NE(help, nullptr);
+    const wxRect area = ScreenAreaOf(frame);
+    auto centred = [&] {
+        wxRect outer = OuterFrameRect(help), inner = InnerFrameRect(help);
+        return IsOnScreen(help) && outer != inner && inner.width >= 400 && inner.height >= 300 &&
+               std::abs(outer.x + outer.width / 2 - (area.x + area.width / 2)) <= 16 &&
+               std::abs(outer.y + outer.height / 2 - (area.y + area.height / 2)) <= 16;
+    };
+    EXPECT_TRUE(WaitFor(centred)) << OuterFrameRect(help).x << "," << OuterFrameRect(help).y << " "
+                                  << OuterFrameRect(help).width << "x" << OuterFrameRect(help).height;
+    help->Close(true);
+    Pump();
+}
+
+// The export's column dialog opens centred on the main window, also as the
+// first window of its kind (which the toolkit would hold back until it knows
+// the window manager's frame, and the manager would then put anywhere).
+TEST_F(WindowLooks, ExportDialogOpensCentredOnTheMainWindow) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    Start();
+    RunLayoutSteps(frame);  // the start's layout step places the frame
+    ASSERT_TRUE(WaitFor([&] { return IsOnScreen(frame) && Decorated(frame); }));
+    Pump();
+    {
+        // a progress window comes and goes before, as at a load: the toolkit
+        // forgets the frame's size when the window manager lets go of it
+        wxDialog progress(frame, wxID_ANY, "Fortschritt", wxDefaultPosition, wxSize(300, 120));
+        progress.Show();
+        ASSERT_TRUE(WaitFor([&] { return Decorated(&progress); }));
+        progress.Hide();
+        Pump();
+    }
+    CModulCSV csv;
+    csv.Reset();
+    // names wider than the tree's first width, as an export's are: the dialog grows to them
+    for (const char* name : {"Artikelnummer", "Artikelnummer des einkaufenden Unternehmens",
+                             "ERP-Warengruppe des einkaufenden Unternehmens", "Internationale Lieferbeschränkungen"})
+        csv.AddColumn(cp::Utf8ToAnsi(name), "", 1);
+    CsvColumnChooser chooser(csv.m_columns, csv.m_groups);
+    CDlgModulCsvExport dlg(frame, chooser);
+    dlg.Show();
+    // (GTK settles the dialog's height as it shows it, after the centring:
+    // its middle may stand a little off the window's)
+    auto middle = [](const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); };
+    EXPECT_TRUE(WaitFor([&] {
+        wxPoint d = middle(OuterFrameRect(&dlg)), f = middle(OuterFrameRect(frame));
+        return IsOnScreen(&dlg) && Decorated(&dlg) && std::abs(d.x - f.x) <= 16 && std::abs(d.y - f.y) <= 64;
+    })) << "dialog at " << OuterFrameRect(&dlg).x << "," << OuterFrameRect(&dlg).y << ", main window at "
+        << OuterFrameRect(frame).x << "," << OuterFrameRect(frame).y;
+    dlg.Hide();
+}
+
+// "Meldungen" opens as large as it was closed, however often. In between a
+// window with another frame appears, as the progress window of a load does
+// (the toolkit's guess of the title bar and borders comes from it).
+TEST_F(WindowLooks, MessageListKeepsItsSizeEveryTimeItOpens) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    std::vector<wxRect> stored;
+    for (int round = 0; round < 3; ++round) {
+        {
+            wxDialog progress(nullptr, wxID_ANY, "Fortschritt", wxDefaultPosition, wxSize(300, 120));
+            progress.Show();
+            ASSERT_TRUE(WaitFor([&] { return Decorated(&progress); }));
+            progress.Hide();
+        }
+        {
+            CDlgErrorWin dlg;
+            dlg.m_strText = "Zeile 1\r\nZeile 2";
+            ASSERT_TRUE(dlg.CreateDialog());
+            dlg.Show();
+            ASSERT_TRUE(WaitFor([&] { return IsOnScreen(&dlg) && Decorated(&dlg); }));
+            Pump();
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dlg.ProcessWindowEvent(ok);
+        }
+        CIniEx ini;
+        ASSERT_TRUE(ini.Open((user + "/err_win.ini").c_str(), FALSE, FALSE));
+        ErrorWinGeometry g = ReadErrorWinGeometry(ini);
+        stored.emplace_back(g.x, g.y, g.cx, g.cy);
+    }
+    EXPECT_EQ(stored[1], stored[0]);
+    EXPECT_EQ(stored[2], stored[0]) << stored[0].height << " then " << stored[2].height;
+}
+
+// A label of two lines stands on one line in the tree: every row keeps the
+// height of one line, while that catalogue is shown and after the next one.
+TEST_F(WindowLooks, TreeRowsStayOneLineHigh) {
+    Start();
+    wxTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
+    wxTreeItemId item;
+    // loads a catalogue of one article A-1 over the one before
+    auto load = [&](const std::string& shortText) {
+        std::string xml = testenv::MakeTempDir("work") + "/katalog.xml";
+        testenv::WriteFile(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE>"
+                                "<CATALOG_ID>B</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER>"
+                                "<T_NEW_CATALOG><PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID>"
+                                "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
+                                    shortText +
+                                    "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n");
+        ScopedUi<ScriptedUi> ui;
+        ui->ChoosePath(xml.c_str()).Answer(IDYES);  // the catalogue before goes
+        ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
+        Pump();
+        CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+        ASSERT_NE(a, nullptr);
+        CString loaded = a->m_product.m_details.m_strDescriptionShort;
+        loaded.Replace("\r", "");  // kept with CR LF
+        ASSERT_EQ(loaded, shortText.c_str());
+        item = WxTreeCtrlAdapter::ToId(a->m_hItem);
+    };
+    auto rowHeight = [&] {
+        wxRect r;
+        if (!item.IsOk() || !tree->GetBoundingRect(item, r, true)) return -1;  // the label as shown
+        Pump();
+        tree->GetBoundingRect(item, r);
+        return r.height;
+    };
+    load("Kabel");
+    const int one = rowHeight();
+    ASSERT_GT(one, 0);
+    load("Kabel\nzweite Zeile");
+    EXPECT_EQ(rowHeight(), one);
+    EXPECT_EQ(tree->GetItemText(item), "A-1 Kabel zweite Zeile");
+    load("Dose");
+    EXPECT_EQ(rowHeight(), one);
+}
+
+namespace {
+
+bool TooltipOnScreen() {
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next)
+        if (gtk_window_get_type_hint(GTK_WINDOW(l->data)) == GDK_WINDOW_TYPE_HINT_TOOLTIP &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            shown = true;
+    g_list_free(windows);
+    return shown;
+}
+
+}  // namespace
+
+// A tooltip on the screen goes when a modal window opens, and the windows
+// behind it show none while it is open (one stayed above a question and
+// covered its "Nein"); afterwards they show theirs again.
+TEST_F(WindowLooks, NoTooltipAboveAModalWindow) {
+    Start();
+    wxToolBar* bar = frame->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    const int h = bar->GetSize().y;
+    wxUIActionSimulator sim;
+    auto hover = [&](int x) {
+        sim.MouseMove(bar->ClientToScreen(wxPoint(x, h / 2)));
+        Pump();
+        sim.MouseMove(bar->ClientToScreen(wxPoint(x + 2, h / 2)));
+        Pump();
+    };
+    hover(h / 2);  // the first tool
+    ASSERT_TRUE(WaitFor(TooltipOnScreen));
+
+    bool shownAtOpen = true, shownOnHover = true;
+    wxDialog box(frame, wxID_ANY, "Frage", wxDefaultPosition, wxSize(240, 100));
+    box.CallAfter([&] {
+        shownAtOpen = TooltipOnScreen();
+        hover(h / 2 + h);  // the second tool
+        shownOnHover = WaitFor(TooltipOnScreen, 1500);
+        box.EndModal(wxID_OK);
+    });
+    box.ShowModal();
+    EXPECT_FALSE(shownAtOpen);
+    EXPECT_FALSE(shownOnHover);
+
+    hover(h / 2);
+    EXPECT_TRUE(WaitFor(TooltipOnScreen)) << "tooltips come back after the modal window";
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -39,7 +41,26 @@ WindowManagerOnDisplay::WindowManagerOnDisplay() {
     if (!m_running) m_why = "openbox did not take the display";
 }
 
+bool WindowManagerOnDisplay::Pause() {
+    if (m_pid <= 0 || !m_running) return false;
+    if (!m_paused) m_paused = kill(m_pid, SIGSTOP) == 0;
+    // the signal takes effect on its way: wait until the process stands
+    for (int i = 0; m_paused && i < 600; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        if (state == "T" || state == "t") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return m_paused;
+}
+
+void WindowManagerOnDisplay::Resume() {
+    if (m_paused && kill(m_pid, SIGCONT) == 0) m_paused = false;
+}
+
 WindowManagerOnDisplay::~WindowManagerOnDisplay() {
+    Resume();  // a stopped process would not end
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         int status = 0;

@@ -23,11 +23,18 @@ public:
     bool Running() const { return m_running; }
     const std::string& Why() const { return m_why; }
 
+    // Stops the manager for a while, as a busy machine does: windows shown
+    // meanwhile wait unmapped and unframed. Only one started here can be
+    // stopped (false otherwise).
+    bool Pause();
+    void Resume();
+
 private:
     bool ManagerRunning();
 
     void* m_display = nullptr;  // the X display (Xlib stays out of the tests' headers)
     pid_t m_pid = -1;
     bool m_running = false;
+    bool m_paused = false;
     std::string m_why;
 };
