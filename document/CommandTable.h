@@ -166,6 +166,16 @@ constexpr bool ParseAccelerator(std::string_view text, int& modifiers, int& key)
     return false;
 }
 
+// Every key of a row (at most three): the one its menu text names, then its others.
+constexpr int KeysOfRow(const Command& c, Key (&out)[3]) {
+    int n = 0;
+    int mods = 0, key = 0;
+    if (c.text && ParseAccelerator(c.text, mods, key)) out[n++] = {mods, key};
+    for (Key k : {c.keys.first, c.keys.second})
+        if (k.key) out[n++] = k;
+    return n;
+}
+
 namespace check {
 
 constexpr bool Stated(const char* s) { return s != nullptr; }
@@ -186,16 +196,6 @@ constexpr int FirstDoubleId(const Command (&rows)[N]) {
         for (std::size_t j = 0; j < i; ++j)
             if (rows[i].id <= LastId(rows[j]) && rows[j].id <= LastId(rows[i])) return rows[i].id;
     return 0;
-}
-
-// Every key of a row: the one its menu text names, then its others.
-constexpr int KeysOfRow(const Command& c, Key (&out)[3]) {
-    int n = 0;
-    int mods = 0, key = 0;
-    if (c.text && ParseAccelerator(c.text, mods, key)) out[n++] = {mods, key};
-    for (Key k : {c.keys.first, c.keys.second})
-        if (k.key) out[n++] = k;
-    return n;
 }
 
 template <std::size_t N>

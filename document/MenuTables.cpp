@@ -136,7 +136,7 @@ const std::vector<AccelDef>& Accelerators() {
         std::vector<AccelDef> t;
         for (const commands::Command& c : commands::Table()) {
             commands::Key keys[3] = {};
-            const int n = commands::check::KeysOfRow(c, keys);
+            const int n = commands::KeysOfRow(c, keys);
             for (int k = 0; k < n; ++k) t.push_back({keys[k].modifiers, keys[k].key, c.id});
         }
         return t;
