@@ -23,6 +23,7 @@
 #include "dialogs/CDlgWelcome.h"
 #include "document/Autosave.h"
 #include "document/CDocManagerEx.h"
+#include "document/CommandTable.h"
 #include "document/HelpMap.h"
 #include "document/StartupTimers.h"
 #include "platform/BusyGuard.h"
@@ -141,33 +142,6 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
       m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
     SetCheckpoint(1105);
     m_pDoc->m_fnSetCaption = [this](const CString& caption) { SetTitle(CaptionToWx(caption)); };
-
-    MapCommand(ID_HELP_FINDER, [this] { OnHelpFinder(); });
-    MapCommand(ID_HELP_STEP_BY_STEP, [this] { OnHelpStepByStep(); });
-    MapCommand(ID_HELP, [this] { OnCommandHelp(); });
-    MapCommand(ID_DEFAULT_HELP, [this] { OnHelpFinder(); });
-    MapCommand(ID_CONTEXT_HELP, [this] { wxContextHelp help(this); });
-    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    // "Updates jetzt suchen": the update check with its notices; the offer's
-    // owner is found by the dialog itself (the program's main window)
-    MapCommand(ID_CHECK_UPDATES, [this] { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); });
-    MapCommand(ID_APP_EXIT, [this] { Close(); });
-    MapCommand(ID_VIEW_TOOLBAR, [this] {
-        if (m_pToolBar) {
-            m_pToolBar->Show(!m_pToolBar->IsShown());
-            SendSizeEvent();
-        }
-    });
-    MapUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI& ui) { ui.SetCheck(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0); });
-    MapCommand(ID_VIEW_STATUS_BAR, [this] {
-        if (wxStatusBar* bar = GetStatusBar()) {
-            bar->Show(!bar->IsShown());
-            SendSizeEvent();
-        }
-    });
-    MapUpdate(ID_VIEW_STATUS_BAR,
-              [this](CCmdUI& ui) { ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); });
-    MapUpdate(ID_FILE_MRU_FILE1, [this](CCmdUI& ui) { ui.Enable(GetRecentFileCount() > 0); });
 
     m_pDocManager->m_fnAddRecent = [this](const CString& path) { AddRecentFile(path); };
     m_pDocManager->m_fnRecentPath = [this](int index) { return GetRecentFile(index); };
@@ -453,7 +427,7 @@ void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
 
 // ---- commands -------------------------------------------------------------------------------------
 
-BOOL CMainFrame::ExecuteCommand(int id) { return RouteCommand(id, m_pActiveView, m_pDoc, this, m_pDocManager); }
+BOOL CMainFrame::ExecuteCommand(int id) { return commands::Run(*this, id); }
 
 wxAcceleratorTable CMainFrame::GetCommandKeys() const {
     std::vector<wxAcceleratorEntry> accels;
@@ -463,10 +437,51 @@ wxAcceleratorTable CMainFrame::GetCommandKeys() const {
 
 bool CMainFrame::IsProgressShown() const { return pelmora::wx::ProgressWindowShown(); }
 
-CCmdUI CMainFrame::QueryCommand(int id) {
-    CCmdUI ui(id);
-    RouteUpdate(ui, m_pActiveView, m_pDoc, this, m_pDocManager);
-    return ui;
+CCmdUI CMainFrame::QueryCommand(int id) { return commands::StateOf(*this, id); }
+
+bool CMainFrame::Answers(commands::By who) const {
+    switch (who) {
+    case commands::By::View: return m_pActiveView != nullptr;
+    case commands::By::Tree: return m_pActiveView && m_pActiveView == m_pTreeView;
+    case commands::By::Document: return m_pDoc != nullptr;
+    case commands::By::Files: return m_pDocManager != nullptr;
+    case commands::By::Window: return true;
+    case commands::By::Unstated: break;
+    }
+    return false;
+}
+
+void CMainFrame::SendEditAction(commands::EditAction action) { CMyFormView::SendEditAction(action); }
+
+void CMainFrame::StepItem(bool forward) {
+    if (forward) m_pActiveView->OnNextItem();
+    else m_pActiveView->OnPreviousItem();
+}
+
+void CMainFrame::ToggleTableView() { m_pActiveView->OnTableView(); }
+
+void CMainFrame::OpenSearch() { m_pActiveView->OnSearchReplace(); }
+
+void CMainFrame::SearchNext() { m_pActiveView->OnSearchNext(); }
+
+void CMainFrame::ReplaceNext() { m_pActiveView->OnReplaceNext(); }
+
+void CMainFrame::StartContextHelp() { wxContextHelp help(this); }
+
+// the update check with its notices; the offer's owner is found by the dialog
+// itself (the program's main window)
+void CMainFrame::CheckForUpdates() { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); }
+
+bool CMainFrame::IsBarShown(commands::Bar bar) const {
+    const wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
+    return window && window->IsShown();
+}
+
+void CMainFrame::ToggleBar(commands::Bar bar) {
+    wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
+    if (!window) return;
+    window->Show(!window->IsShown());
+    SendSizeEvent();
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
@@ -568,9 +583,9 @@ void CMainFrame::OnAppAbout() {
 
 // ---- help -----------------------------------------------------------------------------------------
 
-void CMainFrame::OnHelpFinder() { ShowHelp(0, help::HELP_FINDER); }
+void CMainFrame::OnHelpFinder() { ExecuteCommand(ID_HELP_FINDER); }
 
-void CMainFrame::OnHelpStepByStep() { ShowHelp(help::kStepByStepData, help::HELP_FINDER); }
+void CMainFrame::OnHelpStepByStep() { ExecuteCommand(ID_HELP_STEP_BY_STEP); }
 
 void CMainFrame::OnCommandHelp() {
     if (unsigned data = help::TrackedCommandHelpData(m_nTrackingId)) {

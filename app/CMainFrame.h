@@ -4,9 +4,10 @@
 // the detail views on the right, dropped files, help, the recent-file list.
 //
 // Every command (menu, toolbar, accelerator, context menu) arrives here as a
-// wx menu event and goes along active view -> document -> frame -> document
-// manager (platform/DocView.h); the menu and toolbar states are asked the same
-// way. The right pane shows the view of an id (SwitchRightView); views are
+// wx menu event and runs as its row of the command table says
+// (document/CommandTable.h), with the frame as its command context: the frame
+// hands it the document, the document manager, the active view or itself; the
+// menu and toolbar states are asked the same way. The right pane shows the view of an id (SwitchRightView); views are
 // made by CreateDetailView and get the frame as their ViewContext. The frame
 // owns the timers of the program run (layout, welcome, command-line jobs,
 // quit, start-up checks, automatic backup); they run the document's rules.
@@ -24,6 +25,7 @@
 
 #include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
+#include "document/CommandContext.h"
 #include "document/MenuTables.h"
 #include "platform/DocView.h"
 #include "views/ViewContext.h"
@@ -35,7 +37,7 @@ class wxHtmlHelpController;
 class wxMenu;
 class wxToolBar;
 
-class CMainFrame : public wxFrame, public CCmdTarget, public ViewContext {
+class CMainFrame : public wxFrame, public ViewContext, public commands::CommandContext {
 public:
     enum TimerId {
         TIMER_WELCOME = 1,
@@ -46,7 +48,7 @@ public:
         TIMER_AUTOSAVE = 6,
     };
 
-    // app: the last target of the command route (the document manager).
+    // docManager: the commands of new, open and the recent files.
     CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager);
     ~CMainFrame() override;
 
@@ -79,12 +81,31 @@ public:
     wxSplitterWindow* GetSplitter() const { return m_wndSplitter; }
 
     // -- commands -----------------------------------------------------------------------------
-    // Routes a command; FALSE when nobody handles it.
+    // Runs a command as its row says; FALSE when nobody is there to answer it.
     BOOL ExecuteCommand(int id) override;
     wxAcceleratorTable GetCommandKeys() const override;
     bool IsProgressShown() const override;
     // The state of a command's menu item or button.
     CCmdUI QueryCommand(int id);
+
+    // -- what the commands reach (commands::CommandContext) -----------------------------------
+    bool Answers(commands::By who) const override;
+    CQuirvelDoc& Document() override { return *m_pDoc; }
+    CDocManagerEx& DocManager() override { return *m_pDocManager; }
+    void SendEditAction(commands::EditAction action) override;
+    void StepItem(bool forward) override;
+    void ToggleTableView() override;
+    void OpenSearch() override;
+    void SearchNext() override;
+    void ReplaceNext() override;
+    void ShowCommandHelp() override { OnCommandHelp(); }
+    void StartContextHelp() override;
+    void ShowAbout() override { OnAppAbout(); }
+    void CheckForUpdates() override;
+    void CloseWindow() override { Close(); }
+    bool IsBarShown(commands::Bar bar) const override;
+    void ToggleBar(commands::Bar bar) override;
+    int RecentFileCount() const override { return GetRecentFileCount(); }
     // Refreshes the status panes (selection count, key states).
     void UpdateStatusPanes();
 

@@ -65,6 +65,9 @@ enum CommandId : int {
     ID_SHOW_BACKUPS = 33178,
     ID_AUTO_UPDATE = 33140,
     ID_CHECK_UPDATES = 32923,
+#ifdef PELMORA_TEST_COMMAND
+    ID_TEST_COMMAND = 33500,  // only in the build of the command-table test: a new command
+#endif
 
     // ---- help -----------------------------------------------------------------------------
     ID_APP_ABOUT = 57664,

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "base/CTool.h"
+#include "platform/Ansi.h"
 #include "platform/wx/AppIcons.h"
 #include "platform/wx/WxText.h"
 
@@ -63,6 +64,19 @@ void CColumnTreeDialog::AddTypeTreeAndButtons(wxSizer* column, wxWindow* typeLab
     prf->Add(button(ID_SAVE_PROFILE, "speichern"), 0, wxRIGHT, 4);
     prf->Add(button(ID_LOAD_PROFILE, "laden"));
     column->Add(prf, 0, wxBOTTOM, lastBorder);
+}
+
+void CColumnTreeDialog::OnButton(int id, std::function<void()> action) {
+    Bind(
+        wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
+}
+
+void CColumnTreeDialog::AddMoveButtons(wxSizer* column, int border) {
+    column->Add(new wxStaticText(this, wxID_ANY, ToWx("Position ändern"_ansi)), 0, wxBOTTOM, 4);
+    wxBoxSizer* move = new wxBoxSizer(wxHORIZONTAL);
+    move->Add(new wxButton(this, ID_MOVE_UP, "hoch"), 0, wxRIGHT, 4);
+    move->Add(new wxButton(this, ID_MOVE_DOWN, "runter"));
+    column->Add(move, 0, wxBOTTOM, border);
 }
 
 wxSizer* CColumnTreeDialog::CreateOkCancelRow(const char* okText) {

@@ -2,9 +2,12 @@
 // What the column dialogs of the CSV export, the CSV import and the database
 // export share: the column tree and the type tree, flat lists of check-box
 // lines with one state image list between them; the type tree with the
-// "Selektion:" and "Profil:" buttons below it; the OK/"Abbrechen" row; the
-// profile file dialog; closing with OK. Each dialog draws its own chooser.
+// "Selektion:" and "Profil:" buttons below it, and the "hoch"/"runter"
+// buttons, with what each of them does to the dialog's chooser; the
+// OK/"Abbrechen" row; the profile file dialog; closing with OK. Each dialog
+// draws its own chooser.
 
+#include <functional>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -22,6 +25,8 @@ public:
     // The ids the dialogs give the shared controls.
     enum {
         ID_FIELD_TREE = 1000,
+        ID_MOVE_UP = 1002,
+        ID_MOVE_DOWN = 1003,
         ID_TYPE_TREE = 1124,
         ID_SELECT_ALL = 1233,
         ID_SELECT_NONE = 1234,
@@ -37,6 +42,10 @@ public:
     int SelectedRow() const;
     void SelectRow(int row);
 
+    // Reads a profile file into the chooser and shows the result; FALSE (after
+    // telling the user) when the file cannot be read.
+    virtual BOOL LoadProfile(const CString& path) = 0;
+
 protected:
     CColumnTreeDialog(wxWindow* parent, const char* title);
     ~CColumnTreeDialog() override;
@@ -50,8 +59,61 @@ protected:
     // "Selektion:" buttons "alle", "keine", "invertieren" and the "Profil:"
     // buttons "speichern", "laden"; lastBorder is the space below the last row.
     void AddTypeTreeAndButtons(wxSizer* column, wxWindow* typeLabel, int lastBorder);
+    // Adds "Position ändern" and the buttons "hoch" and "runter" to column;
+    // border is the space below them.
+    void AddMoveButtons(wxSizer* column, int border);
     // The row of the OK button (okText, the default button) and "Abbrechen", to the right.
     wxSizer* CreateOkCancelRow(const char* okText);
+
+    // A press of the button id runs action.
+    void OnButton(int id, std::function<void()> action);
+
+    // The dialog's own settings between its controls and the chooser: into the
+    // controls, or (save) from them into the chooser.
+    virtual void DoDataExchange(bool save) = 0;
+
+    // What the buttons of AddTypeTreeAndButtons do: "alle", "keine" and
+    // "invertieren" set the chooser's check marks and show every line anew;
+    // "speichern" takes the controls' settings into the chooser and writes a
+    // profile file, "laden" reads one (LoadProfile).
+    template <class Chooser>
+    void BindSelectionAndProfileButtons(Chooser& chooser) {
+        OnButton(ID_SELECT_ALL, [this, &chooser] {
+            chooser.SelectAll();
+            ShowAllRows();
+        });
+        OnButton(ID_SELECT_NONE, [this, &chooser] {
+            chooser.SelectNone();
+            ShowAllRows();
+        });
+        OnButton(ID_INVERT, [this, &chooser] {
+            chooser.InvertSelection();
+            ShowAllRows();
+        });
+        OnButton(ID_SAVE_PROFILE, [this, &chooser] {
+            WithProfileFile(true, [this, &chooser](const CString& path) {
+                DoDataExchange(true);
+                chooser.SaveProfile(path);
+            });
+        });
+        OnButton(ID_LOAD_PROFILE,
+                 [this] { WithProfileFile(false, [this](const CString& path) { LoadProfile(path); }); });
+    }
+    // What the buttons of AddMoveButtons do: the selected line moves up or
+    // down in the chooser, and both lines are shown anew, the moved one
+    // selected; checkpoint up or down (unless 0) is set once a line moved.
+    template <class Chooser>
+    void BindMoveButtons(Chooser& chooser, int upCheckpoint = 0, int downCheckpoint = 0) {
+        auto move = [this, &chooser](bool up, int checkpoint) {
+            const int row = SelectedRow();
+            const int to = up ? chooser.MoveUp(row) : chooser.MoveDown(row);
+            if (to == row) return;
+            if (checkpoint) SetCheckpoint(checkpoint);
+            ShowMoved(row, to);
+        };
+        OnButton(ID_MOVE_UP, [move, upCheckpoint] { move(true, upCheckpoint); });
+        OnButton(ID_MOVE_DOWN, [move, downCheckpoint] { move(false, downCheckpoint); });
+    }
 
     // Empties both trees and their item lists.
     void ClearTrees();

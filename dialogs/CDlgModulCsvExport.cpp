@@ -1,12 +1,10 @@
 #include "dialogs/CDlgModulCsvExport.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
@@ -15,8 +13,6 @@
 namespace {
 
 enum {
-    ID_MOVE_UP = 1002,
-    ID_MOVE_DOWN = 1003,
     ID_SEPARATOR = 1118,
     ID_QUOTE = 1119,
     ID_TYPE_LABEL = 1132,
@@ -36,13 +32,8 @@ CDlgModulCsvExport::CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& choos
     m_noWrap = new wxCheckBox(this, ID_NO_WRAP, "Text ohne Umbruch");
     m_typeLabel = new wxStaticText(this, ID_TYPE_LABEL, "zu export. Typen:");
 
-    auto button = [this](int id, const char* text) { return new wxButton(this, id, ToWx(text)); };
     wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, wxID_ANY, ToWx("Position ändern"_ansi)), 0, wxBOTTOM, 4);
-    wxBoxSizer* move = new wxBoxSizer(wxHORIZONTAL);
-    move->Add(button(ID_MOVE_UP, "hoch"), 0, wxRIGHT, 4);
-    move->Add(button(ID_MOVE_DOWN, "runter"));
-    right->Add(move, 0, wxBOTTOM, 12);
+    AddMoveButtons(right, 12);
     right->Add(new wxStaticText(this, wxID_ANY, "Daten-Trennzeichen:"), 0, wxBOTTOM, 4);
     right->Add(m_separator, 0, wxEXPAND | wxBOTTOM, 8);
     right->Add(m_quote, 0, wxBOTTOM, 4);
@@ -60,13 +51,8 @@ CDlgModulCsvExport::CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& choos
 
     m_fieldTree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CDlgModulCsvExport::OnClickFieldTree, this);
     m_typeTree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CDlgModulCsvExport::OnClickTypeTree, this);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnMoveUp, this, ID_MOVE_UP);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnMoveDown, this, ID_MOVE_DOWN);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnSelectAll, this, ID_SELECT_ALL);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnSelectNone, this, ID_SELECT_NONE);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnInvertSelection, this, ID_INVERT);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::SaveProfile, this, ID_SAVE_PROFILE);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnLoadProfile, this, ID_LOAD_PROFILE);
+    BindMoveButtons(m_chooser);
+    BindSelectionAndProfileButtons(m_chooser);
     Bind(wxEVT_BUTTON, &CDlgModulCsvExport::OnOK, this, wxID_OK);
 
     OnInitDialog();
@@ -135,46 +121,6 @@ void CDlgModulCsvExport::OnClickFieldTree(wxTreeEvent& event) {
 void CDlgModulCsvExport::OnClickTypeTree(wxTreeEvent& event) {
     SetCheckpoint(8220);
     ToggleType(m_chooser, event.GetItem(), 8221);
-}
-
-void CDlgModulCsvExport::OnSelectAll(wxCommandEvent&) {
-    m_chooser.SelectAll();
-    ShowAllRows();
-}
-
-void CDlgModulCsvExport::OnSelectNone(wxCommandEvent&) {
-    m_chooser.SelectNone();
-    ShowAllRows();
-}
-
-void CDlgModulCsvExport::OnInvertSelection(wxCommandEvent&) {
-    m_chooser.InvertSelection();
-    ShowAllRows();
-}
-
-void CDlgModulCsvExport::OnMoveUp(wxCommandEvent&) {
-    int row = SelectedRow();
-    int to = m_chooser.MoveUp(row);
-    if (to == row) return;
-    ShowMoved(row, to);
-}
-
-void CDlgModulCsvExport::OnMoveDown(wxCommandEvent&) {
-    int row = SelectedRow();
-    int to = m_chooser.MoveDown(row);
-    if (to == row) return;
-    ShowMoved(row, to);
-}
-
-void CDlgModulCsvExport::SaveProfile(wxCommandEvent&) {
-    WithProfileFile(true, [this](const CString& path) {
-        DoDataExchange(true);
-        m_chooser.SaveProfile(path);
-    });
-}
-
-void CDlgModulCsvExport::OnLoadProfile(wxCommandEvent&) {
-    WithProfileFile(false, [this](const CString& path) { LoadProfile(path); });
 }
 
 BOOL CDlgModulCsvExport::LoadProfile(const CString& path) {

@@ -24,17 +24,8 @@ public:
 
     void OnClickFieldTree(wxTreeEvent& event);
     void OnClickTypeTree(wxTreeEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
-    void OnSelectNone(wxCommandEvent& event);
-    void OnInvertSelection(wxCommandEvent& event);
-    void OnMoveUp(wxCommandEvent& event);
-    void OnMoveDown(wxCommandEvent& event);
-    void SaveProfile(wxCommandEvent& event);
-    void OnLoadProfile(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
-    // Reads a profile file into the records and shows the result; FALSE (after
-    // telling the user) when the file cannot be read.
-    BOOL LoadProfile(const CString& path);
+    BOOL LoadProfile(const CString& path) override;
 
     // For tests: the controls besides the trees.
     wxStaticText* TypeLabel() const { return m_typeLabel; }
@@ -45,7 +36,7 @@ public:
 private:
     // Options between the members and the controls: into the controls, or
     // (save) from them.
-    void DoDataExchange(bool save);
+    void DoDataExchange(bool save) override;
     void ShowRow(int row) override;
 
     CsvColumnChooser& m_chooser;

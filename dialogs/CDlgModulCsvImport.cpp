@@ -15,8 +15,6 @@
 namespace {
 
 enum {
-    ID_MOVE_UP = 1002,
-    ID_MOVE_DOWN = 1003,
     ID_SEPARATOR = 1118,
     ID_QUOTE = 1119,
     ID_AUTO_ASSIGN = 1120,
@@ -39,14 +37,9 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     m_quote->Hide();
     m_typeLabel = new wxStaticText(this, ID_TYPE_LABEL, "zu importierende Typen:");
 
-    auto button = [this](int id, const char* text) { return new wxButton(this, id, ToWx(text)); };
     wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(new wxStaticText(this, wxID_ANY, ToWx("Position ändern"_ansi)), 0, wxBOTTOM, 4);
-    wxBoxSizer* move = new wxBoxSizer(wxHORIZONTAL);
-    move->Add(button(ID_MOVE_UP, "hoch"), 0, wxRIGHT, 4);
-    move->Add(button(ID_MOVE_DOWN, "runter"));
-    right->Add(move, 0, wxBOTTOM, 8);
-    right->Add(button(ID_AUTO_ASSIGN, "automatisch zuordnen"), 0, wxEXPAND | wxBOTTOM, 12);
+    AddMoveButtons(right, 8);
+    right->Add(new wxButton(this, ID_AUTO_ASSIGN, "automatisch zuordnen"), 0, wxEXPAND | wxBOTTOM, 12);
     right->Add(m_separator, 0, wxEXPAND);
     right->Add(m_quote, 0);
     AddTypeTreeAndButtons(right, m_typeLabel, 12);
@@ -70,14 +63,9 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     m_fieldTree->Bind(wxEVT_TREE_BEGIN_DRAG, &CDlgModulCsvImport::OnBeginDrag, this);
     m_fieldTree->Bind(wxEVT_TREE_END_DRAG, &CDlgModulCsvImport::OnEndDrag, this);
     m_fieldTree->Bind(wxEVT_MOTION, &CDlgModulCsvImport::OnDragMotion, this);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnMoveUp, this, ID_MOVE_UP);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnMoveDown, this, ID_MOVE_DOWN);
+    BindMoveButtons(m_mapper, 8316, 8321);
     Bind(wxEVT_BUTTON, &CDlgModulCsvImport::AutoAssignColumns, this, ID_AUTO_ASSIGN);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnSelectAll, this, ID_SELECT_ALL);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnSelectNone, this, ID_SELECT_NONE);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnInvertSelection, this, ID_INVERT);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::SaveProfile, this, ID_SAVE_PROFILE);
-    Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnLoadProfile, this, ID_LOAD_PROFILE);
+    BindSelectionAndProfileButtons(m_mapper);
     Bind(wxEVT_BUTTON, &CDlgModulCsvImport::OnOK, this, wxID_OK);
 
     OnInitDialog();
@@ -146,37 +134,6 @@ void CDlgModulCsvImport::OnClickTypeTree(wxTreeEvent& event) {
     ToggleType(m_mapper, event.GetItem(), 8330);
 }
 
-void CDlgModulCsvImport::OnSelectAll(wxCommandEvent&) {
-    m_mapper.SelectAll();
-    ShowAllRows();
-}
-
-void CDlgModulCsvImport::OnSelectNone(wxCommandEvent&) {
-    m_mapper.SelectNone();
-    ShowAllRows();
-}
-
-void CDlgModulCsvImport::OnInvertSelection(wxCommandEvent&) {
-    m_mapper.InvertSelection();
-    ShowAllRows();
-}
-
-void CDlgModulCsvImport::OnMoveUp(wxCommandEvent&) {
-    const int row = SelectedRow();
-    const int to = m_mapper.MoveUp(row);
-    if (to == row) return;
-    SetCheckpoint(8316);
-    ShowMoved(row, to);
-}
-
-void CDlgModulCsvImport::OnMoveDown(wxCommandEvent&) {
-    const int row = SelectedRow();
-    const int to = m_mapper.MoveDown(row);
-    if (to == row) return;
-    SetCheckpoint(8321);
-    ShowMoved(row, to);
-}
-
 void CDlgModulCsvImport::AutoAssignColumns(wxCommandEvent&) {
     m_mapper.AutoAssign();
     SetCheckpoint(8327);
@@ -210,17 +167,6 @@ void CDlgModulCsvImport::OnEndDrag(wxTreeEvent& event) {
     if (target < 0) return;
     SetCheckpoint(8321);
     ShowMoved(dragged, target);
-}
-
-void CDlgModulCsvImport::SaveProfile(wxCommandEvent&) {
-    WithProfileFile(true, [this](const CString& path) {
-        DoDataExchange(true);
-        m_mapper.SaveProfile(path);
-    });
-}
-
-void CDlgModulCsvImport::OnLoadProfile(wxCommandEvent&) {
-    WithProfileFile(false, [this](const CString& path) { LoadProfile(path); });
 }
 
 BOOL CDlgModulCsvImport::LoadProfile(const CString& path) {

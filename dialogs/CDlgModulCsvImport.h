@@ -27,22 +27,13 @@ public:
 
     void OnClickFieldTree(wxTreeEvent& event);
     void OnClickTypeTree(wxTreeEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
-    void OnSelectNone(wxCommandEvent& event);
-    void OnInvertSelection(wxCommandEvent& event);
-    void OnMoveUp(wxCommandEvent& event);
-    void OnMoveDown(wxCommandEvent& event);
     void AutoAssignColumns(wxCommandEvent& event);
     // Dragging a line onto another with the tree's own drag feedback.
     void OnBeginDrag(wxTreeEvent& event);
     void OnEndDrag(wxTreeEvent& event);
     void OnDragMotion(wxMouseEvent& event);
-    void SaveProfile(wxCommandEvent& event);
-    void OnLoadProfile(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
-    // Reads a profile file into the records and shows the result; FALSE
-    // (after telling the user) when the file cannot be read.
-    BOOL LoadProfile(const CString& path);
+    BOOL LoadProfile(const CString& path) override;
 
     // For tests: the controls besides the trees (whose lines are one per
     // column in table order).
@@ -51,7 +42,7 @@ public:
     wxCheckBox* QuoteCheck() const { return m_quote; }
 
 private:
-    void DoDataExchange(bool save);
+    void DoDataExchange(bool save) override;
     void ShowRow(int row) override;
 
     CsvColumnMapper& m_mapper;

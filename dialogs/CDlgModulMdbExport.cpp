@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/arrstr.h>
 #include <wx/textctrl.h>
 
 #include "platform/Ansi.h"
@@ -55,8 +55,8 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     m_type = new wxChoice(this, ID_TYPE);
     // the connection string shown whole, one entry a line (it may hold
     // entries that run on connecting: the user must see every one)
-    m_init = new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1),
-                            wxTE_MULTILINE | wxTE_CHARWRAP);
+    m_init =
+        new wxTextCtrl(this, ID_INIT, wxString(), wxDefaultPosition, wxSize(560, -1), wxTE_MULTILINE | wxTE_CHARWRAP);
     m_init->Bind(wxEVT_KEY_DOWN, &CDlgModulMdbExport::OnInitKey, this);
     m_table = new wxTextCtrl(this, ID_TABLE, wxString(), wxDefaultPosition, wxSize(220, -1));
     wxFlexGridSizer* top = new wxFlexGridSizer(2, 6, 8);
@@ -103,11 +103,7 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     Bind(wxEVT_CHOICE, &CDlgModulMdbExport::OnTypeChanged, this, ID_TYPE);
     Bind(wxEVT_TEXT, &CDlgModulMdbExport::OnInitChanged, this, ID_INIT);
     Bind(wxEVT_TEXT, &CDlgModulMdbExport::OnNewNameChanged, this, ID_NEW_NAME);
-    Bind(wxEVT_BUTTON, &CDlgModulMdbExport::OnSelectAll, this, ID_SELECT_ALL);
-    Bind(wxEVT_BUTTON, &CDlgModulMdbExport::OnSelectNone, this, ID_SELECT_NONE);
-    Bind(wxEVT_BUTTON, &CDlgModulMdbExport::OnInvertSelection, this, ID_INVERT);
-    Bind(wxEVT_BUTTON, &CDlgModulMdbExport::SaveProfile, this, ID_SAVE_PROFILE);
-    Bind(wxEVT_BUTTON, &CDlgModulMdbExport::OnLoadProfile, this, ID_LOAD_PROFILE);
+    BindSelectionAndProfileButtons(m_chooser);
     Bind(wxEVT_BUTTON, &CDlgModulMdbExport::OnOK, this, wxID_OK);
 
     OnInitDialog();
@@ -248,32 +244,6 @@ void CDlgModulMdbExport::OnNewNameChanged(wxCommandEvent&) {
     DoDataExchange(true);
     m_chooser.RenameSelected(m_chooser.m_strNewName);
     if (m_chooser.SelectedItem() >= 0) ShowRow(m_chooser.SelectedItem());
-}
-
-void CDlgModulMdbExport::OnSelectAll(wxCommandEvent&) {
-    m_chooser.SelectAll();
-    ShowAllRows();
-}
-
-void CDlgModulMdbExport::OnSelectNone(wxCommandEvent&) {
-    m_chooser.SelectNone();
-    ShowAllRows();
-}
-
-void CDlgModulMdbExport::OnInvertSelection(wxCommandEvent&) {
-    m_chooser.InvertSelection();
-    ShowAllRows();
-}
-
-void CDlgModulMdbExport::SaveProfile(wxCommandEvent&) {
-    WithProfileFile(true, [this](const CString& path) {
-        DoDataExchange(true);
-        m_chooser.SaveProfile(path);
-    });
-}
-
-void CDlgModulMdbExport::OnLoadProfile(wxCommandEvent&) {
-    WithProfileFile(false, [this](const CString& path) { LoadProfile(path); });
 }
 
 BOOL CDlgModulMdbExport::LoadProfile(const CString& path) {

@@ -28,15 +28,8 @@ public:
     void OnTypeChanged(wxCommandEvent& event);
     void OnInitChanged(wxCommandEvent& event);
     void OnNewNameChanged(wxCommandEvent& event);
-    void OnSelectAll(wxCommandEvent& event);
-    void OnSelectNone(wxCommandEvent& event);
-    void OnInvertSelection(wxCommandEvent& event);
-    void SaveProfile(wxCommandEvent& event);
-    void OnLoadProfile(wxCommandEvent& event);
     void OnOK(wxCommandEvent& event);
-    // Reads a profile file and shows the result; FALSE (after telling the
-    // user) when the file cannot be read.
-    BOOL LoadProfile(const CString& path);
+    BOOL LoadProfile(const CString& path) override;
 
     // For tests: the controls besides the trees.
     wxChoice* TypeList() const { return m_type; }
@@ -48,7 +41,7 @@ public:
 
 private:
     // Settings between the chooser and the controls: into the controls, or (save) from them.
-    void DoDataExchange(bool save);
+    void DoDataExchange(bool save) override;
     void OnInitKey(wxKeyEvent& event);
     // The connection string as the edit shows it, and back.
     wxString ShownInit(const CString& init) const;

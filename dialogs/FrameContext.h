@@ -11,7 +11,7 @@ class FrameContext {
 public:
     virtual ~FrameContext() = default;
 
-    // Routes a command as its menu entry would; FALSE when nobody handles it.
+    // Runs a command as its menu entry would; FALSE when nobody answers it.
     virtual BOOL ExecuteCommand(int id) = 0;
     // Every key of the accelerator table, for a modeless dialog that takes
     // the main window's keys while it has the focus.

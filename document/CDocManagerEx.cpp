@@ -1,7 +1,6 @@
 #include "document/CDocManagerEx.h"
 
 #include "base/CIniEx.h"
-#include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
@@ -12,9 +11,6 @@ const char kFolderFile[] = "dateipfad.ini";
 }
 
 CDocManagerEx::CDocManagerEx(CQuirvelDoc* doc) : m_pDoc(doc) {
-    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
-    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](int id) { OpenRecentFile(id - ID_FILE_MRU_FILE1); });
     m_pDoc->m_promptFileName = [this](CString& path, BOOL open) { return DoPromptFileName(path, open); };
     m_pDoc->m_addToRecentFiles = [this](const CString& path) {
         if (m_fnAddRecent) m_fnAddRecent(path);

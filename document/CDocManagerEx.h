@@ -8,11 +8,12 @@
 
 #include <functional>
 
-#include "platform/DocView.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
 
 class CQuirvelDoc;
 
-class CDocManagerEx : public CCmdTarget {
+class CDocManagerEx {
 public:
     explicit CDocManagerEx(CQuirvelDoc* doc);
 

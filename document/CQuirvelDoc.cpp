@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/CommandIds.h"
 #include "base/ErrorReport.h"
 #include "base/VersionInfo.h"
 #include "export/ArticleExport.h"
@@ -118,15 +117,6 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
     SetCheckpoint(2004);
     m_strTitleText = CString(docrules::kProductName) + " (" + version + ")";
 
-    MapCommand(ID_LOAD_BMECAT, [this] { OnLoadBmecat(); });
-    MapCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
-    MapCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
-    MapCommand(ID_EXPORT_ARTICLES, [this] { OnExportArticles(); });
-    MapCommand(ID_EXPORT_DATABASE_FILE, [this] { OnExportDatabase(); });
-    MapCommand(ID_EXPORT_DATABASE_SERVER, [this] { OnExportSqlDatabase(); });
-    MapCommand(ID_GDZ_WRITE, [this] { OnWriteGdz(); });
-    MapCommand(ID_GDZ_READ, [this] { OnReadGdz(); });
-    MapCommand(ID_ETIM_BUILDER, [this] { OnBuildEtimDictionary(); });
     m_fnOpenFile = [](const CString& path) {
         // the desktop's opener is not waited for; whenever it fails, the user
         // hears which file to open by hand
@@ -141,7 +131,6 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
             return true;
         });
     };
-    MapDocumentCommands();
 
     SetCheckpoint(2007);
     // with "/auto" the unattended services answer from here on

@@ -163,8 +163,8 @@ public:
 
     // The document's own commands (document/DocCommandHandlers.cpp): selection,
     // deletion, display switches, autosave and update switches, the backup
-    // folder, the status-bar count and the service commands.
-    void MapDocumentCommands();
+    // folder, the status-bar count and the service commands. The command
+    // table (document/CommandTable.h) binds them to their ids.
     void OnSelectAll();
     void OnSelectNone();
     void OnInvertSelection();

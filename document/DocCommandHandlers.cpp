@@ -1,12 +1,11 @@
 // The document's own commands: what they do to the catalogue lives in
-// document/DocCommands.h; here they are bound to their ids and reach the tree, the
-// views, the dialogs and the desktop.
+// document/DocCommands.h; here they reach the tree, the views, the dialogs and
+// the desktop. The command table (document/CommandTable.cpp) binds them to their ids.
 
 #include "document/DocCommandHandlers.h"
 
 #include <csignal>
 
-#include "base/CommandIds.h"
 #include "base/ErrorReport.h"
 #include "document/Autosave.h"
 #include "document/CQuirvelDoc.h"
@@ -51,33 +50,6 @@ FolderOpener SetFolderOpener(FolderOpener opener) {
 }
 
 }  // namespace doccommands
-
-void CQuirvelDoc::MapDocumentCommands() {
-    using namespace doccommands;
-    auto enabledWithCatalogue = [this](CCmdUI& ui) { ui.Enable(SelectionCommandsEnabled(m_setCtrl)); };
-    MapCommand(ID_TEST_SUM, [this] { OnTestSum(); });
-    MapCommand(ID_EXPORT_FEATURES, [this] { OnExportFeatures(); });
-    MapCommand(ID_EXPORT_REFERENCES, [this] { OnExportReferences(); });
-    MapUpdate(ID_INDICATOR_SELECTION, [this](CCmdUI& ui) { OnUpdateSelectionCount(ui); });
-    MapCommand(ID_SELECT_ALL, [this] { OnSelectAll(); });
-    MapUpdate(ID_SELECT_ALL, enabledWithCatalogue);
-    MapCommand(ID_SELECT_NONE, [this] { OnSelectNone(); });
-    MapUpdate(ID_SELECT_NONE, enabledWithCatalogue);
-    MapCommand(ID_INVERT_SELECTION, [this] { OnInvertSelection(); });
-    MapUpdate(ID_INVERT_SELECTION, enabledWithCatalogue);
-    MapCommand(ID_DELETE_SELECTED, [this] { OnDeleteSelected(); });
-    MapUpdate(ID_DELETE_SELECTED, enabledWithCatalogue);
-    MapCommand(ID_THOUSANDS_SEPARATOR, [this] { OnThousandsSeparator(); });
-    MapUpdate(ID_THOUSANDS_SEPARATOR, [this](CCmdUI& ui) { ui.SetCheck(m_settings.thousandsSeparator ? 1 : 0); });
-    MapCommandRange(ID_EXPAND_LEVEL_1, ID_EXPAND_LEVEL_9,
-                    [this](int id) { ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
-    MapCommand(ID_AUTO_UPDATE, [this] { OnAutoUpdate(); });
-    MapUpdate(ID_AUTO_UPDATE, [this](CCmdUI& ui) { ui.SetCheck(m_settings.autoUpdate ? 1 : 0); });
-    MapCommand(ID_AUTOSAVE, [this] { OnAutosave(); });
-    MapUpdate(ID_AUTOSAVE, [this](CCmdUI& ui) { OnUpdateAutosave(ui); });
-    MapCommand(ID_TEST_EXCEPTION, [this] { OnTestException(); });
-    MapCommand(ID_SHOW_BACKUPS, [this] { OnShowBackups(); });
-}
 
 void CQuirvelDoc::OnSelectAll() {
     doccommands::SetAllChecks(m_setCtrl, 1);

@@ -22,7 +22,7 @@ inline constexpr const char* kContentsPage = "index.html";
 // The page a help call shows; "" means the book's contents.
 CString TopicFor(unsigned data, unsigned command);
 
-// The page of a command's topic.
+// The page of a command's topic: its row's in the command table, the contents without one.
 CString CommandTopic(int commandId);
 
 // F1 while the menu item trackingId is highlighted: the data of its topic, or

@@ -1,8 +1,9 @@
 #pragma once
 // The main menu, the tree's context menu, the toolbar, the status bar panes and
-// the accelerators as tables. The main frame turns them into wx objects; the
-// tables themselves, and the rules that change them (trimming the service
-// menu), need no window.
+// the accelerators as tables, built from the rows of the command table
+// (document/CommandTable.h) and the popups' own texts. The main window turns
+// them into wx objects; the tables themselves, and the rules that change them
+// (trimming the service menu), need no window.
 //
 // Texts are Windows-1252; accelerators in menu texts are written as the user
 // reads them ("\tStrg+N").

@@ -7,63 +7,6 @@
 #include "platform/Exceptions.h"
 #include "platform/UiServices.h"
 
-// ---- command targets -----------------------------------------------------------
-
-void CCmdTarget::MapCommand(int id, std::function<void()> fn) { m_commands[id] = std::move(fn); }
-
-void CCmdTarget::MapCommandRange(int first, int last, std::function<void(int)> fn) {
-    m_ranges.push_back({first, last, std::move(fn)});
-}
-
-void CCmdTarget::MapUpdate(int id, std::function<void(CCmdUI&)> fn) { m_updates[id] = std::move(fn); }
-
-bool CCmdTarget::HandlesCommand(int id) const {
-    if (m_commands.count(id)) return true;
-    for (const auto& r : m_ranges)
-        if (id >= r.first && id <= r.last) return true;
-    return false;
-}
-
-bool CCmdTarget::OnCmdMsg(int id) {
-    auto it = m_commands.find(id);
-    if (it != m_commands.end()) {
-        it->second();
-        return true;
-    }
-    for (const auto& r : m_ranges)
-        if (id >= r.first && id <= r.last) {
-            r.fn(id);
-            return true;
-        }
-    return false;
-}
-
-bool CCmdTarget::OnUpdateCmdUI(CCmdUI& ui) {
-    auto it = m_updates.find(ui.m_nID);
-    if (it != m_updates.end()) {
-        it->second(ui);
-        return true;
-    }
-    if (HandlesCommand(ui.m_nID)) {
-        ui.Enable(true);
-        return true;
-    }
-    return false;
-}
-
-BOOL RouteCommand(int id, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app) {
-    for (CCmdTarget* t : {view, doc, frame, app})
-        if (t && t->OnCmdMsg(id)) return TRUE;
-    return FALSE;
-}
-
-BOOL RouteUpdate(CCmdUI& ui, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app) {
-    for (CCmdTarget* t : {view, doc, frame, app})
-        if (t && t->OnUpdateCmdUI(ui)) return TRUE;
-    ui.Enable(false);
-    return FALSE;
-}
-
 // ---- document ------------------------------------------------------------------
 
 CDocument::~CDocument() {

@@ -1,20 +1,18 @@
 #pragma once
-// The program's small document/view frame: one long-lived document, views that
-// fill themselves in OnUpdate, and command routing active view -> document ->
-// frame -> application. No wx here: the wx frame turns menu, toolbar and
-// accelerator events into RouteCommand/RouteUpdate calls, so the routing and the
-// document's open/save rules are tested without a display.
+// The program's small document/view frame: one long-lived document and views
+// that fill themselves in OnUpdate. No wx here, so the document's open/save
+// rules are tested without a display. Which command goes where is the command
+// table's (document/CommandTable.h); CCmdUI carries a command's state.
 
 #include <exception>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/CArchive.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
-// State of one menu item or toolbar button, filled by update handlers.
+// State of one menu item or toolbar button, filled by the commands' state rules.
 struct CCmdUI {
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { m_bEnabled = on; }
@@ -38,37 +36,12 @@ public:
     const char* what() const noexcept override { return "already reported"; }
 };
 
-class CCmdTarget {
-public:
-    virtual ~CCmdTarget() = default;
-    // Runs the command when this target handles it.
-    virtual bool OnCmdMsg(int id);
-    // Fills ui when this target has an update handler for the id; a command
-    // handler without an update handler leaves the item enabled.
-    virtual bool OnUpdateCmdUI(CCmdUI& ui);
-    bool HandlesCommand(int id) const;
-
-protected:
-    void MapCommand(int id, std::function<void()> fn);
-    void MapCommandRange(int first, int last, std::function<void(int)> fn);
-    void MapUpdate(int id, std::function<void(CCmdUI&)> fn);
-
-private:
-    struct Range {
-        int first, last;
-        std::function<void(int)> fn;
-    };
-    std::unordered_map<int, std::function<void()>> m_commands;
-    std::vector<Range> m_ranges;
-    std::unordered_map<int, std::function<void(CCmdUI&)>> m_updates;
-};
-
 class CView;
 
-class CDocument : public CCmdTarget {
+class CDocument {
 public:
     CDocument() = default;
-    ~CDocument() override;
+    virtual ~CDocument();
 
     // -- framework operations the program's document overrides -----------------
     virtual BOOL OnNewDocument();
@@ -118,9 +91,9 @@ protected:
     std::vector<CView*> m_views;
 };
 
-class CView : public CCmdTarget {
+class CView {
 public:
-    ~CView() override;
+    virtual ~CView();
     CDocument* GetDocument() const { return m_pDocument; }
     void AttachDocument(CDocument* doc);  // adds the view to the document
 
@@ -133,10 +106,3 @@ public:
 protected:
     CDocument* m_pDocument = nullptr;
 };
-
-// Routes a command along active view -> document -> frame -> application.
-// Targets may be null. Returns TRUE when one of them ran it.
-BOOL RouteCommand(int id, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app);
-// Fills ui from the first target along the same route that knows the id; FALSE
-// when none handles it (the item is then disabled).
-BOOL RouteUpdate(CCmdUI& ui, CCmdTarget* view, CCmdTarget* doc, CCmdTarget* frame, CCmdTarget* app);

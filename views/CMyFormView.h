@@ -2,13 +2,14 @@
 // The common base of the program's views (the catalogue tree on the left, the
 // detail views on the right). It gives all of them the same answers to the
 // edit commands (sent to the control that has the focus), PageDown/PageUp
-// (step through the catalogue), the table-view toggle, undo and redo, the
-// search commands and the mouse wheel. Commands reach the active view first
-// (platform/DocView.h), so these answers apply whichever view is active.
+// (step through the catalogue), the table-view toggle, the search commands
+// and the mouse wheel. The command table hands these commands to the active
+// view (document/CommandTable.h), so these answers apply whichever view is active.
 
 #include <wx/scrolwin.h>
 #include <wx/weakref.h>
 
+#include "document/CommandContext.h"
 #include "platform/DocView.h"
 
 class ViewContext;
@@ -30,18 +31,12 @@ public:
     // The search dialog, which the tree view keeps (null without one).
     CDlgSuche* GetSearchDialog() const;
 
-    // -- handlers ---------------------------------------------------------------------------
-    enum class EditAction { Copy, Cut, Paste, Undo, Clear };
+    // -- what the commands of the active view do (document/CommandTable.h) -------------------
     // The action on the window that has the keyboard focus; nothing without one.
-    static void SendEditAction(EditAction action);
+    static void SendEditAction(commands::EditAction action);
     void OnNextItem();
     void OnPreviousItem();
     void OnTableView();
-    void OnUpdateTableView(CCmdUI& ui);
-    void OnUpdateUndo(CCmdUI& ui);
-    void OnUndo();
-    void OnUpdateRedo(CCmdUI& ui);
-    void OnRedo();
     // Search and replace (views/SearchCommands.cpp): F3 opens the search
     // dialog, Shift+F3 and Ctrl+F3 press its search and replace buttons; the
     // dialog posts the run and its closing to its owner, the tree view.

@@ -1,32 +1,20 @@
 #include "views/CViewBaum.h"
 
-#include <algorithm>
-#include <sstream>
-
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "base/CTool.h"
-#include "base/CommandIds.h"
 #include "dialogs/CDlgSuche.h"
 #include "document/CQuirvelDoc.h"
 #include "document/HelpMap.h"
 #include "document/MenuTables.h"
 #include "document/ViewRules.h"
-#include "platform/CFile.h"
 #include "platform/Checkpoint.h"
 #include "platform/wx/AppIcons.h"
 #include "views/ViewContext.h"
 
 CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame) : CMyFormView(parent, doc, frame, IDD, 0) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
-    MapCommand(ID_DUMP_NODE_CHAIN, [this] { OnDumpNodeChain(); });
-    MapCommand(ID_TREE_UNDO, [this] { OnUndo(); });
-    MapUpdate(ID_TREE_UNDO, [this](CCmdUI& ui) { OnUpdateUndo(ui); });
-    MapCommandRange(ID_TREE_EXPAND_1, ID_TREE_EXPAND_ALL, [this](int id) { OnExpandCommand(id); });
-    for (int id = ID_TREE_EXPAND_1; id <= ID_TREE_EXPAND_ALL; ++id)
-        MapUpdate(id, [this](CCmdUI& ui) { OnUpdateExpand(ui); });
-
     Bind(wxEVT_SIZE, &CViewBaum::OnSize, this);
     Bind(wxEVT_CONTEXT_MENU, &CViewBaum::OnContextMenu, this);
     Bind(wxEVT_TREE_STATE_IMAGE_CLICK, [this](wxTreeEvent& e) { OnTreeCheckClick(e.GetItem()); });
@@ -150,21 +138,6 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
     doc->UpdateAllViews(nullptr);
 }
 
-void CViewBaum::OnExpandCommand(int id) {
-    CQuirvelDoc* doc = GetDoc();
-    int level = viewrules::TreeLevelForCommand(id);
-    if (!doc || level < 0) return;
-    doc->m_settings.treeLevel = level;
-    doc->SyncTreeSelection();
-    doc->InitialUpdateAllViews();
-}
-
-void CViewBaum::OnUpdateExpand(CCmdUI& ui) {
-    CQuirvelDoc* doc = GetDoc();
-    ui.Enable(true);
-    ui.SetCheck(doc && viewrules::IsTreeLevelChecked(ui.m_nID, doc->m_settings.treeLevel) ? 1 : 0);
-}
-
 void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
     SetCheckpoint(3104);
     ViewContext* frame = GetFrame();
@@ -173,25 +146,6 @@ void CViewBaum::OnContextMenu(wxContextMenuEvent& event) {
     if (pos == wxDefaultPosition) pos = ClientToScreen(wxPoint(0, 0));
     // the commands go the frame's way, with this view as the active one
     frame->PopupContextMenu(this, menus::TreeContextMenu().front(), pos);
-}
-
-void CViewBaum::OnDumpNodeChain() {
-    SetCheckpoint(3116);
-    CQuirvelDoc* doc = GetDoc();
-    if (!doc) return;
-    std::ostringstream text;
-    viewrules::WriteNodeChainDump(text, doc->m_setCtrl);
-    const std::string bytes = text.str();
-    // through the program's output rule, as every file it writes
-    try {
-        CSafeFile out;
-        if (!out.OpenFor("VERKETTUNG.TXT")) return;
-        for (size_t done = 0; done < bytes.size(); done += 1u << 30)
-            out.Write(bytes.data() + done, unsigned(std::min<size_t>(bytes.size() - done, 1u << 30)));
-        out.Commit();
-    } catch (const CFileException&) {
-        // a diagnostic dump: nothing to report it to
-    }
 }
 
 bool CViewBaum::OnCommandHelp(unsigned data) {

@@ -43,9 +43,6 @@ public:
     void OnTreeCheckClick(const wxTreeItemId& item);
     // The selection moved to item (invalid: no item is selected any more).
     void OnTreeSelChanged(const wxTreeItemId& item);
-    void OnExpandCommand(int id);
-    void OnUpdateExpand(CCmdUI& ui);
-    void OnDumpNodeChain();
     bool OnCommandHelp(unsigned data) override;
 
     int m_bFirstInit = 1;

@@ -16,6 +16,7 @@
 #include "base/CommandIds.h"
 #include "document/CDocManagerEx.h"
 #include "document/CQuirvelDoc.h"
+#include "document/CommandTable.h"
 #include "model/CatalogFixture.h"
 #include "model/FakeTree.h"
 #include "platform/Ansi.h"
@@ -23,6 +24,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
+#include "support/FakeCommandContext.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -58,6 +60,12 @@ struct DocWithTree {
     FakeTree tree;
     CQuirvelDoc doc;
 };
+
+// Ctrl+S as the command table runs it.
+bool SaveCommand(CQuirvelDoc& doc) {
+    FakeCommandContext context(doc);
+    return commands::Run(context, ID_FILE_SAVE);
+}
 
 std::string Bytes(const std::function<void(CArchive&)>& write) {
     CMemFile mem;
@@ -495,7 +503,7 @@ TEST(DocBmecat, FirstSaveUnderTheCataloguesNameAsksBeforeReplacingAWorkFile) {
         {"save command",
          [&](CQuirvelDoc& doc, int replace) {
              ui->Answer(replace);
-             EXPECT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE));
+             EXPECT_TRUE(SaveCommand(doc));
              return !doc.IsModified();
          }},
         {"closing",
@@ -548,7 +556,7 @@ TEST(DocBmecat, FirstSaveUnderTheCataloguesNameAsksBeforeReplacingAWorkFile) {
     ASSERT_TRUE(roads[0].second(d, manager));
     ui->Clear();
     ui->Answer(IDNO).ChoosePath(other.c_str());
-    d.doc.OnCmdMsg(ID_FILE_SAVE);
+    SaveCommand(d.doc);
     EXPECT_EQ(testenv::ReadFile(pmw), edits);
     EXPECT_TRUE(paths::FileExists(other.c_str()));
     EXPECT_EQ(d.doc.GetPathName(), other.c_str());
@@ -560,8 +568,8 @@ TEST(DocBmecat, FirstSaveUnderTheCataloguesNameAsksBeforeReplacingAWorkFile) {
     CDocManagerEx freshManager(&fresh.doc);
     ASSERT_TRUE(roads[1].second(fresh, freshManager));
     ui->Clear();
-    d.doc.OnCmdMsg(ID_FILE_SAVE);
-    fresh.doc.OnCmdMsg(ID_FILE_SAVE);
+    SaveCommand(d.doc);
+    SaveCommand(fresh.doc);
     EXPECT_TRUE(ui->Calls().empty());
     EXPECT_TRUE(paths::FileExists(pmw.c_str()));
 

@@ -8,10 +8,6 @@ namespace {
 
 class Doc : public CDocument {
 public:
-    Doc() {
-        MapCommand(10, [this] { ran.push_back("doc10"); });
-        MapUpdate(11, [](CCmdUI& ui) { ui.SetCheck(1); });
-    }
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring()) {
             ar << value;
@@ -22,40 +18,15 @@ public:
     }
     CString value;
     bool failAfterWrite = false;
-    std::vector<std::string> ran;
 };
 
 class View : public CView {
 public:
-    View() {
-        MapCommand(10, [this] { ++own; });
-    }
     void OnUpdate(CView* sender, long hint, void*) override { updates.push_back(hint); }
-    int own = 0;
     std::vector<long> updates;
 };
 
 }  // namespace
-
-TEST(DocView, CommandsGoToTheFirstTargetOnTheRoute) {
-    Doc doc;
-    View view;
-    view.AttachDocument(&doc);
-    EXPECT_TRUE(RouteCommand(10, &view, &doc, nullptr, nullptr));
-    EXPECT_EQ(view.own, 1);
-    EXPECT_TRUE(doc.ran.empty());
-    EXPECT_TRUE(RouteCommand(10, nullptr, &doc, nullptr, nullptr));
-    EXPECT_EQ(doc.ran.size(), 1u);
-    EXPECT_FALSE(RouteCommand(99, &view, &doc, nullptr, nullptr));
-
-    CCmdUI check(11), unknown(99), plain(10);
-    EXPECT_TRUE(RouteUpdate(check, &view, &doc, nullptr, nullptr));
-    EXPECT_EQ(check.m_nCheck, 1);
-    EXPECT_FALSE(RouteUpdate(unknown, &view, &doc, nullptr, nullptr));
-    EXPECT_FALSE(unknown.m_bEnabled);
-    EXPECT_TRUE(RouteUpdate(plain, &view, &doc, nullptr, nullptr));
-    EXPECT_TRUE(plain.m_bEnabled);
-}
 
 TEST(DocView, UpdateAllViewsSkipsTheSenderAndInitialUpdateFills) {
     Doc doc;
