@@ -264,21 +264,30 @@ BOOL CModulCSV::WriteHeader() {
         return TRUE;
     }
     if (GetOptions().noHeader || !m_bFileOpen) return TRUE;
+    CsvWriteLine(true);
+    return TRUE;
+}
+
+// The selected columns in position order, each a title (header) or a value
+// as SetValue converted it, between separators and, with the quoting option,
+// in double quotes.
+void CModulCSV::CsvWriteLine(bool header) {
     const CsvColumnTable& columns = Columns();
-    std::string_view sep = kCsvSeparators[Separator()];
-    size_t start = m_output.size();
+    const bool quote = GetOptions().quote;
+    const std::string_view sep = kCsvSeparators[Separator()];
+    const size_t start = m_output.size();
     bool first = true;
     for (int i : m_order) {
         const CsvColumn& c = *columns[size_t(i)];
         if (!c.m_bSelected) continue;
         if (!first) m_output += sep;
         first = false;
-        if (GetOptions().quote) m_output += '"';
-        m_output += ConvertTitle(c.m_strTitle).view();
-        if (GetOptions().quote) m_output += '"';
+        if (quote) m_output += '"';
+        if (header) m_output += ConvertTitle(c.m_strTitle).view();
+        else m_output += c.m_strValue.view();
+        if (quote) m_output += '"';
     }
     EndLine(start);
-    return TRUE;
 }
 
 void CModulCSV::ExcelWriteRow(int row, bool header) {
@@ -320,20 +329,7 @@ BOOL CModulCSV::WriteRecord() {
         return TRUE;
     }
     if (!m_bFileOpen) return FALSE;
-    const CsvColumnTable& columns = Columns();
-    std::string_view sep = kCsvSeparators[Separator()];
-    size_t start = m_output.size();
-    bool first = true;
-    for (int i : m_order) {
-        const CsvColumn& c = *columns[size_t(i)];
-        if (!c.m_bSelected) continue;
-        if (!first) m_output += sep;
-        first = false;
-        if (GetOptions().quote) m_output += '"';
-        m_output += c.m_strValue.view();
-        if (GetOptions().quote) m_output += '"';
-    }
-    EndLine(start);
+    CsvWriteLine(false);
     return TRUE;
 }
 

@@ -81,6 +81,8 @@ private:
     }
     void ConvertValueInto(const CString& raw, BOOL numeric, BOOL quote, CString& out) const;
     CString ConvertTitle(const CString& title) const;
+    // The heading line or the current record as one CSV line.
+    void CsvWriteLine(bool header);
     void EndLine(size_t start);
     void FlushOutput();
     bool OpenCsvOutput(const CString& path, BOOL append);
