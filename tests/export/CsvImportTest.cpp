@@ -337,7 +337,9 @@ TEST(CsvImport, Utf8CharactersAtEveryPlaceOfTheLine) {
             const std::string id = std::to_string(before) + "/" + std::to_string(after);
             std::string text(size_t(before), 'a'), ansi(size_t(before), 'a');
             text += "\xC3\xBC" + std::string(size_t(after), 'b') + "\xC3\x9F\xC2\xA7";
-            ansi += "\xFC" + std::string(size_t(after), 'b') + "\xDF\xA7";
+            ansi += "\xFC";
+            ansi.append(size_t(after), 'b');
+            ansi += "\xDF\xA7";
             if (before % 7 == 0) {
                 text += "\xC2\x85";
                 ansi += "?";
