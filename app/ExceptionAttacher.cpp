@@ -20,7 +20,7 @@ bool InstallCrashGuard() {
     // the folder is not created here: without it there is no report
     setup.folder = CTool::GetAppDataFolder(false).str();
     setup.place = "ExceptionAttacher - AfxWinMain";
-    setup.osName = Utf8(CVersionInfo::GetWindowsVersionName());
+    setup.osName = Utf8(CVersionInfo::GetSystemName());
 
     // The program's own image gets its version texts in the module list.
     char exe[4096];

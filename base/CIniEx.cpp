@@ -217,11 +217,6 @@ std::string CIniEx::Fold(const CString& name) const {
     return s;
 }
 
-int CIniEx::CompareNames(const CString& a, const CString& b) const {
-    int r = Fold(a).compare(Fold(b));
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
 int CIniEx::FindSection(const CString& section) const {
     auto it = m_sectionIndex.find(Fold(section));
     return it == m_sectionIndex.end() ? -1 : it->second;

@@ -79,10 +79,9 @@ public:
     // The last read error, "Error-Code: %d" with the file error's cause.
     const CString& GetErrorText() const { return m_strError; }
 
-    // Lower level: names compared as the open asked; the first section of a name;
-    // the last key of a name within a section; the stored text (line breaks as
-    // single CRs) or def; store a text as it is.
-    int CompareNames(const CString& a, const CString& b) const;
+    // Lower level: the first section of a name; the last key of a name within
+    // a section; the stored text (line breaks as single CRs) or def; store a
+    // text as it is. Names compare as the open asked.
     int FindSection(const CString& section) const;
     int FindKey(int section, const CString& key) const;
     CString GetRawValue(const CString& section, const CString& key, const CString& def = CString()) const;

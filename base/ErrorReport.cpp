@@ -48,7 +48,7 @@ CString ErrorReportBody(const CString& title, const CString& version, const CStr
                         const CString& errorText) {
     CString body = "FEHLER-REPORT:\n\n";
     body += CString("Programm:          ") + title + " " + version + "\n";
-    body += CString("Windows:           ") + osName + "\n";
+    body += CString("System:            ") + osName + "\n";
     SetCheckpoint(8006);
     body += CString("\n") + numberLine + "\n\n";
     SetCheckpoint(8007);
@@ -83,7 +83,7 @@ BOOL SendErrorReport(const CString& numberLine, const CString& errorText, const 
 
     SetCheckpoint(8005);
     message.m_strSubject = ErrorReportSubject(title, version);
-    CString body = ErrorReportBody(title, version, CVersionInfo::GetWindowsVersionName(), numberLine, errorText);
+    CString body = ErrorReportBody(title, version, CVersionInfo::GetSystemName(), numberLine, errorText);
     SetCheckpoint(8009);
     message.m_strBody = body;
     SetCheckpoint(8010);

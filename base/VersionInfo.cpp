@@ -10,7 +10,6 @@
 #include <string>
 
 #include "Version.h"
-#include "platform/Ansi.h"
 #include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
@@ -21,26 +20,6 @@ namespace {
 constexpr DWORD kTranslation = (0x0407u << 16) | 1252u;
 
 const char* Bitness(bool is64Bit) { return is64Bit ? "[64-Bit] " : "[32-Bit] "; }
-
-// The name of the table row that matches, or nullptr.
-const char* WindowsRow(const WindowsVersion& v) {
-    const bool ws = v.productType == VER_NT_WORKSTATION;
-    if (v.major == 5 && v.minor == 0) return "Windows 2000 ® "_ansi;
-    if (v.major == 5 && v.minor == 1) return "Windows XP ® "_ansi;
-    if (v.major == 5 && v.minor == 2) {
-        if (v.suiteMask == VER_SUITE_WH_SERVER) return "Windows Home Server ® "_ansi;
-        return ws ? "Windows XP Professional ® "_ansi : "Windows Server 2003 ® "_ansi;
-    }
-    if (v.major == 6 && v.minor == 0) return ws ? "Windows Vista ® "_ansi : "Windows Server 2008 ® "_ansi;
-    if (v.major == 6 && v.minor == 1) return ws ? "Windows 7 ® "_ansi : "Windows Server 2008 R2 ® "_ansi;
-    if (v.major == 6 && v.minor == 2) return ws ? "Windows 8 ® "_ansi : "Windows Server 2012 ® "_ansi;
-    if (v.major == 6 && v.minor == 3) return ws ? "Windows 8.1 ® "_ansi : "Windows Server 2012 R2 ® "_ansi;
-    if (v.major == 10 && v.minor == 0) {
-        if (!ws) return "Windows Server ® "_ansi;
-        return v.buildNumber >= 22000 ? "Windows 11 ® "_ansi : "Windows 10 ® "_ansi;
-    }
-    return nullptr;
-}
 
 // The running executable, when path names it (a bare name is looked for in
 // the executable's own folder).
@@ -97,30 +76,6 @@ std::string OsReleaseValue(std::string_view text, std::string_view key) {
 
 }  // namespace
 
-CString WindowsVersionName(const WindowsVersion& v, bool is64Bit) {
-    const char* bits = Bitness(is64Bit);
-    CString result = "Unbekanntes Windows ";
-    if (v.extended) {
-        result.Format("Unbekanntes Windows (V%d.%d,%d) %s %s", int(v.major), int(v.minor), int(v.productType), bits,
-                      v.servicePack.c_str());
-        if (const char* row = WindowsRow(v)) result = CString(row) + bits + v.servicePack;
-        return result;
-    }
-    if (v.ntPlatform) {
-        if (v.major == 3) result = CString("Windows NT 3.51 ® "_ansi) + bits;
-        else if (v.major == 4) result = CString("Windows NT 4.0 ® "_ansi) + bits;
-    } else if (v.major <= 3) {
-        result = "Windows 3.1 ® "_ansi;
-    } else if (v.minor == 0) {
-        result = CString("Windows 95 ® "_ansi) + bits;
-    } else if (v.minor == 10) {
-        result = CString("Windows 98 ® "_ansi) + bits;
-    } else if (v.minor == 90) {
-        result = CString("Windows Millenium ® "_ansi) + bits;
-    }
-    return result;
-}
-
 CString LinuxVersionName(std::string_view osRelease, std::string_view kernelRelease, bool is64Bit) {
     std::string pretty = OsReleaseValue(osRelease, "PRETTY_NAME");
     if (pretty.empty()) pretty = "Linux";
@@ -155,15 +110,7 @@ void CVersionInfo::Free() {
     m_dwTranslation = 0;
 }
 
-BOOL CVersionInfo::GetOsVersionInfo(void* buffer284) {
-    if (!buffer284) return FALSE;
-    std::memset(buffer284, 0, 284);
-    const DWORD size = 284;
-    std::memcpy(buffer284, &size, sizeof size);
-    return FALSE;
-}
-
-CString CVersionInfo::GetWindowsVersionName() {
+CString CVersionInfo::GetSystemName() {
     std::string osRelease = ReadSmallFile("/etc/os-release");
     if (osRelease.empty()) osRelease = ReadSmallFile("/usr/lib/os-release");
     struct utsname u {};

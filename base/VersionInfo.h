@@ -2,10 +2,7 @@
 // Version information: the program's own version (set by the build, since
 // executables here carry no version resource), the version readers the error
 // report and the crash log use, and the name of the operating system as the
-// about box, the error report and the crash log show it.
-//
-// The Windows naming rules stay as a pure function so that the names come out
-// the same wherever a report is read; on Linux the shown name is
+// about box, the error report and the crash log show it:
 // "<PRETTY_NAME of os-release> (Linux <kernel release>) [64-Bit] ".
 
 #include <cstddef>
@@ -32,24 +29,6 @@ struct VS_FIXEDFILEINFO {
 };
 static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
 
-// What the Windows naming rules look at.
-struct WindowsVersion {
-    bool extended = true;    // the extended version information was available
-    bool ntPlatform = true;  // without it: the NT line, else the 9x line
-    DWORD major = 0;
-    DWORD minor = 0;
-    BYTE productType = 1;  // 1 workstation, 2 domain controller, 3 server
-    WORD suiteMask = 0;
-    int buildNumber = 0;  // the registry's CurrentBuildNumber (used for 10.0)
-    CString servicePack;  // Windows-1252
-};
-
-inline constexpr BYTE VER_NT_WORKSTATION = 1;
-inline constexpr WORD VER_SUITE_WH_SERVER = 0x8000;
-
-// The German name of a Windows version, e.g. "Windows 11 ® [64-Bit] ".
-CString WindowsVersionName(const WindowsVersion& v, bool is64Bit);
-
 // "<PRETTY_NAME> (Linux <kernelRelease>) [64-Bit] " from the text of an
 // os-release file ("Linux" when it names none).
 CString LinuxVersionName(std::string_view osRelease, std::string_view kernelRelease, bool is64Bit);
@@ -71,12 +50,8 @@ public:
     void Free();
     DWORD GetTranslation() const { return m_dwTranslation; }
 
-    // The extended OS version information in Windows' 284-byte layout: the
-    // buffer is cleared and its size field set; FALSE, because this system has
-    // no such call.
-    static BOOL GetOsVersionInfo(void* buffer284);
     // The name of the running system (see above).
-    static CString GetWindowsVersionName();
+    static CString GetSystemName();
 
 private:
     bool m_bLoaded = false;

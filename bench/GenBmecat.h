@@ -116,7 +116,7 @@ private:
 
     void FlatGroups() {
         for (int t = 1; t <= kTop; ++t) {
-            std::string tid = "T" + std::to_string(t);
+            const std::string tid = Numbered("T", t);
             Group(tid, "1", "Hauptgruppe " + std::to_string(t) + " Installationsmaterial &amp; Zubehör", "node");
             for (int m = 1; m <= kMid; ++m) {
                 std::string mid = tid + "-" + std::to_string(m);
@@ -151,15 +151,28 @@ private:
                   inner[k] ? "node" : "leaf");
         }
     }
-    static std::string DeepGroupId(int k) { return "G" + std::to_string(k); }
+    static std::string DeepGroupId(int k) { return Numbered("G", k); }
 
     // The group the i-th product is mapped into: any leaf of the flat tree, any
     // group of the deep one, inner or leaf.
     std::string MapGroup(int i) const {
         uint32_t r = Hash(uint32_t(i) * 7919u + 17u);
         if (m_deep) return DeepGroupId(int(r % kDeepGroups) + 1);
-        return "T" + std::to_string(r % kTop + 1) + "-" + std::to_string((r / 16) % kMid + 1) + "-" +
-               std::to_string((r / 256) % kLeaf + 1);
+        std::string id = Numbered("T", r % kTop + 1);
+        id += '-';
+        id += std::to_string((r / 16) % kMid + 1);
+        id += '-';
+        id += std::to_string((r / 256) % kLeaf + 1);
+        return id;
+    }
+
+    // The prefix followed by the number. Built by appending, since GCC 12
+    // takes a short literal put before a temporary string ("G" +
+    // std::to_string(k)) for an overlapping copy and warns at -O3.
+    static std::string Numbered(const char* prefix, long long n) {
+        std::string s = prefix;
+        s += std::to_string(n);
+        return s;
     }
 
     static uint32_t Hash(uint32_t x) {

@@ -24,7 +24,7 @@
 
 #include "base/CMyFile.h"
 #include "bench/Measure.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "export/EtimBuilder.h"
 #include "platform/UiServices.h"
 #include "reader/EtimDictionary.h"
@@ -101,7 +101,7 @@ double ReadLines(const std::string& path, long& lines) {
 double Import(const std::string& path, long& records, long& peakGrowthKb) {
     double t0 = Now();
     long hwm0 = StatusKb("VmHWM:");
-    CModulCSV csv;
+    CModulCSVImport csv;
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);

@@ -47,7 +47,7 @@ CDlgAbout::FolderOpener CDlgAbout::SetFolderOpener(FolderOpener opener) {
 
 CDlgAbout::CDlgAbout(wxWindow* parent)
     : wxDialog(parent, IDD, ToWx("Info über Pelmora"_ansi), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
-    m_strVersionLine = CVersionInfo::GetWindowsVersionName();
+    m_strVersionLine = CVersionInfo::GetSystemName();
 }
 
 bool CDlgAbout::CreateDialog() {

@@ -5,6 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "export/CModulCSV.h"
+#include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "export/CModulCSVImport.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
@@ -73,7 +74,7 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
 }
 
 void CDlgModulCsvImport::Install() {
-    CModulCSV::SetImportDialogRunner([](CsvColumnMapper& mapper) {
+    CModulCSVImport::SetDialogRunner([](CsvColumnMapper& mapper) {
         CDlgModulCsvImport dlg(pelmora::wx::WxUiServices::DialogParent(), mapper);
         return dlg.ShowModal() == wxID_OK;
     });

@@ -18,7 +18,7 @@ class CDlgModulCsvImport : public CColumnTreeDialog {
 public:
     CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper);
 
-    // Makes CModulCSV::ImportDialog show this dialog. Call once at start.
+    // Makes CModulCSVImport::ImportDialog show this dialog. Call once at start.
     static void Install();
 
     // Fills both trees from the records (positions outside the columns first

@@ -1,5 +1,5 @@
-// The import side of the CSV engine: separator guess, the mapping step, the
-// record reader and the value hand-out.
+// The CSV import: separator guess, the mapping step, the record reader and
+// the value hand-out.
 //
 // Reading rules (a record is one line, or several while a quoted value is open):
 // - lines end at CR LF or at a lone LF (files from Linux tools and many ETIM
@@ -37,7 +37,7 @@
 
 #include "base/CMyFile.h"
 #include "base/CTool.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
@@ -47,8 +47,8 @@
 
 namespace {
 
-CModulCSV::ImportDialogRunner& ImportRunner() {
-    static CModulCSV::ImportDialogRunner runner;
+CModulCSVImport::DialogRunner& Runner() {
+    static CModulCSVImport::DialogRunner runner;
     return runner;
 }
 
@@ -323,7 +323,7 @@ bool CrEndsLines(const CString& path) {
 
 }  // namespace
 
-struct CModulCSV::RecordState {
+struct CModulCSVImport::RecordState {
     int separator = -1;  // the separator byte; -1: none, the line is one value
     bool inQuote = false;
     bool prevQuote = false;  // the character before was a double quote
@@ -338,13 +338,44 @@ struct CModulCSV::RecordState {
     std::string_view pending;
 };
 
-CModulCSV::ImportDialogRunner CModulCSV::SetImportDialogRunner(ImportDialogRunner runner) {
-    ImportDialogRunner old = std::move(ImportRunner());
-    ImportRunner() = std::move(runner);
+CModulCSVImport::DialogRunner CModulCSVImport::SetDialogRunner(DialogRunner runner) {
+    DialogRunner old = std::move(Runner());
+    Runner() = std::move(runner);
     return old;
 }
 
-BOOL CModulCSV::OpenCsvFile(const CString& path) {
+void CModulCSVImport::Reset() {
+    ResetColumns();
+    m_nFirstFileColumn = -1;
+    m_parkedValues.clear();
+}
+
+BOOL CModulCSVImport::ClearValues() {
+    SetCheckpoint(6014);
+    // empty, but the buffers stay for the next record's values: a value's
+    // buffer is parked beside its column (two pointers exchanged rather than
+    // a call per value), and the next value read into the column takes it back
+    CsvColumnTable& columns = Columns();
+    if (m_parkedValues.size() < columns.size()) m_parkedValues.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        CString& value = columns[i]->m_strValue;
+        if (value.IsEmpty()) continue;
+        if (m_parkedValues[i].IsEmpty()) swap(value, m_parkedValues[i]);
+        else value.GetBufferSetLength(0);
+    }
+    return TRUE;
+}
+
+BOOL CModulCSVImport::Close() {
+    if (!m_bReading) return FALSE;
+    // the file of an import, also one not read to its end
+    m_bReading = false;
+    m_file.Close();
+    TellReplaced();
+    return TRUE;
+}
+
+BOOL CModulCSVImport::OpenCsvFile(const CString& path) {
     SetCheckpoint(6025);
     m_strPath = path;
     m_strImportMessages.Empty();
@@ -396,7 +427,7 @@ BOOL CModulCSV::OpenCsvFile(const CString& path) {
     return TRUE;
 }
 
-BOOL CModulCSV::OpenImport(const CString& path) {
+BOOL CModulCSVImport::OpenImport(const CString& path) {
     SetCheckpoint(6019);
     m_strPath = path;
     if (!OpenCsvFile(path)) return FALSE;
@@ -411,57 +442,51 @@ BOOL CModulCSV::OpenImport(const CString& path) {
             for (int s = 0; s < 4; ++s) m_anSeparatorCount[s] += c == separators[s];
     } while (!complete);
     SetCheckpoint(6021);
-    m_options.separator = -1;
+    int& separator = Options().separator;
+    separator = -1;
     for (int s = 0; s < 4; ++s)
-        if (m_anSeparatorCount[s] > 0 &&
-            (m_options.separator < 0 || m_anSeparatorCount[s] > m_anSeparatorCount[m_options.separator]))
-            m_options.separator = s;
+        if (m_anSeparatorCount[s] > 0 && (separator < 0 || m_anSeparatorCount[s] > m_anSeparatorCount[separator]))
+            separator = s;
     DropFileColumns();
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        m_columns[i]->m_strValue.Empty();
-        m_columns[i]->m_bSelected = 1;
-        m_columns[i]->m_nPosition = int(i);
+    CsvColumnTable& columns = Columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        columns[i]->m_strValue.Empty();
+        columns[i]->m_bSelected = 1;
+        columns[i]->m_nPosition = int(i);
     }
     m_file.Close();
     m_bReading = false;
     return TRUE;
 }
 
-void CModulCSV::DropFileColumns() {
+void CModulCSVImport::DropFileColumns() {
     if (m_nFirstFileColumn < 0) return;
-    // Surplus columns are appended behind the fields, so they are the table's
-    // end; their name (empty) chains run from lower to higher indices.
+    // surplus columns are appended behind the fields, so they are the table's end
     const size_t keep = size_t(m_nFirstFileColumn);
     m_nFirstFileColumn = -1;
-    if (keep >= m_columns.size()) return;
-    m_columns.resize(keep);
-    m_nextSameName.resize(keep);
-    for (int& next : m_nextSameName)
-        if (next >= int(keep)) next = -1;
-    for (auto it = m_byName.begin(); it != m_byName.end();)
-        it = it->second >= int(keep) ? m_byName.erase(it) : std::next(it);
+    DropColumnsFrom(keep);
     if (m_parkedValues.size() > keep) m_parkedValues.resize(keep);
 }
 
-BOOL CModulCSV::ImportDialog(const CString& settingsFile, const CString& section, BOOL show) {
+BOOL CModulCSVImport::ImportDialog(const CString& settingsFile, const CString& section, BOOL show) {
     SetCheckpoint(6022);
     ReadRecord();  // column i now holds the heading of file column i
-    const int detected = m_options.separator;
-    CsvColumnMapper mapper(m_columns, m_groups);
+    const int detected = GetOptions().separator;
+    CsvColumnMapper mapper(*this);
     // a field assigned to a column this file lacks makes the assignment start again
     mapper.m_nFileColumns = m_nRecordColumns;
     SetCheckpoint(6023);
     LoadProfileKeys(settingsFile, section);
-    m_options.separator = detected;  // the section's separator is read but not used
-    mapper.m_options = m_options;
+    Options().separator = detected;  // the section's separator is read but not used
+    mapper.m_options = GetOptions();
     if (!m_strImportProfile.IsEmpty()) mapper.LoadProfile(m_strImportProfile);
     // positions are file columns: one outside the columns makes the assignment start again
     mapper.FallBackToIdentity();
-    if (show && ImportRunner() && !ImportRunner()(mapper)) return FALSE;
+    if (show && Runner() && !Runner()(mapper)) return FALSE;
     SetCheckpoint(6024);
-    m_options = mapper.m_options;
+    SetOptions(mapper.m_options);
     SaveProfile(settingsFile, section);
-    if (m_options.noHeader) {
+    if (GetOptions().noHeader) {
         // the first line is a record: read it again
         m_file.Close();
         m_bReading = false;
@@ -473,20 +498,20 @@ BOOL CModulCSV::ImportDialog(const CString& settingsFile, const CString& section
 
 // ---- records ------------------------------------------------------------------------------------
 
-void CModulCSV::ImportMessage(const CString& text) {
+void CModulCSVImport::ImportMessage(const CString& text) {
     if (m_strImportMessages.GetLength() >= kMaxImportMessages) return;
     m_strImportMessages += "\r\n";
     m_strImportMessages += text;
 }
 
-void CModulCSV::NoteReplaced(size_t count) {
+void CModulCSVImport::NoteReplaced(size_t count) {
     if (!count) return;
     // a line is converted before its end is counted: it is the line being read
     if (!m_nReplaced) m_nFirstReplacedLine = m_nFileLine + 1;
     m_nReplaced += count;
 }
 
-void CModulCSV::TellReplaced() {
+void CModulCSVImport::TellReplaced() {
     if (!m_nReplaced || m_bReplacedTold) return;
     m_bReplacedTold = true;
     // what the text lost is told, however many other messages came before
@@ -498,7 +523,7 @@ void CModulCSV::TellReplaced() {
     m_strImportMessages += msg;
 }
 
-CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, size_t high, bool firstOfRecord, LineCode recordCode) {
+CModulCSVImport::LineCode CModulCSVImport::CodeOfLine(std::string_view line, size_t high, bool firstOfRecord, LineCode recordCode) {
     if (m_bUtf8File) return LineCode::Utf8;
     if (high == line.size()) return LineCode::Plain;  // the same bytes in every code page
     const std::string_view rest = line.substr(high);  // the part before is ASCII, valid UTF-8 in any case
@@ -529,7 +554,7 @@ CModulCSV::LineCode CModulCSV::CodeOfLine(std::string_view line, size_t high, bo
     return continuesOem ? LineCode::Oem : LineCode::Plain;
 }
 
-std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bool complete) {
+std::string_view CModulCSVImport::ConvertLine(std::string_view part, LineCode code, bool complete) {
     if (code == LineCode::Plain) return part;
     std::string joined;
     std::string_view in = part;
@@ -556,13 +581,13 @@ std::string_view CModulCSV::ConvertLine(std::string_view part, LineCode code, bo
     return {out, size_t(ansi.GetLength())};
 }
 
-inline void CModulCSV::FlushPending(RecordState& st) {
+inline void CModulCSVImport::FlushPending(RecordState& st) {
     if (st.pending.empty()) return;
     m_field.append(st.pending);
     st.pending = {};
 }
 
-void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
+void CModulCSVImport::AppendToField(std::string_view text, RecordState& st) {
     if (m_field.empty() && st.pending.empty() && text.size() <= size_t(kCsvCutThreshold)) {
         st.pending = text;
         return;
@@ -585,7 +610,7 @@ void CModulCSV::AppendToField(std::string_view text, RecordState& st) {
 
 // A file column at or beyond the end of the column table: an unnamed column
 // for it, or past kMaxCsvColumns a message and false (the value is dropped).
-bool CModulCSV::AddFileColumn(int k, RecordState& st) {
+bool CModulCSVImport::AddFileColumn(int k, RecordState& st) {
     if (k >= kMaxCsvColumns) {
         if (!st.columnsCut) {
             st.columnsCut = true;
@@ -597,7 +622,7 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
         }
         return false;
     }
-    if (k == int(m_columns.size()) && AddColumn(CString(), CString(), 1)) {
+    if (k == GetColumnCount() && AddColumn(CString(), CString(), 1)) {
         if (m_nFirstFileColumn < 0) m_nFirstFileColumn = k;
         // a file column beyond the fields: an unnamed column at its position
         if (size_t(k) >= m_positionHead.size()) m_positionHead.resize(size_t(k) + 1, -1);
@@ -607,13 +632,13 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
     return true;
 }
 
-[[gnu::always_inline]] inline void CModulCSV::StoreField(RecordState& st) {
+[[gnu::always_inline]] inline void CModulCSVImport::StoreField(RecordState& st) {
     const int k = st.column++;
-    if (k < int(m_columns.size()) || AddFileColumn(k, st)) {
+    if (k < GetColumnCount() || AddFileColumn(k, st)) {
         const std::string_view value = st.pending.empty() ? std::string_view(m_field) : st.pending;
         if (size_t(k) < m_positionHead.size())
             for (int i = m_positionHead[size_t(k)]; i >= 0; i = m_positionNext[size_t(i)]) {
-                CString& stored = m_columns[size_t(i)]->m_strValue;
+                CString& stored = Columns()[size_t(i)]->m_strValue;
                 // the buffer ClearValues parked, rather than a new one (its old text is written over)
                 if (!value.empty() && stored.IsEmpty() && size_t(i) < m_parkedValues.size() &&
                     !m_parkedValues[size_t(i)].IsEmpty())
@@ -626,7 +651,7 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
     st.valueCut = false;
 }
 
-[[gnu::always_inline]] inline void CModulCSV::ParseText(std::string_view text, RecordState& st) {
+[[gnu::always_inline]] inline void CModulCSVImport::ParseText(std::string_view text, RecordState& st) {
     const char* const s = text.data();
     const size_t n = text.size();
     // without a separator only quotes are looked for (a quote is handled as a quote first)
@@ -666,14 +691,15 @@ bool CModulCSV::AddFileColumn(int k, RecordState& st) {
     if (n > from) append(from, n);
 }
 
-BOOL CModulCSV::ReadRecord() {
+BOOL CModulCSVImport::ReadRecord() {
     SetCheckpoint(6026);
     // per file column the columns reading it; a position no record can reach
     // is left out. Made again only when a position changed since the last record.
-    const int count = int(m_columns.size());
+    const CsvColumnTable& table = Columns();
+    const int count = int(table.size());
     bool same = m_positionsMapped.size() == size_t(count);
     if (same) {
-        const std::unique_ptr<CsvColumn>* const columns = m_columns.data();
+        const std::unique_ptr<CsvColumn>* const columns = table.data();
         const int* const mapped = m_positionsMapped.data();
         for (int i = 0; i < count; ++i)
             if (columns[i]->m_nPosition != mapped[i]) {
@@ -687,7 +713,7 @@ BOOL CModulCSV::ReadRecord() {
         m_positionNext.resize(size_t(count));
         for (int i = 0; i < count; ++i) m_positionHead[size_t(i)] = m_positionNext[size_t(i)] = -1;
         for (int i = count - 1; i >= 0; --i) {
-            const int p = m_positionsMapped[size_t(i)] = m_columns[size_t(i)]->m_nPosition;
+            const int p = m_positionsMapped[size_t(i)] = table[size_t(i)]->m_nPosition;
             if (p < 0 || p >= kMaxCsvColumns) continue;
             if (size_t(p) >= m_positionHead.size()) m_positionHead.resize(size_t(p) + 1, -1);
             m_positionNext[size_t(i)] = m_positionHead[size_t(p)];
@@ -696,11 +722,9 @@ BOOL CModulCSV::ReadRecord() {
     }
 
     RecordState st;
-    if (m_options.separator >= 0 && m_options.separator <= 3)
-        st.separator = m_separators[m_options.separator].IsEmpty()
-                           ? ";,\t|"[m_options.separator]
-                           : static_cast<unsigned char>(m_separators[m_options.separator].c_str()[0]);
-    else if (m_options.separator != -1) st.separator = ';';  // a stored index outside the table: the first separator
+    const int separator = GetOptions().separator;
+    if (separator >= 0 && separator <= 3) st.separator = static_cast<unsigned char>(kCsvSeparators[separator][0]);
+    else if (separator != -1) st.separator = ';';  // a stored index outside the table: the first separator
     m_field.clear();
     m_nLine = m_nFileLine + 1;
 
@@ -741,7 +765,7 @@ BOOL CModulCSV::ReadRecord() {
                 }
                 if (first) {
                     recordCode = code;
-                    m_options.oem = code == LineCode::Oem;
+                    Options().oem = code == LineCode::Oem;
                 }
             } else {
                 text = code == LineCode::Plain ? part : ConvertLine(part, code, complete);
@@ -798,11 +822,11 @@ namespace {
 }  // namespace
 
 // Apart from GetValue's usual path: a change log, or several columns of the name.
-BOOL CModulCSV::GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
+BOOL CModulCSVImport::GetValueOfAll(int first, const CString& name, CString* value, CString* changeLog,
                               const CString& label) {
     BOOL found = FALSE;
-    for (int i = first; i >= 0; i = m_nextSameName[size_t(i)]) {
-        const CsvColumn& c = *m_columns[size_t(i)];
+    for (int i = first; i >= 0; i = NextOfSameName(i)) {
+        const CsvColumn& c = *Columns()[size_t(i)];
         if (!c.m_bSelected) continue;
         SetCheckpoint(6030);
         found = TRUE;
@@ -817,17 +841,18 @@ BOOL CModulCSV::GetValueOfAll(int first, const CString& name, CString* value, CS
     return found;
 }
 
-BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
+BOOL CModulCSVImport::GetValue(const CString& name, CString* value, CString* changeLog, const CString& label) {
     SetCheckpoint(6029);
     if (!value) return FALSE;
     // a few fields are found faster by looking than by hashing the name
     int first = -1;
-    const size_t count = m_columns.size();
+    const CsvColumnTable& columns = Columns();
+    const size_t count = columns.size();
     if (count <= 16) {
         const char* const key = name.c_str();
         const int length = name.GetLength();
         for (size_t i = 0; i < count; ++i) {
-            const CString& n = m_columns[i]->m_strName;
+            const CString& n = columns[i]->m_strName;
             if (n.GetLength() == length && SameBytes(n.c_str(), key, size_t(length))) {
                 first = int(i);
                 break;
@@ -837,9 +862,9 @@ BOOL CModulCSV::GetValue(const CString& name, CString* value, CString* changeLog
         first = FindColumn(name);
     }
     if (first < 0) return FALSE;
-    if (changeLog || m_nextSameName[size_t(first)] >= 0) return GetValueOfAll(first, name, value, changeLog, label);
+    if (changeLog || NextOfSameName(first) >= 0) return GetValueOfAll(first, name, value, changeLog, label);
     // the usual case: one column of the name and no change log
-    const CsvColumn& c = *m_columns[size_t(first)];
+    const CsvColumn& c = *columns[size_t(first)];
     if (!c.m_bSelected) return FALSE;
     SetCheckpoint(6030);
     // into the caller's buffer, looking for line breaks on the way

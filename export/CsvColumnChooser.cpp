@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/CIniEx.h"
+#include "export/CModulCSV.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
@@ -21,8 +22,7 @@ int ReadInt(const CIniEx& ini, const CString& key) {
 
 }  // namespace
 
-CsvColumnChooser::CsvColumnChooser(CsvColumnTable& columns, CsvColumnTable& groups)
-    : m_columns(columns), m_groups(groups) {
+CsvColumnChooser::CsvColumnChooser(CModulCSV& csv) : m_columns(csv.m_columns), m_groups(csv.m_groups) {
     SetCheckpoint(8200);
     Rebuild();
 }

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "export/CModulCSV.h"
+#include "export/CsvColumnSet.h"
 #include "platform/CString.h"
 #include "platform/UiServices.h"
 
+class CModulCSV;
+
 class CsvColumnChooser {
 public:
-    CsvColumnChooser(CsvColumnTable& columns, CsvColumnTable& groups);
+    // On the columns and groups of the export, edited in place.
+    explicit CsvColumnChooser(CModulCSV& csv);
 
     // The options: quoting (check box), separator index (list), text without
     // line breaks (check box); OEM, decimal point and no-header pass only

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/CIniEx.h"
+#include "export/CModulCSVImport.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -19,8 +20,7 @@ int ReadInt(const CIniEx& ini, const CString& key) {
 
 }  // namespace
 
-CsvColumnMapper::CsvColumnMapper(CsvColumnTable& columns, CsvColumnTable& groups)
-    : m_columns(columns), m_groups(groups) {
+CsvColumnMapper::CsvColumnMapper(CModulCSVImport& csv) : m_columns(csv.m_columns), m_groups(csv.m_groups) {
     SetCheckpoint(8300);
 }
 

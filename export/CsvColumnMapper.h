@@ -9,12 +9,15 @@
 // (CDlgModulCsvImport) draws this and forwards its events; tests drive it
 // directly. Changes go straight into the engine's column records.
 
-#include "export/CModulCSV.h"
+#include "export/CsvColumnSet.h"
 #include "platform/CString.h"
+
+class CModulCSVImport;
 
 class CsvColumnMapper {
 public:
-    CsvColumnMapper(CsvColumnTable& columns, CsvColumnTable& groups);
+    // On the columns and groups of the import, edited in place.
+    explicit CsvColumnMapper(CModulCSVImport& csv);
 
     // The options: quoting and separator (hidden controls of the dialog), OEM
     // and no-header (only between the engine and profile files).

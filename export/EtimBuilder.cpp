@@ -4,7 +4,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "platform/Ansi.h"
 #include "platform/CArchive.h"
 #include "platform/CFile.h"
@@ -28,7 +28,7 @@ bool StartsWith(const CString& s, const char* prefix) {
 void Inform(const CString& text) { Ui().AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
 
 // Reads the rows of an opened table into the rules, with the progress window.
-void ReadRows(CModulCSV& csv, EtimRowRules& rules) {
+void ReadRows(CModulCSVImport& csv, EtimRowRules& rules) {
     CProgressWnd progress(nullptr, "Daten werden eingelesen");
     progress.SetProgressRange(0, 100, 1);
     progress.SetWindowSize(1, 300);
@@ -40,7 +40,7 @@ void ReadRows(CModulCSV& csv, EtimRowRules& rules) {
         SetCheckpoint(2126);
         // the window shows the count only between pumps: a new text every row costs for nothing
         if (row % 64 == 1) progress.SetMessageText("%d Zeilen verarbeitet", row);
-        progress.SetProgressPos(csv.m_file.GetPercent());
+        progress.SetProgressPos(csv.GetPercent());
         progress.PumpMessages(TRUE);
         if (progress.m_bCancelled) {
             Ui().AfxMessageBox("Einlesevorgang wird abgebrochen!", MB_OK);
@@ -147,7 +147,7 @@ void EtimRowRules::Apply(const CString& id, const CString& text) {
 EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildOptions& options) {
     // unattended services answer for nobody: no dialog may wait for a user
     const bool unattended = dynamic_cast<BatchUi*>(&Ui()) != nullptr;
-    CModulCSV csv;
+    CModulCSVImport csv;
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);
@@ -189,11 +189,11 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
             csv.Close();
             CString msg;
             msg.Format("(E:606#%d)\nBeim Lesen der Datei (%s) ist ein Fehler aufgetreten."_ansi, g_nCheckpoint.load(),
-                       CModulCSV::PathForMessage(chosen.path).c_str());
+                       CModulCSVImport::PathForMessage(chosen.path).c_str());
             Ui().AfxMessageBox(msg, MB_OK);
         }
 
-        CString messages = rules.Messages() + csv.m_strImportMessages;
+        CString messages = rules.Messages() + csv.GetImportMessages();
         if (!messages.IsEmpty()) {
             if (options.errorLog) options.errorLog(messages);
             else
@@ -212,7 +212,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
     if (stored == 0) {
         CString nothing;
         nothing.Format("Es wurden keine ETIM Merkmale eingelesen.\n'%s' ETIM Merkmal Datei wurde nicht gespeichert.",
-                       CModulCSV::PathForMessage(options.target).c_str());
+                       CModulCSVImport::PathForMessage(options.target).c_str());
         Ui().AfxMessageBox(nothing, MB_OK | MB_ICONWARNING);
         return EtimBuildResult::NothingRead;
     }
@@ -222,7 +222,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
         return EtimBuildResult::TargetFailed;
     }
     CString done;
-    done.Format("'%s' ETIM Merkmal Datei wurde gespeichert.", CModulCSV::PathForMessage(options.target).c_str());
+    done.Format("'%s' ETIM Merkmal Datei wurde gespeichert.", CModulCSVImport::PathForMessage(options.target).c_str());
     Inform(done);
     return EtimBuildResult::Written;
 }

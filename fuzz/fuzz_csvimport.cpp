@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fwrite(data, 1, size, f);
     fclose(f);
 
-    CModulCSV csv;
+    CModulCSVImport csv;
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);

@@ -1,27 +1,5 @@
 #include "model/HeaderElements.h"
 
-const AddressField g_addressFields[19] = {
-    {"NAME", &C_BME_Address::m_strName},
-    {"NAME2", &C_BME_Address::m_strName2},
-    {"NAME3", &C_BME_Address::m_strName3},
-    {"DEPARTMENT", &C_BME_Address::m_strDepartment},
-    {"CONTACT", &C_BME_Address::m_strContact},
-    {"STREET", &C_BME_Address::m_strStreet},
-    {"ZIP", &C_BME_Address::m_strZip},
-    {"BOXNO", &C_BME_Address::m_strBoxno},
-    {"ZIPBOX", &C_BME_Address::m_strZipbox},
-    {"CITY", &C_BME_Address::m_strCity},
-    {"STATE", &C_BME_Address::m_strState},
-    {"COUNTRY", &C_BME_Address::m_strCountry},
-    {"COUNTRY_CODED", &C_BME_Address::m_strCountryCoded},
-    {"VAT_ID", &C_BME_Address::m_strVatId},
-    {"PHONE", &C_BME_Address::m_strPhone},
-    {"FAX", &C_BME_Address::m_strFax},
-    {"EMAIL", &C_BME_Address::m_strEmail},
-    {"URL", &C_BME_Address::m_strUrl},
-    {"ADDRESS_REMARKS", &C_BME_Address::m_strAddressRemarks},
-};
-
 namespace {
 
 // Writes or reads a row of texts in order.

@@ -35,14 +35,6 @@ public:
     CString m_strAddressRemarks;  // ADDRESS_REMARKS
 };
 
-// The elements of an address in their BMEcat order, with the member each one
-// fills; the reader and the header view walk the same table.
-struct AddressField {
-    const char* name;
-    CString C_BME_Address::*field;
-};
-extern const AddressField g_addressFields[19];
-
 // CATALOG.
 class C_BME_Catalog {
 public:

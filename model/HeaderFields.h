@@ -4,7 +4,8 @@
 // (model/ArticleFields.h) has one for every field of an article. A row names
 // the element, gives its German caption, its depth and its kind, and reaches
 // the member that holds its value. The header view fills its grid by walking
-// these rows; the header's field table (model/FieldTables.h) is made from them.
+// these rows; the header's field table (model/FieldTables.h) is made from them,
+// and the reader takes the elements of an address from the buyer's address rows.
 // Row 0 stands for the BMECAT version attribute; the supplier's address rows
 // carry a leading underscore so that every name is unique.
 

@@ -44,7 +44,6 @@ locale_t cLocale() {
 
 }  // namespace
 
-char AnsiToUpper(char c) noexcept { return char(caseTables().upper[static_cast<unsigned char>(c)]); }
 char AnsiToLower(char c) noexcept { return char(caseTables().lower[static_cast<unsigned char>(c)]); }
 
 // ---- storage -----------------------------------------------------------------
@@ -281,7 +280,6 @@ CString CString::Right(int count) const {
     return CString(c_str() + len - count, count);
 }
 
-CString CString::SpanIncluding(const char* set) const { return Left(int(std::strspn(c_str(), set ? set : ""))); }
 CString CString::SpanExcluding(const char* set) const { return Left(int(std::strcspn(c_str(), set ? set : ""))); }
 
 CString CString::Tokenize(const char* delims, int& start) const {

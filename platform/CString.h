@@ -69,7 +69,6 @@ public:
     CString Mid(int first, int count) const;
     CString Left(int count) const;
     CString Right(int count) const;
-    CString SpanIncluding(const char* set) const;
     CString SpanExcluding(const char* set) const;
     CString Tokenize(const char* delims, int& start) const;
 
@@ -185,8 +184,7 @@ inline bool operator!=(const CString& a, const CString& b) { return !(a == b); }
 inline bool operator!=(const CString& a, const char* b) { return !(a == b); }
 inline bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
 
-// Windows-1252 case mapping used by MakeUpper/MakeLower/CompareNoCase.
-char AnsiToUpper(char c) noexcept;
+// The Windows-1252 lower case of a character, as MakeLower and CompareNoCase fold it.
 char AnsiToLower(char c) noexcept;
 
 struct CStringHash {

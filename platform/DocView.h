@@ -99,7 +99,6 @@ public:
 
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     virtual void OnUpdate(CView* sender, long hint, void* obj) {}
-    virtual void OnActivateView(BOOL activate) {}
     // Ends an edit still open in one of the view's controls, storing its text.
     virtual void CommitPendingEdit() {}
 

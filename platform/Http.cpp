@@ -246,11 +246,6 @@ CString Response::ErrorText() const {
 Session::Session(const CString& agent) : m_strAgent(agent), m_bOpen(GlobalInit()) {}
 Session::~Session() = default;
 
-void Session::SetTimeouts(long connectSeconds, long stallSeconds) {
-    m_nConnectTimeout = connectSeconds;
-    m_nStallTimeout = stallSeconds;
-}
-
 std::unique_ptr<Response> Session::Open(const CString& url, int* error) {
     int dummy = 0;
     int& err = error ? *error : dummy;

@@ -101,12 +101,10 @@ public:
     // certificate refused, time-out); *error then holds the code.
     std::unique_ptr<Response> Open(const CString& url, int* error = nullptr);
 
-    // Time limits in seconds: connecting, and a transfer that moves no byte.
-    void SetTimeouts(long connectSeconds, long stallSeconds);
-
 private:
     CString m_strAgent;
     bool m_bOpen = false;
+    // time limits in seconds: connecting, and a transfer that moves no byte
     long m_nConnectTimeout = 30;
     long m_nStallTimeout = 60;
 };

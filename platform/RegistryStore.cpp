@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <cerrno>
 #include <string>
@@ -98,13 +97,6 @@ CString OwnExecutable() {
 
 bool BuiltIn(RegistryRoot root, const CString& keyPath, const CString& name, Value& out) {
     out.expandable = false;
-    if (root == HKEY_LOCAL_MACHINE && SameName(keyPath, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion") &&
-        SameName(name, "CurrentBuildNumber")) {
-        struct utsname u;
-        if (::uname(&u) != 0) return false;
-        out.data = u.release;
-        return true;
-    }
     if (root == HKEY_LOCAL_MACHINE &&
         SameName(keyPath, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\excel.exe") && name.IsEmpty()) {
         out.data = OwnExecutable();

@@ -13,8 +13,6 @@
 // a program to be started).
 //
 // Built-in answers, used when the file holds no entry for the value:
-//   HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion, CurrentBuildNumber
-//       the kernel release
 //   HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\excel.exe, default value
 //       this program's own executable: it writes the Excel formats itself
 //   HKEY_CURRENT_USER\Software\Altova\AltovaXML\LastStates, LastDirectory

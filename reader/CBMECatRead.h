@@ -155,16 +155,14 @@ public:
     // Appends m_strMessage to the caller's text while that is shorter than 50,000 characters.
     void AppendMessage(CString* pMessages);
 
-    // Encoding named in the XML declaration: 0 none, 1 UTF-8, 2 UTF-16, 3 ISO-8859-1.
-    // A file with a UTF-16 byte-order mark is converted to UTF-8 as it is read
-    // and counts as 1 whatever its declaration says.
-    int GetEncoding() const { return m_nEncoding; }
-
     // -- state (in this order) ----------------------------------------------------------
     CString m_strPiece;    // the current piece; every parser loop stores here the piece it read
     CMyFile m_file;        // the input; m_bEof is the one stop signal (end of file and cancel)
     CString m_strMessage;  // the last formatted message
     int m_bHandled;        // set by the dispatch branch that takes a child
+    // Encoding named in the XML declaration: 0 none, 1 UTF-8, 2 UTF-16, 3 ISO-8859-1.
+    // A file with a UTF-16 byte-order mark is converted to UTF-8 as it is read
+    // and counts as 1 whatever its declaration says.
     int m_nEncoding;
     CProgressWnd* m_pProgress;
 

@@ -1,7 +1,11 @@
 // Element parsers from BMECAT down to the header, the catalogue-group systems
 // with their groups, and the maps that hang articles into groups.
 
+#include <array>
+#include <cstddef>
+
 #include "base/CTool.h"
+#include "model/HeaderFields.h"
 #include "platform/Checkpoint.h"
 #include "reader/CBMECatRead.h"
 #include "reader/ReadScan.h"
@@ -10,7 +14,32 @@ using namespace bmescan;
 
 namespace {
 const CString kBmecat("BMECAT");
+
+// The elements of an address, each with the member it fills: the leaf rows of
+// the buyer's address in the header table (the supplier's address has the
+// same rows under names with a leading underscore, for the view).
+constexpr bool IsAddressElement(const HeaderField& f) {
+    return f.holder == HeaderHolder::BuyerAddress && f.kind != KIND_GROUP;
 }
+constexpr size_t CountAddressElements() {
+    size_t n = 0;
+    for (const HeaderField& f : kHeaderFields) n += IsAddressElement(f);
+    return n;
+}
+constexpr auto kAddressElements = [] {
+    std::array<const HeaderField*, CountAddressElements()> rows{};
+    size_t n = 0;
+    for (const HeaderField& f : kHeaderFields)
+        if (IsAddressElement(f)) rows[n++] = &f;
+    return rows;
+}();
+constexpr bool AddressElementsAreTexts() {
+    for (const HeaderField* f : kAddressElements)
+        if (f->type != FieldType::Text) return false;
+    return true;
+}
+static_assert(AddressElementsAreTexts(), "an address element is read as text");
+}  // namespace
 
 int CBMECatRead::ParseBmecat(CSetCtrl* pCatalog, CString* pMessages) {
     SetCheckpoint(5519);
@@ -161,9 +190,10 @@ int CBMECatRead::ParseAddress(C_BME_Address* pAddress, CString* pMessages, const
     SetCheckpoint(5519);
     C_BME_Address& a = *pAddress;
     return ParseChildren(tag, pMessages, nullptr, [&](const CString& name) {
-        for (const AddressField& f : g_addressFields)
-            if (name == f.name) {
-                m_bHandled = ReadTextField(a.*(f.field), m_strPiece, name, nullptr, pMessages, FALSE);
+        for (const HeaderField* f : kAddressElements)
+            if (name == f->name) {
+                m_bHandled =
+                    ReadTextField(*static_cast<CString*>(f->at(&a)), m_strPiece, name, nullptr, pMessages, FALSE);
                 break;
             }
     });

@@ -275,7 +275,9 @@ TEST(UpdateCheck, FailedDownloadsAreReported) {
         BOOL automatic;
         std::vector<CString> notices;
         bool fileStays;
-    } cases[] = {
+    };
+    // a vector: an array of these makes GCC 12 warn wrongly at -O3 (-Wmaybe-uninitialized)
+    const std::vector<Case> cases = {
         {"no length", true, noLength, 0, FALSE, {kSizeZero, CString(kDownloadFailed) + "[0]"}, true},
         {"length 0", true, {200, ""}, 0, FALSE, {kSizeZero, CString(kDownloadFailed) + "[0]"}, true},
         {"length 0, automatic", true, {200, ""}, 0, TRUE, {kSizeZero, CString(kDownloadFailed) + "[0]"}, true},

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -99,9 +98,7 @@ TEST_F(RegistryValueTest, AStoreOthersCanChangeIsIgnored) {
 }
 
 TEST_F(RegistryValueTest, BuiltInAnswersAndTheStoreBeforeThem) {
-    struct utsname u;
-    ASSERT_EQ(uname(&u), 0);
-    EXPECT_EQ(CRegistryValue(kBuildNumber, "", false, HKEY_LOCAL_MACHINE).Get(), u.release);
+    EXPECT_EQ(CRegistryValue(kBuildNumber, "nicht da", false, HKEY_LOCAL_MACHINE).Get(), "nicht da");
     // the Excel formats are written by this program itself
     EXPECT_EQ(CRegistryValue(kExcel, "", false, HKEY_LOCAL_MACHINE).Get(),
               fs::read_symlink("/proc/self/exe").string().c_str());

@@ -65,8 +65,8 @@ TEST(ErrorReport, MailCarriesSubjectBodyAndCopiesOfTheCrashFiles) {
             "Programm:          " +
             Utf8(title) + " " + Utf8(version) +
             "\n"
-            "Windows:           " +
-            Utf8(CVersionInfo::GetWindowsVersionName()) +
+            "System:            " +
+            Utf8(CVersionInfo::GetSystemName()) +
             "\n"
             "\nFehlernummer: 205:4711\n\n"
             "Fehlertext:\n" +

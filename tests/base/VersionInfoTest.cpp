@@ -7,81 +7,6 @@
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
 
-namespace {
-
-WindowsVersion Nt(DWORD major, DWORD minor, BYTE type = VER_NT_WORKSTATION, int build = 0, WORD suite = 0) {
-    WindowsVersion v;
-    v.major = major;
-    v.minor = minor;
-    v.productType = type;
-    v.buildNumber = build;
-    v.suiteMask = suite;
-    return v;
-}
-
-}  // namespace
-
-TEST(VersionInfo, WindowsNameTable) {
-    const BYTE ws = VER_NT_WORKSTATION, server = 3;
-    struct Case {
-        WindowsVersion v;
-        const char* name;  // followed by the bitness text and the service pack
-    } cases[] = {
-        {Nt(5, 0), "Windows 2000 ® "_ansi},
-        {Nt(5, 1, server), "Windows XP ® "_ansi},
-        {Nt(5, 2, ws), "Windows XP Professional ® "_ansi},
-        {Nt(5, 2, server), "Windows Server 2003 ® "_ansi},
-        {Nt(5, 2, ws, 0, VER_SUITE_WH_SERVER), "Windows Home Server ® "_ansi},
-        {Nt(5, 2, server, 0, VER_SUITE_WH_SERVER), "Windows Home Server ® "_ansi},
-        {Nt(5, 2, server, 0, VER_SUITE_WH_SERVER | 0x10), "Windows Server 2003 ® "_ansi},
-        {Nt(6, 0, ws), "Windows Vista ® "_ansi},
-        {Nt(6, 0, 2), "Windows Server 2008 ® "_ansi},
-        {Nt(6, 1, ws), "Windows 7 ® "_ansi},
-        {Nt(6, 1, server), "Windows Server 2008 R2 ® "_ansi},
-        {Nt(6, 2, ws), "Windows 8 ® "_ansi},
-        {Nt(6, 2, server), "Windows Server 2012 ® "_ansi},
-        {Nt(6, 3, ws), "Windows 8.1 ® "_ansi},
-        {Nt(6, 3, server), "Windows Server 2012 R2 ® "_ansi},
-        {Nt(10, 0, ws, 22000), "Windows 11 ® "_ansi},
-        {Nt(10, 0, ws, 21999), "Windows 10 ® "_ansi},
-        {Nt(10, 0, server, 26100), "Windows Server ® "_ansi},
-        {Nt(10, 0, server, 0), "Windows Server ® "_ansi},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(WindowsVersionName(c.v, true), std::string(c.name) + "[64-Bit] ")
-            << c.v.major << "." << c.v.minor << " type " << int(c.v.productType);
-    }
-    WindowsVersion sp = Nt(5, 1);
-    sp.servicePack = "Service Pack 3";
-    EXPECT_EQ(WindowsVersionName(sp, false), std::string("Windows XP ® "_ansi) + "[32-Bit] Service Pack 3");
-    // not in the table: the numbers, the bitness and the (empty) service pack
-    EXPECT_EQ(WindowsVersionName(Nt(6, 4, 1), true), "Unbekanntes Windows (V6.4,1) [64-Bit]  ");
-    EXPECT_EQ(WindowsVersionName(Nt(11, 0, 3), true), "Unbekanntes Windows (V11.0,3) [64-Bit]  ");
-}
-
-TEST(VersionInfo, WindowsNameWithoutExtendedInformation) {
-    struct Case {
-        bool nt;
-        DWORD major, minor;
-        std::string name;
-    } cases[] = {
-        {true, 3, 51, std::string("Windows NT 3.51 ® "_ansi) + "[32-Bit] "},
-        {true, 4, 0, std::string("Windows NT 4.0 ® "_ansi) + "[32-Bit] "},
-        {true, 5, 0, "Unbekanntes Windows "},
-        {false, 3, 10, "Windows 3.1 ® "_ansi},
-        {false, 4, 0, std::string("Windows 95 ® "_ansi) + "[32-Bit] "},
-        {false, 4, 10, std::string("Windows 98 ® "_ansi) + "[32-Bit] "},
-        {false, 4, 90, std::string("Windows Millenium ® "_ansi) + "[32-Bit] "},
-        {false, 4, 20, "Unbekanntes Windows "},
-    };
-    for (const Case& c : cases) {
-        WindowsVersion v = Nt(c.major, c.minor);
-        v.extended = false;
-        v.ntPlatform = c.nt;
-        EXPECT_EQ(WindowsVersionName(v, false), c.name) << c.major << "." << c.minor;
-    }
-}
-
 TEST(VersionInfo, LinuxNameFromOsRelease) {
     struct Case {
         const char* osRelease;
@@ -100,7 +25,7 @@ TEST(VersionInfo, LinuxNameFromOsRelease) {
     };
     for (const Case& c : cases) EXPECT_EQ(LinuxVersionName(c.osRelease, "6.1.0-18-amd64", true), c.name) << c.osRelease;
 
-    CString running = CVersionInfo::GetWindowsVersionName();
+    CString running = CVersionInfo::GetSystemName();
     EXPECT_NE(running.Find(" (Linux "), -1) << running.c_str();
     EXPECT_EQ(running.Right(9), "[64-Bit] ");
 }

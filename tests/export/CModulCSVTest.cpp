@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
+#include "base/CTool.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "export/ExcelReadBack.h"
@@ -57,11 +58,13 @@ TEST_P(SetValuePipeline, Converts) {
     const ValueCase& c = GetParam();
     CModulCSV csv;
     AddColumns(csv, 1);
-    csv.m_options.quote = c.quote;
-    csv.m_options.separator = c.separator;
-    csv.m_options.noWrap = c.noWrap;
-    csv.m_options.softReturn = c.softReturn;
-    csv.m_options.decimalPoint = c.decimalPoint;
+    CsvOptions options = csv.GetOptions();
+    options.quote = c.quote;
+    options.separator = c.separator;
+    options.noWrap = c.noWrap;
+    options.softReturn = c.softReturn;
+    options.decimalPoint = c.decimalPoint;
+    csv.SetOptions(options);
     ASSERT_TRUE(csv.SetValue("A", CString(c.in), c.numeric, c.quoteFlag));
     EXPECT_EQ(Bytes(csv.GetColumn(0)->m_strValue), c.stored);
 }
@@ -129,16 +132,20 @@ TEST(CModulCSV, HeaderAndRecordLines) {
               "\"1\";\"a;b\";\"\"\r\n"
               "\"\";\"\";\"x\"\r\n");
 
-    csv.m_options.quote = 0;
-    csv.m_options.separator = 2;
+    CsvOptions options = csv.GetOptions();
+    options.quote = 0;
+    options.separator = 2;
+    csv.SetOptions(options);
     EXPECT_EQ(Export(csv, {{"1", "a\tb", "", "\"q\""}}), "Nr\tZoll \"alt\"\tD\r\n1\ta    b\t \"q\" \r\n");
 
-    csv.m_options.noHeader = 1;
+    options.noHeader = 1;
+    csv.SetOptions(options);
     EXPECT_EQ(Export(csv, {{"1"}}), "1\t\t\r\n");
 
     // nothing selected: the lines are empty
     for (int i = 0; i < 4; ++i) csv.GetColumn(i)->m_bSelected = 0;
-    csv.m_options.noHeader = 0;
+    options.noHeader = 0;
+    csv.SetOptions(options);
     EXPECT_EQ(Export(csv, {{"1", "2"}}), "\r\n\r\n");
 }
 
@@ -149,7 +156,9 @@ TEST(CModulCSV, OemCodePageInHeaderAndRecords) {
         "Gr\xFC\xDF"
         "e",
         "", 1);  // "Grüße"
-    csv.m_options.oem = 1;
+    CsvOptions options = csv.GetOptions();
+    options.oem = 1;
+    csv.SetOptions(options);
     std::string path = testenv::MakeTempDir("oem") + "/oem.txt";
     ASSERT_TRUE(csv.OpenExport(path.c_str(), FALSE));
     csv.WriteHeader();
@@ -199,11 +208,13 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     {
         CModulCSV csv;
         AddColumns(csv, 4);
-        csv.m_options.separator = 3;
-        csv.m_options.quote = 0;
-        csv.m_options.softReturn = 124;
-        csv.m_options.oem = 1;
-        csv.m_options.noHeader = 1;
+        CsvOptions options = csv.GetOptions();
+        options.separator = 3;
+        options.quote = 0;
+        options.softReturn = 124;
+        options.oem = 1;
+        options.noHeader = 1;
+        csv.SetOptions(options);
         csv.GetColumn(0)->m_nPosition = 2;
         csv.GetColumn(2)->m_nPosition = 0;
         csv.GetColumn(3)->m_bSelected = 0;
@@ -213,11 +224,11 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     CModulCSV csv;
     AddColumns(csv, 4);
     ASSERT_TRUE(csv.LoadProfile(file, "Export Test"));
-    EXPECT_EQ(csv.m_options.separator, 3);
-    EXPECT_EQ(csv.m_options.quote, 0);
-    EXPECT_EQ(csv.m_options.softReturn, 124);
-    EXPECT_EQ(csv.m_options.oem, 1);
-    EXPECT_EQ(csv.m_options.noHeader, 1);
+    EXPECT_EQ(csv.GetOptions().separator, 3);
+    EXPECT_EQ(csv.GetOptions().quote, 0);
+    EXPECT_EQ(csv.GetOptions().softReturn, 124);
+    EXPECT_EQ(csv.GetOptions().oem, 1);
+    EXPECT_EQ(csv.GetOptions().noHeader, 1);
     EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 2);
     EXPECT_EQ(csv.GetColumn(2)->m_nPosition, 0);
     EXPECT_EQ(csv.GetColumn(3)->m_bSelected, 0);
@@ -237,9 +248,9 @@ TEST(CModulCSV, ProfileSaveAndLoad) {
     EXPECT_EQ(other.GetColumn(3)->m_bSelected, 0);
     EXPECT_EQ(other.GetColumn(0)->m_strTitle, "X");
     other.LoadProfile(file, "Export Anders");
-    EXPECT_EQ(other.m_options.separator, 0);
-    EXPECT_EQ(other.m_options.quote, 1);
-    EXPECT_EQ(other.m_options.softReturn, 10);
+    EXPECT_EQ(other.GetOptions().separator, 0);
+    EXPECT_EQ(other.GetOptions().quote, 1);
+    EXPECT_EQ(other.GetOptions().softReturn, 10);
 }
 
 TEST(CModulCSV, LoadingRepairsDuplicateAndGappedPositions) {
@@ -285,14 +296,14 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
         EXPECT_FALSE(CIniEx::SharedUserFile(file)->GetRawValue("D", "Trennzeichen").GetLength());
         answer = true;
         EXPECT_TRUE(csv.ExportDialog(file, "D", TRUE, ""));
-        EXPECT_EQ(csv.m_options.separator, 2);
+        EXPECT_EQ(csv.GetOptions().separator, 2);
     }
     {
         CModulCSV csv;  // batch: no dialog, the saved choices apply
         AddColumns(csv, 3);
         EXPECT_TRUE(csv.ExportDialog(file, "D", FALSE, ""));
         EXPECT_EQ(shown, 2);
-        EXPECT_EQ(csv.m_options.separator, 2);
+        EXPECT_EQ(csv.GetOptions().separator, 2);
         EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 0);
         EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 1);
     }
@@ -377,7 +388,9 @@ TEST(CModulCSV, ExcelCellsByPositionAndType) {
 TEST(CModulCSV, ExcelWithoutHeaderStartsInRowOne) {
     CModulCSV csv;
     AddColumns(csv, 1);
-    csv.m_options.noHeader = 1;
+    CsvOptions options = csv.GetOptions();
+    options.noHeader = 1;
+    csv.SetOptions(options);
     std::string path = testenv::MakeTempDir("nh") + "/n.xlsx";
     ASSERT_TRUE(csv.OpenExport(path.c_str(), FALSE));
     csv.WriteHeader();

@@ -365,7 +365,7 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     for (int i = 0; i < 2500; ++i) {
-        std::string nr = "N" + std::to_string(i);
+        std::string nr = testenv::Numbered("N", i);
         ASSERT_TRUE(WriteRow(m, {{"Artikelnummer", nr.c_str()}, {"Kurztext", "alt"}}));
     }
     m.Close();

@@ -38,7 +38,7 @@ using V = std::vector<std::string>;
 TEST(CsvColumnChooser, MovingAndSelecting) {
     CModulCSV csv;
     AddColumns(csv, {"A", "B", "C", "D"});
-    CsvColumnChooser c(csv.m_columns, csv.m_groups);
+    CsvColumnChooser c(csv);
     EXPECT_EQ(Shown(c), (V{"A", "B", "C", "D"}));
     EXPECT_EQ(c.MoveUp(0), 0);    // the first cannot go up
     EXPECT_EQ(c.MoveDown(3), 3);  // the last cannot go down
@@ -71,9 +71,8 @@ TEST(CsvColumnChooser, ProfileFiles) {
     {
         CModulCSV csv;
         AddColumns(csv, {"A", "B", "C"});
-        csv.m_groups.push_back(std::make_unique<CsvColumn>());
-        csv.m_groups.back()->m_strName = "Typ1";
-        CsvColumnChooser c(csv.m_columns, csv.m_groups);
+        csv.AddGroup("Typ1");
+        CsvColumnChooser c(csv);
         c.MoveDown(0);
         c.ToggleItem(2);
         c.ToggleGroup(0);
@@ -85,9 +84,8 @@ TEST(CsvColumnChooser, ProfileFiles) {
     // the same export: order, selection and options come back exactly
     CModulCSV csv;
     AddColumns(csv, {"A", "B", "C"});
-    csv.m_groups.push_back(std::make_unique<CsvColumn>());
-    csv.m_groups.back()->m_strName = "Typ1";
-    CsvColumnChooser c(csv.m_columns, csv.m_groups);
+    csv.AddGroup("Typ1");
+    CsvColumnChooser c(csv);
     ASSERT_TRUE(c.LoadProfile(file.c_str()));
     EXPECT_EQ(Shown(c), (V{"B", "A", "C-"}));
     EXPECT_EQ(c.m_options.separator, 2);
@@ -99,7 +97,7 @@ TEST(CsvColumnChooser, ProfileFiles) {
     // a profile of a layout with more columns: the extra keys are ignored
     CModulCSV fewer;
     AddColumns(fewer, {"C", "A"});
-    CsvColumnChooser f(fewer.m_columns, fewer.m_groups);
+    CsvColumnChooser f(fewer);
     ASSERT_TRUE(f.LoadProfile(file.c_str()));
     EXPECT_EQ(Shown(f), (V{"A", "C-"}));
 
@@ -108,7 +106,7 @@ TEST(CsvColumnChooser, ProfileFiles) {
     // over follow, so none is lost
     CModulCSV more;
     AddColumns(more, {"X", "A", "Y", "B"});
-    CsvColumnChooser m(more.m_columns, more.m_groups);
+    CsvColumnChooser m(more);
     ASSERT_TRUE(m.LoadProfile(file.c_str()));
     EXPECT_EQ(Shown(m), (V{"X-", "A", "Y-", "B"}));
 }
@@ -117,7 +115,7 @@ TEST(CsvColumnChooser, ProfileThatCannotBeRead) {
     ScopedUi<ScriptedUi> ui;
     CModulCSV csv;
     AddColumns(csv, {"A", "B"});
-    CsvColumnChooser c(csv.m_columns, csv.m_groups);
+    CsvColumnChooser c(csv);
     c.MoveDown(0);
     std::string path = testenv::MakeTempDir("prf") + "/fehlt.prf";
     EXPECT_FALSE(c.LoadProfile(path.c_str()));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
@@ -18,8 +18,8 @@ namespace {
 // An engine as the mapping step leaves it: the fields, then the headings of
 // the file read into the columns by the identity assignment.
 struct Mapping {
-    CModulCSV csv;
-    CsvColumnMapper mapper{csv.m_columns, csv.m_groups};
+    CModulCSVImport csv;
+    CsvColumnMapper mapper{csv};
     Mapping(std::initializer_list<const char*> fields, std::initializer_list<const char*> headings) {
         csv.Reset();
         for (const char* f : fields) csv.AddColumn(f, "", 1);
@@ -149,9 +149,8 @@ TEST(CsvColumnMapper, CheckMarks) {
 TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
     std::string prf = testenv::MakeTempDir("prf") + "/etim.prf";
     Mapping m({"ID", "TEXT"}, {"TEXT", "ID", "Rest"});
-    m.csv.m_groups.push_back(std::make_unique<CsvColumn>());
-    m.csv.m_groups.back()->m_strName = "Typ A";
-    m.csv.m_groups.back()->m_bSelected = 0;
+    m.csv.AddGroup("Typ A");
+    m.mapper.ToggleGroup(0);
     m.mapper.AutoAssign();
     m.mapper.ToggleLine(2);
     m.mapper.m_options.separator = 2;
@@ -167,14 +166,13 @@ TEST(CsvColumnMapper, ProfileSavedAndLoaded) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     Mapping back({"ID", "TEXT"}, {"TEXT", "ID", "Rest"});
-    back.csv.m_groups.push_back(std::make_unique<CsvColumn>());
-    back.csv.m_groups.back()->m_strName = "Typ A";
+    back.csv.AddGroup("Typ A");
     ASSERT_TRUE(back.mapper.LoadProfile(prf.c_str()));
     EXPECT_EQ(back.Lines(), (Lines{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]", "[] <-- [Rest]"}));
     EXPECT_EQ(back.mapper.m_options.separator, 2);
     EXPECT_EQ(back.mapper.m_options.quote, 0);
     EXPECT_EQ(back.mapper.m_options.noHeader, 1);
-    EXPECT_EQ(back.csv.m_groups[0]->m_bSelected, 0);
+    EXPECT_EQ(back.mapper.Group(0).m_bSelected, 0);
     EXPECT_EQ(back.csv.GetColumn(2)->m_bSelected, 0);
 
     // a file that cannot be read changes nothing and says so

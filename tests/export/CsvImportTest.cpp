@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
@@ -34,7 +34,7 @@ CString FreshSection() {
 }
 
 struct Import {
-    CModulCSV csv;
+    CModulCSVImport csv;
     CString section = FreshSection();
     explicit Import(std::initializer_list<const char*> fields) {
         csv.Reset();
@@ -82,7 +82,7 @@ TEST(CsvImport, SeparatorIsTheMostFrequentOfTheFirstLine) {
         {"", -1},
     };
     for (const Case& c : cases) {
-        CModulCSV csv;
+        CModulCSVImport csv;
         csv.Reset();
         csv.AddColumn("ID", "", 1);
         csv.AddColumn("TEXT", "", 1);
@@ -90,7 +90,7 @@ TEST(CsvImport, SeparatorIsTheMostFrequentOfTheFirstLine) {
         csv.GetColumn(1)->m_nPosition = 0;
         csv.GetColumn(1)->m_bSelected = 0;
         ASSERT_TRUE(csv.OpenImport(WriteCsv(c.firstLine).c_str()));
-        EXPECT_EQ(csv.m_options.separator, c.separator) << c.firstLine;
+        EXPECT_EQ(csv.GetOptions().separator, c.separator) << c.firstLine;
         // the assignment starts as the identity, every field read
         EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 0);
         EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 1);
@@ -165,7 +165,7 @@ TEST(CsvImport, QuoteOpenAtTheEndOfTheFileIsToldWithItsLine) {
         Import im({"ID", "TEXT"});
         ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r\n" + c.body)));
         EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), c.records);
-        const CString& messages = im.csv.m_strImportMessages;
+        const CString& messages = im.csv.GetImportMessages();
         if (!*c.where) {
             EXPECT_TRUE(messages.IsEmpty()) << messages.c_str();
             continue;
@@ -183,7 +183,7 @@ TEST(CsvImport, FilesWithOnlyCrLineEndsAreReadLineByLine) {
     Import im({"ID", "TEXT"});
     ASSERT_TRUE(im.Open(WriteCsv("ID;TEXT\r1;a\r2;\"b\rc\"\r\r3;d")));
     EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"1", "a"}, {"2", "b\r\nc"}, {"", ""}, {"3", "d"}}));
-    EXPECT_TRUE(im.csv.m_strImportMessages.IsEmpty());
+    EXPECT_TRUE(im.csv.GetImportMessages().IsEmpty());
 
     std::string many = "ID;TEXT\r";
     for (int i = 0; i < 20000; ++i) many += std::to_string(i) + ";Wert " + std::to_string(i) + "\r";
@@ -222,7 +222,7 @@ TEST(CsvImport, FilesWithOnlyCrLineEndsAreReadLineByLine) {
         } else {
             EXPECT_EQ(r, c.records);
         }
-        EXPECT_TRUE(im.csv.m_strImportMessages.IsEmpty()) << im.csv.m_strImportMessages.c_str();
+        EXPECT_TRUE(im.csv.GetImportMessages().IsEmpty()) << im.csv.GetImportMessages().c_str();
     }
 }
 
@@ -247,7 +247,7 @@ TEST(CsvImport, FileWithoutALineGivesNoRecord) {
 TEST(CsvImport, LinesWithoutSeparatorAreOneValue) {
     Import im({"ID"});
     ASSERT_TRUE(im.Open(WriteCsv("Kopf\r\nerste Zeile\r\nzweite\r\n")));
-    EXPECT_EQ(im.csv.m_options.separator, -1);
+    EXPECT_EQ(im.csv.GetOptions().separator, -1);
     EXPECT_EQ(im.ReadAll({"ID"}), (Records{{"erste Zeile"}, {"zweite"}}));
 }
 
@@ -286,7 +286,7 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         const char* name;
         std::string file;
         std::string text;  // TEXT of the one record
-        int oem;           // m_options.oem after the record
+        int oem;           // the OEM option after the record
     } cases[] = {
         {"Windows-1252", "ID;TEXT\r\n1;" + groesse + "\r\n", groesse, 0},
         {"OEM",
@@ -322,7 +322,7 @@ TEST(CsvImport, EachLineArrivesInWindows1252) {
         CString text;
         im.csv.GetValue("TEXT", &text, nullptr, "");
         EXPECT_EQ(text.str(), c.text) << c.name;
-        EXPECT_EQ(im.csv.m_options.oem, c.oem) << c.name;
+        EXPECT_EQ(im.csv.GetOptions().oem, c.oem) << c.name;
         im.csv.Close();
     }
 }
@@ -337,7 +337,9 @@ TEST(CsvImport, Utf8CharactersAtEveryPlaceOfTheLine) {
             const std::string id = std::to_string(before) + "/" + std::to_string(after);
             std::string text(size_t(before), 'a'), ansi(size_t(before), 'a');
             text += "\xC3\xBC" + std::string(size_t(after), 'b') + "\xC3\x9F\xC2\xA7";
-            ansi += "\xFC" + std::string(size_t(after), 'b') + "\xDF\xA7";
+            ansi += "\xFC";
+            ansi.append(size_t(after), 'b');
+            ansi += "\xDF\xA7";
             if (before % 7 == 0) {
                 text += "\xC2\x85";
                 ansi += "?";
@@ -387,14 +389,14 @@ TEST(CsvImport, CharactersOutsideWindows1252AreCountedWithTheirLine) {
         Import im({"ID", "TEXT"});
         ASSERT_TRUE(im.Open(WriteCsv(file)));
         EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), records);
-        EXPECT_EQ(im.csv.m_strImportMessages, told);
+        EXPECT_EQ(im.csv.GetImportMessages(), told);
     }
 
     // the count of a heading line too, also when a closed import is read no further
     Import heading({"ID", "TEXT"});
     ASSERT_TRUE(heading.Open(WriteCsv("ID;TEXT \xE2\x88\x9E\r\n1;a\r\n2;b\r\n")));
     heading.csv.Close();
-    EXPECT_EQ(heading.csv.m_strImportMessages,
+    EXPECT_EQ(heading.csv.GetImportMessages(),
               "\r\n1 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden durch \"?\" ersetzt "
               "(erstes in Zeile 1)");
 
@@ -406,7 +408,7 @@ TEST(CsvImport, CharactersOutsideWindows1252AreCountedWithTheirLine) {
     Import capped({"ID", "TEXT"});
     ASSERT_TRUE(capped.Open(WriteCsv(many)));
     capped.ReadAll({"ID", "TEXT"}, 2000);
-    const CString& all = capped.csv.m_strImportMessages;
+    const CString& all = capped.csv.GetImportMessages();
     EXPECT_GE(all.GetLength(), 50000) << "the other messages fill the text";
     EXPECT_TRUE(all.str().ends_with("\r\n1 Zeichen konnten nicht in Windows-1252 dargestellt werden und wurden "
                                     "durch \"?\" ersetzt (erstes in Zeile 522)"))
@@ -421,7 +423,7 @@ TEST(CsvImport, Utf16FilesAreRefusedWithAMessage) {
         std::string("I\0D\0;\0T\0", 8),       // little-endian without one
     };
     for (const std::string& f : files) {
-        CModulCSV csv;
+        CModulCSVImport csv;
         csv.Reset();
         csv.AddColumn("ID", "", 1);
         EXPECT_FALSE(csv.OpenImport(WriteCsv(f).c_str()));
@@ -435,7 +437,7 @@ TEST(CsvImport, Utf16FilesAreRefusedWithAMessage) {
 
 TEST(CsvImport, MissingFileIsReported) {
     ScopedUi<ScriptedUi> ui;
-    CModulCSV csv;
+    CModulCSVImport csv;
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     EXPECT_FALSE(csv.OpenImport("/nonexistent/ETIM UNIT.csv"));
@@ -456,8 +458,8 @@ TEST(CsvImport, TooLongValuesAndTooManyColumnsAreCutWithAMessage) {
         ASSERT_EQ(r.size(), 2u);
         EXPECT_EQ(r[0][1], std::string(kCsvCutThreshold, 'x'));
         EXPECT_EQ(r[1], (std::vector<std::string>{"2", "b"}));
-        EXPECT_EQ(im.csv.m_strImportMessages.Left(9), "\r\n(E:605#");
-        EXPECT_NE(im.csv.m_strImportMessages.Find("Zeile 2, Spalte 2"), -1);
+        EXPECT_EQ(im.csv.GetImportMessages().Left(9), "\r\n(E:605#");
+        EXPECT_NE(im.csv.GetImportMessages().Find("Zeile 2, Spalte 2"), -1);
     }
     // a line of more file columns than the column table holds
     {
@@ -470,8 +472,8 @@ TEST(CsvImport, TooLongValuesAndTooManyColumnsAreCutWithAMessage) {
         EXPECT_EQ(r[0], (std::vector<std::string>{"v", "v"}));
         EXPECT_EQ(r[1], (std::vector<std::string>{"3", "c"}));
         EXPECT_EQ(im.csv.GetColumnCount(), kMaxCsvColumns);
-        EXPECT_EQ(im.csv.m_strImportMessages.Left(9), "\r\n(E:604#");
-        EXPECT_EQ(im.csv.m_strImportMessages.Find("(E:604#", 3), -1);  // one line for the record
+        EXPECT_EQ(im.csv.GetImportMessages().Left(9), "\r\n(E:604#");
+        EXPECT_EQ(im.csv.GetImportMessages().Find("(E:604#", 3), -1);  // one line for the record
     }
 }
 
@@ -518,7 +520,7 @@ TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity)
     std::string prf = testenv::MakeTempDir("prf") + "/zuordnung.prf";
     testenv::WriteFile(prf, "[csv_in]\r\nPos.: ID=5\r\nSel.: ID=1\r\nPos.: TEXT=0\r\nSel.: TEXT=1\r\n");
     Import im({"ID", "TEXT"});
-    im.csv.m_strImportProfile = prf.c_str();
+    im.csv.SetImportProfile(prf.c_str());
     ASSERT_TRUE(im.Open(WriteCsv("X;Y\r\na;b\r\n")));
     EXPECT_EQ(im.csv.GetColumn(0)->m_nPosition, 0);
     EXPECT_EQ(im.csv.GetColumn(1)->m_nPosition, 1);
@@ -530,7 +532,7 @@ TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity)
 // assigned to a column only the first file had reads the identity again.
 TEST(CsvImport, EachFileStartsFromItsOwnHeadings) {
     std::vector<Lines> shown;
-    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper& m) {
+    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper& m) {
         Lines lines;
         for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
         shown.push_back(lines);
@@ -549,7 +551,7 @@ TEST(CsvImport, EachFileStartsFromItsOwnHeadings) {
     EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"EV1", "rot"}}));
     // three columns again: the first file's unnamed column is not kept either
     ASSERT_TRUE(open(WriteCsv("A;B;C\r\n1;2;3\r\n", "drei.csv")));
-    CModulCSV::SetImportDialogRunner(old);
+    CModulCSVImport::SetDialogRunner(old);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [Kurz]", "[] <-- [TEXT]"}));
     EXPECT_EQ(shown[1], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
@@ -569,11 +571,11 @@ TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {
         ini->WriteFile();
     }
     bool shown = false;
-    auto old = CModulCSV::SetImportDialogRunner([&](CsvColumnMapper&) { return shown = true; });
+    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper&) { return shown = true; });
     Import im({"ID", "TEXT"});
     im.section = section;
     ASSERT_TRUE(im.Open(WriteCsv("X;Y;Z\r\na;b;c\r\n")));
-    CModulCSV::SetImportDialogRunner(old);
+    CModulCSVImport::SetDialogRunner(old);
     EXPECT_FALSE(shown);
     auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
     int v = -1;
@@ -589,14 +591,15 @@ TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {
 }
 
 TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
-    auto old = CModulCSV::SetImportDialogRunner([](CsvColumnMapper& m) {
+    auto old = CModulCSVImport::SetDialogRunner([](CsvColumnMapper& m) {
         m.ToggleLine(1);  // "TEXT" unselected
         return true;
     });
     {
         Import im({"ID", "TEXT"});
-        im.csv.OpenImport(WriteCsv("ID;TEXT\r\n1;a\r\n").c_str());
-        im.csv.OpenCsvFile(im.csv.m_strPath);
+        const std::string path = WriteCsv("ID;TEXT\r\n1;a\r\n");
+        im.csv.OpenImport(path.c_str());
+        im.csv.OpenCsvFile(path.c_str());
         ASSERT_TRUE(im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE));
         im.csv.ClearValues();
         im.csv.ReadRecord();
@@ -606,16 +609,17 @@ TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
         EXPECT_TRUE(im.csv.GetValue("ID", &v, nullptr, ""));
         EXPECT_EQ(v, "1");
     }
-    CModulCSV::SetImportDialogRunner([](CsvColumnMapper&) { return false; });
+    CModulCSVImport::SetDialogRunner([](CsvColumnMapper&) { return false; });
     {
         Import im({"ID", "TEXT"});
-        im.csv.OpenImport(WriteCsv("ID;TEXT\r\n1;a\r\n").c_str());
-        im.csv.OpenCsvFile(im.csv.m_strPath);
+        const std::string path = WriteCsv("ID;TEXT\r\n1;a\r\n");
+        im.csv.OpenImport(path.c_str());
+        im.csv.OpenCsvFile(path.c_str());
         EXPECT_FALSE(im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE));
         CString text;
         EXPECT_FALSE(CIniEx::SharedUserFile("csv_import_test.ini")->GetValue(im.section, "Pos.: ID", text));
     }
-    CModulCSV::SetImportDialogRunner(old);
+    CModulCSVImport::SetDialogRunner(old);
 }
 
 // ---- GetValue -----------------------------------------------------------------------------

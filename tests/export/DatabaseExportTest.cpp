@@ -133,7 +133,7 @@ TEST(DatabaseExport, CancelInTheProgressWindowKeepsTheRowsWritten) {
     ScopedRecordingProgress progress;
     progress->cancelAtPump = 3;  // the node loop pumps at nodes 0, 10, 20, ...
     AddNode(f.catalog, NODE_ROOT, 0);
-    for (int i = 0; i < 40; ++i) AddArticle(f.catalog, ("P" + std::to_string(i)).c_str(), "x");
+    for (int i = 0; i < 40; ++i) AddArticle(f.catalog, testenv::Numbered("P", i).c_str(), "x");
 
     std::string file = f.dir + "/abbruch.sqlite";
     DatabaseExportOutcome out = f.ExportTo(file);
@@ -328,7 +328,9 @@ TEST(DatabaseExport, ALockedFileGivesOneMessageAfterABoundedWait) {
             EXPECT_EQ(progress->texts[0], "Die Datenbank wird von einem anderen Programm benutzt.\nWarten (noch 10 s) ...");
             EXPECT_GE(progress->pumps, 2);
             EXPECT_EQ(progress->created, progress->destroyed);
-            if (cancelAt) EXPECT_EQ(progress->pumps, cancelAt);
+            if (cancelAt) {
+                EXPECT_EQ(progress->pumps, cancelAt);
+            }
         }
     }
     // the other program has let go

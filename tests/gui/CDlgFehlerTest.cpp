@@ -64,5 +64,6 @@ TEST(CDlgFehler, SendButtonMailsTheReport) {
     EXPECT_EQ(args[5], "--attach");
     EXPECT_EQ(fs::path(args[6]).filename(), "FEHLER_LOG.TXT");
     EXPECT_NE(args[4].find("\nFehlernummer: 399:1\n\n"), std::string::npos);
+    EXPECT_NE(args[4].find("\nSystem:            "), std::string::npos) << args[4];
     WriteCrashFiles(false, false);
 }

@@ -32,10 +32,7 @@ struct Engine {
     explicit Engine(std::initializer_list<const char*> names, std::initializer_list<const char*> groups = {}) {
         csv.Reset();
         for (const char* n : names) csv.AddColumn(n, "", 1);
-        for (const char* g : groups) {
-            csv.m_groups.push_back(std::make_unique<CsvColumn>());
-            csv.m_groups.back()->m_strName = g;
-        }
+        for (const char* g : groups) csv.AddGroup(g);
     }
 };
 
@@ -45,7 +42,7 @@ TEST(CsvExportDialog, ShowsTheColumnsInPositionOrder) {
     e.csv.GetColumn(2)->m_nPosition = 0;
     e.csv.GetColumn(1)->m_bSelected = 0;
     e.csv.GetColumn(1)->m_strTitle = "Text";  // the tree shows names, not titles
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     CDlgModulCsvExport dlg(nullptr, chooser);
     EXPECT_EQ(dlg.GetTitle(), "Auswahl und Position der Daten:");
     EXPECT_EQ(Rows(dlg), "Preis Kurztext- Artikelnummer");
@@ -57,16 +54,16 @@ TEST(CsvExportDialog, ShowsTheColumnsInPositionOrder) {
     EXPECT_EQ(dlg.SeparatorList()->GetString(2), "TAB (Tabulator)");
 
     Engine withGroups({"A"}, {"Typ 1"});
-    CsvColumnChooser c2(withGroups.csv.m_columns, withGroups.csv.m_groups);
+    CsvColumnChooser c2(withGroups.csv);
     CDlgModulCsvExport dlg2(nullptr, c2);
     EXPECT_TRUE(dlg2.TypeTree()->IsShown());
     ClickStateIcon(dlg2.TypeTree(), dlg2.TypeTree()->GetFirstVisibleItem());
-    EXPECT_EQ(withGroups.csv.m_groups[0]->m_bSelected, 0);
+    EXPECT_EQ(c2.Group(0).m_bSelected, 0);
 }
 
 TEST(CsvExportDialog, CheckBoxesButtonsAndOK) {
     Engine e({"A", "B", "C", "D"});
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     chooser.m_options.separator = 1;
     CDlgModulCsvExport dlg(nullptr, chooser);
     EXPECT_EQ(dlg.SeparatorList()->GetSelection(), 1);
@@ -115,7 +112,7 @@ TEST(CsvExportDialog, ProfileButtons) {
     ScopedUi<ScriptedUi> ui;
     std::string file = testenv::MakeTempDir("prf") + "/spalten.prf";
     Engine e({"A", "B", "C"});
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     CDlgModulCsvExport dlg(nullptr, chooser);
     dlg.SelectRow(2);
     Click(&dlg, 1002);
@@ -129,7 +126,7 @@ TEST(CsvExportDialog, ProfileButtons) {
     EXPECT_EQ(saves[0].request.filter, "Profil Dateien (*.prf)|*.prf|Alle Dateien (*.*)|*.*||");
 
     Engine other({"A", "B", "C"});
-    CsvColumnChooser c2(other.csv.m_columns, other.csv.m_groups);
+    CsvColumnChooser c2(other.csv);
     CDlgModulCsvExport dlg2(nullptr, c2);
     ui->ChoosePath(file.c_str());
     Click(&dlg2, 1259);  // laden: the trees are rebuilt
@@ -144,7 +141,7 @@ TEST(CsvExportDialog, ProfileButtons) {
 // A click on the check box toggles it; a click on the text only selects the row.
 TEST(CsvExportDialog, OnlyAClickOnTheBoxToggles) {
     Engine e({"Artikelnummer", "Kurztext"});
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     CDlgModulCsvExport dlg(nullptr, chooser);
     coldlgtest::ShowAndWait(dlg);
     wxTreeCtrl* tree = dlg.FieldTree();
@@ -173,7 +170,7 @@ TEST(CsvExportDialog, OnlyAClickOnTheBoxToggles) {
 // presses "EXPORT", the default button (it used to press "hoch").
 TEST(CsvExportDialog, ReturnInTheColumnListPressesExport) {
     Engine e({"Artikelnummer", "Kurztext"});
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     CDlgModulCsvExport dlg(nullptr, chooser);
     coldlgtest::ShowAndWait(dlg);
     EXPECT_TRUE(coldlgtest::ReturnAsOpened(dlg));
@@ -196,7 +193,7 @@ TEST(CsvExportDialog, InstalledForTheEngine) {
         }
     });
     EXPECT_TRUE(e.csv.ExportDialog("csv_gui_test.ini", "Export GUI", TRUE, ""));
-    EXPECT_EQ(e.csv.m_options.separator, 2);
+    EXPECT_EQ(e.csv.GetOptions().separator, 2);
     CModulCSV::SetDialogRunner(nullptr);
 }
 
@@ -207,7 +204,7 @@ TEST(CsvExportDialog, InstalledForTheEngine) {
 TEST(CsvExportDialog, TheColumnListIsAsWideAsItsLongestName) {
     const char* longName = "BUYER_PID Artikelnummer des einkaufenden Unternehmens (Kundenartikelnummer)";
     Engine e({"Preis", longName});
-    CsvColumnChooser chooser(e.csv.m_columns, e.csv.m_groups);
+    CsvColumnChooser chooser(e.csv);
     CDlgModulCsvExport dlg(nullptr, chooser);
     wxTreeCtrl* tree = dlg.FieldTree();
     int text = 0, h = 0;
@@ -217,7 +214,7 @@ TEST(CsvExportDialog, TheColumnListIsAsWideAsItsLongestName) {
 
     std::string endless(400, 'W');
     Engine wide({endless.c_str()});
-    CsvColumnChooser c2(wide.csv.m_columns, wide.csv.m_groups);
+    CsvColumnChooser c2(wide.csv);
     CDlgModulCsvExport dlg2(nullptr, c2);
     EXPECT_LE(dlg2.GetSize().x, wxGetDisplaySize().x);
     EXPECT_TRUE(dlg2.FieldTree()->HasFlag(wxHSCROLL));

@@ -23,7 +23,7 @@
 #include "dialogs/CDlgModulCsvImport.h"
 #include "document/CQuirvelDoc.h"
 #include "document/MenuTables.h"
-#include "export/CModulCSV.h"
+#include "export/CModulCSVImport.h"
 #include "export/CsvColumnMapper.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -42,8 +42,8 @@ using coldlgtest::ShowAndWait;
 
 // The fields of the ETIM tables with the headings of a file read into them.
 struct Mapping {
-    CModulCSV csv;
-    CsvColumnMapper mapper{csv.m_columns, csv.m_groups};
+    CModulCSVImport csv;
+    CsvColumnMapper mapper{csv};
     explicit Mapping(std::initializer_list<const char*> headings,
                      std::initializer_list<const char*> fields = {"ID", "TEXT"}) {
         csv.Reset();
@@ -166,7 +166,7 @@ TEST(CsvImportDialog, InstalledForTheEngine) {
     CDlgModulCsvImport::Install();
     std::string path = testenv::MakeTempDir("csv") + "/ETIM UNIT.csv";
     testenv::WriteFile(path, "TEXT;ID\r\nMeter;EU000001\r\n");
-    CModulCSV csv;
+    CModulCSVImport csv;
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);
@@ -191,7 +191,7 @@ TEST(CsvImportDialog, InstalledForTheEngine) {
     csv.GetValue("ID", &id, nullptr, "");
     EXPECT_EQ(id, "EU000001");
     csv.Close();
-    CModulCSV::SetImportDialogRunner(nullptr);
+    CModulCSVImport::SetDialogRunner(nullptr);
 }
 
 // ---- the service command through the menu bar ------------------------------------------------
@@ -256,7 +256,7 @@ TEST_F(EtimMenu, BuildsTheDictionaryThatTheNextLoadUses) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabelText(), "ETIM Datemodell");
 
-    auto old = CModulCSV::SetImportDialogRunner([](CsvColumnMapper& m) {
+    auto old = CModulCSVImport::SetDialogRunner([](CsvColumnMapper& m) {
         m.AutoAssign();  // the tables name their columns the other way round
         return true;
     });
@@ -266,7 +266,7 @@ TEST_F(EtimMenu, BuildsTheDictionaryThatTheNextLoadUses) {
     ui->ChoosePath(Table("ETIM GROUP.csv", "TEXT;ID\nSchalter;EG000017\n").c_str());
     ui->ChoosePath(Table("ETIM CLASS.csv", "TEXT;ID\nWippschalter;EC000029\n").c_str());
     ChooseFromMenu(ID_ETIM_BUILDER);
-    CModulCSV::SetImportDialogRunner(old);
+    CModulCSVImport::SetDialogRunner(old);
     std::string mod = user + "/ETIM.mod";
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());

@@ -38,7 +38,7 @@ TEST(ExceptionAttacherDeathTest, ReportGoesToTheUserFolder) {
 
     const std::string log = testenv::ReadFile(user + "/FEHLER_LOG.TXT");
     EXPECT_EQ(log.rfind("Exception handler called in ExceptionAttacher - AfxWinMain.\r\n", 0), 0u);
-    EXPECT_NE(log.find("Operating system:  " + cp::AnsiToUtf8(CVersionInfo::GetWindowsVersionName().view()) + ".\r\n"),
+    EXPECT_NE(log.find("Operating system:  " + cp::AnsiToUtf8(CVersionInfo::GetSystemName().view()) + ".\r\n"),
               std::string::npos);
     EXPECT_NE(log.find("   Product:    " PELMORA_PRODUCT_NAME "\r\n"), std::string::npos);
     EXPECT_NE(log.find("Read from location 00000000 caused an access violation.\r\n"), std::string::npos);

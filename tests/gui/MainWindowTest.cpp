@@ -223,7 +223,7 @@ TEST_F(MainWindow, DeepCatalogueSavesTheWorkFileOfTheJob) {
     std::string deep = testenv::ReadFile(xml);
     std::string groups, maps;
     for (int i = 1; i <= 30; ++i) {
-        const std::string id = "g" + std::to_string(i), parent = i == 1 ? "0" : "g" + std::to_string(i - 1);
+        const std::string id = testenv::Numbered("g", i), parent = i == 1 ? "0" : testenv::Numbered("g", i - 1);
         groups += "<CATALOG_STRUCTURE type=\"node\"><GROUP_ID>" + id + "</GROUP_ID><GROUP_NAME>Ebene " +
                   std::to_string(i) + "</GROUP_NAME><PARENT_ID>" + parent + "</PARENT_ID></CATALOG_STRUCTURE>\n";
     }

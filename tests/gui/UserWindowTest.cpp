@@ -580,9 +580,11 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
             for (wxMenuItem* item : menu->GetMenuItems()) {
                 std::string text = item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (grau)");
                 if (item->IsSubMenu())
-                    for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems())
-                        text += "|" + sub->GetItemLabelText().utf8_string() + (sub->IsEnabled() ? "" : " (grau)") +
+                    for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems()) {
+                        text += '|';
+                        text += sub->GetItemLabelText().utf8_string() + (sub->IsEnabled() ? "" : " (grau)") +
                                 (sub->IsChecked() ? " *" : "");
+                    }
                 shown.push_back(text);
             }
             gtk_menu_popdown(GTK_MENU(menu->m_menu));

@@ -535,7 +535,7 @@ TEST_F(WindowLooks, ExportDialogOpensCentredOnTheMainWindow) {
     for (const char* name : {"Artikelnummer", "Artikelnummer des einkaufenden Unternehmens",
                              "ERP-Warengruppe des einkaufenden Unternehmens", "Internationale Lieferbeschränkungen"})
         csv.AddColumn(cp::Utf8ToAnsi(name), "", 1);
-    CsvColumnChooser chooser(csv.m_columns, csv.m_groups);
+    CsvColumnChooser chooser(csv);
     CDlgModulCsvExport dlg(frame, chooser);
     dlg.Show();
     // (GTK settles the dialog's height as it shows it, after the centring:

@@ -326,7 +326,7 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
     CBMECatData fields;
     fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
     for (int i = 0; i < 5000; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
+        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
     ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = server.ConnectionString("verloren").c_str();
@@ -362,7 +362,7 @@ namespace {
 void Articles(CSetCtrl& catalog, int count) {
     fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
     for (int i = 0; i < count; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, ("A" + std::to_string(i)).c_str(), "", 1});
+        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
 }
 
 DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {

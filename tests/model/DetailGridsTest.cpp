@@ -13,6 +13,7 @@
 #include "model/DetailGrids.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
+#include "support/AddressElements.h"
 #include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
 
@@ -596,9 +597,9 @@ TEST(HeaderGrid, EveryRowShowsTheValueOfItsOwnElement) {
     static_assert(std::size(texts) == std::size(names));
     for (size_t i = 0; i < std::size(texts); ++i) *texts[i] = names[i];
     c.m_dPriceFactor = 2.5;
-    for (const AddressField& a : g_addressFields) {
-        h.m_buyer.m_address.*a.field = a.name;
-        h.m_supplier.m_address.*a.field = CString("_") + a.name;
+    for (const auto& [member, name] : testref::kAddressElements) {
+        h.m_buyer.m_address.*member = name;
+        h.m_supplier.m_address.*member = CString("_") + name;
     }
     logic.FillHeaderGrid(-1);
 

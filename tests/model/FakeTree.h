@@ -146,7 +146,10 @@ private:
     }
     void Selected(HTREEITEM h, std::string& out) const {
         const Item& it = Get(h);
-        if (it.selected) out += (out.empty() ? "" : " ") + Name(h);
+        if (it.selected) {
+            if (!out.empty()) out += ' ';
+            out += Name(h);
+        }
         for (HTREEITEM c : it.children) Selected(c, out);
     }
 };

@@ -659,7 +659,7 @@ TEST(GdzImport, DeepRecordsKeepTheirLevels) {
         GdzRecord r;
         r.m_nType = level < 25 ? NODE_GROUP : NODE_ARTICLE;
         r.m_nLevel = level;
-        r.m_strNumber = ("k" + std::to_string(level)).c_str();
+        r.m_strNumber = testenv::Numbered("k", level).c_str();
         records.push_back(r);
     }
     struct Case {
@@ -671,7 +671,7 @@ TEST(GdzImport, DeepRecordsKeepTheirLevels) {
         CSetCtrl list;
         Node(list, NODE_ROOT, 0, "R");
         Node(list, NODE_GROUP, 1, "G1");
-        for (int level = 2; level <= 20; ++level) Node(list, NODE_GROUP, level, ("D" + std::to_string(level)).c_str());
+        for (int level = 2; level <= 20; ++level) Node(list, NODE_GROUP, level, testenv::Numbered("D", level).c_str());
         Node(list, NODE_ARTICLE, 21, "a21");
         Node(list, NODE_GROUP, 1, "G4");
         FakeTree tree;
@@ -736,7 +736,8 @@ TEST(GdzImport, InsertedNodesNameTheGroupTheyHangUnder) {
                 const CString key =
                     p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
                 if (key != "x1" && key != "N" && key != "n1" && key != "n2") continue;
-                out += (first ? "" : "/") + p->GetParentId().str();
+                if (!first) out += '/';
+                out += p->GetParentId().str();
                 first = false;
             }
             return out;

@@ -243,7 +243,7 @@ TEST(TreeBinding, DeepChainKeepsEveryLevelAndItsWorkFile) {
     CSetCtrl list;
     AppendNamed(list, "R", 0, NODE_ROOT);
     for (int i = 1; i < kNodes; ++i)
-        AppendNamed(list, ("n" + std::to_string(i)).c_str(), i, i + 1 < kNodes ? NODE_GROUP : NODE_ARTICLE);
+        AppendNamed(list, testenv::Numbered("n", i).c_str(), i, i + 1 < kNodes ? NODE_GROUP : NODE_ARTICLE);
     const std::string dir = testenv::MakeTempDir("deep");
     SaveWorkFileAs((dir + "/job.pmw").c_str(), list);
 
@@ -311,7 +311,7 @@ TEST(TreeBinding, DeepNodesKeepTheirSubtreesWhenInsertedCopiedAndMoved) {
         SCOPED_TRACE(c.what);
         CSetCtrl list;
         AppendNamed(list, "R", 0, NODE_ROOT);
-        for (int i = 1; i <= 18; ++i) AppendNamed(list, ("d" + std::to_string(i)).c_str(), i, NODE_GROUP);
+        for (int i = 1; i <= 18; ++i) AppendNamed(list, testenv::Numbered("d", i).c_str(), i, NODE_GROUP);
         for (auto [name, level] : {std::pair{"x19", 19}, {"x20", 20}, {"x21", 21}, {"y19", 19}, {"y20", 20}})
             AppendNamed(list, name, level, NODE_GROUP);
         AppendNamed(list, "g1", 1, NODE_GROUP);

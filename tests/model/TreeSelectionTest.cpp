@@ -23,8 +23,10 @@ struct Tree {
     // The selection list in its order.
     std::string Order() const {
         std::string out;
-        for (HTREEITEM h = sel.GetFirstSelectedItem(); h; h = sel.GetNextSelectedItem(h))
-            out += (out.empty() ? "" : " ") + Name(h);
+        for (HTREEITEM h = sel.GetFirstSelectedItem(); h; h = sel.GetNextSelectedItem(h)) {
+            if (!out.empty()) out += ' ';
+            out += Name(h);
+        }
         return out;
     }
 

@@ -31,7 +31,9 @@ std::string Png(unsigned w, unsigned h) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(w) + Be32(h);
 }
 std::string GifFrame(unsigned w, unsigned h) {
-    return "\x2C" + Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\0\x02\x01\x00\x00", 5);
+    std::string s = "\x2C";
+    s += Le16(0) + Le16(0) + Le16(w) + Le16(h) + std::string("\0\x02\x01\x00\x00", 5);
+    return s;
 }
 std::string Gif(unsigned w, unsigned h, int frames, unsigned fw, unsigned fh) {
     std::string s = "GIF89a" + Le16(w) + Le16(h) + std::string("\0\0\0", 3);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reader/ReaderTestSupport.h"
+#include "support/AddressElements.h"
 
 using namespace readertest;
 
@@ -35,4 +36,28 @@ TEST(ReaderFields, RepeatedElementsAndTheirParts) {
     EXPECT_EQ(p.m_udx.m_discountGroup.m_strDiscountGroupSupplier, "R1");
     // a feature's element in the details is not one of theirs
     EXPECT_NE(o.Messages().find("<FNAME>-Tag ist in PRODUCT_DETAILS nicht zul"), std::string::npos) << o.Messages();
+}
+
+// Every element of an address lands in its member, in the buyer's address and
+// the supplier's alike; a name the header view gives a row of the supplier's
+// address (with a leading underscore) is no element and fills nothing.
+TEST(ReaderFields, AddressElements) {
+    std::string buyer, supplier;
+    for (const auto& [member, name] : testref::kAddressElements) {
+        const std::string n = name;
+        buyer += "<" + n + ">K " + n + "</" + n + ">\n";
+        supplier += "<" + n + ">L " + n + "</" + n + ">\n";
+    }
+    Outcome o = ReadBytes(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BMECAT version=\"2005\">\n<HEADER>\n"
+        "<BUYER>\n<BUYER_NAME>K</BUYER_NAME>\n<ADDRESS type=\"buyer\">\n" +
+        buyer + "<_NAME>falsch</_NAME>\n</ADDRESS>\n</BUYER>\n<SUPPLIER>\n<SUPPLIER_NAME>L</SUPPLIER_NAME>\n" +
+        "<ADDRESS type=\"supplier\">\n" + supplier +
+        "</ADDRESS>\n</SUPPLIER>\n</HEADER>\n<T_NEW_CATALOG>\n</T_NEW_CATALOG>\n</BMECAT>\n");
+    ASSERT_EQ(o.result, 1) << o.Messages();
+    const C_BME_Header& h = o.catalog->m_header;
+    for (const auto& [member, name] : testref::kAddressElements) {
+        EXPECT_EQ(h.m_buyer.m_address.*member, CString("K ") + name) << name;
+        EXPECT_EQ(h.m_supplier.m_address.*member, CString("L ") + name) << name;
+    }
 }

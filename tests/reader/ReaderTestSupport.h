@@ -50,7 +50,8 @@ struct Outcome {
             else
                 out += p->m_product.m_strSupplierPid.IsEmpty() ? "-"
                                                                : cp::AnsiToUtf8(p->m_product.m_strSupplierPid.view());
-            out += "/" + std::to_string(p->m_nLevel);
+            out += '/';
+            out += std::to_string(p->m_nLevel);
         }
         return out;
     }

@@ -36,7 +36,7 @@ Tree FullTree(int fan, int levels) {
             for (int k = 0; k < fan; ++k) {
                 next.push_back(t.ids.size());
                 t.parents.push_back(t.ids[p]);
-                t.ids.push_back("g" + std::to_string(t.ids.size()));
+                t.ids.push_back(testenv::Numbered("g", t.ids.size()));
             }
         row.swap(next);
     }
@@ -53,7 +53,7 @@ Tree RandomTree(std::mt19937& rng, int n, int maxDepth) {
         while (depth[p] >= maxDepth);
         t.parents.push_back(t.ids[p]);
         depth.push_back(depth[p] + 1);
-        t.ids.push_back("g" + std::to_string(t.ids.size()));
+        t.ids.push_back(testenv::Numbered("g", t.ids.size()));
     }
     return t;
 }
@@ -63,7 +63,7 @@ Tree WideTree(std::mt19937& rng, int n) {
     Tree t{{"g0"}, {"0"}};
     while (int(t.ids.size()) < n) {
         t.parents.push_back(rng() % 8 == 0 ? t.ids[rng() % t.ids.size()] : "g0");
-        t.ids.push_back("g" + std::to_string(t.ids.size()));
+        t.ids.push_back(testenv::Numbered("g", t.ids.size()));
     }
     return t;
 }
@@ -150,7 +150,7 @@ Catalog Articles(std::mt19937& rng, const Tree& t, int perGroup) {
     Catalog c;
     for (size_t i = 0; i < t.ids.size(); ++i) c.groupOrder.push_back(i);
     const size_t n = t.ids.size() * size_t(perGroup);
-    for (size_t a = 0; a < n; ++a) c.maps.emplace_back("P" + std::to_string(a), rng() % t.ids.size());
+    for (size_t a = 0; a < n; ++a) c.maps.emplace_back(testenv::Numbered("P", a), rng() % t.ids.size());
     return c;
 }
 

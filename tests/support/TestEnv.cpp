@@ -76,4 +76,10 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+std::string Numbered(const char* prefix, long long n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 }  // namespace testenv

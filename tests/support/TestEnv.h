@@ -20,4 +20,9 @@ std::string MakeTempDir(const std::string& hint = "t");
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// The prefix followed by the number in decimal: "g", 7 gives "g7". Built by
+// appending, since GCC 12 takes a short literal put before a temporary string
+// ("g" + std::to_string(7)) for an overlapping copy and warns at -O3.
+std::string Numbered(const char* prefix, long long n);
+
 }  // namespace testenv
