@@ -249,11 +249,17 @@ void StoreNode(CArchive& ar, CSet& node) {
     StoreFields(ar, numbers, texts);
 }
 
-// A node below the subtree's top that goes into a file or block: one the
-// tree shows (every node without a tree) and, unless all are asked for, one
-// with a check mark.
-bool IsWritten(const CSet& node, ITreeCtrl* pTree, BOOL bAll) {
-    return (!pTree || node.m_hItem) && (bAll || node.GetCheck() != 0);
+// A node below the subtree's top that goes into a file: one the tree shows
+// (every node without a tree) with a check mark.
+bool IsWritten(const CSet& node, ITreeCtrl* pTree) { return (!pTree || node.m_hItem) && node.GetCheck() != 0; }
+
+// The nodes below pTop that go into a file.
+int CountWritten(const CSet* pTop, ITreeCtrl* pTree) {
+    int count = 0;
+    if (!pTop) return count;
+    for (const CSet* p = pTop->m_pNext; p && p->m_nLevel > pTop->m_nLevel; p = p->m_pNext)
+        count += IsWritten(*p, pTree) ? 1 : 0;
+    return count;
 }
 
 }  // namespace
@@ -376,37 +382,6 @@ BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchi
     return TRUE;
 }
 
-void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit, ITreeCtrl* pTree, CSet* pParent,
-                                         BOOL bAll) {
-    if (!pParent) return;
-    for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
-        // The nodes lie anywhere in the heap: while this one is written, the
-        // one after the next is fetched and the texts of the next one (asked
-        // for the round before, so it is there by now) are.
-        if (ar && p->m_pNext) {
-            if (const CSet* after = p->m_pNext->m_pNext) {
-                const char* bytes = reinterpret_cast<const char*>(after);
-                for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(bytes + line);
-            }
-            PrefetchTexts(*p->m_pNext);
-        }
-        if (!IsWritten(*p, pTree, bAll)) continue;
-        ++*pnCount;
-        if (ar && *pnCount < nLimit) StoreNode(*ar, *p);
-    }
-}
-
-void CSerializeGaebDatanorm::CountSelected(int* pnCount, ITreeCtrl* pTree, HTREEITEM hParent, BOOL bAll) {
-    if (!pnCount || !pTree || !hParent) return;
-    WalkSubtree(nullptr, pnCount, 0, pTree, pTree->GetItemData(hParent), bAll);
-}
-
-void CSerializeGaebDatanorm::WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree, HTREEITEM hParent,
-                                           BOOL bAll) {
-    if (!pnCount || !pTree || !hParent) return;
-    WalkSubtree(&ar, pnCount, nLimit, pTree, pTree->GetItemData(hParent), bAll);
-}
-
 int CSerializeGaebDatanorm::WriteGdzFile(const CString& strPath, ITreeCtrl* pTree, HTREEITEM hRoot) {
     CSet* root = pTree && hRoot ? pTree->GetItemData(hRoot) : nullptr;
     return WriteFile(strPath, pTree, root);
@@ -426,7 +401,7 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
     // so there the nodes are counted first.
     const bool countFirst = file.IsInPlace();
     int count = rootCounts ? 1 : 0;
-    if (countFirst) WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
+    if (countFirst) count += CountWritten(pRoot, pTree);
 
     int written = 0;
     {
@@ -442,7 +417,7 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
                 StoreNode(out, node);
             });
             for (CSet* p = pRoot->m_pNext; p && p->m_nLevel > pRoot->m_nLevel; p = p->m_pNext) {
-                if (!IsWritten(*p, pTree, FALSE)) continue;
+                if (!IsWritten(*p, pTree)) continue;
                 runs.Add(p);
                 ++written;
             }
