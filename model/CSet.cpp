@@ -91,6 +91,12 @@ void CSet::SetParentId(const CString& strParentId) {
     m_strParentId = strParentId;
 }
 
+void CSet::SetLevel(int32_t nLevel) {
+    if (m_nLevel == nLevel) return;
+    if (m_pOwnerList) m_pOwnerList->LevelChanging(this);
+    m_nLevel = nLevel;
+}
+
 CString CSet::GetNodeText() const {
     SetCheckpoint(4004);
     CString text;
@@ -312,7 +318,7 @@ struct CSetCtrl::Indexes {
         placedGroup = nullptr;
         if (++epoch == 0) {  // every record would look current again after a wrap
             if (list)
-                for (CSet* p = list->m_pHead; p; p = p->m_pNext) p->m_nWalkEpoch = 0;
+                for (CSet* p = list->m_pHead; p; p = p->Next()) p->m_nWalkEpoch = 0;
             epoch = 1;
         }
     }
@@ -374,11 +380,10 @@ void EnterNodes(KeyIndex& ix, KeyOf keyOf, const std::vector<CSet*>& nodes, cons
 // key, or an entry turns out stale).
 static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CString& strKey, const CSet* pExclude) {
     auto walk = [&]() -> CSet* {
-        CSet* p = ctrl.Head();
-        for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) {
-            if (p == pExclude) continue;
-            const CString* k = keyOf(p);
-            if (k && *k == strKey) return p;
+        for (CSet& node : ctrl.Nodes()) {
+            if (&node == pExclude) continue;
+            const CString* k = keyOf(&node);
+            if (k && *k == strKey) return &node;
         }
         return nullptr;
     };
@@ -390,8 +395,7 @@ static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CStrin
             ix.Invalidate();
             std::vector<CSet*> all;
             all.reserve(size_t(std::max(ctrl.NodeCount(), 0)));
-            CSet* p = ctrl.Head();
-            for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) all.push_back(p);
+            for (CSet& node : ctrl.Nodes()) all.push_back(&node);
             size_t keyed = 0;
             for (const CSet* q : all)
                 if (const CString* k = keyOf(q); k && !k->IsEmpty()) ++keyed;
@@ -463,11 +467,6 @@ void CSetCtrl::SetCurrent(CSet* pNode) {
     m_pCurrent = pNode;
 }
 
-CSet* CSetCtrl::GetNextNode(CSet* pNode) {
-    SetCheckpoint(4125);
-    return pNode ? pNode->m_pNext : nullptr;
-}
-
 CSet* CSetCtrl::GetNodeAt(int nIndex) {
     SetCheckpoint(4126);
     if (nIndex < 0 || nIndex >= m_nCount || !m_pHead) return nullptr;
@@ -499,15 +498,6 @@ CSet* CSetCtrl::GetNodeAt(int nIndex) {
         ix.cursorNode = p;
     }
     return p;
-}
-
-void CSetCtrl::CopyNode(const CSet* pSource, CSet* pTarget) {
-    SetCheckpoint(4117);
-    if (!pSource || !pTarget) return;
-    pTarget->m_pPrev = pSource->m_pPrev;
-    pTarget->m_pNext = pSource->m_pNext;
-    *pTarget = *pSource;
-    if (m_pIndexes) m_pIndexes->InvalidateKeys();
 }
 
 void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
@@ -574,6 +564,12 @@ void CSetCtrl::ParentIdChanging(CSet* pNode) {
     if (m_pIndexes && m_pIndexes->Knows(pNode) && pNode->m_nLevel <= pNode->m_nWalkMember) m_pIndexes->KillWalks();
 }
 
+void CSetCtrl::LevelChanging(CSet* pNode) {
+    // A walk took in or ended at the node by its level, or took the level in
+    // force from it.
+    if (m_pIndexes && m_pIndexes->Knows(pNode)) m_pIndexes->KillWalks();
+}
+
 bool CSetCtrl::PlacedInWalks(CSet* pAfter, CSet* pNode) {
     Indexes& ix = Idx();
     if (ix.HasWalkFor(pNode)) {
@@ -617,7 +613,7 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     p->m_bInArena = true;
     SetCheckpoint(4121);
     SetCheckpoint(4122);
-    if (pSource) *p = *pSource;  // CopyNode without touching the indexes: the node is new
+    if (pSource) *p = *pSource;  // the data, not the links; no lookup has seen the new node
     SetCheckpoint(4123);
     LinkAfter(pAfter, p);
     ++m_nCount;
@@ -1296,8 +1292,14 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
 // ---- moving and storing through the list --------------------------------------------------------
 
 CSet* CSetCtrl::LastOfSubtree(CSet* pNode) {
-    CSet* p = pNode;
-    while (p->m_pNext && p->m_pNext->m_nLevel > pNode->m_nLevel) p = p->m_pNext;
+    CSet* pLast = pNode;
+    for (CSet& node : Subtree(pNode)) pLast = &node;
+    return pLast;
+}
+
+CSet* CSetCtrl::ParentOf(const CSet* pNode) {
+    CSet* p = pNode->m_pPrev;
+    while (p && p->m_nLevel >= pNode->m_nLevel) p = p->m_pPrev;
     return p;
 }
 
