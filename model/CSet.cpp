@@ -69,6 +69,8 @@ void CSet::operator delete(CSet* p, std::destroying_delete_t) noexcept {
     if (!inArena) ::operator delete(p);
 }
 
+void* CSet::operator new(std::size_t nSize) { return ::operator new(nSize); }
+
 void CSet::SetCheck(int nCheck) {
     if (m_nCheck == nCheck) return;
     m_nCheck = nCheck;

@@ -45,6 +45,14 @@ public:
     // A node made in its list's arena is only destroyed by delete, never
     // freed: whoever deletes a node need not know where it was made.
     static void operator delete(CSet* p, std::destroying_delete_t) noexcept;
+    // Its own allocation to go with its own delete: in the heap, or in place
+    // (the list's arena), each with what gives the memory back when the
+    // constructor throws. The heap one is not inline, so that an optimising
+    // compiler sees it, not the global new, paired with the delete above.
+    static void* operator new(std::size_t nSize);
+    static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
+    static void operator delete(void*, void*) noexcept {}
     void Serialize(CArchive& ar, int nVersion);
 
     // Level 0, type 0, no tree item, empty name and parent id, checked, product
