@@ -181,7 +181,7 @@ inline std::vector<CString> BuildCatalog(CSetCtrl& c, const Options& opt) {
         CSet* g = c.AppendNodeCopy(nullptr, &groupTmpl);
         g->Clear();
         g->m_nType = NODE_GROUP;
-        g->m_nLevel = 1;
+        g->SetLevel(1);
         g->m_pGroup->m_strGroupId = id;
         g->m_pGroup->m_strGroupName = Words(rng, 2);
         if (!parent.IsEmpty()) {
@@ -209,7 +209,7 @@ inline std::vector<CString> BuildCatalog(CSetCtrl& c, const Options& opt) {
     for (long n = 0; n < opt.articles; ++n) {
         CSet* a = c.AppendNodeCopy(nullptr, &articleTmpl);
         a->Clear();
-        a->m_nLevel = 1;
+        a->SetLevel(1);
         a->m_nType = NODE_ARTICLE;
         FillArticle(a->m_product, n, rng);
     }

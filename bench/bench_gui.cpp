@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         Show(frame);
         CSet* leaf = nullptr;
         for (CSet& node : doc->m_setCtrl.Nodes())
-            if (node.m_nType == NODE_GROUP && node.m_nLevel == 3) leaf = &node;
+            if (node.m_nType == NODE_GROUP && node.GetLevel() == 3) leaf = &node;
         CDragDropTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
         if (!leaf || !leaf->m_hItem) {
             std::fprintf(stderr, "bench_gui: the group has no item\n");

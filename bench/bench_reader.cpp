@@ -108,7 +108,7 @@ void ReadOnce(const std::string& path, ChildResult& r, bool first) {
     for (const CSet& node : catalog.Nodes()) {
         if (node.m_nType == NODE_ARTICLE) {
             ++r.articles;
-            if (node.m_nLevel > 1) ++r.moved;
+            if (node.GetLevel() > 1) ++r.moved;
         }
         if (node.m_nType == NODE_GROUP) ++r.groups;
     }

@@ -396,7 +396,7 @@ void CQuirvelDoc::RebuildCatalogTree() {
     SetCheckpoint(2019);
     CSet root;
     root.Clear();
-    root.m_nLevel = 0;
+    root.SetLevel(0);
     root.m_nType = NODE_ROOT;
     root.m_strName = "Katalog";
     HTREEITEM item = InsertNodeIntoTree(m_setCtrl, m_treeCatalog, nullptr, &root, FALSE, FALSE);
@@ -411,7 +411,7 @@ void CQuirvelDoc::SyncTreeSelection() {
     m_setCtrl.UpdateCheckStates();
     if (!m_treeCatalog) return;
     for (const CSet& node : m_setCtrl.Nodes())
-        if (node.m_nLevel >= 0 && node.m_hItem) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
+        if (node.GetLevel() >= 0 && node.m_hItem) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
 }
 
 void CQuirvelDoc::FillCatalogTree() {

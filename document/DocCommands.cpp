@@ -42,7 +42,7 @@ int DeleteCheckedEntries(CSetCtrl& catalog) {
     catalog.UpdateCheckStates();
     int removed = 0;
     for (CSet* p = catalog.Head(); p;) {  // removes as it goes: no range-for
-        CSet* next = p->m_pNext;
+        CSet* next = p->Next();
         if (GoesWithDeletion(p) && catalog.RemoveNode(p)) ++removed;
         p = next;
     }

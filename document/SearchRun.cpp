@@ -255,7 +255,7 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
         }
         CSet* node = catalog.GetNodeAt(i);
         if (!node) break;
-        if (node->m_nLevel < 0 || node->m_nType < NODE_ROOT || node->m_nType > NODE_ARTICLE) {
+        if (node->GetLevel() < 0 || node->m_nType < NODE_ROOT || node->m_nType > NODE_ARTICLE) {
             s.m_nNextHit = 0;
             s.m_pHitsNode = nullptr;
             continue;

@@ -16,7 +16,7 @@ int ViewIdForNodeType(int nType) {
 CSet* StepCurrentNode(CSetCtrl& list, bool forward) {
     CSet* current = list.Current();
     if (!current) return nullptr;
-    CSet* next = forward ? current->m_pNext : current->m_pPrev;
+    CSet* next = forward ? current->Next() : current->Prev();
     if (!next) return nullptr;
     list.SetCurrent(next);
     return next;
@@ -44,9 +44,9 @@ bool ApplyCheckClick(CSetCtrl& list, CSet* node, int& mixedToggle, ITreeCtrl* tr
     node->SetCheck(mark);
     list.SetCurrent(node);
     if (node->m_nType == NODE_ROOT || node->m_nType == NODE_GROUP) {
-        for (CSet* p = node->m_pNext; p && p->m_nLevel > node->m_nLevel; p = p->m_pNext) {
-            p->SetCheck(mark);
-            if (tree && p->m_hItem) tree->SetCheckState(p->m_hItem, mark);
+        for (CSet& below : CSetCtrl::Subtree(node)) {
+            below.SetCheck(mark);
+            if (tree && below.m_hItem) tree->SetCheckState(below.m_hItem, mark);
         }
     }
     return true;
@@ -68,11 +68,11 @@ void WriteNodeChainDump(std::ostream& out, CSetCtrl& list) {
     for (CSet& node : list.Nodes()) {
         const CSet* p = &node;
         out << "this = " << static_cast<const void*>(p) << "\n";
-        out << "prev = " << static_cast<const void*>(p->m_pPrev) << "\n";
+        out << "prev = " << static_cast<const void*>(p->Prev()) << "\n";
         out << "typ  = " << p->m_nType << "\n";
-        out << "lev  = " << p->m_nLevel << "\n";
+        out << "lev  = " << p->GetLevel() << "\n";
         out << "name = " << p->m_strName.c_str() << "\n";
-        out << "next = " << static_cast<const void*>(p->m_pNext) << "\n\n";
+        out << "next = " << static_cast<const void*>(p->Next()) << "\n\n";
     }
     out << "last = " << static_cast<const void*>(list.Tail()) << "\n\n";
 }

@@ -167,7 +167,7 @@ public:
         SetElements<SURCHARGES>(FieldHolder::Surcharge, p);
 
         // group n: the ancestor group at level n
-        for (size_t n = 1; int(n) <= m_columns.GroupLevels() && n < ancestors.size() && int(n) < node.m_nLevel; ++n) {
+        for (size_t n = 1; int(n) <= m_columns.GroupLevels() && n < ancestors.size() && int(n) < node.GetLevel(); ++n) {
             const CSet* g = ancestors[n];
             if (!g || g->m_nType != NODE_GROUP || !g->m_pGroup) continue;
             int c = m_columns.FirstOfGroup(int(n));
@@ -246,8 +246,8 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
         full = walk.Run(
                    catalog, "%d Artikel geschrieben", [&] { return out.written; },
                    [&](CSet& node) {
-                       if (node.m_nLevel < 0) return;
-                       size_t level = size_t(node.m_nLevel);
+                       if (node.GetLevel() < 0) return;
+                       size_t level = size_t(node.GetLevel());
                        ancestors.resize(level + 1, nullptr);  // deeper levels end with this node
                        ancestors[level] = &node;
                    },

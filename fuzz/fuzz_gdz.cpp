@@ -19,11 +19,11 @@ void Fail() { std::abort(); }
 void CheckList(CSetCtrl& c) {
     CSet* prev = nullptr;
     int n = 0;
-    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
-        if (p->m_pPrev != prev || n > c.NodeCount()) Fail();
+    for (CSet* p = c.Head(); p; prev = p, p = p->Next(), ++n) {
+        if (p->Prev() != prev || n > c.NodeCount()) Fail();
         if ((p->m_nType == NODE_GROUP) != (p->m_pGroup != nullptr)) Fail();
-        if (prev && p->m_nLevel > prev->m_nLevel + 1) Fail();
-        if (prev && p->m_nLevel < 1) Fail();
+        if (prev && p->GetLevel() > prev->GetLevel() + 1) Fail();
+        if (prev && p->GetLevel() < 1) Fail();
     }
     if (n != c.NodeCount() || c.Tail() != prev) Fail();
 }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root->m_strName = "Katalog";
     CSet* article = c.AppendNodeCopy(nullptr, nullptr);
     article->m_nType = NODE_ARTICLE;
-    article->m_nLevel = 1;
+    article->SetLevel(1);
     article->m_product.m_strSupplierPid = "A-1";
 
     int below = ImportGdzRecords(c, nullptr, root, records);

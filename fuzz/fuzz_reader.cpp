@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // the list must still be whole
     int n = 0;
-    for (CSet* p = catalog.Head(); p && n <= catalog.NodeCount(); p = p->m_pNext) ++n;
+    for (CSet* p = catalog.Head(); p && n <= catalog.NodeCount(); p = p->Next()) ++n;
     if (n != catalog.NodeCount()) __builtin_trap();
     return 0;
 }

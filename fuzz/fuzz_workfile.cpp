@@ -27,8 +27,8 @@ std::vector<unsigned char> Store(CSetCtrl& c) {
 void CheckList(CSetCtrl& c) {
     CSet* prev = nullptr;
     int n = 0;
-    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
-        if (p->m_pPrev != prev || n > c.NodeCount()) Fail();
+    for (CSet* p = c.Head(); p; prev = p, p = p->Next(), ++n) {
+        if (p->Prev() != prev || n > c.NodeCount()) Fail();
         if ((p->m_nType == NODE_GROUP) != (p->m_pGroup != nullptr)) Fail();
     }
     if (n != c.NodeCount() || c.Tail() != prev) Fail();

@@ -1,3 +1,7 @@
+// The catalogue node (CSet) and its list (CSetCtrl): linking, counts, check
+// states, the catalogue part of the work file. The list's lookups and what
+// they remember are in model/NodeIndexes.cpp.
+
 #include "model/CSet.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 
 #include "base/CProgressWnd.h"
 #include "model/ArticleFields.h"
+#include "model/NodeIndexes.h"
 #include "model/NodeRuns.h"
 #include "model/WorkFile.h"
 #include "platform/Ansi.h"
@@ -64,6 +69,8 @@ void CSet::operator delete(CSet* p, std::destroying_delete_t) noexcept {
     if (!inArena) ::operator delete(p);
 }
 
+void* CSet::operator new(std::size_t nSize) { return ::operator new(nSize); }
+
 void CSet::SetCheck(int nCheck) {
     if (m_nCheck == nCheck) return;
     m_nCheck = nCheck;
@@ -89,6 +96,12 @@ void CSet::SetParentId(const CString& strParentId) {
     // (a node not deeper than the group belongs to the subtree only by it).
     if (m_pOwnerList) m_pOwnerList->ParentIdChanging(this);
     m_strParentId = strParentId;
+}
+
+void CSet::SetLevel(int32_t nLevel) {
+    if (m_nLevel == nLevel) return;
+    if (m_pOwnerList) m_pOwnerList->LevelChanging(this);
+    m_nLevel = nLevel;
 }
 
 CString CSet::GetNodeText() const {
@@ -129,314 +142,6 @@ void CSet::Serialize(CArchive& ar, int nVersion) {
 }
 
 // ============================================================================
-// Indexes of CSetCtrl
-// ============================================================================
-
-namespace {
-
-uint64_t HashKey(std::string_view s) {
-    // FNV-1a: stable, cheap, good enough for short article numbers and ids
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h | 1;  // 0 marks a free slot
-}
-
-// Open-addressing table from key hash to node. A node is entered under the key
-// it had when it was entered; lookups compare the node's current key, so an
-// entry whose node was edited is noticed and the table rebuilt.
-class KeyTable {
-public:
-    struct Entry {
-        uint64_t hash;
-        CSet* node;
-    };
-
-    void Clear() {
-        m_slots.clear();
-        m_used = 0;
-    }
-    // Room for n entries without growing: a table built over the whole list
-    // is sized once instead of doubling its way up.
-    void Reserve(size_t n) {
-        size_t size = 64;
-        while (size < 2 * n + 2) size *= 2;
-        if (size > m_slots.size()) Grow(size);
-    }
-    void Insert(uint64_t h, CSet* node) {
-        if ((m_used + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 64 : m_slots.size() * 2);
-        size_t mask = m_slots.size() - 1;
-        size_t i = size_t(h) & mask;
-        while (m_slots[i].hash) i = (i + 1) & mask;
-        m_slots[i] = {h, node};
-        ++m_used;
-    }
-    // Calls f(node) for every entry with hash h.
-    template <class F>
-    void ForEach(uint64_t h, F&& f) const {
-        if (m_slots.empty()) return;
-        size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(h) & mask; m_slots[i].hash; i = (i + 1) & mask)
-            if (m_slots[i].hash == h) f(m_slots[i].node);
-    }
-
-private:
-    void Grow(size_t size) {
-        std::vector<Entry> old;
-        old.swap(m_slots);
-        m_slots.assign(size, Entry{0, nullptr});
-        m_used = 0;
-        for (const Entry& e : old)
-            if (e.hash) Insert(e.hash, e.node);
-    }
-    std::vector<Entry> m_slots;
-    size_t m_used = 0;
-};
-
-// One lazily built index: which nodes carry a key, valid together with the
-// nodes appended since it was built (entered when it is next used).
-struct KeyIndex {
-    bool built = false;
-    KeyTable table;
-    std::vector<CSet*> pending;
-
-    void Invalidate() {
-        built = false;
-        table.Clear();
-        pending.clear();
-        pending.shrink_to_fit();
-    }
-};
-
-const CString* PidOf(const CSet* p) { return &p->m_product.m_strSupplierPid; }
-const CString* GroupIdOf(const CSet* p) {
-    return (p->m_nType == NODE_GROUP && p->m_pGroup) ? &p->m_pGroup->m_strGroupId : nullptr;
-}
-
-}  // namespace
-
-struct CSetCtrl::Indexes {
-    // GetNodeAt remembers where it was; any change of links moves the serial on
-    uint64_t serial = 1;
-    uint64_t cursorSerial = 0;
-    int cursorIndex = 0;
-    CSet* cursorNode = nullptr;
-
-    KeyIndex pids;
-    KeyIndex groups;
-
-    // MoveNodeToGroup walks from a group over its subtree to find where to hang
-    // a node, and remembers per group id where that walk ended, so that the
-    // next node hung under the id resumes there. A remembered walk holds as long
-    // as every node from its group to its end would still be walked over. The
-    // nodes record, per epoch, the highest group level in force over the walks
-    // that take them in (m_nWalkMember) and over the walks that go on behind
-    // them (m_nWalkInner), and the walks that end at them (m_nWalkAnchor, chained
-    // through Walk::nextAtAnchor). Walks of nested groups overlap freely: a node
-    // put inside them keeps them all when it lies deeper than every level in
-    // force there, as an article hung under a descendant group does. Whatever the
-    // records cannot vouch for forgets every walk at once by starting a new
-    // epoch. Records only ever overstate: a stale one costs a walk, not a place.
-    struct Walk {
-        CSet* group;   // the first group carrying the id
-        CSet* anchor;  // the last node of the walk
-        int level;     // the group level in force at the anchor
-        int minLevel;  // the lowest group level in force over the walk
-        CString id;
-        uint32_t nextAtAnchor;  // the next walk that ends at the same node
-    };
-    std::unordered_map<uint32_t, Walk> walks;
-    std::unordered_map<CString, uint32_t, CStringHash> walkById;
-    uint32_t nextWalk = 1;
-    uint32_t epoch = 1;
-    // A group the last move hung inside remembered walks: its id may still be
-    // on the way (the reader hangs a group when its PARENT_ID arrives).
-    CSet* placedGroup = nullptr;
-    CSetCtrl* list = nullptr;
-
-    static constexpr int32_t kNone = INT32_MIN;
-
-    bool Knows(const CSet* p) const { return p->m_nWalkEpoch == epoch; }
-    bool InsideWalk(const CSet* p) const { return Knows(p) && p->m_nWalkInner != kNone; }
-    void Touch(CSet* p) {
-        if (Knows(p)) return;
-        p->m_nWalkEpoch = epoch;
-        p->m_nWalkInner = p->m_nWalkMember = kNone;
-        p->m_nWalkAnchor = 0;
-    }
-    void TakeIn(CSet* p, int32_t level) {
-        Touch(p);
-        p->m_nWalkMember = std::max(p->m_nWalkMember, level);
-    }
-    void GoOnBehind(CSet* p, int32_t level) {
-        TakeIn(p, level);
-        p->m_nWalkInner = std::max(p->m_nWalkInner, level);
-    }
-    void AnchorAt(uint32_t no, Walk& w, CSet* p) {
-        Touch(p);
-        w.anchor = p;
-        w.nextAtAnchor = p->m_nWalkAnchor;
-        p->m_nWalkAnchor = no;
-    }
-    void Unanchor(uint32_t no, const Walk& w) {
-        if (!Knows(w.anchor)) return;
-        for (uint32_t* link = &w.anchor->m_nWalkAnchor; *link;) {
-            if (*link == no) {
-                *link = w.nextAtAnchor;
-                return;
-            }
-            auto it = walks.find(*link);
-            if (it == walks.end()) {
-                *link = 0;
-                return;
-            }
-            link = &it->second.nextAtAnchor;
-        }
-    }
-    Walk* LiveWalk(uint32_t no) {
-        auto it = walks.find(no);
-        return it == walks.end() ? nullptr : &it->second;
-    }
-    void KillWalk(uint32_t no) {
-        auto it = walks.find(no);
-        if (it == walks.end()) return;
-        Unanchor(no, it->second);
-        walkById.erase(it->second.id);
-        walks.erase(it);
-    }
-    void KillWalks() {
-        walks.clear();
-        walkById.clear();
-        placedGroup = nullptr;
-        if (++epoch == 0) {  // every record would look current again after a wrap
-            if (list)
-                for (CSet* p = list->m_pHead; p; p = p->m_pNext) p->m_nWalkEpoch = 0;
-            epoch = 1;
-        }
-    }
-    // Whether a walk under this group id is remembered: a group carrying it
-    // changes the level in force wherever it stands inside that walk.
-    bool HasWalkFor(const CSet* p) const {
-        const CString* gid = GroupIdOf(p);
-        return gid && !gid->IsEmpty() && walkById.count(*gid);
-    }
-
-    void Changed() { ++serial; }
-    void InvalidateKeys() {
-        pids.Invalidate();
-        groups.Invalidate();
-        KillWalks();
-    }
-    void Appended(CSet* p) {
-        if (pids.built) pids.pending.push_back(p);
-        if (groups.built) groups.pending.push_back(p);
-    }
-};
-
-CSetCtrl::Indexes& CSetCtrl::Idx() {
-    if (!m_pIndexes) {
-        m_pIndexes = std::make_unique<Indexes>();
-        m_pIndexes->list = this;
-    }
-    return *m_pIndexes;
-}
-
-void CSetCtrl::InvalidateIndexes() {
-    Indexes& ix = Idx();
-    ix.Changed();
-    ix.InvalidateKeys();
-}
-
-namespace {
-
-using KeyOf = const CString* (*)(const CSet*);
-
-// Enters the nodes of one list (or the pending ones) into the index; pKeep is
-// left pending because its key may still be in the making.
-void EnterNodes(KeyIndex& ix, KeyOf keyOf, const std::vector<CSet*>& nodes, const CSet* pKeep,
-                std::vector<CSet*>& keep) {
-    for (CSet* p : nodes) {
-        if (p == pKeep) {
-            keep.push_back(p);
-            continue;
-        }
-        const CString* k = keyOf(p);
-        if (k && !k->IsEmpty()) ix.table.Insert(HashKey(k->view()), p);
-    }
-}
-
-}  // namespace
-
-// The first node in list order whose key equals strKey, apart from pExclude:
-// a literal walk when the index cannot answer alone (several nodes carry the
-// key, or an entry turns out stale).
-static CSet* IndexedFind(CSetCtrl& ctrl, KeyIndex& ix, KeyOf keyOf, const CString& strKey, const CSet* pExclude) {
-    auto walk = [&]() -> CSet* {
-        CSet* p = ctrl.Head();
-        for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) {
-            if (p == pExclude) continue;
-            const CString* k = keyOf(p);
-            if (k && *k == strKey) return p;
-        }
-        return nullptr;
-    };
-    if (strKey.IsEmpty()) return walk();
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::vector<CSet*> keep;
-        if (!ix.built) {
-            ix.Invalidate();
-            std::vector<CSet*> all;
-            all.reserve(size_t(std::max(ctrl.NodeCount(), 0)));
-            CSet* p = ctrl.Head();
-            for (int i = 0; i < ctrl.NodeCount() && p; ++i, p = p->m_pNext) all.push_back(p);
-            size_t keyed = 0;
-            for (const CSet* q : all)
-                if (const CString* k = keyOf(q); k && !k->IsEmpty()) ++keyed;
-            ix.table.Reserve(keyed);
-            EnterNodes(ix, keyOf, all, pExclude, keep);
-            ix.built = true;
-        } else if (!ix.pending.empty()) {
-            std::vector<CSet*> pending;
-            pending.swap(ix.pending);
-            EnterNodes(ix, keyOf, pending, pExclude, keep);
-        }
-        ix.pending.insert(ix.pending.end(), keep.begin(), keep.end());
-
-        uint64_t h = HashKey(strKey.view());
-        CSet* found = nullptr;
-        int matches = 0;
-        bool stale = false;
-        ix.table.ForEach(h, [&](CSet* p) {
-            const CString* k = keyOf(p);
-            if (!k || *k != strKey) {
-                stale = true;  // edited since it was entered (or a hash collision)
-                return;
-            }
-            if (p == pExclude) return;
-            if (matches++ == 0) found = p;
-        });
-        if (stale) {
-            ix.Invalidate();
-            continue;
-        }
-        // the pending node kept back may carry the key as well
-        for (CSet* p : ix.pending) {
-            if (p == pExclude) continue;
-            const CString* k = keyOf(p);
-            if (k && *k == strKey && p != found) {
-                if (matches++ == 0) found = p;
-            }
-        }
-        if (matches <= 1) return found;
-        return walk();  // the list order decides between several
-    }
-    return walk();
-}
-
-// ============================================================================
 // CSetCtrl
 // ============================================================================
 
@@ -461,53 +166,6 @@ void CSetCtrl::SetCurrent(CSet* pNode) {
         m_bChangingCurrent = false;
     }
     m_pCurrent = pNode;
-}
-
-CSet* CSetCtrl::GetNextNode(CSet* pNode) {
-    SetCheckpoint(4125);
-    return pNode ? pNode->m_pNext : nullptr;
-}
-
-CSet* CSetCtrl::GetNodeAt(int nIndex) {
-    SetCheckpoint(4126);
-    if (nIndex < 0 || nIndex >= m_nCount || !m_pHead) return nullptr;
-    SetCheckpoint(4127);
-    Indexes& ix = Idx();
-    // start from the nearest known place: head, tail or the last position asked for
-    int from = 0;
-    CSet* p = m_pHead;
-    if (ix.cursorSerial == ix.serial && ix.cursorNode && std::abs(nIndex - ix.cursorIndex) < nIndex) {
-        from = ix.cursorIndex;
-        p = ix.cursorNode;
-    }
-    if (m_pTail && (m_nCount - 1 - nIndex) < std::abs(nIndex - from)) {
-        // walk back from the tail
-        int i = m_nCount - 1;
-        p = m_pTail;
-        while (p && i > nIndex) {
-            p = p->m_pPrev;
-            --i;
-        }
-    } else if (nIndex >= from) {
-        for (int i = from; p && i < nIndex; ++i) p = p->m_pNext;
-    } else {
-        for (int i = from; p && i > nIndex; --i) p = p->m_pPrev;
-    }
-    if (p) {
-        ix.cursorSerial = ix.serial;
-        ix.cursorIndex = nIndex;
-        ix.cursorNode = p;
-    }
-    return p;
-}
-
-void CSetCtrl::CopyNode(const CSet* pSource, CSet* pTarget) {
-    SetCheckpoint(4117);
-    if (!pSource || !pTarget) return;
-    pTarget->m_pPrev = pSource->m_pPrev;
-    pTarget->m_pNext = pSource->m_pNext;
-    *pTarget = *pSource;
-    if (m_pIndexes) m_pIndexes->InvalidateKeys();
 }
 
 void CSetCtrl::LinkAfter(CSet* pAfter, CSet* pNode) {
@@ -541,61 +199,7 @@ void CSetCtrl::Unlink(CSet* pNode) {
     CSet* pPrev = pNode->m_pPrev;
     pNode->m_pPrev = pNode->m_pNext = nullptr;
     pNode->m_pOwnerList = nullptr;
-    Indexes& ix = Idx();
-    ix.Changed();
-    // Taking a node out of a walk leaves the rest of it as the walk saw it,
-    // unless the node was its group or a group that reset the level; a walk
-    // that ended at the node ends at the one before it now. The walks that go
-    // on behind the one before are those that went on behind the node.
-    if (pPrev && ix.Knows(pPrev))
-        pPrev->m_nWalkInner = ix.Knows(pNode) ? std::min(pPrev->m_nWalkInner, pNode->m_nWalkInner) : Indexes::kNone;
-    if (ix.Knows(pNode)) {
-        if (ix.HasWalkFor(pNode)) {
-            ix.KillWalks();
-        } else {
-            for (uint32_t no = pNode->m_nWalkAnchor; no;) {
-                Indexes::Walk* w = ix.LiveWalk(no);
-                if (!w) break;
-                if (!pPrev) {
-                    ix.KillWalks();
-                    break;
-                }
-                const uint32_t next = w->nextAtAnchor;
-                ix.AnchorAt(no, *w, pPrev);
-                no = next;
-            }
-        }
-    }
-    pNode->m_nWalkEpoch = 0;
-}
-
-void CSetCtrl::ParentIdChanging(CSet* pNode) {
-    // A node no deeper than the level in force belongs to a walk by its parent id alone.
-    if (m_pIndexes && m_pIndexes->Knows(pNode) && pNode->m_nLevel <= pNode->m_nWalkMember) m_pIndexes->KillWalks();
-}
-
-bool CSetCtrl::PlacedInWalks(CSet* pAfter, CSet* pNode) {
-    Indexes& ix = Idx();
-    if (ix.HasWalkFor(pNode)) {
-        ix.KillWalks();
-        return false;
-    }
-    if (pAfter && ix.InsideWalk(pAfter)) {
-        // The walks that go on behind pAfter now run over the node: they keep
-        // when it lies deeper than every level in force there.
-        const int32_t level = pAfter->m_nWalkInner;
-        if (pNode->m_nLevel <= level) {
-            ix.KillWalks();
-            return false;
-        }
-        ix.Touch(pNode);
-        pNode->m_nWalkInner = pNode->m_nWalkMember = level;
-        return true;
-    }
-    // outside every walk; one that still ended at the node cannot be right
-    if (ix.Knows(pNode) && pNode->m_nWalkAnchor) ix.KillWalks();
-    pNode->m_nWalkEpoch = 0;
-    return false;
+    Idx().Unlinked(pPrev, pNode);
 }
 
 bool CSetCtrl::Contains(const CSet* pNode) {
@@ -617,7 +221,7 @@ CSet* CSetCtrl::AppendNodeCopy(CSet* pAfter, const CSet* pSource) {
     p->m_bInArena = true;
     SetCheckpoint(4121);
     SetCheckpoint(4122);
-    if (pSource) *p = *pSource;  // CopyNode without touching the indexes: the node is new
+    if (pSource) *p = *pSource;  // the data, not the links; no lookup has seen the new node
     SetCheckpoint(4123);
     LinkAfter(pAfter, p);
     ++m_nCount;
@@ -681,106 +285,6 @@ void CSetCtrl::ClearHeader() {
     SetCurrent(nullptr);
     m_strVersion.Empty();
     m_header.Clear();
-}
-
-CSet* CSetCtrl::FindArticleByPid(CString strPid) {
-    SetCheckpoint(4128);
-    CSet* p = IndexedFind(*this, Idx().pids, PidOf, strPid, nullptr);
-    SetCheckpoint(4129);
-    return p;
-}
-
-CSet* CSetCtrl::FindGroup(const CString& strGroupId, const CSet* pExclude) {
-    return IndexedFind(*this, Idx().groups, GroupIdOf, strGroupId, pExclude);
-}
-
-BOOL CSetCtrl::MoveNodeToGroup(CSet* pNode, CString strGroupId) {
-    if (strGroupId.IsEmpty() || !pNode) return FALSE;
-    // The node itself is never its own anchor: a group whose PARENT_ID is its
-    // own GROUP_ID would otherwise be linked behind itself.
-    CSet* group = FindGroup(strGroupId, pNode);
-    if (!group) return FALSE;
-    if (!Contains(pNode)) return FALSE;  // only nodes of this list can be hung
-    Indexes& ix = Idx();
-
-    // A group the last move hung inside remembered walks has its id now; in a
-    // walk under that id it would reset the level in force.
-    if (CSet* placed = ix.placedGroup) {
-        ix.placedGroup = nullptr;
-        if (ix.HasWalkFor(placed)) ix.KillWalks();
-    }
-
-    // The walk goes on behind the group over its subtree: nodes already hung
-    // under this id and anything deeper than the group belong to it. A walk
-    // remembered for this id resumes at its end, unless it no longer starts at
-    // the first group with the id or the node being hung may lie inside it (the
-    // walk would stop there): a node inside was taken in at a level in force
-    // there at least.
-    uint32_t walkNo = 0;
-    CSet* anchor = group;
-    int32_t groupLevel = group->m_nLevel;
-    int32_t minLevel = groupLevel;
-    if (auto known = ix.walkById.find(strGroupId); known != ix.walkById.end()) {
-        walkNo = known->second;
-        Indexes::Walk* w = ix.LiveWalk(walkNo);
-        if (w && w->group == group && !(ix.Knows(pNode) && pNode->m_nWalkMember >= w->minLevel)) {
-            anchor = w->anchor;
-            groupLevel = w->level;
-            minLevel = w->minLevel;
-            ix.Unanchor(walkNo, *w);
-            ix.walks.erase(walkNo);
-            ix.walkById.erase(strGroupId);
-        } else {
-            ix.KillWalk(walkNo);
-            walkNo = 0;
-        }
-    }
-    if (!walkNo) {
-        walkNo = ix.nextWalk++;
-        if (ix.nextWalk == 0) {  // numbers are never reused within an epoch: start afresh after a wrap
-            ix.KillWalks();
-            ix.nextWalk = 2;
-            walkNo = 1;
-        }
-        ix.TakeIn(group, groupLevel);
-    }
-    const uint32_t epoch = ix.epoch;
-    auto advance = [&](CSet* p, int32_t level) {
-        ix.GoOnBehind(anchor, groupLevel);
-        groupLevel = level;
-        minLevel = std::min(minLevel, level);
-        ix.TakeIn(p, level);
-        anchor = p;
-    };
-    CSet* p = anchor->m_pNext;
-    for (int steps = 0; p && steps < m_nCount; ++steps, p = p->m_pNext) {
-        if (p == pNode) break;
-        if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == strGroupId) {
-            advance(p, p->m_nLevel);
-            continue;
-        }
-        // the level first: deeper nodes never need the parent id compared
-        if (p->m_nLevel <= groupLevel && p->m_strParentId != strGroupId) break;
-        advance(p, groupLevel);
-    }
-
-    if (anchor->m_pNext != pNode) {
-        Unlink(pNode);
-        LinkAfter(anchor, pNode);
-    }
-    pNode->m_nLevel = int32_t(uint32_t(groupLevel) + 1u);  // wraps instead of overflowing on a damaged level
-    const bool inside = PlacedInWalks(anchor, pNode);
-    if (ix.epoch != epoch) return TRUE;  // every walk was forgotten on the way, this one too
-    // An article now ends the walk: it is deeper than the group. A group is
-    // left outside, to be looked at anew by the next walk: its own id may still
-    // be on the way.
-    if (pNode->m_nType != NODE_GROUP) advance(pNode, groupLevel);
-    else if (inside) ix.placedGroup = pNode;
-    Indexes::Walk& w = ix.walks[walkNo];
-    w = Indexes::Walk{group, nullptr, groupLevel, minLevel, strGroupId, 0};
-    ix.AnchorAt(walkNo, w, anchor);
-    ix.walkById[strGroupId] = walkNo;
-    return TRUE;
 }
 
 int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
@@ -1296,8 +800,14 @@ void CSetCtrl::LoadCatalog(CArchive& ar, int nVersion, bool bReplace) {
 // ---- moving and storing through the list --------------------------------------------------------
 
 CSet* CSetCtrl::LastOfSubtree(CSet* pNode) {
-    CSet* p = pNode;
-    while (p->m_pNext && p->m_pNext->m_nLevel > pNode->m_nLevel) p = p->m_pNext;
+    CSet* pLast = pNode;
+    for (CSet& node : Subtree(pNode)) pLast = &node;
+    return pLast;
+}
+
+CSet* CSetCtrl::ParentOf(const CSet* pNode) {
+    CSet* p = pNode->m_pPrev;
+    while (p && p->m_nLevel >= pNode->m_nLevel) p = p->m_pPrev;
     return p;
 }
 

@@ -45,6 +45,14 @@ public:
     // A node made in its list's arena is only destroyed by delete, never
     // freed: whoever deletes a node need not know where it was made.
     static void operator delete(CSet* p, std::destroying_delete_t) noexcept;
+    // Its own allocation to go with its own delete: in the heap, or in place
+    // (the list's arena), each with what gives the memory back when the
+    // constructor throws. The heap one is not inline, so that an optimising
+    // compiler sees it, not the global new, paired with the delete above.
+    static void* operator new(std::size_t nSize);
+    static void* operator new(std::size_t, void* pWhere) noexcept { return pWhere; }
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
+    static void operator delete(void*, void*) noexcept {}
     void Serialize(CArchive& ar, int nVersion);
 
     // Level 0, type 0, no tree item, empty name and parent id, checked, product
@@ -60,9 +68,23 @@ public:
     // Anything else: empty.
     CString GetNodeText() const;
 
-    CSet* m_pPrev = nullptr;      // null for the head
-    CSet* m_pNext = nullptr;      // null for the tail
-    int32_t m_nLevel = 0;         // 0 root, 1 below it, ...
+    // The neighbours in the list the node is linked into: null in front of
+    // the head and behind the tail. Only the list links and unlinks nodes.
+    CSet* Prev() const { return m_pPrev; }
+    CSet* Next() const { return m_pNext; }
+    // 0 root, 1 below it, ... A node's subtree is the nodes behind it with a
+    // greater level, so MoveNodeToGroup's remembered walks rely on the levels:
+    // a level changes only through SetLevel, which tells the list the node is
+    // linked into.
+    int32_t GetLevel() const { return m_nLevel; }
+    void SetLevel(int32_t nLevel);
+
+private:
+    CSet* m_pPrev = nullptr;  // see Prev
+    CSet* m_pNext = nullptr;  // see Next
+    int32_t m_nLevel = 0;     // see GetLevel
+
+public:
     HTREEITEM m_hItem = nullptr;  // the node's tree item, null while it has none
     int32_t m_nType = 0;          // NODE_*
 
@@ -94,6 +116,7 @@ private:
     CString m_strParentId;  // see GetParentId
 
     friend class CSetCtrl;
+    friend class CSetCtrlLinks;  // tests that change the links behind the list's back
     // The list this node is linked into (set and cleared by CSetCtrl), so that
     // RemoveNode knows a member without walking the list.
     CSetCtrl* m_pOwnerList = nullptr;
@@ -166,6 +189,38 @@ private:
     NodeRange m_nodes;
 };
 
+// The nodes below a node in list order: those that follow it with a greater
+// level, up to the first that is not deeper (the subtree without its top),
+// for range-for. The body may change a node but not unlink one or change the
+// level of one still ahead.
+class SubtreeRange {
+public:
+    class iterator {
+    public:
+        iterator(CSet* p, int32_t nTopLevel) : m_p(p), m_nTopLevel(nTopLevel) {}
+        CSet& operator*() const { return *m_p; }
+        CSet* operator->() const { return m_p; }
+        iterator& operator++() {
+            m_p = Below(m_p->Next(), m_nTopLevel);
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_p == other.m_p; }
+
+    private:
+        CSet* m_p;
+        int32_t m_nTopLevel;
+    };
+    explicit SubtreeRange(const CSet* pTop) : m_pTop(pTop) {}
+    iterator begin() const {
+        return m_pTop ? iterator(Below(m_pTop->Next(), m_pTop->GetLevel()), m_pTop->GetLevel()) : end();
+    }
+    iterator end() const { return iterator(nullptr, 0); }
+
+private:
+    static CSet* Below(CSet* p, int32_t nTopLevel) { return p && p->GetLevel() > nTopLevel ? p : nullptr; }
+    const CSet* m_pTop;
+};
+
 // Where CSetCtrl::MoveNode links a node relative to its target.
 enum class NodeMove {
     Before,         // in front of the target
@@ -190,17 +245,16 @@ public:
     NodeRange Nodes() const { return NodeRange(m_pHead, m_nCount); }
     // The checked and partly checked articles in list order.
     CheckedArticleRange CheckedArticles() const { return CheckedArticleRange(Nodes()); }
+    // The nodes below pNode (none for null): for (CSet& node : CSetCtrl::Subtree(group)).
+    static SubtreeRange Subtree(const CSet* pNode) { return SubtreeRange(pNode); }
     CSet* Head() const { return m_pHead; }  // null for an empty list
     CSet* Tail() const { return m_pTail; }
     int NodeCount() const { return m_nCount; }    // the nodes linked into the list, root included
     CSet* Current() const { return m_pCurrent; }  // the node of the detail views, or null
-    CSet* GetNextNode(CSet* pNode);
     // The node nIndex steps after the head; null outside 0 .. m_nCount-1. Walks
     // from the last position asked for, so visiting every index in turn is linear.
     CSet* GetNodeAt(int nIndex);
-    // The target takes the source's links, then the source's data (CSet::operator=).
-    void CopyNode(const CSet* pSource, CSet* pTarget);
-    // New node: cleared, CopyNode from pSource (none: stays cleared), linked
+    // New node: cleared, the data of pSource (none: stays cleared), linked
     // behind pAfter (behind the tail for null). Returns the node. It is made
     // in the list's arena: RemoveNode destroys it in place, and its memory
     // goes with the arena on ClearNodes.
@@ -214,6 +268,9 @@ public:
     // The last node of pNode's subtree: pNode itself when no node behind it
     // has a greater level.
     static CSet* LastOfSubtree(CSet* pNode);
+    // The node pNode hangs under: the nearest one in front of it with a
+    // smaller level; null for none.
+    static CSet* ParentOf(const CSet* pNode);
     // Unlinks and deletes one node (not its descendants). Clears m_pCurrent when
     // that node is removed.
     BOOL RemoveNode(CSet* pNode);
@@ -264,12 +321,11 @@ public:
     // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
     // article numbers, a table of group ids, where the subtree of each group that
     // nodes were hung under ends, the last position asked for). They follow every
-    // change made through this class and through CSet (parent id, assignment,
-    // Clear) and pick up the keys of newly appended nodes when they are next
-    // used. Code that changes the level of a node already in the list, or
-    // changes the SUPPLIER_PID (other than through StoreArticleField) or group
-    // id of a node that a lookup has already seen, calls this before the next
-    // lookup.
+    // change made through this class and through CSet (parent id, level,
+    // assignment, Clear) and pick up the keys of newly appended nodes when they are next
+    // used. Code that changes the SUPPLIER_PID (other than through
+    // StoreArticleField) or the group id of a node that a lookup has already
+    // seen calls this before the next lookup.
     void InvalidateIndexes();
 
     // Makes another node (or none) the node of the detail views. Before it
@@ -312,6 +368,7 @@ private:
     void StoreCatalog(CArchive& ar, int nVersion);
     CSet* FindGroup(const CString& strGroupId, const CSet* pExclude);
     void ParentIdChanging(CSet* pNode);  // the remembered walks that may rely on its parent id go
+    void LevelChanging(CSet* pNode);     // the remembered walks that may rely on its level go
     // After pNode was put (or left) behind pAfter with its final level: keeps
     // the remembered walks that now run over it, or forgets them all. Returns
     // whether pNode lies inside a remembered walk.
@@ -332,6 +389,6 @@ private:
 };
 
 inline NodeRange::iterator& NodeRange::iterator::operator++() {
-    m_p = --m_nLeft > 0 ? m_p->m_pNext : nullptr;
+    m_p = --m_nLeft > 0 ? m_p->Next() : nullptr;
     return *this;
 }

@@ -112,12 +112,6 @@ CString ArticleGrid::HtmlFolder() {
     return folder;
 }
 
-bool ArticleGrid::IsValueStored(int nRow) const {
-    if (nRow < m_grid.GetFixedRowCount() || nRow >= m_grid.GetRowCount()) return false;
-    const ArticleField* f = FindArticleField(m_grid.GetItemText(nRow, COL_KEY).view());
-    return f && f->Has(FIELD_EDIT);
-}
-
 bool ArticleGrid::IsPictureRow(int nRow) const {
     return std::find(m_pictureRows.begin(), m_pictureRows.end(), nRow) != m_pictureRows.end();
 }

@@ -77,9 +77,6 @@ public:
     // folder, refills and marks the document modified. 1 when handled.
     int WriteBackArticleField(int nRow);
 
-    // The row's value is one that WriteBackArticleField stores; other value
-    // cells are read-only.
-    bool IsValueStored(int nRow) const;
     bool IsPictureRow(int nRow) const;
 
     // Before a refill: the key of the last row shown whole becomes the key to

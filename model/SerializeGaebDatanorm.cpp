@@ -178,7 +178,7 @@ void NodeFields(CSet& node, GdzRecord& numbers, TextFields& texts) {
     texts = {};
     // an extra node goes as the ordinary node it stands for, as its copy does
     numbers.m_nType = node.m_nType > NODE_EXTRA_BASE ? node.m_nType - NODE_EXTRA_BASE : node.m_nType;
-    numbers.m_nLevel = node.m_nLevel;
+    numbers.m_nLevel = node.GetLevel();
     numbers.m_nCheck = node.GetCheck();
     texts[35] = &node.GetParentId();
     switch (numbers.m_nType) {
@@ -249,11 +249,15 @@ void StoreNode(CArchive& ar, CSet& node) {
     StoreFields(ar, numbers, texts);
 }
 
-// A node below the subtree's top that goes into a file or block: one the
-// tree shows (every node without a tree) and, unless all are asked for, one
-// with a check mark.
-bool IsWritten(const CSet& node, ITreeCtrl* pTree, BOOL bAll) {
-    return (!pTree || node.m_hItem) && (bAll || node.GetCheck() != 0);
+// A node below the subtree's top that goes into a file: one the tree shows
+// (every node without a tree) with a check mark.
+bool IsWritten(const CSet& node, ITreeCtrl* pTree) { return (!pTree || node.m_hItem) && node.GetCheck() != 0; }
+
+// The nodes below pTop that go into a file.
+int CountWritten(const CSet* pTop, ITreeCtrl* pTree) {
+    int count = 0;
+    for (const CSet& node : CSetCtrl::Subtree(pTop)) count += IsWritten(node, pTree) ? 1 : 0;
+    return count;
 }
 
 }  // namespace
@@ -376,37 +380,6 @@ BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchi
     return TRUE;
 }
 
-void CSerializeGaebDatanorm::WalkSubtree(CArchive* ar, int* pnCount, int nLimit, ITreeCtrl* pTree, CSet* pParent,
-                                         BOOL bAll) {
-    if (!pParent) return;
-    for (CSet* p = pParent->m_pNext; p && p->m_nLevel > pParent->m_nLevel; p = p->m_pNext) {
-        // The nodes lie anywhere in the heap: while this one is written, the
-        // one after the next is fetched and the texts of the next one (asked
-        // for the round before, so it is there by now) are.
-        if (ar && p->m_pNext) {
-            if (const CSet* after = p->m_pNext->m_pNext) {
-                const char* bytes = reinterpret_cast<const char*>(after);
-                for (size_t line = 0; line < sizeof(CSet); line += 64) __builtin_prefetch(bytes + line);
-            }
-            PrefetchTexts(*p->m_pNext);
-        }
-        if (!IsWritten(*p, pTree, bAll)) continue;
-        ++*pnCount;
-        if (ar && *pnCount < nLimit) StoreNode(*ar, *p);
-    }
-}
-
-void CSerializeGaebDatanorm::CountSelected(int* pnCount, ITreeCtrl* pTree, HTREEITEM hParent, BOOL bAll) {
-    if (!pnCount || !pTree || !hParent) return;
-    WalkSubtree(nullptr, pnCount, 0, pTree, pTree->GetItemData(hParent), bAll);
-}
-
-void CSerializeGaebDatanorm::WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree, HTREEITEM hParent,
-                                           BOOL bAll) {
-    if (!pnCount || !pTree || !hParent) return;
-    WalkSubtree(&ar, pnCount, nLimit, pTree, pTree->GetItemData(hParent), bAll);
-}
-
 int CSerializeGaebDatanorm::WriteGdzFile(const CString& strPath, ITreeCtrl* pTree, HTREEITEM hRoot) {
     CSet* root = pTree && hRoot ? pTree->GetItemData(hRoot) : nullptr;
     return WriteFile(strPath, pTree, root);
@@ -426,7 +399,7 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
     // so there the nodes are counted first.
     const bool countFirst = file.IsInPlace();
     int count = rootCounts ? 1 : 0;
-    if (countFirst) WalkSubtree(nullptr, &count, 0, pTree, pRoot, FALSE);
+    if (countFirst) count += CountWritten(pRoot, pTree);
 
     int written = 0;
     {
@@ -441,9 +414,9 @@ int CSerializeGaebDatanorm::WriteFile(const CString& strPath, ITreeCtrl* pTree, 
                 if (next) PrefetchTexts(*next);
                 StoreNode(out, node);
             });
-            for (CSet* p = pRoot->m_pNext; p && p->m_nLevel > pRoot->m_nLevel; p = p->m_pNext) {
-                if (!IsWritten(*p, pTree, FALSE)) continue;
-                runs.Add(p);
+            for (CSet& node : CSetCtrl::Subtree(pRoot)) {
+                if (!IsWritten(node, pTree)) continue;
+                runs.Add(&node);
                 ++written;
             }
             runs.Finish();
@@ -584,24 +557,15 @@ CString GroupIdOf(const CSet* node) {
     return node && node->m_nType == NODE_GROUP && node->m_pGroup ? node->m_pGroup->m_strGroupId : CString();
 }
 
-// The node an article hangs under: the nearest node before it that is not as deep.
-CSet* ParentNodeOf(CSet* node) {
-    CSet* p = node->m_pPrev;
-    while (p && p->m_nLevel >= node->m_nLevel) p = p->m_pPrev;
-    return p;
-}
-
 }  // namespace
 
 int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std::vector<GdzRecord>& records) {
     if (!pTarget) return 0;
     // an article holds no nodes of its own: what is dropped on it goes beside it
-    const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->m_nLevel > 0;
-    const int baseLevel = besides ? pTarget->m_nLevel : pTarget->m_nLevel + 1;
-    CSet* after = pTarget;
-    if (!besides)
-        while (after->m_pNext && after->m_pNext->m_nLevel > pTarget->m_nLevel) after = after->m_pNext;
-    const CString topParentId = GroupIdOf(besides ? ParentNodeOf(pTarget) : pTarget);
+    const bool besides = pTarget->m_nType == NODE_ARTICLE && pTarget->GetLevel() > 0;
+    const int baseLevel = besides ? pTarget->GetLevel() : pTarget->GetLevel() + 1;
+    CSet* after = besides ? pTarget : CSetCtrl::LastOfSubtree(pTarget);
+    const CString topParentId = GroupIdOf(besides ? CSetCtrl::ParentOf(pTarget) : pTarget);
 
     const bool withItems = pTree && pTarget->m_hItem;
     const HTREEITEM topParent =
@@ -630,7 +594,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
         // the new node is appended blank and filled where it stands: no lookup
         // has seen it yet, and copying a filled node would cost as much again
         CSet* node = list.AppendNodeCopy(after, nullptr);
-        node->m_nLevel = baseLevel + depth;
+        node->SetLevel(baseLevel + depth);
         r.FillNodeIn(*node, list.TextArena());
         // the group it hangs under here, not the one of the tree it came from
         node->SetParentId(open.empty() ? topParentId : GroupIdOf(open.back().node));
@@ -638,7 +602,7 @@ int ImportGdzRecords(CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget, const std:
             HTREEITEM parent = open.empty() ? topParent : open.back().node->m_hItem;
             HTREEITEM behind = depth == 0 ? topAfter : TVI_LAST;
             // shown at the deepest level, beside the items of its neighbours in the list
-            if (node->m_nLevel >= kMaxTreeLevel) ItemPlaceBehind(*pTree, after, node->m_nLevel, parent, behind);
+            if (node->GetLevel() >= kMaxTreeLevel) ItemPlaceBehind(*pTree, after, node->GetLevel(), parent, behind);
             HTREEITEM h = pTree->InsertItem(CTool::CutForDisplay(node->GetNodeText()), GetImageIndex(node->m_nType),
                                             GetSelectedImageIndex(node->m_nType), parent, behind);
             if (!h) {

@@ -132,14 +132,6 @@ public:
     // One record for the item's node (an item without a node gives a blank
     // record, so that count and records agree). Returns TRUE.
     BOOL WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion);
-    // Adds to *pnCount every item below hParent (all levels, collapsed or not)
-    // whose check mark is not unchecked, or every item with bAll. The tree
-    // shows the node list in its order, so the walk goes over the list: the
-    // nodes of hParent's subtree that have an item.
-    void CountSelected(int* pnCount, ITreeCtrl* pTree, HTREEITEM hParent, BOOL bAll);
-    // The same items in pre-order: each raises *pnCount and is written while
-    // *pnCount stays below nLimit.
-    void WriteSelected(CArchive& ar, int* pnCount, int nLimit, ITreeCtrl* pTree, HTREEITEM hParent, BOOL bAll);
     // Writes a file of hRoot's record (when it counts) and the records of the
     // checked items below it, through a temporary file that replaces the
     // target once everything is written. Returns the number of records, or -1
@@ -162,7 +154,6 @@ public:
 
 private:
     int WriteFile(const CString& strPath, ITreeCtrl* pTree, CSet* pRoot);
-    void WalkSubtree(CArchive* ar, int* pnCount, int nLimit, ITreeCtrl* pTree, CSet* pParent, BOOL bAll);
 };
 
 // The message when a drag holds more items than the record limit.

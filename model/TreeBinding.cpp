@@ -22,9 +22,9 @@ struct Placement {
 
 Placement PlaceRelativeTo(ITreeCtrl* pTree, HTREEITEM hTarget, const CSet* pTarget, BOOL bAsSibling, BOOL bBefore) {
     Placement p;
-    if (bAsSibling && pTarget && pTarget->m_nLevel > 0) {
+    if (bAsSibling && pTarget && pTarget->GetLevel() > 0) {
         p.sibling = true;
-        p.level = pTarget->m_nLevel;
+        p.level = pTarget->GetLevel();
         p.parent = pTree->GetParentItem(hTarget);
         if (bBefore) {
             HTREEITEM prev = pTree->GetPrevSiblingItem(hTarget);
@@ -33,7 +33,7 @@ Placement PlaceRelativeTo(ITreeCtrl* pTree, HTREEITEM hTarget, const CSet* pTarg
             p.after = hTarget;
         }
     } else {
-        p.level = pTarget ? pTarget->m_nLevel + 1 : 0;
+        p.level = pTarget ? pTarget->GetLevel() + 1 : 0;
         p.parent = hTarget;
         p.after = bBefore ? TVI_FIRST : TVI_LAST;
     }
@@ -44,7 +44,7 @@ Placement PlaceRelativeTo(ITreeCtrl* pTree, HTREEITEM hTarget, const CSet* pTarg
 // nodes below level 18 side by side, so only the list tells a subtree's shape.
 std::vector<CSet*> NodesBelow(CSet* pNode) {
     std::vector<CSet*> below;
-    for (CSet* p = pNode->m_pNext; p && p->m_nLevel > pNode->m_nLevel; p = p->m_pNext) below.push_back(p);
+    for (CSet& node : CSetCtrl::Subtree(pNode)) below.push_back(&node);
     return below;
 }
 
@@ -96,7 +96,7 @@ HTREEITEM GetPrevVisibleItem(const ITreeCtrl& tree, HTREEITEM item) {
 bool ItemPlaceBehind(const ITreeCtrl& tree, const CSet* pPrev, int32_t nLevel, HTREEITEM& parent, HTREEITEM& after) {
     if (!pPrev || !pPrev->m_hItem) return false;
     const int level = ShownLevel(nLevel);
-    int at = ShownLevel(pPrev->m_nLevel);
+    int at = ShownLevel(pPrev->GetLevel());
     HTREEITEM h = pPrev->m_hItem;
     if (level > at) {
         parent = h;
@@ -135,7 +135,7 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
     SetCheckpoint(4132);
     if (!pTree || !pNode) return nullptr;
     CSet* pTarget = hTarget ? pTree->GetItemData(hTarget) : nullptr;
-    pNode->m_nLevel = 0;
+    pNode->SetLevel(0);
 
     if (pNode->m_nType > NODE_EXTRA_BASE) {
         SetCheckpoint(4133);
@@ -144,8 +144,7 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
         if (list.m_nExtraCount >= MAX_EXTRA_NODES) return nullptr;
         auto extra = std::make_unique<CSet>();
         extra->Clear();
-        list.CopyNode(pNode, extra.get());
-        extra->m_pPrev = extra->m_pNext = nullptr;
+        *extra = *pNode;  // the data, not the links
         Placement place;
         place.parent = hTarget;
         HTREEITEM h = InsertItemFor(pTree, extra.get(), place);
@@ -156,12 +155,12 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
 
     SetCheckpoint(4134);
     Placement place = PlaceRelativeTo(pTree, hTarget, pTarget, bAsSibling, bBefore);
-    pNode->m_nLevel = place.level;
+    pNode->SetLevel(place.level);
 
     SetCheckpoint(4135);
     CSet* pAfter;  // the list node the copy goes behind; null: the end of the list
     if (!pTarget) pAfter = nullptr;
-    else if (place.sibling && bBefore) pAfter = pTarget->m_pPrev;  // the target is never the head here
+    else if (place.sibling && bBefore) pAfter = pTarget->Prev();  // the target is never the head here
     else if (!place.sibling && bBefore) pAfter = pTarget;
     else pAfter = CSetCtrl::LastOfSubtree(pTarget);
 
@@ -170,7 +169,7 @@ HTREEITEM InsertNodeIntoTree(CSetCtrl& list, ITreeCtrl* pTree, HTREEITEM hTarget
     if (!pNew) return nullptr;
     // Shown at the deepest level, the node's item goes beside those of its
     // neighbours in the list rather than under or behind the target's item.
-    if (place.level >= kMaxTreeLevel) ItemPlaceBehind(*pTree, pNew->m_pPrev, place.level, place.parent, place.after);
+    if (place.level >= kMaxTreeLevel) ItemPlaceBehind(*pTree, pNew->Prev(), place.level, place.parent, place.after);
 
     SetCheckpoint(4137);
     HTREEITEM h = InsertItemFor(pTree, pNew, place);
@@ -202,12 +201,12 @@ BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     // it was below the source
     SetCheckpoint(4142);
     CSet* pPrev = pDstTree->GetItemData(hNew);
-    const uint32_t shift = uint32_t(pPrev->m_nLevel) - uint32_t(pSource->m_nLevel);
+    const uint32_t shift = uint32_t(pPrev->GetLevel()) - uint32_t(pSource->GetLevel());
     for (const CSet* p : below) {
         CSet node(*p);
-        node.m_nLevel = Shifted(p->m_nLevel, shift);
+        node.SetLevel(Shifted(p->GetLevel(), shift));
         Placement at;
-        if (!ItemPlaceBehind(*pDstTree, pPrev, node.m_nLevel, at.parent, at.after)) break;
+        if (!ItemPlaceBehind(*pDstTree, pPrev, node.GetLevel(), at.parent, at.after)) break;
         CSet* pNew = list.AppendNodeCopy(pPrev, &node);
         if (!pNew) break;
         if (!InsertItemFor(pDstTree, pNew, at)) {
@@ -235,12 +234,14 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     // the target's predecessor, the target, or the last node of the target's subtree.
     CSet* pPrev = pTarget;
     if (place.sibling && bBefore) {
-        pPrev = pTarget->m_pPrev == pLast ? pNode->m_pPrev : pTarget->m_pPrev;
+        pPrev = pTarget->Prev() == pLast ? pNode->Prev() : pTarget->Prev();
     } else if (!bBefore) {
-        for (CSet* p = pTarget; p->m_pNext && p->m_pNext->m_nLevel > pTarget->m_nLevel;) {
-            p = p->m_pNext;
-            if (p == pNode) p = const_cast<CSet*>(pLast);
-            else pPrev = p;
+        // the last node of the target's subtree that is not one of the moved ones
+        bool moved = false;
+        for (CSet& node : CSetCtrl::Subtree(pTarget)) {
+            if (&node == pNode) moved = true;
+            if (!moved) pPrev = &node;
+            if (&node == pLast) moved = false;
         }
     }
     if (place.level >= kMaxTreeLevel) ItemPlaceBehind(*pDstTree, pPrev, place.level, place.parent, place.after);
@@ -249,9 +250,9 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     if (!InsertItemFor(pDstTree, pNode, place)) return TRUE;
     // Below a node shown above the deepest level its nodes' items lie inside
     // its own, which the caller deletes; deeper down they stand beside it.
-    const bool itemsInside = ShownLevel(pNode->m_nLevel) < kMaxTreeLevel;
-    const uint32_t shift = uint32_t(place.level) - uint32_t(pNode->m_nLevel);
-    pNode->m_nLevel = place.level;
+    const bool itemsInside = ShownLevel(pNode->GetLevel()) < kMaxTreeLevel;
+    const uint32_t shift = uint32_t(place.level) - uint32_t(pNode->GetLevel());
+    pNode->SetLevel(place.level);
 
     SetCheckpoint(4146);
     if (pPrev) list.MoveNode(pNode, pPrev, NodeMove::After);
@@ -262,13 +263,13 @@ BOOL MoveSubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     std::vector<HTREEITEM> oldItems;
     CSet* pBehind = pNode;
     for (CSet* p : below) {
-        const int32_t level = Shifted(p->m_nLevel, shift);
+        const int32_t level = Shifted(p->GetLevel(), shift);
         Placement at;
         if (!ItemPlaceBehind(*pDstTree, pBehind, level, at.parent, at.after)) break;
         const HTREEITEM hOld = p->m_hItem;
         if (!InsertItemFor(pDstTree, p, at)) break;
         if (!itemsInside && hOld) oldItems.push_back(hOld);
-        p->m_nLevel = level;
+        p->SetLevel(level);
         list.MoveNode(p, pBehind, NodeMove::After);
         pBehind = p;
     }
@@ -281,7 +282,7 @@ void SetTreeTexts(CSetCtrl& list, ITreeCtrl* pTree) {
     SetCheckpoint(4163);
     if (!pTree) return;
     for (CSet& node : list.Nodes()) {
-        if ((node.m_nType == NODE_GROUP || node.m_nType == NODE_ARTICLE) && node.m_nLevel > 0 && node.m_hItem) {
+        if ((node.m_nType == NODE_GROUP || node.m_nType == NODE_ARTICLE) && node.GetLevel() > 0 && node.m_hItem) {
             SetCheckpoint(4164);
             pTree->SetItemText(node.m_hItem, CTool::CutForDisplay(node.GetNodeText()));
         }
@@ -324,7 +325,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
         if (p->m_nType >= NODE_EXTRA_BASE) continue;
         SetCheckpoint(4157);
         // a deeper node is shown at the deepest level; it keeps its own level
-        const int level = ShownLevel(p->m_nLevel);
+        const int level = ShownLevel(p->GetLevel());
         HTREEITEM parent = level > 0 ? lastAtLevel[level - 1] : nullptr;
         // Groups and articles get the text SetTreeTexts gives them right away:
         // setting an item's text again costs a text measurement in the control.
@@ -341,7 +342,7 @@ BOOL BuildTreeView(CSetCtrl& list, ITreeCtrl* pTree, int nExpandLevel) {
     SetCheckpoint(4158);
     SetTreeTexts(list, pTree);
     for (CSet& node : list.Nodes())
-        if (node.m_nType < NODE_EXTRA_BASE && node.m_nLevel <= nExpandLevel && node.m_hItem)
+        if (node.m_nType < NODE_EXTRA_BASE && node.GetLevel() <= nExpandLevel && node.m_hItem)
             pTree->Expand(node.m_hItem);
 
     SetCheckpoint(4159);

@@ -89,11 +89,6 @@ void CTreeColumn::TreeExpandBranch(int nRow) {
     if (CGridCtrl::Row* row = m_pGrid->GetRow(nRow)) row->expanded = true;
 }
 
-void CTreeColumn::TreeCollapseBranch(int nRow) {
-    if (!m_pGrid || nRow < m_pGrid->GetFixedRowCount()) return;
-    if (CGridCtrl::Row* row = m_pGrid->GetRow(nRow)) row->expanded = false;
-}
-
 BOOL CTreeColumn::TreeToggle(int nRow) {
     if (!TreeCellHasPlusMinus(nRow)) return FALSE;
     CGridCtrl::Row* row = m_pGrid->GetRow(nRow);

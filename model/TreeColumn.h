@@ -43,7 +43,6 @@ public:
     bool IsBranchExpanded(int nRow) const;
 
     void TreeExpandBranch(int nRow);
-    void TreeCollapseBranch(int nRow);
     // Expands a collapsed branch and collapses an expanded one; FALSE for a row
     // without children.
     BOOL TreeToggle(int nRow);

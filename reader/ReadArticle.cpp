@@ -32,7 +32,7 @@ int CBMECatRead::ParseProduct(CSetCtrl* pCatalog, CString* pMessages, const CStr
     // a new node is a cleared one, made in the catalogue's arena
     CSet* node = pCatalog->AppendNodeCopy(nullptr, nullptr);
     if (!node) return 0;
-    node->m_nLevel = 1;
+    node->SetLevel(1);
     node->m_nType = NODE_ARTICLE;
 
     C_BME_Product& p = node->m_product;

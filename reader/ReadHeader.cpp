@@ -263,7 +263,7 @@ int CBMECatRead::ParseClassificationGroup(CSetCtrl* pCatalog, CString* pMessages
     SetCheckpoint(5519);
     // a new node is a cleared one, made in the catalogue's arena
     CSet* node = pCatalog->AppendNodeCopy(nullptr, nullptr);
-    node->m_nLevel = 1;
+    node->SetLevel(1);
     node->m_nType = NODE_GROUP;
     node->m_pGroup = new C_BME_Class_Group;
     node->m_pGroup->Clear();

@@ -52,7 +52,7 @@ struct BackupFixture {
         root->m_strName = "Katalog";
         CSet* a = catalog.AppendNodeCopy(nullptr, nullptr);
         a->m_nType = NODE_ARTICLE;
-        a->m_nLevel = 1;
+        a->SetLevel(1);
         a->m_product.m_strSupplierPid = "A-1";
         fs::remove_all(autosave::BackupFolder().c_str());
     }

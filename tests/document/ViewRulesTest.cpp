@@ -30,12 +30,12 @@ void BuildTree(CSetCtrl& c, int a1 = 1, int a2 = 0, int b1 = 1) {
 
 std::string Marks(CSetCtrl& c) {
     std::string s;
-    for (CSet* p = c.Head(); p; p = p->m_pNext) s += char('0' + p->GetCheck());
+    for (CSet* p = c.Head(); p; p = p->Next()) s += char('0' + p->GetCheck());
     return s;
 }
 
 CSet* Node(CSetCtrl& c, const char* key) {
-    for (CSet* p = c.Head(); p; p = p->m_pNext)
+    for (CSet* p = c.Head(); p; p = p->Next())
         if (fixture::KeyOf(p) == key) return p;
     return nullptr;
 }

@@ -94,7 +94,7 @@ TEST(DatabaseExport, TwiceIntoOneFileAddsOrUpdatesByArticleNumber) {
     });
     std::string updated = f.dir + "/aktualisiert.sqlite";
     f.ExportTo(updated);
-    f.catalog.Head()->m_pNext->m_pNext->m_product.m_details.m_strDescriptionShort = "Kabel neu";
+    f.catalog.Head()->Next()->Next()->m_product.m_details.m_strDescriptionShort = "Kabel neu";
     f.ExportTo(updated);
     EXPECT_EQ(SqliteQuery(updated, "SELECT IDX, Artikelnummer, Kurztext FROM Artikel ORDER BY IDX"),
               "1|K-1|Kabel neu\n2|K-2|Dose\n");

@@ -199,7 +199,7 @@ TEST_F(EtimBuilder, FiveTablesBuildTheDictionary) {
     ASSERT_GT(o.result, 0);
     back->TranslateEtimFeatures(*o.catalog);
     bool seen = false;
-    for (CSet* p = o.catalog->Head(); p; p = p->m_pNext) {
+    for (CSet* p = o.catalog->Head(); p; p = p->Next()) {
         if (p->m_nType != NODE_ARTICLE || p->m_product.m_features.m_nCount == 0) continue;
         C_BME_Product_Features* block = p->m_product.m_features.GetAt(0);
         if (!block || block->m_strReferenceFeatureGroupId != "Wippschalter") continue;

@@ -174,7 +174,7 @@ TEST(GdzCommands, ReadImportsBelowTheRootOrNothing) {
 // record at most: reading it says that no entry came in.
 TEST(GdzCommands, ReadingAFileOfNothingCheckedSaysSo) {
     Fixture f;
-    for (CSet* p = f.catalog.Head(); p; p = p->m_pNext) p->SetCheck(0);
+    for (CSet* p = f.catalog.Head(); p; p = p->Next()) p->SetCheck(0);
     std::string path = f.dir + "/nichts.gdz";
     ASSERT_EQ(f.Write(path), 0);
     const std::string before = fixture::Describe(f.catalog);
@@ -213,7 +213,7 @@ TEST(GdzCommands, ReadPlacesGroupsAndArticlesOnlyUnderGroups) {
     EXPECT_EQ(f.Read(path), 4);
     EXPECT_EQ(fixture::Describe(f.catalog), "root/0/2 G1/1/2 A-1/2/1 A-2/2/0 A-3/2/1 G5/1/1 B-1/2/1 G6/2/1 B-2/3/1");
     std::vector<std::string> parents;
-    for (CSet* p = f.catalog.GetNodeAt(5); p; p = p->m_pNext) parents.push_back(p->GetParentId().str());
+    for (CSet* p = f.catalog.GetNodeAt(5); p; p = p->Next()) parents.push_back(p->GetParentId().str());
     EXPECT_EQ(parents, (std::vector<std::string>{"", "G5", "G5", "G6"}));
 }
 

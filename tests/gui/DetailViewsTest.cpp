@@ -78,7 +78,7 @@ protected:
     }
 
     void Select(const char* key) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
             CString k =
                 p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (k == key && p->m_hItem) {

@@ -83,7 +83,7 @@ protected:
     CDragDropTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
     WxTreeCtrlAdapter* Adapter() { return Tree()->GetAdapter(); }
     CSet* Node(const char* key) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
             if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid == key) return p;
             if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == key) return p;
         }
@@ -99,11 +99,11 @@ protected:
     wxPoint ScreenPoint(const char* key) { return Tree()->ClientToScreen(LabelPoint(key)); }
     std::string Outline() {
         std::string out;
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
             std::string key = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
                               : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
                                                            : "Katalog";
-            out += (out.empty() ? "" : " ") + key + "/" + std::to_string(p->m_nLevel) + (p->m_hItem ? "" : "(!item)");
+            out += (out.empty() ? "" : " ") + key + "/" + std::to_string(p->GetLevel()) + (p->m_hItem ? "" : "(!item)");
         }
         return out;
     }

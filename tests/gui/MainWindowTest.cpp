@@ -75,7 +75,7 @@ protected:
         return out;
     }
     wxTreeItemId ItemOf(const char* supplierPidOrGroupId) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) {
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
             CString key =
                 p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (key == supplierPidOrGroupId && p->m_hItem) return WxTreeCtrlAdapter::ToId(p->m_hItem);
@@ -207,7 +207,7 @@ TEST_F(MainWindow, UnattendedJobsBuildNoTreeItems) {
         EXPECT_EQ(doc->BatchExitCode(), 0) << testenv::ReadFile(log);
         EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
         EXPECT_EQ(Tree()->GetCount(), 0u);
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext) EXPECT_EQ(p->m_hItem, nullptr);
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) EXPECT_EQ(p->m_hItem, nullptr);
         EXPECT_EQ(doc->m_setCtrl.Head()->GetCheck(), 1) << "marks settled without items too";
         Stop();
     };
@@ -251,7 +251,7 @@ TEST_F(MainWindow, DeepCatalogueSavesTheWorkFileOfTheJob) {
         ASSERT_EQ(doc->m_setCtrl.NodeCount(), 34);
         const CSet* article = doc->m_setCtrl.FindArticleByPid("K-1");
         ASSERT_NE(article, nullptr);
-        EXPECT_EQ(article->m_nLevel, 31);
+        EXPECT_EQ(article->GetLevel(), 31);
         int depth = 0;
         for (wxTreeItemId id = ItemOf("K-1"); Tree()->GetItemParent(id) != Tree()->GetRootItem();
              id = Tree()->GetItemParent(id))
@@ -260,7 +260,7 @@ TEST_F(MainWindow, DeepCatalogueSavesTheWorkFileOfTheJob) {
         ui->ChoosePath(saved.c_str());
         ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_AS));
         Pump();
-        EXPECT_EQ(article->m_nLevel, 31);
+        EXPECT_EQ(article->GetLevel(), 31);
         Stop();
     }
     ScopedUi<ScriptedUi> ui;

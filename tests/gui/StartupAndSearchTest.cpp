@@ -152,9 +152,9 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     saved.Head()->m_nType = NODE_ROOT;
     saved.Head()->m_strName = "Katalog";
     int n = 0;
-    for (CSet* p = saved.Head()->m_pNext; p; p = p->m_pNext) {
+    for (CSet* p = saved.Head()->Next(); p; p = p->Next()) {
         p->m_nType = NODE_ARTICLE;
-        p->m_nLevel = 1;
+        p->SetLevel(1);
         p->m_product.m_strSupplierPid.Format("B-%d", ++n);
     }
     paths::CreateDirectory(autosave::BackupFolder());

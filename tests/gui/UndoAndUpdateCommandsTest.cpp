@@ -63,7 +63,7 @@ protected:
         return file;
     }
     CSet* Node(const char* supplierPid) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->m_pNext)
+        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next())
             if (p->m_product.m_strSupplierPid == supplierPid) return p;
         return nullptr;
     }

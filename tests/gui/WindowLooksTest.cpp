@@ -176,7 +176,7 @@ TEST_F(WindowLooks, StatusPaneGrowsWithTheSelectionCount) {
     for (int i = 0; i < 20000; ++i) {
         CSet* p = doc->m_setCtrl.AppendNodeCopy(nullptr, nullptr);
         p->m_nType = NODE_ARTICLE;
-        p->m_nLevel = 1;
+        p->SetLevel(1);
         p->SetCheck(1);
     }
     frame->UpdateStatusPanes();

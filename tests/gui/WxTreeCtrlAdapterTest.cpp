@@ -62,7 +62,7 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     AppendNamed(list, "a1", 2, NODE_ARTICLE)->SetCheck(0);
     AppendNamed(list, "G2", 1, NODE_GROUP);
     AppendNamed(list, "Zweiter", 0, NODE_ROOT);  // a second top-level item
-    for (CSet* p = list.Head(); p; p = p->m_pNext) {
+    for (CSet* p = list.Head(); p; p = p->Next()) {
         // the texts come from GetNodeText for groups and articles; keep the names visible
         if (p->m_nType == NODE_GROUP) {
             p->m_pGroup->m_strGroupId = p->m_strName;
@@ -105,8 +105,8 @@ TEST(WxTreeCtrlAdapter, BindsTheCatalogueToAWxTree) {
     // moved and copied items show their names until SetTreeTexts
     EXPECT_EQ(outline, "Katalog:0 G1 :1 G2 :1 G1:2 a1:3 a1:1 Zweiter:0");
     std::string listOrder;
-    for (CSet* p = list.Head(); p; p = p->m_pNext)
-        listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel) + " ";
+    for (CSet* p = list.Head(); p; p = p->Next())
+        listOrder += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->GetLevel()) + " ";
     EXPECT_EQ(listOrder, "Katalog:0 G1:1 G2:1 G1:2 a1:3 a1:1 Zweiter:0 ");
 
     frame->Destroy();
@@ -127,7 +127,7 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
         if (i % 2) a->SetCheck(0);
     }
     ASSERT_TRUE(BuildTreeView(list, &adapter, 0));
-    for (CSet* p = list.Head(); p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->Next())
         if (p->GetCheck() != 1) adapter.SetCheckState(p->m_hItem, p->GetCheck());
     CSet* last = list.Tail();
     const wxTreeItemId lastId = WxTreeCtrlAdapter::ToId(last->m_hItem);
@@ -147,7 +147,7 @@ TEST(WxTreeCtrlAdapter, LabelsOfABuildWaitUntilTheirRowsArePainted) {
     tree->InvalidateBestSize();
     tree->GetBestSize();
     EXPECT_EQ(tree->WaitingCount(), 61u);
-    CSet* second = list.Head()->m_pNext;
+    CSet* second = list.Head()->Next();
     wxRect rect;
     ASSERT_TRUE(tree->GetBoundingRect(WxTreeCtrlAdapter::ToId(second->m_hItem), rect, true));
     EXPECT_GT(rect.width, tree->GetCharWidth() * 3);

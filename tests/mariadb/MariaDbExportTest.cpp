@@ -470,8 +470,8 @@ TEST(MariaDb, AValueTheColumnCannotHoldStopsTheExportNamingArticleAndColumn) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 2);
-    catalog.Head()->m_pNext->m_product.m_details.m_strDescriptionShort = "Steckdose";
-    catalog.Head()->m_pNext->m_pNext->m_product.m_details.m_strDescriptionShort = "Steckdose – weiß"_ansi;
+    catalog.Head()->Next()->m_product.m_details.m_strDescriptionShort = "Steckdose";
+    catalog.Head()->Next()->Next()->m_product.m_details.m_strDescriptionShort = "Steckdose – weiß"_ansi;
     ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = TestServer().ConnectionString(db).c_str();

@@ -17,6 +17,8 @@ public:
     static CSet*& Head(CSetCtrl& c) { return c.m_pHead; }
     static CSet*& Tail(CSetCtrl& c) { return c.m_pTail; }
     static int32_t& Count(CSetCtrl& c) { return c.m_nCount; }
+    static CSet*& Prev(CSet& node) { return node.m_pPrev; }
+    static CSet*& Next(CSet& node) { return node.m_pNext; }
 };
 
 namespace fixture {
@@ -41,7 +43,7 @@ inline void SetKey(CSet* p, const char* key) {
 inline CSet* Append(CSetCtrl& c, const NodeSpec& s) {
     CSet* p = c.AppendNodeCopy(nullptr, nullptr);
     p->m_nType = s.type;
-    p->m_nLevel = s.level;
+    p->SetLevel(s.level);
     p->SetCheck(s.check);
     p->SetParentId(s.parent);
     if (s.type == NODE_ROOT) p->m_strName = "Katalog";
@@ -60,7 +62,7 @@ inline CSet* AppendNamed(CSetCtrl& list, const char* name, int level, int type) 
     CSet proto;
     proto.Clear();
     proto.m_strName = name;
-    proto.m_nLevel = level;
+    proto.SetLevel(level);
     proto.m_nType = type;
     return list.AppendNodeCopy(nullptr, &proto);
 }
@@ -81,14 +83,14 @@ inline std::string Describe(CSetCtrl& c) {
     CSet* prev = nullptr;
     CSet* p = c.Head();
     int n = 0;
-    for (; p; prev = p, p = p->m_pNext, ++n) {
-        EXPECT_EQ(p->m_pPrev, prev) << "broken back link at " << n;
+    for (; p; prev = p, p = p->Next(), ++n) {
+        EXPECT_EQ(p->Prev(), prev) << "broken back link at " << n;
         if (n > c.NodeCount() + 1) {
             ADD_FAILURE() << "list longer than its count";
             break;
         }
         if (!out.empty()) out += ' ';
-        out += KeyOf(p) + "/" + std::to_string(p->m_nLevel) + "/" + std::to_string(p->GetCheck());
+        out += KeyOf(p) + "/" + std::to_string(p->GetLevel()) + "/" + std::to_string(p->GetCheck());
     }
     EXPECT_EQ(n, c.NodeCount());
     EXPECT_EQ(c.Tail(), prev);
@@ -97,14 +99,14 @@ inline std::string Describe(CSetCtrl& c) {
 
 inline int IndexOf(CSetCtrl& c, const CSet* node) {
     int i = 0;
-    for (CSet* p = c.Head(); p; p = p->m_pNext, ++i)
+    for (CSet* p = c.Head(); p; p = p->Next(), ++i)
         if (p == node) return i;
     return -1;
 }
 
 inline CSet* At(CSetCtrl& c, int index) {
     CSet* p = c.Head();
-    for (int i = 0; p && i < index; ++i) p = p->m_pNext;
+    for (int i = 0; p && i < index; ++i) p = p->Next();
     return p;
 }
 
@@ -112,7 +114,7 @@ inline CSet* At(CSetCtrl& c, int index) {
 
 inline CSet* WalkFindPid(CSetCtrl& c, const CString& pid) {
     CSet* p = c.Head();
-    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->m_pNext)
+    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->Next())
         if (p->m_product.m_strSupplierPid == pid) return p;
     return nullptr;
 }
@@ -123,23 +125,23 @@ inline BOOL WalkMoveNodeToGroup(CSetCtrl& c, CSet* node, const CString& id) {
     CSet* anchor = nullptr;
     int groupLevel = 0;
     CSet* p = c.Head();
-    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->m_pNext) {
+    for (int i = 0; i < c.NodeCount() && p; ++i, p = p->Next()) {
         if (p == node) {
             if (anchor) break;
             continue;
         }
         if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == id) {
             anchor = p;
-            groupLevel = p->m_nLevel;
+            groupLevel = p->GetLevel();
             continue;
         }
         if (!anchor) continue;
-        if (p->GetParentId() != id && p->m_nLevel <= groupLevel) break;
+        if (p->GetParentId() != id && p->GetLevel() <= groupLevel) break;
         anchor = p;
     }
     if (!anchor) return FALSE;
-    if (anchor->m_pNext != node) c.MoveNode(node, anchor, NodeMove::After);
-    node->m_nLevel = groupLevel + 1;
+    if (anchor->Next() != node) c.MoveNode(node, anchor, NodeMove::After);
+    node->SetLevel(groupLevel + 1);
     return TRUE;
 }
 
@@ -153,10 +155,10 @@ inline int Closed(int full, int partial, int total) {
 inline void WalkUpdateCheckStates(CSetCtrl& c) {
     int deepest = 0;
     bool any = false;
-    for (CSet* p = c.Head(); p; p = p->m_pNext)
-        if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->m_nLevel > 0) {
+    for (CSet* p = c.Head(); p; p = p->Next())
+        if ((p->m_nType == NODE_GROUP || p->m_nType == NODE_ARTICLE) && p->GetLevel() > 0) {
             any = true;
-            deepest = std::max(deepest, p->m_nLevel);
+            deepest = std::max(deepest, p->GetLevel());
         }
     if (!any) return;
     int full = 0, partial = 0, total = 0;
@@ -164,13 +166,13 @@ inline void WalkUpdateCheckStates(CSetCtrl& c) {
     for (int d = deepest; d >= 1; --d) {
         CSet* current = nullptr;
         full = partial = total = 0;
-        for (CSet* p = c.Head(); p; p = p->m_pNext) {
+        for (CSet* p = c.Head(); p; p = p->Next()) {
             if (p->m_nType == NODE_ROOT) root = p;
-            if (p->m_nType == NODE_GROUP && p->m_nLevel == d - 1) {
+            if (p->m_nType == NODE_GROUP && p->GetLevel() == d - 1) {
                 if (current) current->SetCheck(Closed(full, partial, total));
                 current = p;
                 full = partial = total = 0;
-            } else if (p->m_nLevel == d) {
+            } else if (p->GetLevel() == d) {
                 if (p->m_nType == NODE_GROUP) {
                     ++total;
                     if (p->GetCheck() == 1) ++full;

@@ -13,6 +13,21 @@ namespace {
 
 constexpr int R = NODE_ROOT, G = NODE_GROUP, A = NODE_ARTICLE;
 
+// A node's links and level change only through its list and SetLevel.
+template <class T>
+concept NextOpen = requires(T& n) {
+    n.m_pNext;
+};
+template <class T>
+concept PrevOpen = requires(T& n) {
+    n.m_pPrev;
+};
+template <class T>
+concept LevelOpen = requires(T& n) {
+    n.m_nLevel = 0;
+};
+static_assert(!NextOpen<CSet> && !PrevOpen<CSet> && !LevelOpen<CSet>);
+
 }  // namespace
 
 // ---- list basics --------------------------------------------------------------------
@@ -25,7 +40,49 @@ TEST(Catalog, GetNodeAtOutsideTheListIsNull) {
     EXPECT_EQ(c.GetNodeAt(3), nullptr);
     EXPECT_EQ(c.GetNodeAt(0), c.Head());
     EXPECT_EQ(c.GetNodeAt(2), c.Tail());
-    EXPECT_EQ(c.GetNextNode(nullptr), nullptr);
+}
+
+// The nodes below a node reach up to the first node that is not deeper, over
+// level jumps; the parent is the nearest node in front that is less deep.
+TEST(Catalog, SubtreeLastOfSubtreeAndParentOfFollowTheLevels) {
+    CSetCtrl c;
+    Build(c, {{R, 0, "", "", 1},
+              {G, 1, "g", "", 1},
+              {G, 2, "s", "", 1},
+              {A, 3, "a", "", 1},
+              {A, 4, "deep", "", 1},
+              {A, 2, "b", "", 1},
+              {G, 1, "h", "", 1},
+              {A, 3, "jump", "", 1},
+              {A, 1, "c", "", 1}});
+    struct Case {
+        int top;
+        const char* below;
+        const char* last;
+        const char* parent;
+    } cases[] = {
+        {0, "g s a deep b h jump c", "c", ""},
+        {1, "s a deep b", "b", "root"},
+        {2, "a deep", "deep", "g"},
+        {3, "deep", "deep", "s"},
+        {5, "", "b", "g"},
+        {6, "jump", "jump", "root"},
+        {7, "", "jump", "h"},
+        {8, "", "c", "root"},
+    };
+    for (const Case& k : cases) {
+        CSet* top = c.GetNodeAt(k.top);
+        std::string below;
+        for (CSet& node : CSetCtrl::Subtree(top)) {
+            if (!below.empty()) below += ' ';
+            below += KeyOf(&node);
+        }
+        EXPECT_EQ(below, k.below) << KeyOf(top);
+        EXPECT_EQ(KeyOf(CSetCtrl::LastOfSubtree(top)), k.last) << KeyOf(top);
+        const CSet* parent = CSetCtrl::ParentOf(top);
+        EXPECT_EQ(parent ? KeyOf(parent) : "", k.parent) << KeyOf(top);
+    }
+    EXPECT_TRUE(CSetCtrl::Subtree(nullptr).begin() == CSetCtrl::Subtree(nullptr).end());
 }
 
 TEST(Catalog, GetNodeAtStaysRightWhileTheListChanges) {
@@ -62,7 +119,7 @@ TEST(Catalog, RemoveNodeKeepsTheListWhole) {
     c.SetCurrent(second);
     ASSERT_TRUE(c.RemoveNode(c.Head()));
     EXPECT_EQ(c.Head(), second);
-    EXPECT_EQ(second->m_pPrev, nullptr);
+    EXPECT_EQ(second->Prev(), nullptr);
     EXPECT_EQ(c.Current(), second);
     ASSERT_TRUE(c.RemoveNode(c.Tail()));
     EXPECT_EQ(Describe(c), "b/1/1");
@@ -83,9 +140,9 @@ TEST(Catalog, AppendNodeCopyInsertsBehindTheGivenNode) {
     CSet src;
     src.Clear();
     src.m_nType = G;
-    src.m_nLevel = 1;
+    src.SetLevel(1);
     src.SetCheck(0);
-    src.m_pPrev = c.Head();  // links of the source are not taken over
+    CSetCtrlLinks::Prev(src) = c.Head();  // links of the source are not taken over
     CSet* p = c.AppendNodeCopy(c.GetNodeAt(1), &src);
     ASSERT_NE(p->m_pGroup, nullptr);  // a group copy gets group data of its own
     p->m_pGroup->m_strGroupId = "b";
@@ -342,8 +399,9 @@ TEST(Catalog, MoveNodeToGroupCases) {
 // The indexed lookups against the literal walks, on random catalogues that are
 // built, searched and rearranged the way the reader does it: append a node and
 // fill it, hang groups as their PARENT_ID arrives (sometimes before their own
-// id), find articles and hang them; with duplicate ids and numbers, removals and
-// edits announced through InvalidateIndexes.
+// id), find articles and hang them; with duplicate ids and numbers, removals,
+// and edits of keys (announced through InvalidateIndexes), levels and parent
+// ids (which announce themselves).
 TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
     const char* ids[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
     for (unsigned seed = 1; seed <= 1000; ++seed) {
@@ -403,7 +461,7 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                 c.AppendNodeCopy(At(c, i), &copy);
                 ref.AppendNodeCopy(At(ref, i), &copy);
             } else if (c.NodeCount() > 1) {
-                // an edit of a key, level or parent id that was already seen, announced
+                // an edit of a key, level or parent id that was already seen
                 int i = 1 + pick(c.NodeCount() - 1);
                 const char* key = ids[pick(nIds)];
                 int what = pick(3);
@@ -411,10 +469,10 @@ TEST(Catalog, IndexedLookupsMatchTheLiteralWalks) {
                 for (CSetCtrl* x : {&c, &ref}) {
                     CSet* p = At(*x, i);
                     if (what == 0) SetKey(p, key);
-                    else if (what == 1) p->m_nLevel = level;
+                    else if (what == 1) p->SetLevel(level);
                     else p->SetParentId(key);
                 }
-                c.InvalidateIndexes();
+                if (what == 0) c.InvalidateIndexes();
             }
             ASSERT_EQ(Describe(c), Describe(ref)) << where;
         }

@@ -32,7 +32,7 @@ struct FakeDisplay : IGridDisplay {
 CSet* AddArticle(CSetCtrl& c, const char* pid, const char* descr) {
     CSet* p = c.AppendNodeCopy(nullptr, nullptr);
     p->m_nType = NODE_ARTICLE;
-    p->m_nLevel = 1;
+    p->SetLevel(1);
     p->m_product.m_strSupplierPid = pid;
     p->m_product.m_details.m_strDescriptionShort = descr;
     return p;

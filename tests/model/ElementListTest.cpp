@@ -151,9 +151,9 @@ TEST(ElementList, NumbersStartAtZero) {
     EXPECT_EQ(order.m_dQuantityMax, 0);
     EXPECT_EQ(surcharge.m_dSurchargeCalculation, 0);
     EXPECT_EQ(node.m_pGroup, nullptr);
-    EXPECT_EQ(node.m_pPrev, nullptr);
+    EXPECT_EQ(node.Prev(), nullptr);
     EXPECT_EQ(node.m_hItem, nullptr);
-    EXPECT_EQ(node.m_nLevel, 0);
+    EXPECT_EQ(node.GetLevel(), 0);
 }
 
 TEST(ElementList, UdxClearEmptiesListsAndMeasures) {

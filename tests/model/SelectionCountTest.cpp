@@ -29,7 +29,7 @@ constexpr int R = NODE_ROOT, G = NODE_GROUP, A = NODE_ARTICLE;
 // "checked of articles" by walking the list as the status pane once did.
 std::string Walked(const CSetCtrl& c) {
     int articles = 0, checked = 0;
-    for (const CSet* p = c.Head(); p; p = p->m_pNext) {
+    for (const CSet* p = c.Head(); p; p = p->Next()) {
         if (p->m_nType != NODE_ARTICLE) continue;
         ++articles;
         if (p->GetCheck() != 0) ++checked;
@@ -56,7 +56,7 @@ void Sample(CSetCtrl& c) {
 }
 
 CSet* Key(CSetCtrl& c, const char* key) {
-    for (CSet* p = c.Head(); p; p = p->m_pNext)
+    for (CSet* p = c.Head(); p; p = p->Next())
         if (KeyOf(p) == key) return p;
     ADD_FAILURE() << "no node " << key;
     return nullptr;
@@ -174,8 +174,8 @@ TEST(SelectionCount, FollowsEveryKindOfChange) {
          [](CSetCtrl& c, FakeTree&) {
              // as the test fixtures unlink by hand: the node still leaves the count
              CSet* z = Key(c, "z");
-             z->m_pPrev->m_pNext = nullptr;
-             CSetCtrlLinks::Tail(c) = z->m_pPrev;
+             CSetCtrlLinks::Next(*z->Prev()) = nullptr;
+             CSetCtrlLinks::Tail(c) = z->Prev();
              --CSetCtrlLinks::Count(c);
              delete z;
          }},

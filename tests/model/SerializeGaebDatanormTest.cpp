@@ -50,7 +50,7 @@ CSet* Node(CSetCtrl& list, int type, int level, const char* key, int check = 1) 
     CSet proto;
     proto.Clear();
     proto.m_nType = type;
-    proto.m_nLevel = level;
+    proto.SetLevel(level);
     proto.SetCheck(check);
     proto.m_strName = key;  // the fake tree finds items by name
     if (type == NODE_GROUP) {
@@ -106,11 +106,11 @@ void FillArticle(C_BME_Product& p) {
 // The outline of a list: "name/level" of every node, names as the records give them back.
 std::string Outline(CSetCtrl& list) {
     std::string out;
-    for (CSet* p = list.Head(); p; p = p->m_pNext) {
+    for (CSet* p = list.Head(); p; p = p->Next()) {
         std::string name = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
                            : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
                                                         : p->m_strName.str();
-        out += (out.empty() ? "" : " ") + name + "/" + std::to_string(p->m_nLevel);
+        out += (out.empty() ? "" : " ") + name + "/" + std::to_string(p->GetLevel());
     }
     return out;
 }
@@ -157,7 +157,7 @@ TEST(GdzRecord, VersionOneAndTwoRecords) {
     CSet node;
     node.Clear();
     node.m_nType = NODE_ARTICLE;
-    node.m_nLevel = 2;
+    node.SetLevel(2);
     FillArticle(node.m_product);
     GdzRecord full;
     full.FillFrom(node);
@@ -195,7 +195,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     CSet article;
     article.Clear();
     article.m_nType = NODE_ARTICLE;
-    article.m_nLevel = 3;
+    article.SetLevel(3);
     article.SetCheck(0);
     article.SetParentId("11");
     FillArticle(article.m_product);
@@ -213,7 +213,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     CSet back;
     back.Clear();
     r.FillNode(back);
-    back.m_nLevel = 3;
+    back.SetLevel(3);
     EXPECT_EQ(back.m_nType, NODE_ARTICLE);
     EXPECT_EQ(back.GetCheck(), 0);
     EXPECT_EQ(back.GetParentId(), "11");
@@ -237,7 +237,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     CSet group;
     group.Clear();
     group.m_nType = NODE_GROUP;
-    group.m_nLevel = 1;
+    group.SetLevel(1);
     group.SetCheck(2);
     group.m_pGroup = new C_BME_Class_Group;
     group.m_pGroup->m_strGroupId = "11";
@@ -333,7 +333,7 @@ TEST(GdzFile, WriteAndReadGiveEveryRecordBack) {
     Node(list, NODE_ARTICLE, 3, "c1", 1)->SetParentId("G3");
     Node(list, NODE_GROUP, 1, "G2", 1);
     Node(list, NODE_ARTICLE, 2, "b1", 1)->SetParentId("G2");
-    list.Head()->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    list.Head()->Next()->Next()->m_product.m_strSupplierPid = "a1";
     list.UpdateCheckStates();
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
@@ -382,7 +382,7 @@ TEST(GdzFile, BytesStayTheSame) {
     a3->m_product.m_orderDetails.m_nNoCuPerOu = -3;
     Node(list, NODE_GROUP, 1, "G2", 2);
     Node(list, NODE_ARTICLE, 2, "b1")->SetParentId("G2");
-    list.Head()->m_pNext->m_pNext->m_product.m_strSupplierPid = "a1";
+    list.Head()->Next()->Next()->m_product.m_strSupplierPid = "a1";
     FakeTree tree;
     BuildTreeView(list, &tree, 9);
 
@@ -465,7 +465,7 @@ TEST(GdzFile, ManyRecordsComeInListOrder) {
         if (i % 5 == 0) a->m_product.m_details.m_strDescriptionLong = CString('x', i % 400);
     }
     std::vector<CSet*> checked;
-    for (CSet* p = list.Head(); p; p = p->m_pNext)
+    for (CSet* p = list.Head(); p; p = p->Next())
         if (p->GetCheck() != 0) checked.push_back(p);
     Bytes expected = Store([&](CArchive& ar) {
         ar << int32_t(2) << int32_t(checked.size());
@@ -640,7 +640,7 @@ TEST(GdzImport, RecordsKeepTheirShapeBelowTheTarget) {
         EXPECT_EQ(ImportGdzRecords(list, &tree, target, c.records), c.inserted);
         EXPECT_EQ(Outline(list), c.outline);
         // the items stand where the nodes do; a rebuild from the list looks the same
-        for (CSet* p = list.Head(); p; p = p->m_pNext)
+        for (CSet* p = list.Head(); p; p = p->Next())
             if (p->m_nType != NODE_ROOT)
                 p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
         EXPECT_EQ(tree.Outline(), c.tree);
@@ -678,9 +678,10 @@ TEST(GdzImport, DeepRecordsKeepTheirLevels) {
         BuildTreeView(list, &tree, 99);
         ASSERT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find(c.target)), records), 25);
         std::vector<int> levels, expected;
-        for (CSet* p = list.Head(); p; p = p->m_pNext) {
-            if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId.Left(1) == "k") levels.push_back(p->m_nLevel);
-            if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid.Left(1) == "k") levels.push_back(p->m_nLevel);
+        for (CSet* p = list.Head(); p; p = p->Next()) {
+            if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId.Left(1) == "k") levels.push_back(p->GetLevel());
+            if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid.Left(1) == "k")
+                levels.push_back(p->GetLevel());
             if (p->m_nType != NODE_ROOT)
                 p->m_strName = p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
         }
@@ -732,7 +733,7 @@ TEST(GdzImport, InsertedNodesNameTheGroupTheyHangUnder) {
         auto parents = [](CSetCtrl& l) {
             std::string out;
             bool first = true;
-            for (CSet* p = l.Head(); p; p = p->m_pNext) {
+            for (CSet* p = l.Head(); p; p = p->Next()) {
                 const CString key =
                     p->m_nType == NODE_GROUP ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
                 if (key != "x1" && key != "N" && key != "n1" && key != "n2") continue;
@@ -778,7 +779,7 @@ TEST(GdzImport, DraggedArticleAndDeeperGroupStandSideBySide) {
     EXPECT_EQ(ImportGdzRecords(list, &tree, tree.GetItemData(tree.Find("G4")), records), 3);
     EXPECT_EQ(Outline(list), "Katalog/0 G1/1 a1/2 G2/1 G3/2 c1/3 G4/1 a1/2 G3/2 c1/3");
     EXPECT_EQ(list.Tail()->GetParentId(), "G3");
-    EXPECT_EQ(list.Tail()->m_pPrev->GetParentId(), "G4");
+    EXPECT_EQ(list.Tail()->Prev()->GetParentId(), "G4");
 }
 
 // An imported article with the number of one already there comes behind it:
@@ -818,7 +819,7 @@ TEST(GdzTransfer, RecordLimitOfADrag) {
         TreeSelection selection;
         // the items from the last upwards, so the order of the selection is not the tree's
         CSet* p = list.Tail();
-        for (int i = 0; i < selected; ++i, p = p->m_pPrev) selection.SelectSubtree(tree, p->m_hItem, FALSE);
+        for (int i = 0; i < selected; ++i, p = p->Prev()) selection.SelectSubtree(tree, p->m_hItem, FALSE);
         CSerializeGaebDatanorm s;
         s.m_nRecordLimit = 1000;
         Blocks blocks;

@@ -18,13 +18,13 @@ namespace {
 std::string ListOutline(const CSetCtrl& list) {
     std::string out;
     int n = 0;
-    for (const CSet* p = list.Head(); p; p = p->m_pNext, ++n) {
+    for (const CSet* p = list.Head(); p; p = p->Next(), ++n) {
         if (!out.empty()) out += ' ';
-        out += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->m_nLevel);
-        if (p->m_pNext && p->m_pNext->m_pPrev != p) out += "(!link)";
+        out += std::string(p->m_strName.c_str()) + ":" + std::to_string(p->GetLevel());
+        if (p->Next() && p->Next()->Prev() != p) out += "(!link)";
     }
     if (n != list.NodeCount()) out += " (count " + std::to_string(list.NodeCount()) + " != " + std::to_string(n) + ")";
-    if (list.Tail() && list.Tail()->m_pNext) out += " (!tail)";
+    if (list.Tail() && list.Tail()->Next()) out += " (!tail)";
     return out;
 }
 
@@ -153,7 +153,7 @@ TEST(TreeBinding, BuildShowsDeepNodesAtLevel19SetsTextsChecksAndExpansion) {
 
     EXPECT_EQ(tree.redrawOff, 0);
     EXPECT_EQ(int(tree.items.size()), list.NodeCount()) << "the old items are gone";
-    EXPECT_EQ(deep->m_nLevel, 25) << "only the tree cuts the level";
+    EXPECT_EQ(deep->GetLevel(), 25) << "only the tree cuts the level";
     int depth = 0;
     for (HTREEITEM h = deep->m_hItem; tree.GetParentItem(h); h = tree.GetParentItem(h)) ++depth;
     EXPECT_EQ(depth, 19);
@@ -168,8 +168,8 @@ TEST(TreeBinding, BuildShowsDeepNodesAtLevel19SetsTextsChecksAndExpansion) {
 
     // expanded: the root and level 1 only
     std::vector<int> expandedLevels;
-    for (CSet* p = list.Head(); p; p = p->m_pNext)
-        if (tree.Get(p->m_hItem).expanded) expandedLevels.push_back(p->m_nLevel);
+    for (CSet* p = list.Head(); p; p = p->Next())
+        if (tree.Get(p->m_hItem).expanded) expandedLevels.push_back(p->GetLevel());
     EXPECT_EQ(expandedLevels, (std::vector<int>{0, 1}));
 }
 
@@ -190,7 +190,7 @@ TEST(TreeBinding, CancelledBuildLeavesNoStaleHandle) {
     EXPECT_EQ(progress->titles, (std::vector<CString>{"Baumansicht wird aufgebaut "}));
     EXPECT_EQ(tree.items.size(), 20u);
     int index = 0;
-    for (CSet* p = list.Head(); p; p = p->m_pNext, ++index) {
+    for (CSet* p = list.Head(); p; p = p->Next(), ++index) {
         if (index < 20) EXPECT_TRUE(p->m_hItem && tree.IsLive(p->m_hItem)) << index;
         else EXPECT_EQ(p->m_hItem, nullptr) << index;
     }
@@ -250,7 +250,7 @@ TEST(TreeBinding, DeepChainKeepsEveryLevelAndItsWorkFile) {
     FakeTree tree;
     EXPECT_TRUE(BuildTreeView(list, &tree, 1));
     int index = 0, wrong = 0;
-    for (const CSet* p = list.Head(); p; p = p->m_pNext, ++index) wrong += p->m_nLevel != index;
+    for (const CSet* p = list.Head(); p; p = p->Next(), ++index) wrong += p->GetLevel() != index;
     EXPECT_EQ(wrong, 0) << "nodes whose level the tree changed";
     SaveWorkFileAs((dir + "/window.pmw").c_str(), list);
     EXPECT_TRUE(testenv::ReadFile(dir + "/job.pmw") == testenv::ReadFile(dir + "/window.pmw"));
@@ -266,7 +266,7 @@ TEST(TreeBinding, DeepChainKeepsEveryLevelAndItsWorkFile) {
     // saved and loaded again, the chain is whole
     CSetCtrl loaded;
     ASSERT_EQ(LoadWorkFileFrom((dir + "/window.pmw").c_str(), loaded), WorkFileResult::ok);
-    EXPECT_EQ(loaded.Tail()->m_nLevel, kNodes - 1);
+    EXPECT_EQ(loaded.Tail()->GetLevel(), kNodes - 1);
 }
 
 // Inserting, copying and moving where the tree shows nodes side by side that

@@ -211,7 +211,7 @@ struct Checker {
     }
     void node(CSet* p, int level, int type, int check) {
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->m_nLevel, level);
+        EXPECT_EQ(p->GetLevel(), level);
         EXPECT_EQ(p->m_nType, type);
         str(p->m_strName);
         EXPECT_EQ(p->GetCheck(), check);
@@ -336,7 +336,7 @@ TEST(WorkFile, RoundTripOfASyntheticCatalogue) {
     EXPECT_EQ(back.m_strPictureFolder, c.m_strPictureFolder);
     EXPECT_EQ(back.GetMaxFeaturesPerBlock(), c.GetMaxFeaturesPerBlock());
     EXPECT_EQ(back.GetMaxPriceCount(), c.GetMaxPriceCount());
-    for (CSet* p = back.Head(); p; p = p->m_pNext) EXPECT_EQ(p->m_hItem, nullptr);
+    for (CSet* p = back.Head(); p; p = p->Next()) EXPECT_EQ(p->m_hItem, nullptr);
     CSet* a = back.FindArticleByPid("A0000123");
     CSet* b = c.FindArticleByPid("A0000123");
     ASSERT_TRUE(a && b);
@@ -374,7 +374,7 @@ TEST(WorkFile, LargeCatalogueIsSavedNodeByNodeInListOrder) {
             CArchive ar(&mem, CArchive::store);
             ar << WORKFILE_VERSION << c.m_strVersion << c.m_strPictureFolder << count;
             int32_t i = 0;
-            for (CSet* p = c.Head(); p && i < count; p = p->m_pNext, ++i) p->Serialize(ar, int(WORKFILE_VERSION));
+            for (CSet* p = c.Head(); p && i < count; p = p->Next(), ++i) p->Serialize(ar, int(WORKFILE_VERSION));
             for (; i < count; ++i) {
                 CSet blank;
                 blank.Clear();

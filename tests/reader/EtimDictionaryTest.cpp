@@ -259,12 +259,12 @@ void BuildCatalog(CSetCtrl& cat, int articles) {
     cat.AppendNodeCopy(nullptr, &root);
     CSet group;
     group.m_nType = NODE_GROUP;
-    group.m_nLevel = 1;
+    group.SetLevel(1);
     cat.AppendNodeCopy(nullptr, &group);
     for (int i = 0; i < articles; ++i) {
         CSet art;
         art.m_nType = NODE_ARTICLE;
-        art.m_nLevel = 2;
+        art.SetLevel(2);
         const char* systems[] = {i % 2 ? "etim DYNAMIC" : "ETIM-7.0", "ECLASS-5.1"};
         for (const char* system : systems) {
             C_BME_Product_Features* block = art.m_product.m_features.AppendBlank();
@@ -304,7 +304,7 @@ TEST(EtimDictionary, TranslatesOnlyEtimBlocksOfArticles) {
     EXPECT_TRUE(d->TranslateEtimFeatures(cat));
 
     int articles = 0;
-    for (CSet* node = cat.Head(); node; node = node->m_pNext) {
+    for (CSet* node = cat.Head(); node; node = node->Next()) {
         if (node->m_nType != NODE_ARTICLE) continue;
         ++articles;
         C_BME_Product_Features* etim = node->m_product.m_features.GetAt(0);
@@ -346,7 +346,7 @@ TEST(EtimDictionary, CancellingKeepsWhatWasTranslated) {
     EXPECT_FALSE(d->TranslateEtimFeatures(cat));
 
     int n = 0;
-    for (CSet* node = cat.Head(); node; node = node->m_pNext, ++n) {
+    for (CSet* node = cat.Head(); node; node = node->Next(), ++n) {
         if (node->m_nType != NODE_ARTICLE) continue;
         const CString& name = node->m_product.m_features.GetAt(0)->m_featureList.GetAt(0)->m_strFName;
         EXPECT_EQ(name, n < 20 ? "Farbe" : "EF000007") << n;

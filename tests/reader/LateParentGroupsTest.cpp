@@ -48,10 +48,10 @@ std::string Maps(const std::vector<std::pair<std::string, std::string>>& maps) {
 void ExpectSoundList(CSetCtrl& c) {
     int n = 0;
     CSet* prev = nullptr;
-    for (CSet* p = c.Head(); p; prev = p, p = p->m_pNext, ++n) {
-        EXPECT_EQ(p->m_pPrev, prev);
+    for (CSet* p = c.Head(); p; prev = p, p = p->Next(), ++n) {
+        EXPECT_EQ(p->Prev(), prev);
         if (prev) {
-            EXPECT_LE(p->m_nLevel, prev->m_nLevel + 1) << p->GetNodeText().str();
+            EXPECT_LE(p->GetLevel(), prev->GetLevel() + 1) << p->GetNodeText().str();
         }
     }
     EXPECT_EQ(n, c.NodeCount());
@@ -169,7 +169,7 @@ TEST(LateParentGroups, WorkFilesLoadAsTheyWereSaved) {
         CSet g;
         g.Clear();
         g.m_nType = NODE_GROUP;
-        g.m_nLevel = 1;
+        g.SetLevel(1);
         g.SetParentId(id[0] == '2' ? "1" : "0");
         CSet* node = saved.AppendNodeCopy(nullptr, &g);
         node->m_pGroup->m_strGroupId = id;

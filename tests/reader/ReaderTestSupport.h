@@ -26,24 +26,24 @@ struct Outcome {
 
     // the first article with that number, or the first group with that id
     CSet* Article(const char* pid) const {
-        for (CSet* p = catalog->Head(); p; p = p->m_pNext)
+        for (CSet* p = catalog->Head(); p; p = p->Next())
             if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid == pid) return p;
         return nullptr;
     }
     CSet* Group(const char* id) const {
-        for (CSet* p = catalog->Head(); p; p = p->m_pNext)
+        for (CSet* p = catalog->Head(); p; p = p->Next())
             if (p->m_nType == NODE_GROUP && p->m_pGroup && p->m_pGroup->m_strGroupId == id) return p;
         return nullptr;
     }
     int Count(int type) const {
         int n = 0;
-        for (CSet* p = catalog->Head(); p; p = p->m_pNext) n += p->m_nType == type;
+        for (CSet* p = catalog->Head(); p; p = p->Next()) n += p->m_nType == type;
         return n;
     }
     // "key/level" for every node after the root: group id or article number
     std::string Tree() const {
         std::string out;
-        for (CSet* p = catalog->Head(); p; p = p->m_pNext) {
+        for (CSet* p = catalog->Head(); p; p = p->Next()) {
             if (p->m_nType == NODE_ROOT) continue;
             if (!out.empty()) out += ' ';
             if (p->m_nType == NODE_GROUP) out += p->m_pGroup ? cp::AnsiToUtf8(p->m_pGroup->m_strGroupId.view()) : "?";
@@ -51,7 +51,7 @@ struct Outcome {
                 out += p->m_product.m_strSupplierPid.IsEmpty() ? "-"
                                                                : cp::AnsiToUtf8(p->m_product.m_strSupplierPid.view());
             out += '/';
-            out += std::to_string(p->m_nLevel);
+            out += std::to_string(p->GetLevel());
         }
         return out;
     }

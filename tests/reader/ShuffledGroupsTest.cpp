@@ -133,8 +133,8 @@ std::map<std::string, std::string> ReadChains(CSetCtrl& catalog) {
     std::map<std::string, std::string> chains;
     std::vector<std::string> above;  // group id per level 1, 2, ...
     for (const CSet& node : catalog.Nodes()) {
-        if (node.m_nLevel < 1) continue;
-        above.resize(size_t(node.m_nLevel - 1));
+        if (node.GetLevel() < 1) continue;
+        above.resize(size_t(node.GetLevel() - 1));
         if (node.m_nType == NODE_GROUP) {
             above.push_back(node.m_pGroup->m_strGroupId.str());
         } else {

@@ -30,7 +30,7 @@ CSet* AddNode(CSetCtrl& c, int type, int level) {
     CSet tmp;
     tmp.Clear();
     tmp.m_nType = type;
-    tmp.m_nLevel = level;
+    tmp.SetLevel(level);
     tmp.SetCheck(1);
     if (type == NODE_ROOT) tmp.m_strName = "Katalog";
     return c.AppendNodeCopy(nullptr, &tmp);
