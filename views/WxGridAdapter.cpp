@@ -141,6 +141,13 @@ WrappedText CellLines(wxDC& dc, const CGridCell& cell, int width, size_t maxLine
     return WrapText(cell.m_strText.view(), width, maxLines, measure);
 }
 
+// The width a value's lines are wrapped to in a column: the grid paints a cell
+// its column less the pixel of its grid line, and the text keeps two pixels
+// off either side. Drawing and fitting the row both wrap at this width, so a
+// row is as high as the lines it is drawn with (at a width one pixel apart a
+// text that just fits was fitted as one line and drawn as two, cut in half).
+int WrapWidth(const wxGrid& grid, int col) { return grid.GetColSize(col) - 1 - 4; }
+
 // Values: one line centred vertically; longer texts wrapped from the top.
 // Only the lines the cell has room for are laid out: a text of megabytes
 // costs a repaint what a few lines cost. The editor still gets the whole text.
@@ -156,7 +163,7 @@ public:
         int hAlign, vAlign;
         attr.GetAlignment(&hAlign, &vAlign);
         const int lineHeight = std::max(1, dc.GetCharHeight());
-        const WrappedText text = CellLines(dc, *cell, rect.width - 4, size_t(rect.height / lineHeight + 1));
+        const WrappedText text = CellLines(dc, *cell, WrapWidth(grid, col), size_t(rect.height / lineHeight + 1));
         wxArrayString lines;
         for (std::string_view line : text.lines) lines.Add(ToWx(CString(line)));
         wxDCClipper clip(dc, rect);
@@ -171,7 +178,7 @@ public:
         dc.SetFont(attr.GetFont());
         const int width = grid.GetColSize(col);
         const size_t lines =
-            cell ? CellLines(dc, *cell, width - 4, WxGridAdapter::kMaxFittedLines).lines.size() : size_t(1);
+            cell ? CellLines(dc, *cell, WrapWidth(grid, col), WxGridAdapter::kMaxFittedLines).lines.size() : size_t(1);
         return wxSize(width, int(lines) * dc.GetCharHeight() + 4);
     }
     wxGridCellRenderer* Clone() const override { return new ValueRenderer; }
@@ -378,7 +385,7 @@ int WxGridAdapter::FittedRowHeight(wxDC& dc, int r, int normal) {
         const int line = dc.GetCharHeight();
         lineHeight = std::max(lineHeight, line);
         // as the value renderer wraps it, and no line more than the height takes
-        const WrappedText text = CellLines(dc, *cell, m_pGrid->GetColSize(c) - 4, kMaxFittedLines + 1);
+        const WrappedText text = CellLines(dc, *cell, WrapWidth(*m_pGrid, c), kMaxFittedLines + 1);
         if (text.lines.size() > 1 || text.more) best = std::max(best, int(text.lines.size()) * line + 4);
     }
     return std::min(best, std::max(normal, kMaxFittedLines * lineHeight + lineHeight / 2));

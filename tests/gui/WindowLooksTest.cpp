@@ -16,6 +16,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/dir.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -333,6 +334,72 @@ TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
     model.SetColumnWidth(COL_VALUE, 900);
     view->GetAdapter()->ApplyColumnWidths();
     EXPECT_EQ(heightOf("REMARKS"), normal);
+}
+
+// A value about as wide as its column: whether the grid draws it on one line
+// or on two, the row shows all of it. Read from the pixels the grid painted:
+// a row left one line high must carry the whole text on that line, so the ink
+// reaches about as far right as the text is wide (a text wrapped into a row
+// one line high showed only its first word, "Elektro-Installationsmaterial").
+TEST_F(WindowLooks, AValueAsWideAsItsColumnIsShownWhole) {
+    const std::string value = "Elektro-Installationsmaterial Beispielkatalog";
+    const std::string catalogue =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
+        "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
+        "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
+        "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT><REMARKS>" +
+        value +
+        "</REMARKS></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
+    Start();
+    frame->SetSize(1200, 800);
+    Pump();
+    Load(catalogue);
+    CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+    ASSERT_NE(a, nullptr);
+    frame->GetTreeView()->SelectNodeItem(a->m_hItem);
+    Pump();
+    auto* view = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE));
+    ASSERT_NE(view, nullptr);
+    CGridCtrl& model = view->GetGridModel();
+    wxGrid* grid = view->GetAdapter()->GetGrid();
+    int row = -1;
+    for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
+        if (model.GetItemText(r, COL_KEY) == "REMARKS") row = r - model.GetFixedRowCount();
+    ASSERT_GE(row, 0);
+    const int col = COL_VALUE - model.GetFixedColumnCount();
+    wxClientDC measure(grid->GetGridWindow());
+    measure.SetFont(grid->GetCellFont(row, col));
+    const int textWidth = measure.GetTextExtent(wxString::FromUTF8(value.c_str())).x;
+    const int line = measure.GetCharHeight();
+
+    for (int extra = 0; extra <= 10; ++extra) {
+        model.SetColumnWidth(COL_VALUE, textWidth + extra);
+        view->GetAdapter()->ApplyColumnWidths();
+        grid->MakeCellVisible(row, col);
+        grid->Refresh();
+        grid->Update();
+        Pump();
+        wxRect cell = grid->CellToRect(row, col);
+        cell.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()));
+        wxClientDC source(grid->GetGridWindow());
+        wxBitmap bmp(cell.GetSize());
+        wxMemoryDC target(bmp);
+        target.Blit(0, 0, cell.width, cell.height, &source, cell.x, cell.y);
+        target.SelectObject(wxNullBitmap);
+        const wxImage image = bmp.ConvertToImage();
+        int inkRight = -1;
+        for (int x = 0; x < image.GetWidth() - 1; ++x)
+            for (int y = 0; y < image.GetHeight() - 1; ++y)
+                if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128) inkRight = x;
+        ASSERT_GE(inkRight, 0) << extra;
+        if (grid->GetRowSize(row) < 2 * line) {
+            EXPECT_GE(inkRight, textWidth - 4) << "column " << textWidth + extra << " for a text " << textWidth
+                                              << " wide: the row is one line high, the line ends at " << inkRight;
+        }
+    }
+    // wide enough, the row keeps one line
+    EXPECT_LT(grid->GetRowSize(row), 2 * line);
 }
 
 // A value of tens of thousands of letters without a blank (a catalogue name,
