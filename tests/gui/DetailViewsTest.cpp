@@ -189,13 +189,7 @@ TEST_F(DetailViews, ArticleViewShowsRowsAndTheJpegThumbnail) {
     int box = article->GetAdapter()->LevelCentre(m.GetRow(pic)->level);
     EXPECT_LT(caption.GetRed(box - 4, 100), 200);  // the box's grey edge
     if (const char* keep = std::getenv("PELMORA_SCREENSHOT")) {
-        wxClientDC source(frame);
-        wxSize size = frame->GetClientSize();
-        wxBitmap bmp(size);
-        wxMemoryDC target(bmp);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-        target.SelectObject(wxNullBitmap);
-        bmp.SaveFile(wxString::FromUTF8(keep), wxBITMAP_TYPE_PNG);
+        WindowPixels(frame, wxRect(frame->GetClientSize())).SaveFile(wxString::FromUTF8(keep), wxBITMAP_TYPE_PNG);
     }
 }
 

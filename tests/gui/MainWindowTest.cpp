@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/html/helpdata.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -90,13 +88,7 @@ protected:
     }
     // The frame's picture, for looking at it.
     void SaveScreenshot(const std::string& path) {
-        wxClientDC source(frame);
-        wxSize size = frame->GetClientSize();
-        wxBitmap bmp(size);
-        wxMemoryDC target(bmp);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-        target.SelectObject(wxNullBitmap);
-        bmp.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+        WindowPixels(frame, wxRect(frame->GetClientSize())).SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
     }
 
     std::string user, work, xml;

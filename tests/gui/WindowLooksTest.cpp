@@ -16,7 +16,6 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/dir.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -113,6 +112,31 @@ protected:
         ui->ChoosePath(xml.c_str());
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         Pump();
+    }
+
+    // A catalogue of the one article "A-1" with these PRODUCT_DETAILS, loaded
+    // in a window of 1200 x 800 with the article shown; its view.
+    CDetailGridView* ShowArticle(const std::string& details) {
+        Start();
+        frame->SetSize(1200, 800);
+        Pump();
+        Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
+             "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
+             "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>" +
+             details + "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n");
+        CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+        if (!a) return nullptr;
+        frame->GetTreeView()->SelectNodeItem(a->m_hItem);
+        Pump();
+        return dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE));
+    }
+    // The grid row of an element in a view (-1: none).
+    static int GridRowOf(CDetailGridView* view, const char* key) {
+        CGridCtrl& model = view->GetGridModel();
+        for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
+            if (model.GetItemText(r, COL_KEY) == key) return r - model.GetFixedRowCount();
+        return -1;
     }
 
     std::string user;
@@ -286,34 +310,19 @@ TEST_F(WindowLooks, PlacementIsTheOuterFrameAndComesBackTheSame) {
 TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
     std::string lines;
     for (int i = 1; i <= 30; ++i) lines += "Zeile " + std::to_string(i) + "\n";
-    const std::string catalogue =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
-        "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
-        "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
-        "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT>"
-        "<DESCRIPTION_LONG>Erste Zeile\nzweite Zeile\ndritte Zeile</DESCRIPTION_LONG>"
-        "<KEYWORD>" +
-        lines +
-        "</KEYWORD>"
-        "<REMARKS>Ring zu 50 m, Lieferung auf Trommel nach Absprache mit dem Lager</REMARKS>"
-        "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
-    Start();
-    frame->SetSize(1200, 800);
-    Pump();
-    Load(catalogue);
-    CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
-    ASSERT_NE(a, nullptr);
-    frame->GetTreeView()->SelectNodeItem(a->m_hItem);
-    Pump();
-    auto* view = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE));
+    CDetailGridView* view =
+        ShowArticle("<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT>"
+                    "<DESCRIPTION_LONG>Erste Zeile\nzweite Zeile\ndritte Zeile</DESCRIPTION_LONG>"
+                    "<KEYWORD>" +
+                    lines +
+                    "</KEYWORD>"
+                    "<REMARKS>Ring zu 50 m, Lieferung auf Trommel nach Absprache mit dem Lager</REMARKS>");
     ASSERT_NE(view, nullptr);
     CGridCtrl& model = view->GetGridModel();
     wxGrid* grid = view->GetAdapter()->GetGrid();
     auto heightOf = [&](const char* key) {
-        for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
-            if (model.GetItemText(r, COL_KEY) == key) return grid->GetRowSize(r - model.GetFixedRowCount());
-        return -1;
+        const int r = GridRowOf(view, key);
+        return r < 0 ? -1 : grid->GetRowSize(r);
     };
     wxClientDC dc(grid->GetGridWindow());
     dc.SetFont(grid->GetDefaultCellFont());
@@ -343,29 +352,11 @@ TEST_F(WindowLooks, ArticleRowsAreAsHighAsTheirTexts) {
 // one line high showed only its first word, "Elektro-Installationsmaterial").
 TEST_F(WindowLooks, AValueAsWideAsItsColumnIsShownWhole) {
     const std::string value = "Elektro-Installationsmaterial Beispielkatalog";
-    const std::string catalogue =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
-        "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
-        "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>"
-        "<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT><REMARKS>" +
-        value +
-        "</REMARKS></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
-    Start();
-    frame->SetSize(1200, 800);
-    Pump();
-    Load(catalogue);
-    CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
-    ASSERT_NE(a, nullptr);
-    frame->GetTreeView()->SelectNodeItem(a->m_hItem);
-    Pump();
-    auto* view = dynamic_cast<CDetailGridView*>(frame->GetRightView(VIEW_ARTICLE));
+    CDetailGridView* view = ShowArticle("<DESCRIPTION_SHORT>kurz</DESCRIPTION_SHORT><REMARKS>" + value + "</REMARKS>");
     ASSERT_NE(view, nullptr);
     CGridCtrl& model = view->GetGridModel();
     wxGrid* grid = view->GetAdapter()->GetGrid();
-    int row = -1;
-    for (int r = model.GetFixedRowCount(); r < model.GetRowCount(); ++r)
-        if (model.GetItemText(r, COL_KEY) == "REMARKS") row = r - model.GetFixedRowCount();
+    const int row = GridRowOf(view, "REMARKS");
     ASSERT_GE(row, 0);
     const int col = COL_VALUE - model.GetFixedColumnCount();
     wxClientDC measure(grid->GetGridWindow());
@@ -382,12 +373,7 @@ TEST_F(WindowLooks, AValueAsWideAsItsColumnIsShownWhole) {
         Pump();
         wxRect cell = grid->CellToRect(row, col);
         cell.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()));
-        wxClientDC source(grid->GetGridWindow());
-        wxBitmap bmp(cell.GetSize());
-        wxMemoryDC target(bmp);
-        target.Blit(0, 0, cell.width, cell.height, &source, cell.x, cell.y);
-        target.SelectObject(wxNullBitmap);
-        const wxImage image = bmp.ConvertToImage();
+        const wxImage image = WindowPixels(grid->GetGridWindow(), cell);
         int inkRight = -1;
         for (int x = 0; x < image.GetWidth() - 1; ++x)
             for (int y = 0; y < image.GetHeight() - 1; ++y)

@@ -3,6 +3,9 @@
 #include <glib.h>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/utils.h>
 
 void Pump(int rounds) {
@@ -11,6 +14,15 @@ void Pump(int rounds) {
         wxYield();
         wxTheApp->ProcessIdle();  // windows closed by Destroy go here
     }
+}
+
+wxImage WindowPixels(wxWindow* window, const wxRect& rect) {
+    wxClientDC source(window);
+    wxBitmap bmp(rect.GetSize());
+    wxMemoryDC target(bmp);
+    target.Blit(0, 0, rect.width, rect.height, &source, rect.x, rect.y);
+    target.SelectObject(wxNullBitmap);
+    return bmp.ConvertToImage();
 }
 
 bool WaitFor(const std::function<bool()>& cond, int ms) {

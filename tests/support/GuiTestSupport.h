@@ -1,16 +1,24 @@
 #pragma once
 // What the GUI tests share: letting the program run (pending events and idle
-// time) and waiting for what it does; the toolkit's critical warnings; the
-// fixture files of tests/gui.
+// time) and waiting for what it does; what a window shows; the toolkit's
+// critical warnings; the fixture files of tests/gui.
 
 #include <functional>
 #include <string>
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+class wxWindow;
 
 // Lets the program handle what is pending, `rounds` times over.
 void Pump(int rounds = 5);
 
 // Lets the program run until cond holds; false when it never did within ms.
 bool WaitFor(const std::function<bool()>& cond, int ms = 30000);
+
+// The pixels a window shows in rect (client coordinates), as painted last.
+wxImage WindowPixels(wxWindow* window, const wxRect& rect);
 
 // Counts the toolkit's critical warnings while it lives (they are still printed).
 class ToolkitCriticals {
