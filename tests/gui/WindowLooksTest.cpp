@@ -114,17 +114,20 @@ protected:
         Pump();
     }
 
-    // A catalogue of the one article "A-1" with these PRODUCT_DETAILS, loaded
-    // in a window of 1200 x 800 with the article shown; its view.
+    // A catalogue of the one article "A-1" with these PRODUCT_DETAILS.
+    static std::string OneArticle(const std::string& details) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
+               "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
+               "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>" +
+               details + "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n";
+    }
+    // That catalogue loaded in a window of 1200 x 800 with the article shown; its view.
     CDetailGridView* ShowArticle(const std::string& details) {
         Start();
         frame->SetSize(1200, 800);
         Pump();
-        Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>B</CATALOG_ID>"
-             "<CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER><T_NEW_CATALOG>"
-             "<PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID><PRODUCT_DETAILS>" +
-             details + "</PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n");
+        Load(OneArticle(details));
         CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
         if (!a) return nullptr;
         frame->GetTreeView()->SelectNodeItem(a->m_hItem);
@@ -644,13 +647,7 @@ TEST_F(WindowLooks, TreeRowsStayOneLineHigh) {
     // loads a catalogue of one article A-1 over the one before
     auto load = [&](const std::string& shortText) {
         std::string xml = testenv::MakeTempDir("work") + "/katalog.xml";
-        testenv::WriteFile(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<BMECAT version=\"2005\"><HEADER><CATALOG><LANGUAGE>deu</LANGUAGE>"
-                                "<CATALOG_ID>B</CATALOG_ID><CATALOG_VERSION>1</CATALOG_VERSION></CATALOG></HEADER>"
-                                "<T_NEW_CATALOG><PRODUCT mode=\"new\"><SUPPLIER_PID>A-1</SUPPLIER_PID>"
-                                "<PRODUCT_DETAILS><DESCRIPTION_SHORT>" +
-                                    shortText +
-                                    "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT></T_NEW_CATALOG></BMECAT>\n");
+        testenv::WriteFile(xml, OneArticle("<DESCRIPTION_SHORT>" + shortText + "</DESCRIPTION_SHORT>"));
         ScopedUi<ScriptedUi> ui;
         ui->ChoosePath(xml.c_str()).Answer(IDYES);  // the catalogue before goes
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
