@@ -81,6 +81,15 @@ CString KindText(const CString& connection) {
     return connection;
 }
 
+// The Database entry of a connection string when it names the chosen database
+// file, as the proposed string holds it (Windows-1252); null when it names
+// another one or no file was chosen.
+const ConnectionEntry* ChosenFileEntry(const std::vector<ConnectionEntry>& entries, const CString& chosen) {
+    const ConnectionEntry* database = FindConnectionEntry(entries, "Database");
+    if (!database || chosen.IsEmpty() || database->value != desktop::PathForMessage(chosen)) return nullptr;
+    return database;
+}
+
 bool Contains(const CString& text, const char* marker) { return text.Find(marker) >= 0; }
 
 bool ContainsUpper(const CString& text, std::initializer_list<const char*> markers) {
@@ -496,18 +505,16 @@ bool CModulMDB::CheckDatabaseFile(const CString& path) {
 CString CModulMDB::SqliteFile() const {
     if (!IsSqlite()) return CString();
     const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
+    if (ChosenFileEntry(entries, m_strDatabaseFile)) return m_strDatabaseFile;
     const ConnectionEntry* database = FindConnectionEntry(entries, "Database");
-    if (!database) return CString();
-    if (!m_strDatabaseFile.IsEmpty() && database->value == desktop::PathForMessage(m_strDatabaseFile))
-        return m_strDatabaseFile;
-    return cp::AnsiToUtf8(database->value.view());
+    return database ? CString(cp::AnsiToUtf8(database->value.view())) : CString();
 }
 
 std::string CModulMDB::DriverConnectionString() const {
     const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
-    const ConnectionEntry* database = IsSqlite() ? FindConnectionEntry(entries, "Database") : nullptr;
+    const ConnectionEntry* database = IsSqlite() ? ChosenFileEntry(entries, m_strDatabaseFile) : nullptr;
     std::string text;
-    if (database && !m_strDatabaseFile.IsEmpty() && database->value == desktop::PathForMessage(m_strDatabaseFile)) {
+    if (database) {
         // the chosen file by its own name: its shown form may have '?' for a
         // character outside Windows-1252 and would name another file
         text = cp::AnsiToUtf8(m_strInit.Left(database->valueStart).view()) + m_strDatabaseFile.str() +
