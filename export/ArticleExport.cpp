@@ -17,7 +17,7 @@
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
 #include "platform/Checkpoint.h"
-#include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Exceptions.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -374,7 +374,7 @@ void ReportExportEnd(const ArticleExportContext& ctx, const CString& path, int w
         msg.Format(
             "FEHLER (%d): Datei '%s' konnte nicht im Datenverzeichnis gefunden werden\n"
             "oder es gibt keine gültige Verknüpfung zu dieser Dateiendung."_ansi,
-            code, (cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path).c_str());
+            code, desktop::PathForMessage(path).c_str());
         Ui().AfxMessageBox(msg, MB_OK);
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Odbc.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -80,8 +81,14 @@ CString KindText(const CString& connection) {
     return connection;
 }
 
-// A path as the user reads it (the file system's UTF-8 bytes as Windows-1252).
-CString ShownPath(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path; }
+// The Database entry of a connection string when it names the chosen database
+// file, as the proposed string holds it (Windows-1252); null when it names
+// another one or no file was chosen.
+const ConnectionEntry* ChosenFileEntry(const std::vector<ConnectionEntry>& entries, const CString& chosen) {
+    const ConnectionEntry* database = FindConnectionEntry(entries, "Database");
+    if (!database || chosen.IsEmpty() || database->value != desktop::PathForMessage(chosen)) return nullptr;
+    return database;
+}
 
 bool Contains(const CString& text, const char* marker) { return text.Find(marker) >= 0; }
 
@@ -169,7 +176,6 @@ struct CModulMDB::Prepared {
 };
 
 CModulMDB::CModulMDB() = default;
-
 
 CModulMDB::~CModulMDB() {
     Reset();
@@ -414,7 +420,7 @@ BOOL CModulMDB::LoadProfile(const CString& file, const CString& section) {
         return FALSE;
     }
     ReadSettings(*ini, section);
-    m_strProfile = ShownPath(ini->GetPath());
+    m_strProfile = desktop::PathForMessage(ini->GetPath());
     for (auto& g : m_groups) {
         int v = 1;
         if (!ini->GetValueInt(section, "Typ: " + g->m_strName, v)) v = 1;
@@ -491,7 +497,7 @@ bool CModulMDB::CheckDatabaseFile(const CString& path) {
         "(E:618#%d)\nDie Datenbank (%s) kann nicht geöffnet werden: Der Dateiname enthält ein Semikolon (;), "
         "das der SQLite-Treiber nicht lesen kann.\nBitte wählen Sie einen Namen ohne Semikolon.\n\n"
         "Der Export wurde abgebrochen."_ansi,
-        g_nCheckpoint.load(), ShownPath(path).c_str());
+        g_nCheckpoint.load(), desktop::PathForMessage(path).c_str());
     Ui().AfxMessageBox(msg, MB_OK);
     return false;
 }
@@ -499,17 +505,16 @@ bool CModulMDB::CheckDatabaseFile(const CString& path) {
 CString CModulMDB::SqliteFile() const {
     if (!IsSqlite()) return CString();
     const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
+    if (ChosenFileEntry(entries, m_strDatabaseFile)) return m_strDatabaseFile;
     const ConnectionEntry* database = FindConnectionEntry(entries, "Database");
-    if (!database) return CString();
-    if (!m_strDatabaseFile.IsEmpty() && database->value == ShownPath(m_strDatabaseFile)) return m_strDatabaseFile;
-    return cp::AnsiToUtf8(database->value.view());
+    return database ? CString(cp::AnsiToUtf8(database->value.view())) : CString();
 }
 
 std::string CModulMDB::DriverConnectionString() const {
     const std::vector<ConnectionEntry> entries = ConnectionEntries(m_strInit);
-    const ConnectionEntry* database = IsSqlite() ? FindConnectionEntry(entries, "Database") : nullptr;
+    const ConnectionEntry* database = IsSqlite() ? ChosenFileEntry(entries, m_strDatabaseFile) : nullptr;
     std::string text;
-    if (database && !m_strDatabaseFile.IsEmpty() && database->value == ShownPath(m_strDatabaseFile)) {
+    if (database) {
         // the chosen file by its own name: its shown form may have '?' for a
         // character outside Windows-1252 and would name another file
         text = cp::AnsiToUtf8(m_strInit.Left(database->valueStart).view()) + m_strDatabaseFile.str() +
@@ -570,7 +575,7 @@ bool CModulMDB::TellLocked() {
     if (m_bFailureShown) return true;
     m_bFailureShown = true;
     CString file = SqliteFile();
-    CString named = file.IsEmpty() ? CString() : " (" + ShownPath(file) + ")";
+    CString named = file.IsEmpty() ? CString() : " (" + desktop::PathForMessage(file) + ")";
     CString msg;
     msg.Format(
         "(E:619#%d)\nDie Datenbank%s wird von einem anderen Programm benutzt und ist gesperrt.\n"
@@ -597,15 +602,15 @@ BOOL CModulMDB::OpenDatabase() {
     if (creating) {
         CString reason;
         if (paths::DirectoryExists(file))
-            reason.Format("\n%s ist ein Ordner, keine Datei.", ShownPath(file).c_str());
+            reason.Format("\n%s ist ein Ordner, keine Datei.", desktop::PathForMessage(file).c_str());
         else if (!paths::DirectoryExists(paths::DirName(file)))
-            reason.Format("\nDen Ordner %s gibt es nicht.", ShownPath(paths::DirName(file)).c_str());
+            reason.Format("\nDen Ordner %s gibt es nicht.", desktop::PathForMessage(paths::DirName(file)).c_str());
         msg.Format(
             "(E:610#%d)\nDie Datenbank (%s) konnte nicht erzeugt werden.%s\nOLE DB meldet: %s\n\n"
             "Der Export wurde abgebrochen.",
-            g_nCheckpoint.load(), ShownPath(file).c_str(), reason.c_str(), ErrorText().c_str());
+            g_nCheckpoint.load(), desktop::PathForMessage(file).c_str(), reason.c_str(), ErrorText().c_str());
     } else {
-        CString named = file.IsEmpty() ? CString() : " (" + ShownPath(file) + ")";
+        CString named = file.IsEmpty() ? CString() : " (" + desktop::PathForMessage(file) + ")";
         msg.Format(
             "(E:611#%d)\nDie Datenbank%s konnte zum Schreiben nicht geöffnet werden.\nOLE DB meldet: %s\n\n"
             "Der Export wurde abgebrochen."_ansi,

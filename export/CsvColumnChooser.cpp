@@ -7,7 +7,7 @@
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -92,8 +92,7 @@ bool CsvColumnChooser::SaveProfile(const CString& path) {
 std::shared_ptr<CIniEx> CsvColumnChooser::OpenProfileForReading(const CString& path) {
     CFile probe;
     if (!probe.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
-        CString shown = cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path;
-        Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + shown, MB_OK);
+        Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + desktop::PathForMessage(path), MB_OK);
         return nullptr;
     }
     probe.Close();

@@ -4,7 +4,7 @@
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
-#include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Odbc.h"
 #include "platform/UiServices.h"
 
@@ -29,15 +29,12 @@ int ReadInt(const CIniEx& ini, const CString& key) {
     return v;
 }
 
-// A path as the user reads it (the file system's UTF-8 bytes as Windows-1252).
-CString Shown(const CString& path) { return cp::IsValidUtf8(path.view()) ? cp::Utf8ToAnsi(path.view()) : path; }
-
 }  // namespace
 
 MdbExportChooser::MdbExportChooser(DbColumnTable& columns, DbColumnTable& groups, const CString& databaseFile)
     : m_columns(columns), m_groups(groups), m_strFile(databaseFile) {}
 
-CString MdbExportChooser::ShownFile() const { return Shown(m_strFile); }
+CString MdbExportChooser::ShownFile() const { return desktop::PathForMessage(m_strFile); }
 
 std::vector<CString> MdbExportChooser::TypeNames() const {
     if (HasFile()) return {"SQLite"};
@@ -172,7 +169,7 @@ bool MdbExportChooser::SaveProfile(const CString& path) {
 BOOL MdbExportChooser::LoadProfile(const CString& path) {
     CFile probe;
     if (!probe.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone)) {
-        Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + Shown(path), MB_OK);
+        Ui().AfxMessageBox("Profildatei kann nicht geöffnet werden: "_ansi + desktop::PathForMessage(path), MB_OK);
         return FALSE;
     }
     probe.Close();
@@ -190,13 +187,13 @@ BOOL MdbExportChooser::LoadProfile(const CString& path) {
                 "\"%s\".\nAus einer Profildatei übernimmt das Programm nur Einträge, die eine Verbindung braucht "
                 "(wie DRIVER, SERVER, PORT, DATABASE, UID oder CHARSET), keine, die beim Verbinden Anweisungen "
                 "ausführen, Programmcode laden oder Dateien nennen."_ansi,
-                g_nCheckpoint.load(), Shown(path).c_str(), refused.c_str());
+                g_nCheckpoint.load(), desktop::PathForMessage(path).c_str(), refused.c_str());
             Ui().AfxMessageBox(msg, MB_OK);
             return FALSE;
         }
     }
     Settings() = loaded;
-    m_strProfile = Shown(path);
+    m_strProfile = desktop::PathForMessage(path);
     for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
     for (auto& c : m_columns) {
         c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);

@@ -34,6 +34,31 @@ void ArticleColumns(CModulMDB& m, const std::string& database) {
     m.m_strInit = TestServer().ConnectionString(database).c_str();
 }
 
+// One article a row, numbered A0, A1, ...
+void Articles(CSetCtrl& catalog, int count) {
+    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
+    for (int i = 0; i < count; ++i)
+        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
+}
+
+DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
+    DatabaseExportContext ctx;
+    ctx.catalog = &catalog;
+    ctx.fields = &fields;
+    ctx.fileDatabase = false;
+    return ctx;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(MariaDb, EngineWritesTheMySqlKind) {
@@ -171,10 +196,7 @@ TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
         chooser.m_bUpdate = update;
         return true;
     });
-    DatabaseExportContext ctx;
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
+    const DatabaseExportContext ctx = ServerContext(catalog, fields);
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
     const std::string rows =
@@ -238,19 +260,14 @@ TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
     const std::string connection = TestServer().ConnectionString(db) + ";OPTION=67108867";
     CSetCtrl catalog;
     CBMECatData fields;
-    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    fixture::Append(catalog, {NODE_ARTICLE, 1, "A-1", "", 1});
+    Articles(catalog, 1);
     ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         EXPECT_TRUE(chooser.LoadProfile(profile.c_str()));  // "laden"
         chooser.m_strInit = connection.c_str();
         return true;
     });
-    DatabaseExportContext ctx;
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ctx);
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
     EXPECT_NE(out.result, DatabaseExportResult::Written);
     EXPECT_EQ(out.written, 0);
     EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
@@ -324,9 +341,7 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
 
     CSetCtrl catalog;
     CBMECatData fields;
-    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    for (int i = 0; i < 5000; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
+    Articles(catalog, 5000);
     ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = server.ConnectionString("verloren").c_str();
@@ -339,11 +354,7 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
             if (pumps == 251) server.Kill();
         });
     });
-    DatabaseExportContext ctx;
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ctx);
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
     CProgressWnd::SetBackendFactory(std::move(previous));
 
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
@@ -355,35 +366,6 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
     ASSERT_TRUE(server.StartAgain(error)) << error;
     EXPECT_EQ(server.Query("verloren", "SELECT COUNT(*) FROM Artikel"), std::to_string(out.written) + "\n");
 }
-
-namespace {
-
-// One article a row, numbered A0, A1, ...
-void Articles(CSetCtrl& catalog, int count) {
-    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    for (int i = 0; i < count; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
-}
-
-DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
-    DatabaseExportContext ctx;
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
-    return ctx;
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-}  // namespace
 
 TEST(MariaDb, AProfileWhoseConnectionStringRunsAStatementIsRefused) {
     ScopedUi<ScriptedUi> ui;
