@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,7 +20,6 @@
 #include "model/CatalogFixture.h"
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
-#include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
 #include "support/RecordingProgressBackend.h"
@@ -47,6 +48,30 @@ DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
     ctx.fields = &fields;
     ctx.fileDatabase = false;
     return ctx;
+}
+
+// What Windows-1252 text reads as in UTF-8, by the C library's table rather
+// than the program's own: what the server must hold. The five bytes the code
+// page leaves free stand for the control characters of their number, as
+// Windows reads them.
+std::string Cp1252ToUtf8(const CString& text) {
+    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string out;
+    for (char ch : text.view()) {
+        char in[1] = {ch}, buf[8];
+        char *from = in, *to = buf;
+        size_t inLeft = 1, outLeft = sizeof buf;
+        if (cd != iconv_t(-1) && iconv(cd, &from, &inLeft, &to, &outLeft) != size_t(-1)) {
+            out.append(buf, to);
+        } else {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    if (cd != iconv_t(-1)) iconv_close(cd);
+    return out;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -238,11 +263,11 @@ TEST(MariaDb, EveryCharacterArrivesAndTheCutCountsCharacters) {
         << ui->Calls().back().text.c_str();
     m.Close();
     EXPECT_TRUE(ui->Calls().empty()) << (ui->Calls().empty() ? "" : ui->Calls()[0].text.c_str());
-    const std::string utf8 = cp::AnsiToUtf8(all.view());
+    const std::string utf8 = Cp1252ToUtf8(all);
     EXPECT_EQ(TestServer().Query(
                   db, "SELECT Artikelnummer, CHAR_LENGTH(Kurztext), Kurztext, Langtext FROM Artikel ORDER BY IDX"),
-              utf8 + "\t255\t" + cp::AnsiToUtf8((all + all).Left(255).view()) + "\t" + utf8 + "\n" +
-                  cp::AnsiToUtf8(draht.view()) + "\t255\t" + cp::AnsiToUtf8(shortText.view()) + "\tNULL\n");
+              utf8 + "\t255\t" + Cp1252ToUtf8((all + all).Left(255)) + "\t" + utf8 + "\n" +
+                  Cp1252ToUtf8(draht) + "\t255\t" + Cp1252ToUtf8(shortText) + "\tNULL\n");
 }
 
 TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
@@ -419,7 +444,7 @@ TEST(MariaDb, EveryCharacterArrivesWhateverCharacterSetTheConnectionHas) {
     };
     CString all;
     for (int c = 0x20; c <= 0xFF; ++c) all += char(c);
-    const std::string hex = Hex(cp::AnsiToUtf8(all.view()));
+    const std::string hex = Hex(Cp1252ToUtf8(all));
     for (const Case& c : cases) {
         MariaDbServer& server = *c.server;
         server.Query("", "DROP DATABASE IF EXISTS zeichensatz; CREATE DATABASE zeichensatz");
