@@ -19,13 +19,16 @@ extern char** environ;
 
 namespace bench {
 
-struct Run {
+// "/auto" closes the program this many seconds after its last job.
+inline constexpr double kAutoCloseDelay = 3.0;
+
+struct ProcessRun {
     double wall = -1;  // seconds; negative when the program failed to start
     long peakKb = 0;   // the child's peak resident size
     int status = -1;   // exit status
 };
 
-inline Run Spawn(const std::vector<std::string>& args, const char* outFile = nullptr) {
+inline ProcessRun Spawn(const std::vector<std::string>& args, const char* outFile = nullptr) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -33,7 +36,7 @@ inline Run Spawn(const std::vector<std::string>& args, const char* outFile = nul
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile ? outFile : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    Run r;
+    ProcessRun r;
     double t0 = bench::Now();
     pid_t pid;
     int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
@@ -49,14 +52,14 @@ inline Run Spawn(const std::vector<std::string>& args, const char* outFile = nul
 }
 
 struct Figures {
-    Run first, best;
+    ProcessRun first, best;
 };
 
 // Runs the command k times; the first run and the one with the shortest wall time.
 inline Figures Repeat(int k, const std::vector<std::string>& args) {
     Figures f;
     for (int i = 0; i < k; ++i) {
-        Run r = Spawn(args);
+        ProcessRun r = Spawn(args);
         if (i == 0) f.first = r;
         if (r.wall >= 0 && (f.best.wall < 0 || r.wall < f.best.wall)) f.best = r;
     }

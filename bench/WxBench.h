@@ -3,8 +3,13 @@
 // program starts it, with no dialog that waits for a user, and the window let
 // handle what is pending.
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -35,6 +40,23 @@ inline bool StartWx(char* argv0, const char* name) {
     CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     CMainFrame::s_bRealTimers = false;
     return true;
+}
+
+// A new folder /tmp/<name>_XXXXXX with the run's own settings and documents
+// folders, so that the program leaves the user's alone: no welcome dialog and
+// no update check. "" (after a message) when it cannot be made.
+inline std::string PrivateFolder(const char* name) {
+    std::string pattern = std::string("/tmp/") + name + "_XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return "";
+    }
+    std::filesystem::create_directories(pattern + "/user");
+    std::filesystem::create_directories(pattern + "/documents");
+    setenv("PELMORA_USER_DIR", (pattern + "/user").c_str(), 1);
+    setenv("PELMORA_DOCUMENTS_DIR", (pattern + "/documents").c_str(), 1);
+    std::ofstream(pattern + "/user/Pelmora.ini") << "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n";
+    return pattern;
 }
 
 // Lets the windows handle what is pending, idle time included.

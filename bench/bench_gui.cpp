@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,18 +91,8 @@ int main(int argc, char** argv) {
     }
 
     // private folders: the bench must not touch the user's settings
-    char folderTemplate[] = "/tmp/bench_gui_XXXXXX";
-    const char* made = mkdtemp(folderTemplate);
-    if (!made) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string folder = made;
-    std::filesystem::create_directories(folder + "/user");
-    std::filesystem::create_directories(folder + "/documents");
-    setenv("PELMORA_USER_DIR", (folder + "/user").c_str(), 1);
-    setenv("PELMORA_DOCUMENTS_DIR", (folder + "/documents").c_str(), 1);
-    std::ofstream(folder + "/user/Pelmora.ini") << "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n";
+    const std::string folder = bench::PrivateFolder("bench_gui");
+    if (folder.empty()) return 1;
 
     if (path.empty()) {
         path = folder + "/catalogue.xml";

@@ -39,9 +39,8 @@ namespace {
 
 using bench::DefaultProgram;
 using bench::Figures;
+using bench::kAutoCloseDelay;
 using bench::Repeat;
-
-constexpr double kCloseDelay = 3.0;  // "/auto" closes the program 3 s after the last job
 
 long FileSize(const std::string& path) {
     struct stat st {};
@@ -65,8 +64,8 @@ void PrintJob(const char* what, const Figures& f, double floor, const char* floo
     std::printf(
         "  %-34s first %6.2f s, best %6.2f s (%5.2f s without the close delay)  = %4.2f x %s"
         " (%4.2f x without the delay); peak RSS %6.1f MB = %4.2f x file; exit %d\n",
-        what, f.first.wall, f.best.wall, f.best.wall - kCloseDelay, f.best.wall / floor, floorName,
-        (f.best.wall - kCloseDelay) / floor, double(f.best.peakKb) / 1024.0,
+        what, f.first.wall, f.best.wall, f.best.wall - kAutoCloseDelay, f.best.wall / floor, floorName,
+        (f.best.wall - kAutoCloseDelay) / floor, double(f.best.peakKb) / 1024.0,
         double(f.best.peakKb) * 1024.0 / double(fileBytes), f.best.status);
 }
 
@@ -183,7 +182,7 @@ int main(int argc, char** argv) {
                 "  growth: the %d job takes %.2f x the %d job (%.2f x without the close delay, %.2f x net of the"
                 " one-article job) for %.2f x the articles; xmllint %.2f x\n",
                 n, job.best.wall / firstJob.best.wall, firstSize,
-                (job.best.wall - kCloseDelay) / (firstJob.best.wall - kCloseDelay),
+                (job.best.wall - kAutoCloseDelay) / (firstJob.best.wall - kAutoCloseDelay),
                 (job.best.wall - startup.best.wall) / (firstJob.best.wall - startup.best.wall),
                 double(n) / double(firstSize), lint.best.wall / firstLint.best.wall);
         }

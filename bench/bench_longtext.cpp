@@ -38,7 +38,6 @@ namespace {
 
 using bench::Pump;
 
-constexpr double kCloseDelay = 3.0;  // "/auto" closes the program 3 s after its last job
 constexpr double kGoal = 1.5;
 
 // The child: loads the file in a main window of its own until the header view
@@ -71,8 +70,9 @@ int WindowLoad(char* argv0, const std::string& path) {
 
 // Ordinary prose of n bytes, words and blanks.
 std::string Prose(size_t n) {
-    static const char* words[] = {"Mantelleitung", "grau", "Ring", "Kabel", "Installation", "Zubehör", "für", "die",
-                                  "feste", "Verlegung", "über", "auf", "im", "und", "unter", "Putz"};
+    static const char* words[] = {"Mantelleitung", "grau",  "Ring",      "Kabel", "Installation", "Zubehör", "für",
+                                  "die",           "feste", "Verlegung", "über",  "auf",          "im",      "und",
+                                  "unter",         "Putz"};
     std::string s;
     for (size_t i = 0; s.size() < n; ++i) {
         s += words[(i * 7) % (sizeof words / sizeof *words)];
@@ -109,7 +109,7 @@ struct Timing {
 Timing WindowRuns(const std::string& self, const std::string& path, const std::string& out, int k) {
     Timing t;
     for (int i = 0; i < k; ++i) {
-        bench::Run r = bench::Spawn({self, "--window", path}, out.c_str());
+        bench::ProcessRun r = bench::Spawn({self, "--window", path}, out.c_str());
         double s = -1;
         std::ifstream in(out);
         std::string word;
@@ -131,8 +131,8 @@ Timing JobRuns(const std::string& program, const std::string& path, const std::s
     bench::Figures f = bench::Repeat(
         k, {program, "/in:bmecat:" + path, "/out:pmw:" + dir + "/out.pmw", "/out:error:" + dir + "/log.txt", "/auto"});
     t.failed = f.best.status != 0 || f.best.wall < 0;
-    t.first = f.first.wall - kCloseDelay;
-    t.best = f.best.wall - kCloseDelay;
+    t.first = f.first.wall - bench::kAutoCloseDelay;
+    t.best = f.best.wall - bench::kAutoCloseDelay;
     return t;
 }
 
@@ -190,18 +190,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_longtext needs a display: run it under xvfb-run -a\n");
         return 2;
     }
-    char folderTemplate[] = "/tmp/bench_longtext_XXXXXX";
-    if (!mkdtemp(folderTemplate)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = folderTemplate;
     // settings, backups and logs of the runs stay here, not in the user's folders
-    std::filesystem::create_directories(dir + "/user");
-    std::filesystem::create_directories(dir + "/documents");
-    setenv("PELMORA_USER_DIR", (dir + "/user").c_str(), 1);
-    setenv("PELMORA_DOCUMENTS_DIR", (dir + "/documents").c_str(), 1);
-    std::ofstream(dir + "/user/Pelmora.ini") << "[einstellungen]\r\nerster_start=0\r\n[update]\r\naktiviert=0\r\n";
+    const std::string dir = bench::PrivateFolder("bench_longtext");
+    if (dir.empty()) return 1;
     std::error_code ec;
     const std::string self = std::filesystem::canonical("/proc/self/exe", ec).string();
 
@@ -216,8 +207,8 @@ int main(int argc, char** argv) {
     };
     std::printf("program: %s\n%d articles a catalogue, %d runs each, in fresh processes\n", program.c_str(), articles,
                 repeat);
-    std::printf("  %-6s %-9s %-7s %-19s   %-25s best/floor (goal <= %.1f)\n", "shape", "value", "where",
-                "first / best", "floor: first / best", kGoal);
+    std::printf("  %-6s %-9s %-7s %-19s   %-25s best/floor (goal <= %.1f)\n", "shape", "value", "where", "first / best",
+                "floor: first / best", kGoal);
     bool failed = false;
     for (genbmecat::Shape shape : shapes) {
         for (const auto& [text, floor] : cases) {

@@ -64,10 +64,7 @@ BOOL CDocManagerEx::OpenDocumentFile(const CString& path, BOOL addToRecent, bool
         m_pDoc->SetModifiedFlag(wasModified);
         return FALSE;
     }
-    // a BMEcat file gives the document the name of its work file, so that Save
-    // never writes the work file over the BMEcat file
-    if (docrules::IsBmecatPath(path)) m_pDoc->SetMadeUpPathName(docrules::WorkFilePathOf(path));
-    else m_pDoc->SetPathName(path, FALSE);
+    m_pDoc->NameAfterOpenedFile(path);
     if (addToRecent && m_fnAddRecent) m_fnAddRecent(path);
     m_pDoc->InitialUpdateAllViews();
     return TRUE;

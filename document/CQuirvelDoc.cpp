@@ -343,6 +343,11 @@ void CQuirvelDoc::SetMadeUpPathName(const CString& path) {
     m_bPathMadeUp = true;
 }
 
+void CQuirvelDoc::NameAfterOpenedFile(const CString& path) {
+    if (docrules::IsBmecatPath(path)) SetMadeUpPathName(docrules::WorkFilePathOf(path));
+    else SetPathName(path, FALSE);
+}
+
 BOOL CQuirvelDoc::DoFileSave() {
     // A work file of the made-up name may hold the user's edits of another
     // session (the same catalogue loaded again): replacing it is the user's
@@ -612,10 +617,9 @@ BOOL CQuirvelDoc::RunJobs() {
 bool CQuirvelDoc::OpenDocument(const CString& path) {
     m_bBmecatOpenFailed = false;
     if (!OnOpenDocument(path)) return false;
-    // name the document as the framework's open does, so that a later save
-    // writes the work file of this catalogue and not the file opened before
-    if (docrules::IsBmecatPath(path)) SetMadeUpPathName(docrules::WorkFilePathOf(path));
-    else SetPathName(path, FALSE);
+    // named as the framework's open names it, so that a later save writes
+    // the work file of this catalogue and not the file opened before
+    NameAfterOpenedFile(path);
     InitialUpdateAllViews();
     return !m_bBmecatOpenFailed;
 }

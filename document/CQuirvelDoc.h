@@ -132,6 +132,10 @@ public:
     // may hold the user's work of another session, so the first plain save
     // asks before it replaces one.
     void SetMadeUpPathName(const CString& path);
+    // Names the document after a file just opened into it: a work file by its
+    // own name, a BMEcat file by the made-up name of its work file, so that
+    // Save never writes the work file over the BMEcat file.
+    void NameAfterOpenedFile(const CString& path);
     // The plain save (Ctrl+S, the menu, Yes to the question at closing).
     // Under a made-up name that a file already has, it first asks as
     // "Speichern unter" asks, No being the default; No goes to "Speichern unter".
