@@ -851,6 +851,10 @@ void CMainFrame::OnTimerStartup(int id) {
 
 void CMainFrame::OnTimerLayout() {
     SetCheckpoint(3156);
+    // the title and the menu as the settings trim it: at the first round, and
+    // once more when a frame placed before the window manager took it on
+    // comes on the screen; not at every round of the wait in between
+    bool trim = !m_bLayoutRestored;
     if (!m_bLayoutRestored) {
         // The stored placement; at a very first start (or when the stored one
         // is no frame to work in) the default size in the middle of the
@@ -865,13 +869,16 @@ void CMainFrame::OnTimerLayout() {
         // depend on the manager's speed.
         m_bPlacedOffScreen = false;
         if (!IsMaximized()) SetOuterFrameRect(this, m_rcPlaced);
+        trim = true;
     }
     if (m_bPlacedOffScreen && m_nLayoutWaits < kLayoutWaitRounds) {
         ++m_nLayoutWaits;
         StartTimer(TIMER_LAYOUT, 50);
     }
-    m_pDoc->SetTitle(m_pDoc->GetPathName());
-    TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
+    if (trim) {
+        m_pDoc->SetTitle(m_pDoc->GetPathName());
+        TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
+    }
     m_bLayoutRestored = 1;
 }
 

@@ -391,7 +391,9 @@ TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     EXPECT_EQ(doc->m_windowPlacement.length, kWindowPlacementLength);
     EXPECT_EQ(frame->m_bLayoutRestored, 1);
 
-    // the service access code keeps the service commands
+    // the service access code of the settings keeps the service commands
+    Stop();
+    Start();
     doc->m_settings.service = kServiceAccessCode;
     frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
     EXPECT_NE(frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_TEST_EXCEPTION)), nullptr);
