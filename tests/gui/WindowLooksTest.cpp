@@ -452,7 +452,9 @@ TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
     // every row that shows the text as high as the limit, in both views and for both texts
     for (const std::set<int>* rows : {&header, &article, &proseHeader, &proseArticle})
         EXPECT_EQ(*rows, std::set<int>{limit});
-    EXPECT_LT(allocated, ordinary + 30 * length) << "ordinary text of the same length: " << ordinary;
+    // a margin of some megabytes: the toolkit's own allocations vary from run
+    // to run by about one, and wrapping the whole word cost hundreds
+    EXPECT_LT(allocated, ordinary + 300 * length) << "ordinary text of the same length: " << ordinary;
 }
 
 // A frame the window manager has not mapped yet has its own size as its outer
