@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/CProgressWnd.h"
@@ -296,7 +295,7 @@ int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
     };
     std::vector<Move> moves;
     std::vector<CSet*> unresolved;
-    std::unordered_map<const CSet*, int> where;  // the nodes moved and their parents: their list index
+    std::vector<const CSet*> involved;  // the groups to move and their parents
     for (CSet* g : groups) {
         if (!g || g->m_pOwnerList != this || g->m_nType != NODE_GROUP) continue;
         const CString& parentId = g->GetParentId();
@@ -307,11 +306,19 @@ int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
             continue;
         }
         moves.push_back({g, parent});
-        where.emplace(g, -1);
-        where.emplace(parent, -1);
+        involved.push_back(g);
+        involved.push_back(parent);
     }
     groups.swap(unresolved);
     if (moves.empty() || !m_pHead) return 0;
+    // their list indexes, looked up by a binary search: no allocation per node
+    std::sort(involved.begin(), involved.end());
+    involved.erase(std::unique(involved.begin(), involved.end()), involved.end());
+    std::vector<int> involvedAt(involved.size(), -1);
+    auto slot = [&](const CSet* p) -> int* {
+        auto it = std::lower_bound(involved.begin(), involved.end(), p);
+        return it != involved.end() && *it == p ? &involvedAt[size_t(it - involved.begin())] : nullptr;
+    };
 
     // The tree as the levels give it: a node's parent is the nearest node
     // before it with a smaller level.
@@ -327,7 +334,7 @@ int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
         parentOf.push_back(stack.empty() ? -1 : stack.back());
         stack.push_back(i);
         nodes.push_back(p);
-        if (auto it = where.find(p); it != where.end()) it->second = i;
+        if (int* at = slot(p)) *at = i;
     }
 
     // Every group under the parent its id names. Where that closes a circle
@@ -338,7 +345,7 @@ int CSetCtrl::HangGroupsUnderParents(std::vector<CSet*>& groups) {
     std::vector<int> order(n, -1);  // a moved node's place in moves
     std::vector<int> moved;
     for (const Move& m : moves) {
-        const int g = where[m.group], target = where[m.parent];
+        const int g = *slot(m.group), target = *slot(m.parent);
         if (g < 0 || target < 0 || newParent[size_t(g)] == target || order[size_t(g)] >= 0) continue;
         newParent[size_t(g)] = target;
         order[size_t(g)] = int(moved.size());

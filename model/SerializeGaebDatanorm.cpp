@@ -369,17 +369,6 @@ CString RecordLimitMessage(int limit, int selected) {
 
 // ---- writing ------------------------------------------------------------------------------------
 
-BOOL CSerializeGaebDatanorm::WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion) {
-    CSet* node = pTree && hItem ? pTree->GetItemData(hItem) : nullptr;
-    if (node) {
-        StoreNode(ar, *node);
-    } else {
-        Clear();
-        Serialize(ar, nVersion);
-    }
-    return TRUE;
-}
-
 int CSerializeGaebDatanorm::WriteGdzFile(const CString& strPath, ITreeCtrl* pTree, HTREEITEM hRoot) {
     CSet* root = pTree && hRoot ? pTree->GetItemData(hRoot) : nullptr;
     return WriteFile(strPath, pTree, root);
@@ -453,8 +442,9 @@ BOOL CSerializeGaebDatanorm::CacheTransferData(ITransferSource* pSource, const T
             for (HTREEITEM h = hFirst; h && written < n; h = selection.GetNextSelectedItem(h)) {
                 // an item without a node has nothing to carry, and a blank
                 // record is one that no reader takes
-                if (!pTree || !pTree->GetItemData(h)) continue;
-                WriteItem(pTree, h, ar, m_nVersion);
+                CSet* node = pTree ? pTree->GetItemData(h) : nullptr;
+                if (!node) continue;
+                StoreNode(ar, *node);
                 ++written;
             }
             ar.Close();

@@ -129,9 +129,6 @@ public:
     // takes the setting max_dragdrop instead).
     int m_nRecordLimit = 100000;
 
-    // One record for the item's node (an item without a node gives a blank
-    // record, so that count and records agree). Returns TRUE.
-    BOOL WriteItem(ITreeCtrl* pTree, HTREEITEM hItem, CArchive& ar, int nVersion);
     // Writes a file of hRoot's record (when it counts) and the records of the
     // checked items below it, through a temporary file that replaces the
     // target once everything is written. Returns the number of records, or -1

@@ -203,12 +203,13 @@ BOOL CopySubtree(CSetCtrl& list, ITreeCtrl* pSrcTree, HTREEITEM hSrc, ITreeCtrl*
     CSet* pPrev = pDstTree->GetItemData(hNew);
     const uint32_t shift = uint32_t(pPrev->GetLevel()) - uint32_t(pSource->GetLevel());
     for (const CSet* p : below) {
-        CSet node(*p);
-        node.SetLevel(Shifted(p->GetLevel(), shift));
+        const int32_t level = Shifted(p->GetLevel(), shift);
         Placement at;
-        if (!ItemPlaceBehind(*pDstTree, pPrev, node.GetLevel(), at.parent, at.after)) break;
-        CSet* pNew = list.AppendNodeCopy(pPrev, &node);
+        if (!ItemPlaceBehind(*pDstTree, pPrev, level, at.parent, at.after)) break;
+        // copied once, straight into the list
+        CSet* pNew = list.AppendNodeCopy(pPrev, p);
         if (!pNew) break;
+        pNew->SetLevel(level);
         if (!InsertItemFor(pDstTree, pNew, at)) {
             list.RemoveNode(pNew);  // the list must not hold a node the tree does not show
             break;

@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -84,11 +85,9 @@ CString UiServices::GetSaveFileName(const CString& title, const CString& folder,
 }
 
 bool UiServices::ConfirmReplace(const CString& path) {
-    // the file system's bytes (UTF-8) in the messages' code page
-    CString name = paths::FileName(path);
-    if (cp::IsValidUtf8(name.view())) name = cp::Utf8ToAnsi(name.view());
     CString text;
-    text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi, name.c_str());
+    text.Format("%s ist bereits vorhanden.\nMöchten Sie sie ersetzen?"_ansi,
+                desktop::PathForMessage(paths::FileName(path)).c_str());
     return MessageBox(text, "Speichern unter bestätigen"_ansi,
                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_RISKS_DATA) == IDYES;
 }

@@ -256,7 +256,7 @@ private:
     bool DetectEncoding(std::string_view piece);
 
     // Groups whose parent was not in the list when their PARENT_ID was read:
-    // hung under it at the end of their group system, or at the end of the read.
+    // hung under it at the end of the group system in which it comes.
     std::vector<CSet*> m_pendingGroups;
     // The parent ids those groups wait for. While none of them has come, the
     // groups stand parents first and each is hung as its PARENT_ID is read.

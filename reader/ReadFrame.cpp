@@ -196,8 +196,9 @@ int CBMECatRead::ReadCatalog(CString strPath, CSetCtrl* pCatalog, CString* pMess
         }
     }
     SetCheckpoint(5504);
-    // groups whose parent stood in a later group system
-    HangPendingGroups(pCatalog);
+    // Each group system hangs the waiting groups at its end, those of earlier
+    // systems included: the groups still waiting have parents that never came
+    // and stay where they were read.
     m_pendingGroups.clear();
     m_awaitedIds.clear();
     if (m_nReplaced) {

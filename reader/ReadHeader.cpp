@@ -246,7 +246,9 @@ int CBMECatRead::ParseClassificationSystem(CSetCtrl* pCatalog, CString* pMessage
 void CBMECatRead::WaitForParent(CSet* pGroup) {
     if (!m_pendingGroups.empty() && m_pendingGroups.back() == pGroup) return;
     m_pendingGroups.push_back(pGroup);
-    m_awaitedIds.insert(pGroup->GetParentId());
+    // while collecting, the ids are only asked for again at the system's end,
+    // and taken then from the groups still waiting
+    if (!m_bCollectGroups) m_awaitedIds.insert(pGroup->GetParentId());
 }
 
 void CBMECatRead::HangPendingGroups(CSetCtrl* pCatalog) {
