@@ -884,6 +884,15 @@ void CMainFrame::OnTimerLayout() {
 
 void CMainFrame::OnTimerWelcome() {
     SetCheckpoint(3159);
+    // The welcome comes once the main window stands on the screen. Shown
+    // before a slow window manager has taken the main window on, the manager
+    // put the window over it, and the welcome waited unseen behind a window
+    // it had disabled: the program could not be used or closed.
+    if (!IsOnScreen(this) && m_nWelcomeWaits < kLayoutWaitRounds) {
+        ++m_nWelcomeWaits;
+        StartTimer(TIMER_WELCOME, 50);
+        return;
+    }
     CDlgWelcome dlg(nullptr);
     if (dlg.ShowModal() == wxID_OK) OnHelpStepByStep();
 }

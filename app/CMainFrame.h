@@ -155,6 +155,7 @@ public:
     static bool s_bRealTimers;
     int m_bLayoutRestored = 0;
     int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame to reach the screen
+    int m_nWelcomeWaits = 0;  // welcome timer rounds spent waiting for the same
 
     std::shared_ptr<CIniEx> m_ini;  // the main settings file, shared with the document
 

@@ -23,6 +23,7 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -58,6 +59,10 @@
 #include "views/CViewBaum.h"
 #include "views/WxGridAdapter.h"
 #include "views/WxTreeCtrlAdapter.h"
+
+// last: Xlib's macros would clash with names in the headers above
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 
 namespace {
 
@@ -499,6 +504,92 @@ wxRect StoredPlacement(const std::string& user) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the window manager stacks upper above lower (its list of windows
+// from the bottom up).
+bool StackedAbove(const wxTopLevelWindow* upper, const wxTopLevelWindow* lower) {
+    GdkWindow* u = gtk_widget_get_window(upper->GetHandle());
+    GdkWindow* l = gtk_widget_get_window(lower->GetHandle());
+    if (!u || !l || !GDK_IS_X11_WINDOW(u)) return false;
+    Display* display = GDK_WINDOW_XDISPLAY(u);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success ||
+        !data)
+        return false;
+    const Window* list = reinterpret_cast<const Window*>(data);
+    long up = -1, low = -1;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (list[i] == GDK_WINDOW_XID(u)) up = long(i);
+        if (list[i] == GDK_WINDOW_XID(l)) low = long(i);
+    }
+    XFree(data);
+    return low >= 0 && up > low;
+}
+
+// Watches the welcome dialog as it opens: whether the main window stood on
+// the screen then, and whether the dialog came above it; then closes it.
+class WelcomeWatch : public wxModalDialogHook {
+public:
+    explicit WelcomeWatch(CMainFrame* frame) : m_frame(frame) { Register(); }
+    ~WelcomeWatch() override { Unregister(); }
+    int shown = 0;
+    bool frameOnScreen = false, above = false;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<CDlgWelcome*>(dialog)) return wxID_NONE;
+        ++shown;
+        frameOnScreen = IsOnScreen(m_frame);
+        dialog->CallAfter([this, dialog] {
+            if (frameOnScreen) {
+                WaitFor([&] { return IsOnScreen(dialog) && Decorated(dialog); }, 5000);
+                Pump();
+                above = StackedAbove(dialog, m_frame);
+            }
+            dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    CMainFrame* m_frame;
+};
+
+}  // namespace
+
+// At a first start the welcome comes above the main window, also when the
+// window manager is slow to take the main window on: shown before that, the
+// manager put the main window over it, and the welcome waited unseen behind
+// the window it had disabled, so that the program could not be used or closed.
+TEST_F(WindowLooks, TheWelcomeComesAboveTheMainWindowHoweverSlowTheManager) {
+    WindowManagerOnDisplay wm;
+    ASSERT_TRUE(wm.Running()) << wm.Why();
+    if (!wm.Pause()) GTEST_SKIP() << "the window manager was not started by the test";
+    Start();
+    WelcomeWatch watch(frame);
+    frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
+    frame->OnTimerStartup(CMainFrame::TIMER_WELCOME);
+    Pump();
+    EXPECT_EQ(watch.shown, 0) << "shown before the main window was on the screen";
+    wm.Resume();
+    RunLayoutSteps(frame);
+    ASSERT_TRUE(WaitFor([&] { return IsOnScreen(frame) && Decorated(frame); }));
+    for (int round = 0; round < 100 && !watch.shown; ++round) {
+        frame->OnTimerStartup(CMainFrame::TIMER_WELCOME);
+        Pump();
+    }
+    ASSERT_GE(watch.shown, 1);
+    EXPECT_TRUE(watch.frameOnScreen);
+    EXPECT_TRUE(watch.above);
+}
 
 // A first start puts the frame at its usual size in the middle of the screen
 // and keeps that, however slow the window manager (here stopped while the frame
