@@ -7,6 +7,7 @@
 #include <wx/cshelp.h>
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
@@ -153,6 +154,7 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_CHILD_FOCUS, &CMainFrame::OnChildFocus, this);
     Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
+    m_focusAfterDialogs.Register();
     Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
         m_nTrackingId = e.GetMenuId() > 0 ? e.GetMenuId() : 0;
         e.Skip();
@@ -422,7 +424,26 @@ void CMainFrame::PopupContextMenu(CMyFormView* view, const menus::MenuItemDef& p
 
 void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
     if (CMyFormView* view = ViewOfWindow(event.GetWindow())) m_pActiveView = view;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && wxGetTopLevelParent(focus) == this) m_lastFocus = focus;
     event.Skip();
+}
+
+void CMainFrame::GiveFocusBack() {
+    if (IsBeingDeleted() || !IsShown() || !IsEnabled()) return;
+    // a control that has the focus keeps it, here or in another window
+    wxWindow* now = wxWindow::FindFocus();
+    if (now && !now->IsBeingDeleted() && now->IsShownOnScreen()) return;
+    wxWindow* target = m_lastFocus.get();
+    // a cell editor that has closed meanwhile: its grid
+    if (target && !target->IsShownOnScreen())
+        for (wxWindow* w = target->GetParent(); w && w != this; w = w->GetParent())
+            if (auto* grid = dynamic_cast<wxGrid*>(w)) {
+                target = grid->GetGridWindow();
+                break;
+            }
+    if (!target || target->IsBeingDeleted() || !target->IsShownOnScreen() || !target->IsEnabled()) target = m_pActiveView;
+    if (target && target->IsShownOnScreen()) target->SetFocus();
 }
 
 // ---- commands -------------------------------------------------------------------------------------

@@ -175,6 +175,34 @@ std::string ManagerName(const ::testing::TestParamInfo<bool>& info) {
 
 INSTANTIATE_TEST_SUITE_P(, Keys, ::testing::Bool(), ManagerName);
 
+// The message list ends every load. Closed with OK, it leaves the keys where
+// they were: Down moves on in the tree, Ctrl+Alt+1 closes the tree to its
+// first level, F1 shows the tree's help page, PageDown steps to the next entry.
+TEST_P(Keys, AfterTheMessageListTheKeysGoWhereTheyWentBefore) {
+    ScopedUi<RealListUi> ui;
+    Start();
+    LoadClosingTheListWithOk(*ui, "small.xml");
+    ClickTreeItem("K-1");
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == Tree(); }));
+
+    ui->Answer(IDYES);  // the changed catalogue may go
+    LoadClosingTheListWithOk(*ui, "small.xml");
+    input.MoveTo(Middle(Tree()));
+    ASSERT_TRUE(WaitFor([&] { return KeysGoToMainWindow(); }));
+
+    const wxTreeItemId before = Tree()->GetFocusedItem();
+    input.Key(XK_Down);
+    EXPECT_TRUE(WaitFor([&] { return Tree()->GetFocusedItem() != before; })) << "Down moves on in the tree";
+    CSet* shown = doc->m_setCtrl.Current();
+    input.Key(XK_Next);
+    EXPECT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() != shown; })) << "PageDown";
+    input.Key(XK_1, XInput::Ctrl | XInput::Alt);
+    EXPECT_TRUE(WaitFor([&] { return doc->m_settings.treeLevel == 0; })) << "Ctrl+Alt+1";
+    input.Key(XK_F1);
+    EXPECT_TRUE(WaitFor([&] { return !helpTopics.empty(); })) << "F1";
+    EXPECT_EQ(helpTopics, std::vector<std::string>{"baum.html"});
+}
+
 // "Meldungen": the messages can be read but not changed, and Return closes
 // the list as its OK button does.
 TEST_P(Keys, ReturnClosesTheMessageListAndTheTextStaysAsItWas) {
