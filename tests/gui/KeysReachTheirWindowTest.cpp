@@ -114,6 +114,55 @@ private:
     wxTimer m_timer;
 };
 
+// Pumps a progress window until cond holds; false when it still does not
+// after a minute.
+template <class Cond>
+bool PumpUntil(CProgressWnd& wnd, Cond cond) {
+    for (int i = 0; i < 12000 && !cond(); ++i) {
+        wnd.PumpMessages(TRUE);
+        wxMilliSleep(5);
+    }
+    return cond();
+}
+
+// A catalogue of n articles in one group.
+std::string LargeCatalogue(int n) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<BMECAT version=\"2005\" xmlns=\"http://www.bmecat.org/bmecat/2005\">\n"
+        "<HEADER><CATALOG><LANGUAGE>deu</LANGUAGE><CATALOG_ID>GROSS</CATALOG_ID>"
+        "<CATALOG_VERSION>1.0</CATALOG_VERSION></CATALOG></HEADER>\n<T_NEW_CATALOG>\n"
+        "<CATALOG_GROUP_SYSTEM><CATALOG_STRUCTURE type=\"root\"><GROUP_ID>1</GROUP_ID>"
+        "<GROUP_NAME>Alles</GROUP_NAME><PARENT_ID>0</PARENT_ID></CATALOG_STRUCTURE></CATALOG_GROUP_SYSTEM>\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string pid = testenv::Numbered("A-", i);
+        xml += "<PRODUCT mode=\"new\"><SUPPLIER_PID>" + pid +
+               "</SUPPLIER_PID><PRODUCT_DETAILS><DESCRIPTION_SHORT>Artikel " + pid +
+               "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT>\n";
+    }
+    return xml + "</T_NEW_CATALOG>\n</BMECAT>\n";
+}
+
+// The progress windows of the program, the first pump of the one with the
+// title given doing what a user does meanwhile (the work waits at that pump).
+class UserAtTheFirstPump : public pelmora::wx::WxProgressBackend {
+public:
+    UserAtTheFirstPump(const char* title, std::function<void()> user) : m_title(title), m_user(std::move(user)) {}
+    bool Create(const CString& caption, const CString& buttonText, std::function<void()> onCancel) override {
+        m_mine = caption.Left(CString(m_title).GetLength()) == m_title;
+        return WxProgressBackend::Create(caption, buttonText, std::move(onCancel));
+    }
+    bool Pump(bool cancelOnEscape) override {
+        if (m_mine && m_user) std::exchange(m_user, nullptr)();
+        return WxProgressBackend::Pump(cancelOnEscape);
+    }
+
+private:
+    const char* m_title;
+    std::function<void()> m_user;
+    bool m_mine = false;
+};
+
 class Keys : public MainWindowFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
@@ -272,3 +321,46 @@ TEST_P(Keys, EscapeClosesTheAutosaveIntervalAndKeepsTheInterval) {
     doccommands::SetIntervalPrompt(previous);
 }
 
+// A progress window cancels on Escape wherever the key lands: here the user
+// has clicked into the main window, which the progress window disabled, so
+// the keys go there.
+TEST_P(Keys, EscapeCancelsAProgressWindowAfterAClickIntoTheMainWindow) {
+    Start();
+    CProgressWnd wnd(nullptr, "Daten werden gelesen");
+    wnd.SetProgressRange(0, 100, 1);
+    wnd.SetWindowSize(1, 300);
+    ASSERT_FALSE(frame->IsEnabled());
+    input.Click(Middle(Tree()));
+    ASSERT_TRUE(PumpUntil(wnd, [&] { return KeysGoToMainWindow(); }));
+    input.Key(XK_Escape);
+    EXPECT_TRUE(PumpUntil(wnd, [&] { return wnd.m_bCancelled != FALSE; }));
+    EXPECT_FALSE(pelmora::wx::ProgressWindowShown());
+    EXPECT_TRUE(frame->IsEnabled());
+}
+
+// The same while "BMEcat laden" reads a large catalogue: the load ends early.
+TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    const int articles = 20000;
+    testenv::WriteFile(work + "/gross.xml", LargeCatalogue(articles));
+    ui->ChoosePath((work + "/gross.xml").c_str());
+    // while the catalogue is read: a click into the main window, and once the
+    // keys go there, Escape
+    bool pressed = false;
+    auto previous = CProgressWnd::SetBackendFactory([&]() -> std::unique_ptr<IProgressBackend> {
+        return std::make_unique<UserAtTheFirstPump>("BMEcat Daten werden eingelesen", [&] {
+            input.Click(Middle(Tree()));
+            for (int i = 0; i < 6000 && !KeysGoToMainWindow(); ++i) wxMilliSleep(10);
+            input.Key(XK_Escape);
+            pressed = true;
+        });
+    });
+    Menu(ID_LOAD_BMECAT);
+    CProgressWnd::SetBackendFactory(previous);
+    EXPECT_TRUE(pressed);
+    bool told = false;
+    for (const auto& box : ui->CallsOf(Kind::MessageBox)) told |= box.text == "Einlesevorgang wird abgebrochen!";
+    EXPECT_TRUE(told);
+    EXPECT_LT(doc->m_setCtrl.NodeCount(), articles);
+}
