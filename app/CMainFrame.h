@@ -25,6 +25,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "app/HelpMode.h"
 #include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
 #include "document/CommandContext.h"
@@ -171,6 +172,9 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnChildFocus(wxChildFocusEvent& event);
     void OnHelpEvent(wxHelpEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // The help of a window of this one: its view's topic, else the main window's.
+    void ShowHelpOfWindow(wxWindow* window);
     void OnAppAbout();
     void InstallMenu(bool keepService);
     void RefreshRecentMenu();
@@ -233,4 +237,5 @@ private:
     };
     wxWeakRef<wxWindow> m_lastFocus;  // the control of this window that had the focus last
     FocusAfterDialogs m_focusAfterDialogs{this};
+    HelpMode m_helpMode{this, [this](wxWindow* clicked) { ShowHelpOfWindow(clicked); }};
 };

@@ -18,7 +18,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -29,6 +31,7 @@
 #include "base/CommandIds.h"
 #include "dialogs/CDlgAutosave.h"
 #include "dialogs/CDlgErrorWin.h"
+#include "dialogs/CDlgSuche.h"
 #include "dialogs/DialogUiServices.h"
 #include "document/CQuirvelDoc.h"
 #include "document/DocCommandHandlers.h"
@@ -42,6 +45,8 @@
 #include "support/XInput.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
+#include "views/CViewGruppe.h"
+#include "views/CDetailGridView.h"
 #include "views/CViewKatalog.h"
 #include "views/WxGridAdapter.h"
 #include "views/WxProgressBackend.h"
@@ -82,6 +87,31 @@ wxPoint Middle(wxWindow* w) {
     wxRect r = w->GetScreenRect();
     return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
 }
+
+// Where a GTK widget stands on the screen.
+wxRect ScreenRectOf(GtkWidget* widget) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    if (!gtk_widget_get_has_window(widget) || GTK_IS_WINDOW(widget)) x += a.x, y += a.y;
+    return wxRect(x, y, a.width, a.height);
+}
+
+wxPoint Middle(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+
+// The first GTK toolbar in a widget's tree.
+GtkToolbar* FindGtkToolbar(GtkWidget* widget) {
+    if (GTK_IS_TOOLBAR(widget)) return GTK_TOOLBAR(widget);
+    GtkToolbar* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c && !found; c = c->next) found = FindGtkToolbar(GTK_WIDGET(c->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
 
 // Runs steps one after the other from a timer, inside whatever loop the program
 // runs meanwhile (a modal dialog's, a progress window's pump): each step runs
@@ -141,6 +171,16 @@ std::string LargeCatalogue(int n) {
                "</DESCRIPTION_SHORT></PRODUCT_DETAILS></PRODUCT>\n";
     }
     return xml + "</T_NEW_CATALOG>\n</BMECAT>\n";
+}
+
+// Runs the body from inside a running event loop, as the program's code runs.
+void InsideRunningLoop(const std::function<void()>& body) {
+    wxGUIEventLoop loop;
+    wxTheApp->CallAfter([&] {
+        body();
+        loop.Exit();
+    });
+    loop.Run();
 }
 
 // The progress windows of the program, the first pump of the one with the
@@ -209,6 +249,37 @@ protected:
         Menu(ID_LOAD_BMECAT);
         ASSERT_TRUE(ok.Done());
         ASSERT_EQ(Shown<CDlgErrorWin>(), nullptr);
+    }
+
+    // The middle of a toolbar button on the screen.
+    wxPoint ToolPoint(int id) {
+        wxToolBar* bar = frame->GetToolBar();
+        GtkToolbar* gtk = bar ? FindGtkToolbar(bar->GetHandle()) : nullptr;
+        GtkToolItem* item = gtk ? gtk_toolbar_get_nth_item(gtk, bar->GetToolPos(menus::ToToolkitId(id))) : nullptr;
+        EXPECT_NE(item, nullptr) << id;
+        return item ? Middle(ScreenRectOf(GTK_WIDGET(item))) : wxPoint();
+    }
+    // The title of the menu bar's menu that holds a command, and the command's entry.
+    GtkWidget* MenuTitle(int id) {
+        wxMenu* menu = nullptr;
+        frame->GetMenuBar()->FindItem(menus::ToToolkitId(id), &menu);
+        while (menu && menu->GetParent()) menu = menu->GetParent();
+        return menu ? menu->m_owner : nullptr;
+    }
+    GtkWidget* MenuEntry(int id) {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(id));
+        return item ? item->GetMenuItem() : nullptr;
+    }
+    // Shift+F1 and then what the user does next; the help page that shows.
+    std::string HelpAfterShiftF1(std::vector<Steps::Step> next) {
+        const size_t before = helpTopics.size();
+        next.insert(next.begin(), {[] { return true; }, [this] { input.Key(XK_F1, XInput::Shift); }});
+        Steps steps(std::move(next));
+        // a help mode that keeps waiting (in a loop of its own) is ended with
+        // Escape after a minute
+        Steps stuck({{[] { return false; }, [] {}}}, [this] { input.Key(XK_Escape); });
+        if (!WaitFor([&] { return steps.Done() && helpTopics.size() > before; })) return "(no help)";
+        return helpTopics.back();
     }
 
     XInput input;
@@ -363,4 +434,109 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
     for (const auto& box : ui->CallsOf(Kind::MessageBox)) told |= box.text == "Einlesevorgang wird abgebrochen!";
     EXPECT_TRUE(told);
     EXPECT_LT(doc->m_setCtrl.NodeCount(), articles);
+}
+
+// Help for a command: Shift+F1, then a toolbar button or a menu entry shows
+// the page of that command (which does not run); a click into a view shows
+// the view's page.
+TEST_P(Keys, HelpModeShowsThePageOfTheCommandOrViewClicked) {
+    // inside a running event loop, as the program runs (a help mode of the
+    // toolkit's waits in a loop of its own that needs one)
+    InsideRunningLoop([&] {
+        ScopedUi<ScriptedUi> ui;
+        Start();
+        ui->ChoosePath((work + "/small.xml").c_str());
+        Menu(ID_LOAD_BMECAT);
+        ASSERT_TRUE(WaitFor([&] { return frame->GetToolBar() && frame->GetMenuBar(); }));
+        ClickTreeItem("K-1");
+        ASSERT_TRUE(WaitFor([&] { return KeysGoToMainWindow(); }));
+        auto click = [&](std::function<wxPoint()> where) -> Steps::Step {
+            return {[] { return true; }, [this, where] { input.Click(where()); }};
+        };
+        auto mapped = [](std::function<GtkWidget*()> widget) {
+            return [widget] { return widget() && gtk_widget_get_mapped(widget()); };
+        };
+
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return ToolPoint(ID_SEARCH_REPLACE); })}), "suchen.html");
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return ToolPoint(ID_EXPORT_ARTICLES); })}), "export.html");
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return Middle(ScreenRectOf(MenuTitle(ID_SEARCH_REPLACE))); }),
+                                    {mapped([&] { return MenuEntry(ID_SEARCH_REPLACE); }),
+                                     [&] { input.Click(Middle(ScreenRectOf(MenuEntry(ID_SEARCH_REPLACE)))); }}}),
+                  "suchen.html");
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return Middle(ScreenRectOf(MenuTitle(ID_AUTOSAVE))); }),
+                                    {mapped([&] { return MenuEntry(ID_AUTOSAVE); }),
+                                     [&] { input.Click(Middle(ScreenRectOf(MenuEntry(ID_AUTOSAVE)))); }}}),
+                  "extras.html");
+        auto* grid = dynamic_cast<CViewArtikel*>(frame->GetRightView(VIEW_ARTICLE))->GetAdapter()->GetGrid();
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return Middle(grid->GetGridWindow()); })}), "ansicht.html");
+        EXPECT_EQ(HelpAfterShiftF1({click([&] { return Middle(Tree()); })}), "baum.html");
+
+        // the commands clicked did not run
+        CDlgSuche* search = frame->GetTreeView()->GetSearchDialog();
+        EXPECT_TRUE(!search->GetWindow() || !search->GetWindow()->IsShown());
+        EXPECT_EQ(doc->m_settings.autosave, 1);
+        EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    });
+}
+
+// F2 is "Tabellenansicht", as its menu entry says, wherever the focus is: in
+// the tree, in a cell of the article or the header grid (which would open the
+// cell's editor), in the group's fields. Each press switches it once.
+TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    ui->ChoosePath((work + "/small.xml").c_str());
+    Menu(ID_LOAD_BMECAT);
+    auto grid = [&](int view) { return dynamic_cast<CDetailGridView*>(frame->GetRightView(view))->GetAdapter()->GetGrid(); };
+    auto cell = [&](int view) {
+        wxGrid* g = grid(view);
+        wxRect rc = g->CellToRect(1, 1);
+        return g->GetGridWindow()->ClientToScreen(g->CalcScrolledPosition(wxPoint(rc.x + 10, rc.y + rc.height / 2)));
+    };
+    // F2 twice: on and off again, with the check mark of the menu entry, and
+    // nothing else (no cell editor opens)
+    auto pressTwice = [&](const char* where) {
+        ASSERT_TRUE(WaitFor([&] { return KeysGoToMainWindow(); })) << where;
+        input.Key(XK_F2);
+        EXPECT_TRUE(WaitFor([&] { return doc->m_run.tableView; })) << where;
+        EXPECT_EQ(frame->QueryCommand(ID_TABLE_VIEW).m_nCheck, 1) << where;
+        for (int view : {VIEW_CATALOG, VIEW_ARTICLE}) EXPECT_FALSE(grid(view)->IsCellEditControlShown()) << where;
+        input.Key(XK_F2);
+        EXPECT_TRUE(WaitFor([&] { return !doc->m_run.tableView; })) << where;
+        for (int view : {VIEW_CATALOG, VIEW_ARTICLE}) EXPECT_FALSE(grid(view)->IsCellEditControlShown()) << where;
+    };
+
+    ClickTreeItem("K-1");
+    pressTwice("tree");
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+
+    input.Click(cell(VIEW_ARTICLE));
+    ASSERT_TRUE(WaitFor([&] { return grid(VIEW_ARTICLE)->GetGridWindow()->HasFocus(); }));
+    pressTwice("article grid");
+    EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
+
+    // the catalogue header: a click on the tree's root
+    wxRect root;
+    ASSERT_TRUE(Tree()->GetBoundingRect(Tree()->GetRootItem(), root, true));
+    input.Click(Tree()->ClientToScreen(wxPoint(root.x + root.width / 2, root.y + root.height / 2)));
+    ASSERT_TRUE(WaitFor([&] { return frame->GetCurrentViewId() == VIEW_CATALOG; }));
+    input.Click(cell(VIEW_CATALOG));
+    ASSERT_TRUE(WaitFor([&] { return grid(VIEW_CATALOG)->GetGridWindow()->HasFocus(); }));
+    pressTwice("header grid");
+
+    // a group's name
+    CSet* group = nullptr;
+    for (CSet& node : doc->m_setCtrl.Nodes())
+        if (!group && node.m_nType == NODE_GROUP && std::string(node.GetNodeText()).rfind("10 ", 0) == 0) group = &node;
+    ASSERT_NE(group, nullptr);
+    wxRect item;
+    Tree()->EnsureVisible(WxTreeCtrlAdapter::ToId(group->m_hItem));
+    Pump();
+    ASSERT_TRUE(Tree()->GetBoundingRect(WxTreeCtrlAdapter::ToId(group->m_hItem), item, true));
+    input.Click(Tree()->ClientToScreen(wxPoint(item.x + item.width / 2, item.y + item.height / 2)));
+    ASSERT_TRUE(WaitFor([&] { return frame->GetCurrentViewId() == VIEW_GROUP; }));
+    wxTextCtrl* name = dynamic_cast<CViewGruppe*>(frame->GetRightView(VIEW_GROUP))->GetNameEdit();
+    input.Click(Middle(name));
+    ASSERT_TRUE(WaitFor([&] { return name->HasFocus(); }));
+    pressTwice("group name");
 }
