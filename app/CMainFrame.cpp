@@ -4,9 +4,9 @@
 
 #include <wx/accel.h>
 #include <wx/app.h>
-#include <wx/cshelp.h>
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/menu.h>
@@ -173,6 +173,8 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_CHILD_FOCUS, &CMainFrame::OnChildFocus, this);
     Bind(wxEVT_HELP, &CMainFrame::OnHelpEvent, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    m_focusAfterDialogs.Register();
     Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
         m_nTrackingId = e.GetMenuId() > 0 ? e.GetMenuId() : 0;
         e.Skip();
@@ -471,7 +473,26 @@ void CMainFrame::PopupContextMenu(CMyFormView* view, const menus::MenuItemDef& p
 
 void CMainFrame::OnChildFocus(wxChildFocusEvent& event) {
     if (CMyFormView* view = ViewOfWindow(event.GetWindow())) m_pActiveView = view;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && wxGetTopLevelParent(focus) == this) m_lastFocus = focus;
     event.Skip();
+}
+
+void CMainFrame::GiveFocusBack() {
+    if (IsBeingDeleted() || !IsShown() || !IsEnabled()) return;
+    // a control that has the focus keeps it, here or in another window
+    wxWindow* now = wxWindow::FindFocus();
+    if (now && !now->IsBeingDeleted() && now->IsShownOnScreen()) return;
+    wxWindow* target = m_lastFocus.get();
+    // a cell editor that has closed meanwhile: its grid
+    if (target && !target->IsShownOnScreen())
+        for (wxWindow* w = target->GetParent(); w && w != this; w = w->GetParent())
+            if (auto* grid = dynamic_cast<wxGrid*>(w)) {
+                target = grid->GetGridWindow();
+                break;
+            }
+    if (!target || target->IsBeingDeleted() || !target->IsShownOnScreen() || !target->IsEnabled()) target = m_pActiveView;
+    if (target && target->IsShownOnScreen()) target->SetFocus();
 }
 
 // ---- commands -------------------------------------------------------------------------------------
@@ -515,7 +536,7 @@ void CMainFrame::SearchNext() { m_pActiveView->OnSearchNext(); }
 
 void CMainFrame::ReplaceNext() { m_pActiveView->OnReplaceNext(); }
 
-void CMainFrame::StartContextHelp() { wxContextHelp help(this); }
+void CMainFrame::StartContextHelp() { m_helpMode.Start(); }
 
 // the update check with its notices; the offer's owner is found by the dialog
 // itself (the program's main window)
@@ -534,7 +555,14 @@ void CMainFrame::ToggleBar(commands::Bar bar) {
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
-    if (!ExecuteCommand(menus::FromToolkitId(event.GetId()))) {
+    const int id = menus::FromToolkitId(event.GetId());
+    if (m_helpMode.IsOn()) {
+        // in help mode a command shows its page instead of running
+        m_helpMode.End();
+        ShowHelp(help::kCommandBase + unsigned(id), help::HELP_CONTEXT);
+        return;
+    }
+    if (!ExecuteCommand(id)) {
         event.Skip();
         return;
     }
@@ -649,11 +677,37 @@ void CMainFrame::OnCommandHelp() {
     ShowHelp(help::kMainFrameData, help::HELP_CONTEXT);
 }
 
-void CMainFrame::OnHelpEvent(wxHelpEvent& event) {
-    // Shift+F1 and a click: the topic of the view that was clicked
-    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    CMyFormView* view = ViewOfWindow(window);
-    if (view && view->OnCommandHelp(0)) return;
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    // A function key of the command table runs its command before the control
+    // with the focus sees the key: a grid takes F2 to open its cell editor,
+    // and the key is to do what the menu says for it wherever the focus is.
+    const int code = event.GetKeyCode();
+    if (code < WXK_F1 || code > WXK_F4) {
+        event.Skip();
+        return;
+    }
+    const int mods = event.GetModifiers();
+    for (const menus::AccelDef& a : menus::Accelerators()) {
+        const wxAcceleratorEntry entry = ToWxAccel(a);
+        if (entry.GetKeyCode() != code || entry.GetFlags() != mods) continue;
+        // a disabled command takes the key as its greyed menu entry would
+        if (QueryCommand(a.id).m_bEnabled) {
+            wxCommandEvent command(wxEVT_MENU, menus::ToToolkitId(a.id));
+            command.SetEventObject(this);
+            ProcessWindowEvent(command);
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnHelpEvent(wxHelpEvent& event) { ShowHelpOfWindow(dynamic_cast<wxWindow*>(event.GetEventObject())); }
+
+void CMainFrame::ShowHelpOfWindow(wxWindow* window) {
+    if (CMyFormView* view = ViewOfWindow(window)) {
+        view->OnHelpHitTest();
+        return;
+    }
     ShowHelp(help::kMainFrameData, help::HELP_CONTEXT);
 }
 

@@ -20,9 +20,12 @@
 #include <wx/accel.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/splitter.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
+#include "app/HelpMode.h"
 #include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
 #include "document/CommandContext.h"
@@ -108,6 +111,9 @@ public:
     int RecentFileCount() const override { return GetRecentFileCount(); }
     // Refreshes the status panes (selection count, key states).
     void UpdateStatusPanes();
+    // The control of this window that last had the keyboard focus gets it
+    // again, unless another control has it (a dialog's end leaves it nowhere).
+    void GiveFocusBack();
 
     // -- help ---------------------------------------------------------------------------------
     void OnHelpFinder();
@@ -166,6 +172,9 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnChildFocus(wxChildFocusEvent& event);
     void OnHelpEvent(wxHelpEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    // The help of a window of this one: its view's topic, else the main window's.
+    void ShowHelpOfWindow(wxWindow* window);
     void OnAppAbout();
     void InstallMenu(bool keepService);
     void RefreshRecentMenu();
@@ -207,4 +216,29 @@ private:
     bool m_bKeepService = false;
     std::unique_ptr<wxTimer> m_timers[7];
     bool m_bTimersStarted = false;
+
+    // GTK takes the focus from the controls of a window while a modal dialog
+    // disables it and gives it back to none: after the dialog no key but the
+    // menus' own would reach a control. So when the last modal dialog has
+    // gone, the control that had the focus gets it back.
+    class FocusAfterDialogs : public wxModalDialogHook {
+    public:
+        explicit FocusAfterDialogs(CMainFrame* frame) : m_frame(frame) {}
+
+    protected:
+        int Enter(wxDialog*) override {
+            ++m_open;
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {
+            if (m_open > 0 && --m_open == 0) m_frame->GiveFocusBack();
+        }
+
+    private:
+        CMainFrame* m_frame;
+        int m_open = 0;
+    };
+    wxWeakRef<wxWindow> m_lastFocus;  // the control of this window that had the focus last
+    FocusAfterDialogs m_focusAfterDialogs{this};
+    HelpMode m_helpMode{this, [this](wxWindow* clicked) { ShowHelpOfWindow(clicked); }};
 };

@@ -27,8 +27,13 @@ bool CDlgAutosave::CreateDialog() {
     ok->SetDefault();
     outer->Add(ok, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(outer);
-    // Escape cancels, although the dialog has no cancel button
+    // Escape cancels, although the dialog has no cancel button (the toolkit
+    // would turn Escape only into a press of such a button)
     SetEscapeId(wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) EndModal(wxID_CANCEL);
+        else event.Skip();
+    });
     CentreOnParent();
     return true;
 }

@@ -164,8 +164,9 @@ bool CDlgErrorWin::CreateDialog() {
     m_deferShow = false;
 
     m_pHeading = new wxStaticText(this, IDC_HEADING, wxString());
+    // the messages are read, scrolled and copied, not changed
     m_pEdit = new wxTextCtrl(this, IDC_EDIT, wxString(), wxDefaultPosition, wxDefaultSize,
-                             wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL | wxVSCROLL);
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL | wxVSCROLL);
     m_pOk = new wxButton(this, wxID_OK, "OK");
     m_pShowProtocol = new wxButton(this, IDC_SHOW_PROTOCOL, "Protokoll im Editor anzeigen");
     m_pOk->SetDefault();
@@ -195,6 +196,17 @@ bool CDlgErrorWin::CreateDialog() {
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnShowProtocol(); }, IDC_SHOW_PROTOCOL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCloseWindow(); });
     SetEscapeId(wxID_OK);
+    // Return presses OK, also while the list has the focus (a multi-line
+    // control would take it for itself); on the other button it presses that one
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() &&
+            wxWindow::FindFocus() != m_pShowProtocol) {
+            OnCloseWindow();
+            return;
+        }
+        event.Skip();
+    });
 
     return OnInitDialog();
 }

@@ -21,13 +21,15 @@ void DialogUiServices::ShowError(int code, const CString& text) {
     dlg.DoModalFehler(unsigned(code), text);
 }
 
+bool AskAutosaveInterval(int& minutes) {
+    CDlgAutosave dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dlg.m_nMinutes = minutes;
+    if (dlg.DoModal() != wxID_OK) return false;
+    minutes = dlg.m_nMinutes;
+    return true;
+}
+
 void InstallDialogServices() {
     SetUi(std::make_unique<DialogUiServices>());
-    doccommands::SetIntervalPrompt([](int& minutes) {
-        CDlgAutosave dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        dlg.m_nMinutes = minutes;
-        if (dlg.DoModal() != wxID_OK) return false;
-        minutes = dlg.m_nMinutes;
-        return true;
-    });
+    doccommands::SetIntervalPrompt(&AskAutosaveInterval);
 }

@@ -16,3 +16,7 @@ public:
 };
 
 void InstallDialogServices();
+
+// The autosave command's question for its interval: "Automatische Sicherung"
+// with the minutes given; false when the user closed it without OK (Escape).
+bool AskAutosaveInterval(int& minutes);

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  libwxgtk3.2-dev libgtk-3-dev libx11-dev wx3.2-i18n
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libxtst-dev wx3.2-i18n
   libxml2-dev libxml2-utils
   libminizip-dev zlib1g-dev
   libxlsxwriter-dev libfreexl-dev

@@ -5,6 +5,7 @@
 #include <wx/textentry.h>
 
 #include "document/CQuirvelDoc.h"
+#include "document/HelpMap.h"
 #include "document/ViewRules.h"
 #include "platform/Checkpoint.h"
 #include "views/CViewBaum.h"
@@ -48,6 +49,10 @@ void CMyFormView::SendEditAction(commands::EditAction action) {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(focus);
     focus->GetEventHandler()->ProcessEvent(event);
+}
+
+void CMyFormView::OnHelpHitTest() {
+    if (m_pFrame) m_pFrame->ShowHelp(help::kFormBase + unsigned(m_nTemplateId), help::HELP_CONTEXT);
 }
 
 void CMyFormView::OnNextItem() { StepItem(true); }

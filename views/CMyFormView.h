@@ -47,6 +47,8 @@ public:
     void OnSearchClose();
     // F1 with this view active: TRUE when the view showed its help topic.
     virtual bool OnCommandHelp(unsigned data) { return false; }
+    // A click into the view in help mode (Shift+F1): shows the topic of its form.
+    virtual void OnHelpHitTest();
 
 protected:
     void StepItem(bool forward);

@@ -44,6 +44,7 @@ public:
     // The selection moved to item (invalid: no item is selected any more).
     void OnTreeSelChanged(const wxTreeItemId& item);
     bool OnCommandHelp(unsigned data) override;
+    void OnHelpHitTest() override { OnCommandHelp(0); }
 
     int m_bFirstInit = 1;
     int m_bMixedToggle = 0;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/appprogress.h>
@@ -18,6 +19,10 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "platform/wx/WxText.h"
 #include "platform/wx/WxUiServices.h"
@@ -46,6 +51,57 @@ bool g_pumping = false;
 wxWeakRef<wxWindow>& KeptUsable() {
     static wxWeakRef<wxWindow> window;
     return window;
+}
+
+// The progress windows on the screen, the last shown last.
+std::vector<WxProgressBackend*>& ShownWindows() {
+    static std::vector<WxProgressBackend*> shown;
+    return shown;
+}
+
+#ifdef __WXGTK__
+// Escape for the progress window, wherever the key lands. The window comes up
+// without the focus when the user works elsewhere, and a click into the main
+// window takes the focus back there; but the main window is disabled, and GTK
+// drops every key of a disabled window before the program sees it. So the
+// keys are looked at before GTK hands them on: an Escape for the progress
+// window, or for a window it disabled, is the progress window's. (A dialog
+// that a handler opened inside the pump is not disabled and keeps its own.)
+guint g_escapeSnooper = 0;
+
+gint SnoopEscape(GtkWidget* target, GdkEventKey* event, gpointer) {
+    if (event->type != GDK_KEY_PRESS || event->keyval != GDK_KEY_Escape || ShownWindows().empty()) return FALSE;
+    WxProgressBackend* progress = ShownWindows().back();
+    wxFrame* frame = progress->GetFrame();
+    GtkWidget* top = target ? gtk_widget_get_toplevel(target) : nullptr;
+    if (!top || !frame || (top != frame->GetHandle() && gtk_widget_is_sensitive(top))) return FALSE;
+    return progress->TakeEscape() ? TRUE : FALSE;
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the one way to see the keys of a disabled window
+void WatchEscape(bool on) {
+    if (on && !g_escapeSnooper) g_escapeSnooper = gtk_key_snooper_install(SnoopEscape, nullptr);
+    if (!on && g_escapeSnooper) {
+        gtk_key_snooper_remove(g_escapeSnooper);
+        g_escapeSnooper = 0;
+    }
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+#else
+void WatchEscape(bool) {}
+#endif
+
+void AddShown(WxProgressBackend* backend) {
+    auto& shown = ShownWindows();
+    shown.erase(std::remove(shown.begin(), shown.end(), backend), shown.end());
+    shown.push_back(backend);
+    WatchEscape(true);
+}
+
+void RemoveShown(WxProgressBackend* backend) {
+    auto& shown = ShownWindows();
+    shown.erase(std::remove(shown.begin(), shown.end(), backend), shown.end());
+    if (shown.empty()) WatchEscape(false);
 }
 
 }  // namespace
@@ -138,6 +194,7 @@ bool WxProgressBackend::Create(const CString& caption, const CString& buttonText
 
 void WxProgressBackend::Destroy() {
     m_onCancel = nullptr;
+    RemoveShown(this);
     EnableOthers();
     m_taskbar.reset();
     if (ProgressFrame* frame = m_frame.get()) {
@@ -218,6 +275,7 @@ void WxProgressBackend::Show() {
     if (ownProgramActive) frame->Show();
     else frame->ShowWithoutActivating();
     m_disabler = std::make_unique<wxWindowDisabler>(frame, kept);
+    AddShown(this);
     frame->Refresh();
     // On the screen and drawn before the caller's work begins: the window
     // manager maps the window in its own time, and a window not drawn by then
@@ -233,6 +291,7 @@ void WxProgressBackend::Show() {
 }
 
 void WxProgressBackend::Hide() {
+    RemoveShown(this);
     EnableOthers();
     if (m_frame) m_frame->Hide();
 }
@@ -361,9 +420,13 @@ int WxProgressBackend::FilterEvent(wxEvent& event) {
     wxWindow* target = wxDynamicCast(event.GetEventObject(), wxWindow);
     wxWindow* top = target ? wxGetTopLevelParent(target) : nullptr;
     if (top && top != m_frame.get() && top->IsEnabled()) return Event_Skip;
-    if (!m_cancelOnEscape) return Event_Skip;
+    return TakeEscape() ? Event_Processed : Event_Skip;
+}
+
+bool WxProgressBackend::TakeEscape() {
+    if (!m_cancelOnEscape) return false;
     m_escapePressed = true;
-    return Event_Processed;
+    return true;
 }
 
 void WxProgressBackend::OnCancelButton() {

@@ -7,8 +7,9 @@
 // (every other top-level window is disabled), apart from one window a long
 // operation may keep usable (ProgressKeepsWindowUsable). Pump processes pending events at
 // most every 50 ms however often the caller asks, and never inside another
-// pump; Escape pressed in the window (or aimed at a window it disabled) cancels
-// at the next pump when the caller asked for that. When the program itself is
+// pump; Escape pressed in the window, or in a window it disabled (where the
+// user's click may have taken the focus), cancels at the next pump when the
+// caller asked for that. When the program itself is
 // active, the window takes the focus as it appears (so that Escape reaches it);
 // otherwise it appears without taking the focus from the other program. When
 // it goes, the control that had the focus before gets it back.
@@ -87,6 +88,9 @@ public:
     wxFrame* GetFrame() const;
     // How often the window's contents were painted, for tests.
     int PaintCount() const { return m_paints; }
+    // An Escape the window takes, wherever it landed: true (and it cancels at
+    // the next pump) when the caller's pumps cancel on Escape.
+    bool TakeEscape();
 
     // The shortest interval between two real pumps, in milliseconds.
     static constexpr long kPumpIntervalMs = 50;

@@ -26,6 +26,8 @@ TEST(HelpMap, TopicsOfTheHelpCalls) {
         {help::kCommandBase + ID_SEARCH_NEXT, help::HELP_CONTEXT, "suchen.html"},
         {help::kCommandBase + ID_TREE_EXPAND_ALL, help::HELP_CONTEXT, "baum.html"},
         {help::kCommandBase + 31000, help::HELP_CONTEXT, "index.html"},
+        {help::kFormBase + 137, help::HELP_CONTEXT, "ansicht.html"},  // the article view
+        {help::kFormBase + 101, help::HELP_CONTEXT, "index.html"},    // the tree's form: its own number
         {0x12345678, help::HELP_CONTEXT, "index.html"},
     };
     for (const Case& c : cases) EXPECT_EQ(help::TopicFor(c.data, c.command), c.page) << std::hex << c.data;

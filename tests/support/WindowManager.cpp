@@ -70,16 +70,31 @@ WindowManagerOnDisplay::~WindowManagerOnDisplay() {
 }
 
 // An EWMH window manager names its check window on the root window.
-bool WindowManagerOnDisplay::ManagerRunning() {
-    Display* d = Dpy(m_display);
+bool WindowManagerOnDisplay::ManagerRunning() { return RunningOn(m_display); }
+
+bool WindowManagerOnDisplay::RunningOn(void* display) {
+    Display* d = Dpy(display);
+    const Window root = DefaultRootWindow(d);
     Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                                    &rest, &data) == Success &&
-                 type == XA_WINDOW && count == 1;
+    Window named = None;
+    if (XGetWindowProperty(d, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest, &data) ==
+            Success &&
+        type == XA_WINDOW && count == 1)
+        named = *reinterpret_cast<Window*>(data);
     if (data) XFree(data);
-    return found;
+    if (named == None) return false;
+    // the named window among the root's children (asked of it directly, a
+    // window that is gone would be an X error)
+    Window r = None, parent = None, *children = nullptr;
+    unsigned n = 0;
+    bool there = false;
+    if (XQueryTree(d, root, &r, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !there; ++i) there = children[i] == named;
+        if (children) XFree(children);
+    }
+    return there;
 }

@@ -23,6 +23,11 @@ public:
     bool Running() const { return m_running; }
     const std::string& Why() const { return m_why; }
 
+    // A window manager runs on the X display (a Display*): the check window it
+    // names on the root window is there (one that ended in a hurry can leave
+    // the name behind).
+    static bool RunningOn(void* display);
+
     // Stops the manager for a while, as a busy machine does: windows shown
     // meanwhile wait unmapped and unframed. Only one started here can be
     // stopped (false otherwise).
