@@ -67,6 +67,12 @@ protected:
         Settle();
         ASSERT_TRUE(Grid()->GetGridWindow()->HasFocus());
     }
+    // Opens the chosen cell's editor as the grid does for a double click or a
+    // slow second click (F2 is the table-view switch wherever the focus is).
+    void OpenEditor() {
+        Grid()->EnableCellEditControl();
+        Settle();
+    }
     void Key(int key, int modifiers = wxMOD_NONE) {
         sim.Char(key, modifiers);
         Settle();
@@ -113,7 +119,7 @@ TEST_F(CellEditor, AValueOfAMegabyteOpensAndTakesKeysAtTheCostOfItsLines) {
 
         ChooseValue();
         testenv::TextLaidOut(true);
-        Key(WXK_F2);
+        OpenEditor();
         ASSERT_TRUE(Grid()->IsCellEditControlShown());
         EXPECT_LT(testenv::TextLaidOut(true).longest, kBound) << "laid out at once while the editor opened";
 
