@@ -1,6 +1,6 @@
 // Cell-editor benchmark (needs a display; run it under xvfb-run): the first
 // article's long text holds a value of L bytes (8 MB), the user opens the
-// value cell's editor with F2 and types; keys go through the X server (the X
+// value cell's editor with a click on it and types; keys go through the X server (the X
 // test extension) as a user's do. Cases:
 //   letters   L letters without a blank
 //   words     L bytes of words on one line
@@ -8,12 +8,12 @@
 //             of the same size, the floor of the two above
 //   short     an ordinary value of one sentence: what every edit costs
 // Figures, each run in a fresh process of this benchmark:
-//   open      F2 until the editor shows the value (it opens with the value
+//   open      the click until the editor shows the value (it opens with the value
 //             selected and its end in sight)
 //   end       Ctrl+End until the caret stands at the end
 //   key       a letter typed there at once until the editor holds it and
 //             has been drawn again
-//   settled   F2 until the program has nothing left to do (the toolkit lays
+//   settled   the click until the program has nothing left to do (the toolkit lays
 //             out what lies out of sight while the user may already type)
 //   home      Ctrl+Home until the editor shows the beginning
 //   key2      a letter typed there
@@ -154,7 +154,8 @@ int EditRun(char* argv0, const std::string& path, size_t length) {
         wxTextCtrl* text = nullptr;
         int draws = 0;
         const double t0 = Now();
-        sim.Char(WXK_F2);
+        // a click on the current cell opens its editor (F2 is the table-view switch)
+        sim.MouseClick();
         bool ok = StepUntil([&] {
             if (!grid->IsCellEditControlShown()) return false;
             if (!text) {
