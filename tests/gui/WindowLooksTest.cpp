@@ -160,6 +160,23 @@ protected:
     CQuirvelDoc* doc = nullptr;
 };
 
+
+// The pixels of a rectangle of a window once the toolkit has painted it: on a
+// busy display a capture can come before the window's first paint and read
+// as all black.
+wxImage PaintedPixels(wxWindow* window, const wxRect& rect) {
+    wxImage image;
+    auto painted = [&] {
+        image = WindowPixels(window, rect);
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 200 && image.GetBlue(x, y) > 200) return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(painted)) << "the window was never painted";
+    return image;
+}
+
 }  // namespace
 
 TEST_F(WindowLooks, HelpWindowAndStockTextsAreGerman) {
@@ -384,7 +401,7 @@ TEST_F(WindowLooks, ACappedValueShowsNoPartOfTheNextLine) {
     wxRect cell = grid->CellToRect(row, col);
     ASSERT_GE(cell.height, WxGridAdapter::kMaxFittedLines * line + line / 3);  // room for part of a line more
     cell.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()));
-    const wxImage image = WindowPixels(grid->GetGridWindow(), cell);
+    const wxImage image = PaintedPixels(grid->GetGridWindow(), cell);
     // the rows of pixels that hold ink, by the line of text they belong to
     std::set<int> inkedLines;
     for (int y = 0; y < image.GetHeight() - 1; ++y)
@@ -422,7 +439,7 @@ TEST_F(WindowLooks, AValueAsWideAsItsColumnIsShownWhole) {
         Pump();
         wxRect cell = grid->CellToRect(row, col);
         cell.SetPosition(grid->CalcScrolledPosition(cell.GetPosition()));
-        const wxImage image = WindowPixels(grid->GetGridWindow(), cell);
+        const wxImage image = PaintedPixels(grid->GetGridWindow(), cell);
         int inkRight = -1;
         for (int x = 0; x < image.GetWidth() - 1; ++x)
             for (int y = 0; y < image.GetHeight() - 1; ++y)
