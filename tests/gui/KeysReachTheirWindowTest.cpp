@@ -506,12 +506,23 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
         for (int view : {VIEW_CATALOG, VIEW_ARTICLE}) EXPECT_FALSE(grid(view)->IsCellEditControlShown()) << where;
     };
 
+    // a click that puts the focus into a control; the view may still be laid
+    // out anew after the switch, so a click that came too early is repeated
+    auto clickInto = [&](wxWindow* target, std::function<wxPoint()> where) {
+        bool focused = false;
+        for (int attempt = 0; attempt < 10 && !focused; ++attempt) {
+            Pump();
+            input.Click(where());
+            focused = WaitFor([&] { return target->HasFocus(); }, 3000);
+        }
+        return focused;
+    };
+
     ClickTreeItem("K-1");
     pressTwice("tree");
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
-    input.Click(cell(VIEW_ARTICLE));
-    ASSERT_TRUE(WaitFor([&] { return grid(VIEW_ARTICLE)->GetGridWindow()->HasFocus(); }));
+    ASSERT_TRUE(clickInto(grid(VIEW_ARTICLE)->GetGridWindow(), [&] { return cell(VIEW_ARTICLE); }));
     pressTwice("article grid");
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
@@ -520,8 +531,7 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
     ASSERT_TRUE(Tree()->GetBoundingRect(Tree()->GetRootItem(), root, true));
     input.Click(Tree()->ClientToScreen(wxPoint(root.x + root.width / 2, root.y + root.height / 2)));
     ASSERT_TRUE(WaitFor([&] { return frame->GetCurrentViewId() == VIEW_CATALOG; }));
-    input.Click(cell(VIEW_CATALOG));
-    ASSERT_TRUE(WaitFor([&] { return grid(VIEW_CATALOG)->GetGridWindow()->HasFocus(); }));
+    ASSERT_TRUE(clickInto(grid(VIEW_CATALOG)->GetGridWindow(), [&] { return cell(VIEW_CATALOG); }));
     pressTwice("header grid");
 
     // a group's name
@@ -536,7 +546,6 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
     input.Click(Tree()->ClientToScreen(wxPoint(item.x + item.width / 2, item.y + item.height / 2)));
     ASSERT_TRUE(WaitFor([&] { return frame->GetCurrentViewId() == VIEW_GROUP; }));
     wxTextCtrl* name = dynamic_cast<CViewGruppe*>(frame->GetRightView(VIEW_GROUP))->GetNameEdit();
-    input.Click(Middle(name));
-    ASSERT_TRUE(WaitFor([&] { return name->HasFocus(); }));
+    ASSERT_TRUE(clickInto(name, [&] { return Middle(name); }));
     pressTwice("group name");
 }
