@@ -131,20 +131,20 @@ wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
 // The accelerator table entry of one key of the menu tables.
 wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     int flags = wxACCEL_NORMAL;
-    if (a.modifiers & menus::MOD_CTRL) flags |= wxACCEL_CTRL;
-    if (a.modifiers & menus::MOD_ALT) flags |= wxACCEL_ALT;
-    if (a.modifiers & menus::MOD_SHIFT) flags |= wxACCEL_SHIFT;
+    if (a.modifiers & commands::MOD_CTRL) flags |= wxACCEL_CTRL;
+    if (a.modifiers & commands::MOD_ALT) flags |= wxACCEL_ALT;
+    if (a.modifiers & commands::MOD_SHIFT) flags |= wxACCEL_SHIFT;
     int key = a.key;
     switch (a.key) {
-    case menus::KEY_F1: key = WXK_F1; break;
-    case menus::KEY_F2: key = WXK_F2; break;
-    case menus::KEY_F3: key = WXK_F3; break;
-    case menus::KEY_F4: key = WXK_F4; break;
-    case menus::KEY_PAGE_DOWN: key = WXK_PAGEDOWN; break;
-    case menus::KEY_PAGE_UP: key = WXK_PAGEUP; break;
-    case menus::KEY_INSERT: key = WXK_INSERT; break;
-    case menus::KEY_DELETE: key = WXK_DELETE; break;
-    case menus::KEY_BACK: key = WXK_BACK; break;
+    case commands::KEY_F1: key = WXK_F1; break;
+    case commands::KEY_F2: key = WXK_F2; break;
+    case commands::KEY_F3: key = WXK_F3; break;
+    case commands::KEY_F4: key = WXK_F4; break;
+    case commands::KEY_PAGE_DOWN: key = WXK_PAGEDOWN; break;
+    case commands::KEY_PAGE_UP: key = WXK_PAGEUP; break;
+    case commands::KEY_INSERT: key = WXK_INSERT; break;
+    case commands::KEY_DELETE: key = WXK_DELETE; break;
+    case commands::KEY_BACK: key = WXK_BACK; break;
     default: break;
     }
     return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));

@@ -139,7 +139,7 @@ public:
     bool ApplyPlacement(const WindowPlacement& placement);
     // A placement of at least the least size a user can work in, on a screen.
     static bool IsWorkablePlacement(const WindowPlacement& placement);
-    // The menu without the print entries and, unless keepService, the service commands.
+    // The menu without the service commands, unless keepService.
     void TrimMenu(bool keepService);
     // Every menu item's state and text as the commands give them now.
     void UpdateMenuStates();

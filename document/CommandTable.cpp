@@ -112,10 +112,10 @@ constexpr Command Unlisted(int id, Keys keys, const char* help, By by, StateRule
 // Ctrl+Alt+1 .. Ctrl+Alt+9: the tree shown to depth n - 1.
 constexpr Command ExpandLevel(int n) {
     return Unlisted(ID_EXPAND_LEVEL_1 + n - 1, KeysOf(CtrlAlt('0' + n)), "baum.html", By::Document, Enabled,
-                    [](C& c, int id) { c.Document().ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
+                    [](C& c, int id) { c.Document().ExpandToLevel(doccommands::TreeLevelForExpandCommand(id) + 1); });
 }
 
-constexpr const char* kContents = help::kContentsPage;
+constexpr const char* kContents = kContentsPage;
 
 // a table reads best with its rows lined up
 // clang-format off
@@ -158,7 +158,7 @@ inline constexpr Command kTable[] = {
     // ---- "&Bearbeiten" -----------------------------------------------------------------------------------------
     {.id = ID_UNDO, .menu = In(Menu::Edit),
      .text = "&Rückgängig\tStrg+Z"_ansi, .prompt = "Macht die letzte Aktion rückgängig\nRückgängig"_ansi,
-     .tool = kNoTool, .keys = KeysOf(Alt(menus::KEY_BACK)), .help = "bearbeiten.html",
+     .tool = kNoTool, .keys = KeysOf(Alt(KEY_BACK)), .help = "bearbeiten.html",
      .by = By::View, .state = UndoState, .run = Undo},
     {.id = ID_REDO, .menu = In(Menu::Edit),
      .text = "&Wiederholen\tStrg+Y",
@@ -168,17 +168,17 @@ inline constexpr Command kTable[] = {
     {.id = ID_EDIT_CUT, .menu = In(Menu::Edit, LINE_ABOVE),
      .text = "&Ausschneiden\tStrg+X",
      .prompt = "Entfernt die Markierung und legt sie in die Zwischenablage\nAusschneiden",
-     .tool = Button("cut", 5), .keys = KeysOf(Shift(menus::KEY_DELETE)), .help = "bearbeiten.html",
+     .tool = Button("cut", 5), .keys = KeysOf(Shift(KEY_DELETE)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
      .run = [](C& c, int) { SetCheckpoint(3009); c.SendEditAction(EditAction::Cut); }},
     {.id = ID_EDIT_COPY, .menu = In(Menu::Edit),
      .text = "&Kopieren\tStrg+C", .prompt = "Kopiert die Markierung in die Zwischenablage\nKopieren",
-     .tool = Button("copy", 6), .keys = KeysOf(Ctrl(menus::KEY_INSERT)), .help = "bearbeiten.html",
+     .tool = Button("copy", 6), .keys = KeysOf(Ctrl(KEY_INSERT)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
      .run = [](C& c, int) { SetCheckpoint(3008); c.SendEditAction(EditAction::Copy); }},
     {.id = ID_EDIT_PASTE, .menu = In(Menu::Edit),
      .text = "E&infügen\tStrg+V"_ansi, .prompt = "Fügt den Inhalt der Zwischenablage ein\nEinfügen"_ansi,
-     .tool = Button("paste", 7), .keys = KeysOf(Shift(menus::KEY_INSERT)), .help = "bearbeiten.html",
+     .tool = Button("paste", 7), .keys = KeysOf(Shift(KEY_INSERT)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
      .run = [](C& c, int) { SetCheckpoint(3010); c.SendEditAction(EditAction::Paste); }},
     {.id = ID_EDIT_CLEAR_FOCUS, .menu = In(Menu::Edit),
@@ -210,9 +210,9 @@ inline constexpr Command kTable[] = {
     Unlisted(ID_EDIT_UNDO, kNoKeys, "bearbeiten.html", By::View, Enabled,
              [](C& c, int) { SetCheckpoint(3011); c.SendEditAction(EditAction::Undo); }),
     Unlisted(ID_TREE_UNDO, kNoKeys, kContents, By::Tree, UndoState, Undo),
-    Unlisted(ID_SEARCH_NEXT, KeysOf(Shift(menus::KEY_F3)), "suchen.html", By::View, Enabled,
+    Unlisted(ID_SEARCH_NEXT, KeysOf(Shift(KEY_F3)), "suchen.html", By::View, Enabled,
              [](C& c, int) { c.SearchNext(); }),
-    Unlisted(ID_REPLACE_NEXT, KeysOf(Ctrl(menus::KEY_F3)), "suchen.html", By::View, Enabled,
+    Unlisted(ID_REPLACE_NEXT, KeysOf(Ctrl(KEY_F3)), "suchen.html", By::View, Enabled,
              [](C& c, int) { c.ReplaceNext(); }),
 
     // ---- "&Ansicht" --------------------------------------------------------------------------------------------
@@ -232,11 +232,11 @@ inline constexpr Command kTable[] = {
      .by = By::View, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_run.tableView ? 1 : 0); },
      .run = [](C& c, int) { c.ToggleTableView(); }},
     // PageDown and PageUp step through the catalogue; F4 and a command without a key mark the step number
-    Unlisted(ID_NEXT_ITEM, KeysOf(Plain(menus::KEY_PAGE_DOWN)), "ansicht.html", By::View, Enabled,
+    Unlisted(ID_NEXT_ITEM, KeysOf(Plain(KEY_PAGE_DOWN)), "ansicht.html", By::View, Enabled,
              [](C& c, int) { c.StepItem(true); }),
-    Unlisted(ID_PREVIOUS_ITEM, KeysOf(Plain(menus::KEY_PAGE_UP)), "ansicht.html", By::View, Enabled,
+    Unlisted(ID_PREVIOUS_ITEM, KeysOf(Plain(KEY_PAGE_UP)), "ansicht.html", By::View, Enabled,
              [](C& c, int) { c.StepItem(false); }),
-    Unlisted(ID_F4, KeysOf(Plain(menus::KEY_F4)), kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3013); }),
+    Unlisted(ID_F4, KeysOf(Plain(KEY_F4)), kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3013); }),
     Unlisted(ID_CHECKPOINT_ONLY, kNoKeys, kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3012); }),
     Unlisted(ID_THOUSANDS_SEPARATOR, kNoKeys, kContents, By::Document,
              [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_settings.thousandsSeparator ? 1 : 0); },
@@ -284,7 +284,7 @@ inline constexpr Command kTable[] = {
     // only in the build of the command-table test: a new command
     {.id = ID_TEST_COMMAND, .menu = In(Menu::Extras, LINE_ABOVE),
      .text = "&Testbefehl\tStrg+T", .prompt = "Markiert den Katalog als geändert\nTestbefehl"_ansi,
-     .tool = Button("help", 17), .keys = KeysOf(Shift(menus::KEY_F4)), .help = "extras.html",
+     .tool = Button("help", 17), .keys = KeysOf(Shift(KEY_F4)), .help = "extras.html",
      .by = By::Document, .state = WithCatalogue, .run = [](C& c, int) { c.Document().SetModifiedFlag(); }},
 #endif
 
@@ -312,9 +312,9 @@ inline constexpr Command kTable[] = {
      .tool = kNoTool, .keys = kNoKeys, .help = "hilfe.html",
      .by = By::Window, .state = Enabled, .run = [](C& c, int) { c.ShowAbout(); }},
     // F1, Shift+F1, and the contents where the active view has no topic of its own
-    Unlisted(ID_HELP, KeysOf(Plain(menus::KEY_F1)), "hilfe.html", By::Window, Enabled,
+    Unlisted(ID_HELP, KeysOf(Plain(KEY_F1)), "hilfe.html", By::Window, Enabled,
              [](C& c, int) { c.ShowCommandHelp(); }),
-    Unlisted(ID_CONTEXT_HELP, KeysOf(Shift(menus::KEY_F1)), "hilfe.html", By::Window, Enabled,
+    Unlisted(ID_CONTEXT_HELP, KeysOf(Shift(KEY_F1)), "hilfe.html", By::Window, Enabled,
              [](C& c, int) { c.StartContextHelp(); }),
     Unlisted(ID_DEFAULT_HELP, kNoKeys, "hilfe.html", By::Window, Enabled,
              [](C& c, int) { c.ShowHelp(0, help::HELP_FINDER); }),

@@ -68,7 +68,7 @@ TEST(NewCommand, MenusToolbarKeysAndHelpShowIt) {
     std::vector<std::pair<int, int>> keys;
     for (const menus::AccelDef& a : menus::Accelerators())
         if (a.id == ID_TEST_COMMAND) keys.push_back({a.modifiers, a.key});
-    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{menus::MOD_CTRL, 'T'}, {menus::MOD_SHIFT, menus::KEY_F4}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{commands::MOD_CTRL, 'T'}, {commands::MOD_SHIFT, commands::KEY_F4}}));
 
     EXPECT_EQ(help::TopicFor(help::kCommandBase + ID_TEST_COMMAND, help::HELP_CONTEXT), "extras.html");
 }
