@@ -521,37 +521,43 @@ bool CMainFrame::Answers(commands::By who) const {
     return false;
 }
 
-void CMainFrame::SendEditAction(commands::EditAction action) { CMyFormView::SendEditAction(action); }
+void CMainFrame::DoViewAction(commands::ViewAction action) { m_pActiveView->DoAction(action); }
 
-void CMainFrame::StepItem(bool forward) {
-    if (forward) m_pActiveView->OnNextItem();
-    else m_pActiveView->OnPreviousItem();
+void CMainFrame::DoWindowAction(commands::WindowAction action) {
+    using A = commands::WindowAction;
+    switch (action) {
+    case A::HelpContents: ShowHelp(0, help::HELP_FINDER); break;
+    case A::StepByStepGuide: ShowHelp(help::kStepByStepData, help::HELP_FINDER); break;
+    case A::CommandHelp: OnCommandHelp(); break;
+    case A::ContextHelp: m_helpMode.Start(); break;
+    case A::About: OnAppAbout(); break;
+    // the update check with its notices; the offer's owner is found by the
+    // dialog itself (the program's main window)
+    case A::UpdateCheck: OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); break;
+    case A::Close: Close(); break;
+    case A::ToolBar:
+    case A::StatusBar:
+        if (wxWindow* bar = action == A::ToolBar ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar()) {
+            bar->Show(!bar->IsShown());
+            SendSizeEvent();
+        }
+        break;
+    case A::RecentFiles: break;  // the document manager opens them
+    }
 }
 
-void CMainFrame::ToggleTableView() { m_pActiveView->OnTableView(); }
-
-void CMainFrame::OpenSearch() { m_pActiveView->OnSearchReplace(); }
-
-void CMainFrame::SearchNext() { m_pActiveView->OnSearchNext(); }
-
-void CMainFrame::ReplaceNext() { m_pActiveView->OnReplaceNext(); }
-
-void CMainFrame::StartContextHelp() { m_helpMode.Start(); }
-
-// the update check with its notices; the offer's owner is found by the dialog
-// itself (the program's main window)
-void CMainFrame::CheckForUpdates() { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); }
-
-bool CMainFrame::IsBarShown(commands::Bar bar) const {
-    const wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
-    return window && window->IsShown();
-}
-
-void CMainFrame::ToggleBar(commands::Bar bar) {
-    wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
-    if (!window) return;
-    window->Show(!window->IsShown());
-    SendSizeEvent();
+void CMainFrame::WindowActionState(commands::WindowAction action, CCmdUI& ui) {
+    using A = commands::WindowAction;
+    switch (action) {
+    case A::ToolBar:
+    case A::StatusBar: {
+        const wxWindow* bar = action == A::ToolBar ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
+        ui.SetCheck(bar && bar->IsShown() ? 1 : 0);
+        break;
+    }
+    case A::RecentFiles: ui.Enable(GetRecentFileCount() > 0); break;
+    default: break;
+    }
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
@@ -659,10 +665,6 @@ void CMainFrame::OnAppAbout() {
 }
 
 // ---- help -----------------------------------------------------------------------------------------
-
-void CMainFrame::OnHelpFinder() { ExecuteCommand(ID_HELP_FINDER); }
-
-void CMainFrame::OnHelpStepByStep() { ExecuteCommand(ID_HELP_STEP_BY_STEP); }
 
 void CMainFrame::OnCommandHelp() {
     if (unsigned data = help::TrackedCommandHelpData(m_nTrackingId)) {
@@ -997,5 +999,5 @@ void CMainFrame::OnTimerWelcome() {
         return;
     }
     CDlgWelcome dlg(nullptr);
-    if (dlg.ShowModal() == wxID_OK) OnHelpStepByStep();
+    if (dlg.ShowModal() == wxID_OK) ExecuteCommand(ID_HELP_STEP_BY_STEP);
 }
