@@ -68,6 +68,9 @@ enum CommandId : int {
 #ifdef PELMORA_TEST_COMMAND
     ID_TEST_COMMAND = 33500,  // only in the build of the command-table test: a new command
 #endif
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    ID_TEST_VIEW_COMMAND = 33501,  // only in the build of the command-table test: a new view command
+#endif
 
     // ---- help -----------------------------------------------------------------------------
     ID_APP_ABOUT = 57664,

@@ -43,6 +43,9 @@ enum class ViewAction : unsigned char {
     OpenSearch,
     SearchNext,
     ReplaceNext,
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    TestViewAction,  // only in the build of the command-table test: a new view command
+#endif
 };
 
 // What the main window is asked to do, or asked for the state of.

@@ -251,6 +251,13 @@ inline constexpr Command kTable[] = {
              View<ViewAction::PreviousItem>),
     Unlisted(ID_F4, KeysOf(Plain(KEY_F4)), kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3013); }),
     Unlisted(ID_CHECKPOINT_ONLY, kNoKeys, kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3012); }),
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    // only in the build of the command-table test: a new command of the active view
+    {.id = ID_TEST_VIEW_COMMAND, .menu = In(Menu::View),
+     .text = "Test&ansicht", .prompt = kNone,
+     .tool = kNoTool, .keys = KeysOf(Shift(KEY_F2)), .help = "ansicht.html",
+     .by = By::View, .state = Enabled, .run = View<ViewAction::TestViewAction>},
+#endif
     Unlisted(ID_THOUSANDS_SEPARATOR, kNoKeys, kContents, By::Document,
              [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_settings.thousandsSeparator ? 1 : 0); },
              [](C& c, int) { c.Document().OnThousandsSeparator(); }),

@@ -11,7 +11,9 @@
 //   - the route of a command and of its state: Run and StateOf below, which
 //     the main window calls for every menu, toolbar, key and dialog command.
 // A new command is its id (base/CommandIds.h), one row here and the function it
-// runs (tests/testfield builds the core with one more to show it).
+// runs; one the active view or the main window answers is its id, its row, its
+// action value (document/CommandContext.h) and the case of the view or window
+// for it (tests/testfield builds the core with one of each to show it).
 //
 // The compile-time check at the end proves every row complete: a row states
 // each field, "none" included (kNone, kNoTool, kNoKeys, kNoMenu), so that a

@@ -38,6 +38,12 @@ void CMyFormView::DoAction(commands::ViewAction action) {
     case A::OpenSearch: OnSearchReplace(); break;
     case A::SearchNext: OnSearchNext(); break;
     case A::ReplaceNext: OnReplaceNext(); break;
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    // only in the build of the command-table test: a new view command
+    case A::TestViewAction:
+        if (CQuirvelDoc* doc = GetDoc()) doc->SetModifiedFlag();
+        break;
+#endif
     }
 }
 
