@@ -531,8 +531,7 @@ void CMainFrame::DoWindowAction(commands::WindowAction action) {
     case A::CommandHelp: OnCommandHelp(); break;
     case A::ContextHelp: m_helpMode.Start(); break;
     case A::About: OnAppAbout(); break;
-    // the update check with its notices; the offer's owner is found by the
-    // dialog itself (the program's main window)
+    // the update check with its notices; the offer finds its owner itself (the main window)
     case A::UpdateCheck: OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); break;
     case A::Close: Close(); break;
     case A::ToolBar:
@@ -549,12 +548,8 @@ void CMainFrame::DoWindowAction(commands::WindowAction action) {
 void CMainFrame::WindowActionState(commands::WindowAction action, CCmdUI& ui) {
     using A = commands::WindowAction;
     switch (action) {
-    case A::ToolBar:
-    case A::StatusBar: {
-        const wxWindow* bar = action == A::ToolBar ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
-        ui.SetCheck(bar && bar->IsShown() ? 1 : 0);
-        break;
-    }
+    case A::ToolBar: ui.SetCheck(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0); break;
+    case A::StatusBar: ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); break;
     case A::RecentFiles: ui.Enable(GetRecentFileCount() > 0); break;
     default: break;
     }

@@ -40,8 +40,8 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
         View active;
         bool window, files;
         bool taken;
-        std::vector<VA> view;    // what the active view was asked to do
-        std::vector<WA> frame;   // what the main window was asked to do
+        std::vector<VA> view;   // what the active view was asked to do
+        std::vector<WA> frame;  // what the main window was asked to do
     } cases[] = {
         {ID_EDIT_COPY, View::None, true, true, false, {}, {}},
         {ID_EDIT_COPY, View::Detail, false, false, true, {VA::Copy}, {}},

@@ -21,9 +21,9 @@ bool ShowsSomething(const wxBitmap& bitmap) {
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x) {
             if (image.HasAlpha() ? image.GetAlpha(x, y) > 0 : !image.HasMask()) return true;
-            if (!image.HasAlpha() && (image.GetRed(x, y) != image.GetMaskRed() ||
-                                      image.GetGreen(x, y) != image.GetMaskGreen() ||
-                                      image.GetBlue(x, y) != image.GetMaskBlue()))
+            if (!image.HasAlpha() &&
+                (image.GetRed(x, y) != image.GetMaskRed() || image.GetGreen(x, y) != image.GetMaskGreen() ||
+                 image.GetBlue(x, y) != image.GetMaskBlue()))
                 return true;
         }
     return false;

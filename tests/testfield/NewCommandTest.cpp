@@ -77,8 +77,8 @@ TEST(NewCommand, OnlyTheIdAndTheTableKnowIt) {
     EXPECT_EQ(FilesNaming("PELMORA_TEST_COMMAND"),
               (std::vector<std::string>{"base/CommandIds.h", "document/CommandTable.cpp"}));
     EXPECT_EQ(FilesNaming("PELMORA_TEST_VIEW_COMMAND"),
-              (std::vector<std::string>{"base/CommandIds.h", "document/CommandContext.h",
-                                        "document/CommandTable.cpp", "views/CMyFormView.cpp"}));
+              (std::vector<std::string>{"base/CommandIds.h", "document/CommandContext.h", "document/CommandTable.cpp",
+                                        "views/CMyFormView.cpp"}));
 }
 
 TEST(NewCommand, MenusToolbarKeysAndHelpShowIt) {
@@ -134,7 +134,8 @@ TEST(NewViewCommand, TheMenuTheKeysAndTheHelpShowIt) {
     ASSERT_FALSE(view.empty());
     EXPECT_EQ(view.back().id, ID_TEST_VIEW_COMMAND);
     EXPECT_STREQ(view.back().text, "Test&ansicht");
-    EXPECT_EQ(KeysOf(ID_TEST_VIEW_COMMAND), (std::vector<std::pair<int, int>>{{commands::MOD_SHIFT, commands::KEY_F2}}));
+    EXPECT_EQ(KeysOf(ID_TEST_VIEW_COMMAND),
+              (std::vector<std::pair<int, int>>{{commands::MOD_SHIFT, commands::KEY_F2}}));
     EXPECT_EQ(help::TopicFor(help::kCommandBase + ID_TEST_VIEW_COMMAND, help::HELP_CONTEXT), "ansicht.html");
     EXPECT_EQ(menus::ToolImageIndex(ID_TEST_VIEW_COMMAND), -1);
 }
