@@ -131,20 +131,20 @@ wxString CaptionToWx(const CString& caption) { return PathToWx(caption); }
 // The accelerator table entry of one key of the menu tables.
 wxAcceleratorEntry ToWxAccel(const menus::AccelDef& a) {
     int flags = wxACCEL_NORMAL;
-    if (a.modifiers & menus::MOD_CTRL) flags |= wxACCEL_CTRL;
-    if (a.modifiers & menus::MOD_ALT) flags |= wxACCEL_ALT;
-    if (a.modifiers & menus::MOD_SHIFT) flags |= wxACCEL_SHIFT;
+    if (a.modifiers & commands::MOD_CTRL) flags |= wxACCEL_CTRL;
+    if (a.modifiers & commands::MOD_ALT) flags |= wxACCEL_ALT;
+    if (a.modifiers & commands::MOD_SHIFT) flags |= wxACCEL_SHIFT;
     int key = a.key;
     switch (a.key) {
-    case menus::KEY_F1: key = WXK_F1; break;
-    case menus::KEY_F2: key = WXK_F2; break;
-    case menus::KEY_F3: key = WXK_F3; break;
-    case menus::KEY_F4: key = WXK_F4; break;
-    case menus::KEY_PAGE_DOWN: key = WXK_PAGEDOWN; break;
-    case menus::KEY_PAGE_UP: key = WXK_PAGEUP; break;
-    case menus::KEY_INSERT: key = WXK_INSERT; break;
-    case menus::KEY_DELETE: key = WXK_DELETE; break;
-    case menus::KEY_BACK: key = WXK_BACK; break;
+    case commands::KEY_F1: key = WXK_F1; break;
+    case commands::KEY_F2: key = WXK_F2; break;
+    case commands::KEY_F3: key = WXK_F3; break;
+    case commands::KEY_F4: key = WXK_F4; break;
+    case commands::KEY_PAGE_DOWN: key = WXK_PAGEDOWN; break;
+    case commands::KEY_PAGE_UP: key = WXK_PAGEUP; break;
+    case commands::KEY_INSERT: key = WXK_INSERT; break;
+    case commands::KEY_DELETE: key = WXK_DELETE; break;
+    case commands::KEY_BACK: key = WXK_BACK; break;
     default: break;
     }
     return wxAcceleratorEntry(flags, key, menus::ToToolkitId(a.id));
@@ -521,37 +521,38 @@ bool CMainFrame::Answers(commands::By who) const {
     return false;
 }
 
-void CMainFrame::SendEditAction(commands::EditAction action) { CMyFormView::SendEditAction(action); }
+void CMainFrame::DoViewAction(commands::ViewAction action) { m_pActiveView->DoAction(action); }
 
-void CMainFrame::StepItem(bool forward) {
-    if (forward) m_pActiveView->OnNextItem();
-    else m_pActiveView->OnPreviousItem();
+void CMainFrame::DoWindowAction(commands::WindowAction action) {
+    using A = commands::WindowAction;
+    switch (action) {
+    case A::HelpContents: ShowHelp(0, help::HELP_FINDER); break;
+    case A::StepByStepGuide: ShowHelp(help::kStepByStepData, help::HELP_FINDER); break;
+    case A::CommandHelp: OnCommandHelp(); break;
+    case A::ContextHelp: m_helpMode.Start(); break;
+    case A::About: OnAppAbout(); break;
+    // the update check with its notices; the offer finds its owner itself (the main window)
+    case A::UpdateCheck: OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); break;
+    case A::Close: Close(); break;
+    case A::ToolBar:
+    case A::StatusBar:
+        if (wxWindow* bar = action == A::ToolBar ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar()) {
+            bar->Show(!bar->IsShown());
+            SendSizeEvent();
+        }
+        break;
+    case A::RecentFiles: break;  // the document manager opens them
+    }
 }
 
-void CMainFrame::ToggleTableView() { m_pActiveView->OnTableView(); }
-
-void CMainFrame::OpenSearch() { m_pActiveView->OnSearchReplace(); }
-
-void CMainFrame::SearchNext() { m_pActiveView->OnSearchNext(); }
-
-void CMainFrame::ReplaceNext() { m_pActiveView->OnReplaceNext(); }
-
-void CMainFrame::StartContextHelp() { m_helpMode.Start(); }
-
-// the update check with its notices; the offer's owner is found by the dialog
-// itself (the program's main window)
-void CMainFrame::CheckForUpdates() { OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); }
-
-bool CMainFrame::IsBarShown(commands::Bar bar) const {
-    const wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
-    return window && window->IsShown();
-}
-
-void CMainFrame::ToggleBar(commands::Bar bar) {
-    wxWindow* window = bar == commands::Bar::Tool ? static_cast<wxWindow*>(m_pToolBar) : GetStatusBar();
-    if (!window) return;
-    window->Show(!window->IsShown());
-    SendSizeEvent();
+void CMainFrame::WindowActionState(commands::WindowAction action, CCmdUI& ui) {
+    using A = commands::WindowAction;
+    switch (action) {
+    case A::ToolBar: ui.SetCheck(m_pToolBar && m_pToolBar->IsShown() ? 1 : 0); break;
+    case A::StatusBar: ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0); break;
+    case A::RecentFiles: ui.Enable(GetRecentFileCount() > 0); break;
+    default: break;
+    }
 }
 
 void CMainFrame::OnMenu(wxCommandEvent& event) {
@@ -659,10 +660,6 @@ void CMainFrame::OnAppAbout() {
 }
 
 // ---- help -----------------------------------------------------------------------------------------
-
-void CMainFrame::OnHelpFinder() { ExecuteCommand(ID_HELP_FINDER); }
-
-void CMainFrame::OnHelpStepByStep() { ExecuteCommand(ID_HELP_STEP_BY_STEP); }
 
 void CMainFrame::OnCommandHelp() {
     if (unsigned data = help::TrackedCommandHelpData(m_nTrackingId)) {
@@ -997,5 +994,5 @@ void CMainFrame::OnTimerWelcome() {
         return;
     }
     CDlgWelcome dlg(nullptr);
-    if (dlg.ShowModal() == wxID_OK) OnHelpStepByStep();
+    if (dlg.ShowModal() == wxID_OK) ExecuteCommand(ID_HELP_STEP_BY_STEP);
 }

@@ -95,20 +95,11 @@ public:
     bool Answers(commands::By who) const override;
     CQuirvelDoc& Document() override { return *m_pDoc; }
     CDocManagerEx& DocManager() override { return *m_pDocManager; }
-    void SendEditAction(commands::EditAction action) override;
-    void StepItem(bool forward) override;
-    void ToggleTableView() override;
-    void OpenSearch() override;
-    void SearchNext() override;
-    void ReplaceNext() override;
-    void ShowCommandHelp() override { OnCommandHelp(); }
-    void StartContextHelp() override;
-    void ShowAbout() override { OnAppAbout(); }
-    void CheckForUpdates() override;
-    void CloseWindow() override { Close(); }
-    bool IsBarShown(commands::Bar bar) const override;
-    void ToggleBar(commands::Bar bar) override;
-    int RecentFileCount() const override { return GetRecentFileCount(); }
+    // the active view's answer (views/CMyFormView.cpp)
+    void DoViewAction(commands::ViewAction action) override;
+    // the window's own answers
+    void DoWindowAction(commands::WindowAction action) override;
+    void WindowActionState(commands::WindowAction action, CCmdUI& ui) override;
     // Refreshes the status panes (selection count, key states).
     void UpdateStatusPanes();
     // The control of this window that last had the keyboard focus gets it
@@ -116,8 +107,6 @@ public:
     void GiveFocusBack();
 
     // -- help ---------------------------------------------------------------------------------
-    void OnHelpFinder();
-    void OnHelpStepByStep();
     // F1: the highlighted menu command's topic, else the active view's, else the main window's.
     void OnCommandHelp();
     void ShowHelp(unsigned data, unsigned command) override;
@@ -139,7 +128,7 @@ public:
     bool ApplyPlacement(const WindowPlacement& placement);
     // A placement of at least the least size a user can work in, on a screen.
     static bool IsWorkablePlacement(const WindowPlacement& placement);
-    // The menu without the print entries and, unless keepService, the service commands.
+    // The menu without the service commands, unless keepService.
     void TrimMenu(bool keepService);
     // Every menu item's state and text as the commands give them now.
     void UpdateMenuStates();

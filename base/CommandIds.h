@@ -68,6 +68,9 @@ enum CommandId : int {
 #ifdef PELMORA_TEST_COMMAND
     ID_TEST_COMMAND = 33500,  // only in the build of the command-table test: a new command
 #endif
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    ID_TEST_VIEW_COMMAND = 33501,  // only in the build of the command-table test: a new view command
+#endif
 
     // ---- help -----------------------------------------------------------------------------
     ID_APP_ABOUT = 57664,
@@ -100,10 +103,5 @@ enum RightViewId : int {
     VIEW_TABLE = 5,  // no view carries this id: switching to it changes nothing
 };
 
-// The command ids that the service menu holds and that the start-up removes
-// from the main menu unless the service access code is set, and the print
-// entries that are removed in every case.
-inline constexpr int kServiceCommandIds[] = {32786, 32794, 32807, 32956, 32958, 32972, 32925, 33170, 33175, 33190};
-inline constexpr int kPrintCommandIds[] = {32904, 32905, 32921, 32906, 32909};
 // The value of "service" in section "einstellungen" that keeps the service menu.
 inline constexpr int kServiceAccessCode = 7391;

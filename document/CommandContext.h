@@ -3,9 +3,15 @@
 // its manager, the active view and the main window. The main window implements
 // it (app/CMainFrame.h); tests give their own. No window here: the commands and
 // their rules (document/CommandTable.h) run without a display.
+//
+// The active view and the main window each take their commands as one action
+// value, answered by a switch in the view (views/CMyFormView.cpp) or the main
+// window (app/CMainFrame.cpp): a new command of theirs is its id, its row, its
+// action value here and its case there.
 
 class CQuirvelDoc;
 class CDocManagerEx;
+struct CCmdUI;
 
 namespace commands {
 
@@ -20,10 +26,45 @@ enum class By : unsigned char {
     Window,    // the main window: help, about, update check, bars, exit
 };
 
-// An edit command sent to the window that has the keyboard focus.
-enum class EditAction { Copy, Cut, Paste, Undo, Clear };
+// What the active view is asked to do.
+enum class ViewAction : unsigned char {
+    // the edit commands, sent on to the window that has the keyboard focus
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Clear,
+    // PageDown/PageUp: the next or previous entry of the catalogue
+    NextItem,
+    PreviousItem,
+    // F2: the table view on or off
+    TableView,
+    // F3 opens the search dialog; Shift+F3 and Ctrl+F3 press its search and replace buttons
+    OpenSearch,
+    SearchNext,
+    ReplaceNext,
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    TestViewAction,  // only in the build of the command-table test: a new view command
+#endif
+};
 
-enum class Bar { Tool, Status };
+// What the main window is asked to do, or asked for the state of.
+enum class WindowAction : unsigned char {
+    HelpContents,
+    StepByStepGuide,
+    // F1: the highlighted menu command's topic, else the active view's, else the main window's
+    CommandHelp,
+    // Shift+F1: the next click names the window whose topic is shown
+    ContextHelp,
+    About,
+    UpdateCheck,
+    Close,
+    // shown or hidden; checked while shown
+    ToolBar,
+    StatusBar,
+    // the recent-file list: its state only (enabled while it lists a file); the document manager opens them
+    RecentFiles,
+};
 
 class CommandContext {
 public:
@@ -36,28 +77,13 @@ public:
     // Asked only while Answers(By::Files).
     virtual CDocManagerEx& DocManager() = 0;
 
-    // -- the active view's answers (asked only while Answers(By::View)) ------------------------
-    virtual void SendEditAction(EditAction action) = 0;
-    // PageDown/PageUp: the next or previous entry of the catalogue.
-    virtual void StepItem(bool forward) = 0;
-    virtual void ToggleTableView() = 0;
-    // F3 opens the search dialog; Shift+F3 and Ctrl+F3 press its search and replace buttons.
-    virtual void OpenSearch() = 0;
-    virtual void SearchNext() = 0;
-    virtual void ReplaceNext() = 0;
-
-    // -- the main window's answers (asked only while Answers(By::Window)) ---------------------
-    virtual void ShowHelp(unsigned data, unsigned command) = 0;
-    // F1: the highlighted menu command's topic, else the active view's, else the main window's.
-    virtual void ShowCommandHelp() = 0;
-    // Shift+F1: the next click names the window whose topic is shown.
-    virtual void StartContextHelp() = 0;
-    virtual void ShowAbout() = 0;
-    virtual void CheckForUpdates() = 0;
-    virtual void CloseWindow() = 0;
-    virtual bool IsBarShown(Bar bar) const = 0;
-    virtual void ToggleBar(Bar bar) = 0;
-    virtual int RecentFileCount() const = 0;
+    // The active view does action (asked only while Answers(By::View)).
+    virtual void DoViewAction(ViewAction action) = 0;
+    // The main window does action, or fills in the state of its menu item or
+    // button, which starts enabled and unchecked (asked only while Answers(By::Window),
+    // the state of RecentFiles always).
+    virtual void DoWindowAction(WindowAction action) = 0;
+    virtual void WindowActionState(WindowAction action, CCmdUI& ui) = 0;
 };
 
 }  // namespace commands

@@ -7,7 +7,6 @@
 #include "document/CDocManagerEx.h"
 #include "document/CQuirvelDoc.h"
 #include "document/DocCommands.h"
-#include "document/HelpMap.h"
 #include "document/ViewRules.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
@@ -25,6 +24,22 @@ namespace {
 using C = CommandContext;
 
 // ---- rules and functions that several rows share -----------------------------------------------
+
+// A command the active view or the main window answers: its action value.
+template <ViewAction action>
+void View(C& c, int) {
+    c.DoViewAction(action);
+}
+
+template <WindowAction action>
+void Window(C& c, int) {
+    c.DoWindowAction(action);
+}
+
+template <WindowAction action>
+void WindowState(C& c, CCmdUI& ui) {
+    c.WindowActionState(action, ui);
+}
 
 // The selection commands have nothing to work on in a catalogue of the root alone.
 void WithCatalogue(C& c, CCmdUI& ui) { ui.Enable(doccommands::SelectionCommandsEnabled(c.Document().m_setCtrl)); }
@@ -112,10 +127,10 @@ constexpr Command Unlisted(int id, Keys keys, const char* help, By by, StateRule
 // Ctrl+Alt+1 .. Ctrl+Alt+9: the tree shown to depth n - 1.
 constexpr Command ExpandLevel(int n) {
     return Unlisted(ID_EXPAND_LEVEL_1 + n - 1, KeysOf(CtrlAlt('0' + n)), "baum.html", By::Document, Enabled,
-                    [](C& c, int id) { c.Document().ExpandToLevel(id - ID_EXPAND_LEVEL_1 + 1); });
+                    [](C& c, int id) { c.Document().ExpandToLevel(doccommands::TreeLevelForExpandCommand(id) + 1); });
 }
 
-constexpr const char* kContents = help::kContentsPage;
+constexpr const char* kContents = kContentsPage;
 
 // a table reads best with its rows lined up
 // clang-format off
@@ -147,18 +162,18 @@ inline constexpr Command kTable[] = {
     {.id = ID_FILE_MRU_FILE1, .menu = In(Menu::File, LINE_ABOVE),
      .text = "Zuletzt geöffnete Datei"_ansi, .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "datei.html",
-     .by = By::Files, .state = [](C& c, CCmdUI& ui) { ui.Enable(c.RecentFileCount() > 0); },
+     .by = By::Files, .state = [](C& c, CCmdUI& ui) { c.WindowActionState(WindowAction::RecentFiles, ui); },
      .run = [](C& c, int id) { c.DocManager().OpenRecentFile(id - ID_FILE_MRU_FILE1); }, .lastId = ID_FILE_MRU_LAST},
     {.id = ID_APP_EXIT, .menu = In(Menu::File, LINE_ABOVE),
      .text = "&Beenden",
      .prompt = "Beendet das Programm; fragt, ob Änderungen gespeichert werden sollen\nBeenden"_ansi,
      .tool = kNoTool, .keys = kNoKeys, .help = "datei.html",
-     .by = By::Window, .state = Enabled, .run = [](C& c, int) { c.CloseWindow(); }},
+     .by = By::Window, .state = Enabled, .run = Window<WindowAction::Close>},
 
     // ---- "&Bearbeiten" -----------------------------------------------------------------------------------------
     {.id = ID_UNDO, .menu = In(Menu::Edit),
      .text = "&Rückgängig\tStrg+Z"_ansi, .prompt = "Macht die letzte Aktion rückgängig\nRückgängig"_ansi,
-     .tool = kNoTool, .keys = KeysOf(Alt(menus::KEY_BACK)), .help = "bearbeiten.html",
+     .tool = kNoTool, .keys = KeysOf(Alt(KEY_BACK)), .help = "bearbeiten.html",
      .by = By::View, .state = UndoState, .run = Undo},
     {.id = ID_REDO, .menu = In(Menu::Edit),
      .text = "&Wiederholen\tStrg+Y",
@@ -168,28 +183,28 @@ inline constexpr Command kTable[] = {
     {.id = ID_EDIT_CUT, .menu = In(Menu::Edit, LINE_ABOVE),
      .text = "&Ausschneiden\tStrg+X",
      .prompt = "Entfernt die Markierung und legt sie in die Zwischenablage\nAusschneiden",
-     .tool = Button("cut", 5), .keys = KeysOf(Shift(menus::KEY_DELETE)), .help = "bearbeiten.html",
+     .tool = Button("cut", 5), .keys = KeysOf(Shift(KEY_DELETE)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
-     .run = [](C& c, int) { SetCheckpoint(3009); c.SendEditAction(EditAction::Cut); }},
+     .run = [](C& c, int) { SetCheckpoint(3009); c.DoViewAction(ViewAction::Cut); }},
     {.id = ID_EDIT_COPY, .menu = In(Menu::Edit),
      .text = "&Kopieren\tStrg+C", .prompt = "Kopiert die Markierung in die Zwischenablage\nKopieren",
-     .tool = Button("copy", 6), .keys = KeysOf(Ctrl(menus::KEY_INSERT)), .help = "bearbeiten.html",
+     .tool = Button("copy", 6), .keys = KeysOf(Ctrl(KEY_INSERT)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
-     .run = [](C& c, int) { SetCheckpoint(3008); c.SendEditAction(EditAction::Copy); }},
+     .run = [](C& c, int) { SetCheckpoint(3008); c.DoViewAction(ViewAction::Copy); }},
     {.id = ID_EDIT_PASTE, .menu = In(Menu::Edit),
      .text = "E&infügen\tStrg+V"_ansi, .prompt = "Fügt den Inhalt der Zwischenablage ein\nEinfügen"_ansi,
-     .tool = Button("paste", 7), .keys = KeysOf(Shift(menus::KEY_INSERT)), .help = "bearbeiten.html",
+     .tool = Button("paste", 7), .keys = KeysOf(Shift(KEY_INSERT)), .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
-     .run = [](C& c, int) { SetCheckpoint(3010); c.SendEditAction(EditAction::Paste); }},
+     .run = [](C& c, int) { SetCheckpoint(3010); c.DoViewAction(ViewAction::Paste); }},
     {.id = ID_EDIT_CLEAR_FOCUS, .menu = In(Menu::Edit),
      .text = "&Löschen"_ansi, .prompt = "Löscht die Markierung\nLöschen"_ansi,
      .tool = kNoTool, .keys = kNoKeys, .help = "bearbeiten.html",
      .by = By::View, .state = Enabled,
-     .run = [](C& c, int) { SetCheckpoint(3015); c.SendEditAction(EditAction::Clear); }},
+     .run = [](C& c, int) { SetCheckpoint(3015); c.DoViewAction(ViewAction::Clear); }},
     {.id = ID_SEARCH_REPLACE, .menu = In(Menu::Edit, LINE_ABOVE),
      .text = "&Suchen und Ersetzen\tF3", .prompt = "Sucht und ersetzt Texte in den Artikeln\nSuchen und Ersetzen",
      .tool = Button("find", 11), .keys = kNoKeys, .help = "suchen.html",
-     .by = By::View, .state = Enabled, .run = [](C& c, int) { c.OpenSearch(); }},
+     .by = By::View, .state = Enabled, .run = View<ViewAction::OpenSearch>},
     {.id = ID_SELECT_ALL, .menu = In(Menu::Edit, LINE_ABOVE),
      .text = "A&lle Artikel auswählen"_ansi, .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "bearbeiten.html",
@@ -208,36 +223,41 @@ inline constexpr Command kTable[] = {
      .by = By::Document, .state = WithCatalogue, .run = [](C& c, int) { c.Document().OnDeleteSelected(); }},
     // the focus window's own undo; the tree's undo; Shift+F3 and Ctrl+F3 press the search dialog's buttons
     Unlisted(ID_EDIT_UNDO, kNoKeys, "bearbeiten.html", By::View, Enabled,
-             [](C& c, int) { SetCheckpoint(3011); c.SendEditAction(EditAction::Undo); }),
+             [](C& c, int) { SetCheckpoint(3011); c.DoViewAction(ViewAction::Undo); }),
     Unlisted(ID_TREE_UNDO, kNoKeys, kContents, By::Tree, UndoState, Undo),
-    Unlisted(ID_SEARCH_NEXT, KeysOf(Shift(menus::KEY_F3)), "suchen.html", By::View, Enabled,
-             [](C& c, int) { c.SearchNext(); }),
-    Unlisted(ID_REPLACE_NEXT, KeysOf(Ctrl(menus::KEY_F3)), "suchen.html", By::View, Enabled,
-             [](C& c, int) { c.ReplaceNext(); }),
+    Unlisted(ID_SEARCH_NEXT, KeysOf(Shift(KEY_F3)), "suchen.html", By::View, Enabled,
+             View<ViewAction::SearchNext>),
+    Unlisted(ID_REPLACE_NEXT, KeysOf(Ctrl(KEY_F3)), "suchen.html", By::View, Enabled,
+             View<ViewAction::ReplaceNext>),
 
     // ---- "&Ansicht" --------------------------------------------------------------------------------------------
     {.id = ID_VIEW_TOOLBAR, .menu = In(Menu::View, CHECK_MARK),
      .text = "&Symbolleiste", .prompt = "Blendet die Symbolleiste ein oder aus\nSymbolleiste",
      .tool = kNoTool, .keys = kNoKeys, .help = "ansicht.html",
-     .by = By::Window, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.IsBarShown(Bar::Tool) ? 1 : 0); },
-     .run = [](C& c, int) { c.ToggleBar(Bar::Tool); }},
+     .by = By::Window, .state = WindowState<WindowAction::ToolBar>, .run = Window<WindowAction::ToolBar>},
     {.id = ID_VIEW_STATUS_BAR, .menu = In(Menu::View, CHECK_MARK),
      .text = "S&tatusleiste", .prompt = "Blendet die Statusleiste ein oder aus\nStatusleiste",
      .tool = kNoTool, .keys = kNoKeys, .help = "ansicht.html",
-     .by = By::Window, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.IsBarShown(Bar::Status) ? 1 : 0); },
-     .run = [](C& c, int) { c.ToggleBar(Bar::Status); }},
+     .by = By::Window, .state = WindowState<WindowAction::StatusBar>, .run = Window<WindowAction::StatusBar>},
     {.id = ID_TABLE_VIEW, .menu = In(Menu::View, LINE_ABOVE | CHECK_MARK),
      .text = "&Tabellenansicht\tF2", .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "ansicht.html",
      .by = By::View, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_run.tableView ? 1 : 0); },
-     .run = [](C& c, int) { c.ToggleTableView(); }},
+     .run = View<ViewAction::TableView>},
     // PageDown and PageUp step through the catalogue; F4 and a command without a key mark the step number
-    Unlisted(ID_NEXT_ITEM, KeysOf(Plain(menus::KEY_PAGE_DOWN)), "ansicht.html", By::View, Enabled,
-             [](C& c, int) { c.StepItem(true); }),
-    Unlisted(ID_PREVIOUS_ITEM, KeysOf(Plain(menus::KEY_PAGE_UP)), "ansicht.html", By::View, Enabled,
-             [](C& c, int) { c.StepItem(false); }),
-    Unlisted(ID_F4, KeysOf(Plain(menus::KEY_F4)), kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3013); }),
+    Unlisted(ID_NEXT_ITEM, KeysOf(Plain(KEY_PAGE_DOWN)), "ansicht.html", By::View, Enabled,
+             View<ViewAction::NextItem>),
+    Unlisted(ID_PREVIOUS_ITEM, KeysOf(Plain(KEY_PAGE_UP)), "ansicht.html", By::View, Enabled,
+             View<ViewAction::PreviousItem>),
+    Unlisted(ID_F4, KeysOf(Plain(KEY_F4)), kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3013); }),
     Unlisted(ID_CHECKPOINT_ONLY, kNoKeys, kContents, By::View, Enabled, [](C&, int) { SetCheckpoint(3012); }),
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    // only in the build of the command-table test: a new command of the active view
+    {.id = ID_TEST_VIEW_COMMAND, .menu = In(Menu::View),
+     .text = "Test&ansicht", .prompt = kNone,
+     .tool = kNoTool, .keys = KeysOf(Shift(KEY_F2)), .help = "ansicht.html",
+     .by = By::View, .state = Enabled, .run = View<ViewAction::TestViewAction>},
+#endif
     Unlisted(ID_THOUSANDS_SEPARATOR, kNoKeys, kContents, By::Document,
              [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_settings.thousandsSeparator ? 1 : 0); },
              [](C& c, int) { c.Document().OnThousandsSeparator(); }),
@@ -284,7 +304,7 @@ inline constexpr Command kTable[] = {
     // only in the build of the command-table test: a new command
     {.id = ID_TEST_COMMAND, .menu = In(Menu::Extras, LINE_ABOVE),
      .text = "&Testbefehl\tStrg+T", .prompt = "Markiert den Katalog als geändert\nTestbefehl"_ansi,
-     .tool = Button("help", 17), .keys = KeysOf(Shift(menus::KEY_F4)), .help = "extras.html",
+     .tool = Button("help", 17), .keys = KeysOf(Shift(KEY_F4)), .help = "extras.html",
      .by = By::Document, .state = WithCatalogue, .run = [](C& c, int) { c.Document().SetModifiedFlag(); }},
 #endif
 
@@ -292,16 +312,16 @@ inline constexpr Command kTable[] = {
     {.id = ID_HELP_FINDER, .menu = In(Menu::Help),
      .text = "&Hilfethemen", .prompt = "Zeigt die Hilfethemen\nHilfethemen",
      .tool = Button("help", 15), .keys = kNoKeys, .help = "hilfe.html",
-     .by = By::Window, .state = Enabled, .run = [](C& c, int) { c.ShowHelp(0, help::HELP_FINDER); }},
+     .by = By::Window, .state = Enabled, .run = Window<WindowAction::HelpContents>},
     {.id = ID_HELP_STEP_BY_STEP, .menu = In(Menu::Help),
      .text = "&Schritt für Schritt Anleitung"_ansi, .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "anleitung.html",
      .by = By::Window, .state = Enabled,
-     .run = [](C& c, int) { c.ShowHelp(help::kStepByStepData, help::HELP_FINDER); }},
+     .run = Window<WindowAction::StepByStepGuide>},
     {.id = ID_CHECK_UPDATES, .menu = In(Menu::Help, LINE_ABOVE),
      .text = "Updates jetzt suchen", .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "extras.html",
-     .by = By::Window, .state = Enabled, .run = [](C& c, int) { c.CheckForUpdates(); }},
+     .by = By::Window, .state = Enabled, .run = Window<WindowAction::UpdateCheck>},
     {.id = ID_AUTO_UPDATE, .menu = In(Menu::Help, CHECK_MARK),
      .text = "Automatische Updatesuche", .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "extras.html",
@@ -310,14 +330,14 @@ inline constexpr Command kTable[] = {
     {.id = ID_APP_ABOUT, .menu = In(Menu::Help, LINE_ABOVE),
      .text = "Inf&o über Pelmora..."_ansi, .prompt = "Zeigt Programminformationen und Versionsnummer an\nInfo",
      .tool = kNoTool, .keys = kNoKeys, .help = "hilfe.html",
-     .by = By::Window, .state = Enabled, .run = [](C& c, int) { c.ShowAbout(); }},
+     .by = By::Window, .state = Enabled, .run = Window<WindowAction::About>},
     // F1, Shift+F1, and the contents where the active view has no topic of its own
-    Unlisted(ID_HELP, KeysOf(Plain(menus::KEY_F1)), "hilfe.html", By::Window, Enabled,
-             [](C& c, int) { c.ShowCommandHelp(); }),
-    Unlisted(ID_CONTEXT_HELP, KeysOf(Shift(menus::KEY_F1)), "hilfe.html", By::Window, Enabled,
-             [](C& c, int) { c.StartContextHelp(); }),
+    Unlisted(ID_HELP, KeysOf(Plain(KEY_F1)), "hilfe.html", By::Window, Enabled,
+             Window<WindowAction::CommandHelp>),
+    Unlisted(ID_CONTEXT_HELP, KeysOf(Shift(KEY_F1)), "hilfe.html", By::Window, Enabled,
+             Window<WindowAction::ContextHelp>),
     Unlisted(ID_DEFAULT_HELP, kNoKeys, "hilfe.html", By::Window, Enabled,
-             [](C& c, int) { c.ShowHelp(0, help::HELP_FINDER); }),
+             Window<WindowAction::HelpContents>),
 
     // ---- the service menu " " ----------------------------------------------------------------------------------
     {.id = ID_DUMP_NODE_CHAIN, .menu = In(Menu::Service),

@@ -7,10 +7,13 @@
 //   - the menu bar, the tree's context menu, the toolbar and the accelerators
 //     (document/MenuTables.h), which the main window turns into wx objects,
 //   - the help page of a command (document/HelpMap.h),
+// (both read the rows; the table itself needs neither)
 //   - the route of a command and of its state: Run and StateOf below, which
 //     the main window calls for every menu, toolbar, key and dialog command.
 // A new command is its id (base/CommandIds.h), one row here and the function it
-// runs (tests/testfield builds the core with one more to show it).
+// runs; one the active view or the main window answers is its id, its row, its
+// action value (document/CommandContext.h) and the case of the view or window
+// for it (tests/testfield builds the core with one of each to show it).
 //
 // The compile-time check at the end proves every row complete: a row states
 // each field, "none" included (kNone, kNoTool, kNoKeys, kNoMenu), so that a
@@ -21,7 +24,6 @@
 
 #include "base/CommandIds.h"
 #include "document/CommandContext.h"
-#include "document/MenuTables.h"
 #include "platform/DocView.h"
 
 namespace commands {
@@ -68,16 +70,31 @@ struct Tool {
 constexpr Tool Button(const char* picture, int place) { return {picture, place}; }
 inline constexpr Tool kNoTool{"", 0};
 
-// A key of the accelerator table (menus::Key or a letter or digit, with menus::Modifier).
+// The keys of the accelerator table: letters and digits as their ASCII code,
+// the others from this list.
+enum KeyCode : int {
+    KEY_F1 = 0x1001,
+    KEY_F2,
+    KEY_F3,
+    KEY_F4,
+    KEY_PAGE_DOWN = 0x1100,
+    KEY_PAGE_UP,
+    KEY_INSERT,
+    KEY_DELETE,
+    KEY_BACK,
+};
+enum Modifier : int { MOD_NONE = 0, MOD_CTRL = 1, MOD_ALT = 2, MOD_SHIFT = 4 };
+
+// A key of the accelerator table (a KeyCode or a letter or digit, with Modifiers).
 struct Key {
     int modifiers;
     int key;
 };
-constexpr Key Plain(int key) { return {menus::MOD_NONE, key}; }
-constexpr Key Ctrl(int key) { return {menus::MOD_CTRL, key}; }
-constexpr Key Shift(int key) { return {menus::MOD_SHIFT, key}; }
-constexpr Key Alt(int key) { return {menus::MOD_ALT, key}; }
-constexpr Key CtrlAlt(int key) { return {menus::MOD_CTRL | menus::MOD_ALT, key}; }
+constexpr Key Plain(int key) { return {MOD_NONE, key}; }
+constexpr Key Ctrl(int key) { return {MOD_CTRL, key}; }
+constexpr Key Shift(int key) { return {MOD_SHIFT, key}; }
+constexpr Key Alt(int key) { return {MOD_ALT, key}; }
+constexpr Key CtrlAlt(int key) { return {MOD_CTRL | MOD_ALT, key}; }
 
 // The keys of a command besides the one its menu text names after a tab.
 struct Keys {
@@ -86,6 +103,9 @@ struct Keys {
 };
 constexpr Keys KeysOf(Key first, Key second = {0, 0}) { return {first, second, true}; }
 inline constexpr Keys kNoKeys{{0, 0}, {0, 0}, true};
+
+// The help book's contents: the page of a command without a topic of its own.
+inline constexpr const char* kContentsPage = "index.html";
 
 // "No text": a command without a menu text or without a prompt.
 inline constexpr const char* kNone = "";
@@ -137,23 +157,23 @@ constexpr bool ParseAccelerator(std::string_view text, int& modifiers, int& key)
     size_t tab = text.find('\t');
     if (tab == std::string_view::npos) return false;
     std::string_view accel = text.substr(tab + 1);
-    modifiers = menus::MOD_NONE;
+    modifiers = MOD_NONE;
     for (;;) {
         if (accel.starts_with("Strg+")) {
-            modifiers |= menus::MOD_CTRL;
+            modifiers |= MOD_CTRL;
             accel.remove_prefix(5);
         } else if (accel.starts_with("Shift+")) {
-            modifiers |= menus::MOD_SHIFT;
+            modifiers |= MOD_SHIFT;
             accel.remove_prefix(6);
         } else if (accel.starts_with("Alt+")) {
-            modifiers |= menus::MOD_ALT;
+            modifiers |= MOD_ALT;
             accel.remove_prefix(4);
         } else break;
     }
     constexpr struct {
         std::string_view name;
         int key;
-    } names[] = {{"F1", menus::KEY_F1}, {"F2", menus::KEY_F2}, {"F3", menus::KEY_F3}, {"F4", menus::KEY_F4}};
+    } names[] = {{"F1", KEY_F1}, {"F2", KEY_F2}, {"F3", KEY_F3}, {"F4", KEY_F4}};
     for (const auto& n : names)
         if (accel == n.name) {
             key = n.key;

@@ -1,5 +1,6 @@
 #include "document/DocCommands.h"
 
+#include "base/CommandIds.h"
 #include "document/Autosave.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
@@ -80,8 +81,7 @@ CString ShowBackupFolder(const CString& folder, const std::function<CString(cons
 int AutosaveIntervalFromEntry(int minutes) { return minutes < 1 ? autosave::kDefaultIntervalMinutes : minutes; }
 
 int TreeLevelForExpandCommand(int id) {
-    constexpr int kFirst = 33117, kLast = 33125;  // Ctrl+Alt+1 .. Ctrl+Alt+9
-    return id >= kFirst && id <= kLast ? id - kFirst : -1;
+    return id >= ID_EXPAND_LEVEL_1 && id <= ID_EXPAND_LEVEL_9 ? id - ID_EXPAND_LEVEL_1 : -1;
 }
 
 }  // namespace doccommands

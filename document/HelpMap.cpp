@@ -17,7 +17,7 @@ constexpr struct {
 
 CString CommandTopic(int commandId) {
     const commands::Command* row = commands::Find(commandId);
-    return row ? row->help : kContentsPage;
+    return row ? row->help : commands::kContentsPage;
 }
 
 CString TopicFor(unsigned data, unsigned command) {
@@ -27,7 +27,7 @@ CString TopicFor(unsigned data, unsigned command) {
     if (data > kCommandBase && data < kCommandBase + 0x10000) return CommandTopic(int(data - kCommandBase));
     for (const auto& f : kFormPages)
         if (data == kFormBase + f.form) return f.page;
-    return kContentsPage;
+    return commands::kContentsPage;
 }
 
 unsigned TrackedCommandHelpData(int trackingId) {

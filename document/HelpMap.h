@@ -19,9 +19,9 @@ inline constexpr unsigned kMainFrameData = 0x20080;   // the main window without
 inline constexpr unsigned kTreeViewData = 0x220001;   // the catalogue tree
 
 inline constexpr const char* kBookFile = "pelmora.hhp";
-inline constexpr const char* kContentsPage = "index.html";
 
-// The page a help call shows; "" means the book's contents.
+// The page a help call shows; "" means the book's contents (the view of its
+// tree), commands::kContentsPage the contents page.
 CString TopicFor(unsigned data, unsigned command);
 
 // The page of a command's topic: its row's in the command table, the contents without one.

@@ -55,18 +55,16 @@ const M* FindIn(const std::vector<M>& items, int id) {
     return nullptr;
 }
 
-bool Removed(int id, bool keepService) {
-    if (id == 0) return false;
-    if (std::find(std::begin(kPrintCommandIds), std::end(kPrintCommandIds), id) != std::end(kPrintCommandIds))
-        return true;
-    return !keepService &&
-           std::find(std::begin(kServiceCommandIds), std::end(kServiceCommandIds), id) != std::end(kServiceCommandIds);
+// The service commands are the rows placed in the service menu.
+bool IsServiceCommand(int id) {
+    const commands::Command* row = id > 0 ? commands::Find(id) : nullptr;
+    return row && row->menu.menu == Menu::Service;
 }
 
 std::vector<M> Trim(const std::vector<M>& items, bool keepService) {
     std::vector<M> out;
     for (const M& m : items) {
-        if (Removed(m.id, keepService)) continue;
+        if (!keepService && IsServiceCommand(m.id)) continue;
         M copy = m;
         copy.sub = Trim(m.sub, keepService);
         out.push_back(std::move(copy));

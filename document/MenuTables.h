@@ -30,9 +30,9 @@ const std::vector<MenuItemDef>& MainMenu();
 // The tree view's context menu: one popup "Aufklappen bis".
 const std::vector<MenuItemDef>& TreeContextMenu();
 
-// The main menu without the entries the start-up removes: the service
-// commands unless the service access code is set, the print entries always.
-// A popup that loses all its entries stays with no entries.
+// The main menu without the service commands (the rows placed in the service
+// menu) unless the service access code is set. A popup that loses all its
+// entries stays with no entries.
 std::vector<MenuItemDef> TrimmedMainMenu(bool keepServiceCommands);
 
 // An entry of the main menu by id (null when there is none).
@@ -52,24 +52,9 @@ struct PaneDef {
 };
 const std::vector<PaneDef>& StatusPanes();
 
-// Keys of the accelerator table: letters and digits as their ASCII code,
-// the others from this list.
-enum Key : int {
-    KEY_F1 = 0x1001,
-    KEY_F2,
-    KEY_F3,
-    KEY_F4,
-    KEY_PAGE_DOWN = 0x1100,
-    KEY_PAGE_UP,
-    KEY_INSERT,
-    KEY_DELETE,
-    KEY_BACK,
-};
-enum Modifier : int { MOD_NONE = 0, MOD_CTRL = 1, MOD_ALT = 2, MOD_SHIFT = 4 };
-
 struct AccelDef {
-    int modifiers;
-    int key;
+    int modifiers;  // commands::Modifier
+    int key;        // commands::KeyCode, or a letter or digit
     int id;
 };
 const std::vector<AccelDef>& Accelerators();

@@ -24,27 +24,52 @@ CMyFormView::~CMyFormView() { SetCheckpoint(3000); }
 
 CQuirvelDoc* CMyFormView::GetDoc() const { return static_cast<CQuirvelDoc*>(GetDocument()); }
 
-void CMyFormView::SendEditAction(commands::EditAction action) {
+void CMyFormView::DoAction(commands::ViewAction action) {
+    using A = commands::ViewAction;
+    switch (action) {
+    case A::Copy:
+    case A::Cut:
+    case A::Paste:
+    case A::Undo:
+    case A::Clear: SendEditAction(action); break;
+    case A::NextItem: StepItem(true); break;
+    case A::PreviousItem: StepItem(false); break;
+    case A::TableView: OnTableView(); break;
+    case A::OpenSearch: OnSearchReplace(); break;
+    case A::SearchNext: OnSearchNext(); break;
+    case A::ReplaceNext: OnReplaceNext(); break;
+#ifdef PELMORA_TEST_VIEW_COMMAND
+    // only in the build of the command-table test: a new view command
+    case A::TestViewAction:
+        if (CQuirvelDoc* doc = GetDoc()) doc->SetModifiedFlag();
+        break;
+#endif
+    }
+}
+
+void CMyFormView::SendEditAction(commands::ViewAction action) {
     wxWindow* focus = wxWindow::FindFocus();
     if (!focus) return;
     if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
         switch (action) {
-        case commands::EditAction::Copy: entry->Copy(); break;
-        case commands::EditAction::Cut: entry->Cut(); break;
-        case commands::EditAction::Paste: entry->Paste(); break;
-        case commands::EditAction::Undo: entry->Undo(); break;
-        case commands::EditAction::Clear: entry->RemoveSelection(); break;
+        case commands::ViewAction::Copy: entry->Copy(); break;
+        case commands::ViewAction::Cut: entry->Cut(); break;
+        case commands::ViewAction::Paste: entry->Paste(); break;
+        case commands::ViewAction::Undo: entry->Undo(); break;
+        case commands::ViewAction::Clear: entry->RemoveSelection(); break;
+        default: break;
         }
         return;
     }
     // other controls (grids) answer the standard edit commands themselves
     int id = wxID_NONE;
     switch (action) {
-    case commands::EditAction::Copy: id = wxID_COPY; break;
-    case commands::EditAction::Cut: id = wxID_CUT; break;
-    case commands::EditAction::Paste: id = wxID_PASTE; break;
-    case commands::EditAction::Undo: id = wxID_UNDO; break;
-    case commands::EditAction::Clear: id = wxID_CLEAR; break;
+    case commands::ViewAction::Copy: id = wxID_COPY; break;
+    case commands::ViewAction::Cut: id = wxID_CUT; break;
+    case commands::ViewAction::Paste: id = wxID_PASTE; break;
+    case commands::ViewAction::Undo: id = wxID_UNDO; break;
+    case commands::ViewAction::Clear: id = wxID_CLEAR; break;
+    default: return;
     }
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(focus);
@@ -54,9 +79,6 @@ void CMyFormView::SendEditAction(commands::EditAction action) {
 void CMyFormView::OnHelpHitTest() {
     if (m_pFrame) m_pFrame->ShowHelp(help::kFormBase + unsigned(m_nTemplateId), help::HELP_CONTEXT);
 }
-
-void CMyFormView::OnNextItem() { StepItem(true); }
-void CMyFormView::OnPreviousItem() { StepItem(false); }
 
 void CMyFormView::StepItem(bool forward) {
     if (wxWindow* focus = wxWindow::FindFocus()) m_pLastFocus = focus;

@@ -32,17 +32,11 @@ public:
     CDlgSuche* GetSearchDialog() const;
 
     // -- what the commands of the active view do (document/CommandTable.h) -------------------
-    // The action on the window that has the keyboard focus; nothing without one.
-    static void SendEditAction(commands::EditAction action);
-    void OnNextItem();
-    void OnPreviousItem();
-    void OnTableView();
-    // Search and replace (views/SearchCommands.cpp): F3 opens the search
-    // dialog, Shift+F3 and Ctrl+F3 press its search and replace buttons; the
-    // dialog posts the run and its closing to its owner, the tree view.
-    virtual void OnSearchReplace();
-    virtual void OnSearchNext();
-    virtual void OnReplaceNext();
+    // The command's action; a view that answers one in its own way overrides
+    // this and hands the others on to it.
+    virtual void DoAction(commands::ViewAction action);
+    // The search run and the dialog's closing (views/SearchCommands.cpp),
+    // which the search dialog posts to its owner, the tree view.
     void OnSearchRun();
     void OnSearchClose();
     // F1 with this view active: TRUE when the view showed its help topic.
@@ -51,7 +45,15 @@ public:
     virtual void OnHelpHitTest();
 
 protected:
+    // The edit action on the window that has the keyboard focus; nothing without one.
+    static void SendEditAction(commands::ViewAction action);
     void StepItem(bool forward);
+    void OnTableView();
+    // Search and replace (views/SearchCommands.cpp): F3 opens the search
+    // dialog, Shift+F3 and Ctrl+F3 press its search and replace buttons.
+    void OnSearchReplace();
+    void OnSearchNext();
+    void OnReplaceNext();
     void OnMouseWheel(wxMouseEvent& event);
 
     // The window that had the focus at the last PageDown/PageUp.

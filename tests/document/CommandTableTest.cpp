@@ -20,12 +20,8 @@
 namespace {
 
 using View = FakeCommandContext::ActiveView;
-
-std::string Joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
-    return out;
-}
+using VA = commands::ViewAction;
+using WA = commands::WindowAction;
 
 }  // namespace
 
@@ -44,23 +40,24 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
         View active;
         bool window, files;
         bool taken;
-        const char* asked;
+        std::vector<VA> view;   // what the active view was asked to do
+        std::vector<WA> frame;  // what the main window was asked to do
     } cases[] = {
-        {ID_EDIT_COPY, View::None, true, true, false, ""},
-        {ID_EDIT_COPY, View::Detail, false, false, true, "copy"},
-        {ID_EDIT_CLEAR_FOCUS, View::Tree, false, false, true, "clear"},
-        {ID_NEXT_ITEM, View::Detail, false, false, true, "next"},
-        {ID_REPLACE_NEXT, View::Tree, false, false, true, "replace next"},
-        {ID_TABLE_VIEW, View::None, true, true, false, ""},
-        {ID_TREE_EXPAND_1, View::Detail, true, true, false, ""},
-        {ID_DUMP_NODE_CHAIN, View::Detail, true, true, false, ""},
-        {ID_HELP_FINDER, View::Tree, false, true, false, ""},
-        {ID_HELP_FINDER, View::None, true, false, true, "help 0 11"},
-        {ID_HELP_STEP_BY_STEP, View::None, true, false, true, "help 98324 11"},
-        {ID_APP_EXIT, View::None, true, false, true, "close"},
-        {ID_FILE_OPEN, View::Tree, true, false, false, ""},
-        {ID_THOUSANDS_SEPARATOR, View::None, false, false, true, ""},
-        {31000, View::Tree, true, true, false, ""},
+        {ID_EDIT_COPY, View::None, true, true, false, {}, {}},
+        {ID_EDIT_COPY, View::Detail, false, false, true, {VA::Copy}, {}},
+        {ID_EDIT_CLEAR_FOCUS, View::Tree, false, false, true, {VA::Clear}, {}},
+        {ID_NEXT_ITEM, View::Detail, false, false, true, {VA::NextItem}, {}},
+        {ID_REPLACE_NEXT, View::Tree, false, false, true, {VA::ReplaceNext}, {}},
+        {ID_TABLE_VIEW, View::None, true, true, false, {}, {}},
+        {ID_TREE_EXPAND_1, View::Detail, true, true, false, {}, {}},
+        {ID_DUMP_NODE_CHAIN, View::Detail, true, true, false, {}, {}},
+        {ID_HELP_FINDER, View::Tree, false, true, false, {}, {}},
+        {ID_HELP_FINDER, View::None, true, false, true, {}, {WA::HelpContents}},
+        {ID_HELP_STEP_BY_STEP, View::None, true, false, true, {}, {WA::StepByStepGuide}},
+        {ID_APP_EXIT, View::None, true, false, true, {}, {WA::Close}},
+        {ID_FILE_OPEN, View::Tree, true, false, false, {}, {}},
+        {ID_THOUSANDS_SEPARATOR, View::None, false, false, true, {}, {}},
+        {31000, View::Tree, true, true, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -69,7 +66,8 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
         context.window = c.window;
         EXPECT_EQ(commands::StateOf(context, c.id).m_bEnabled, c.taken);
         EXPECT_EQ(commands::Run(context, c.id), c.taken);
-        EXPECT_EQ(Joined(context.asked), c.asked);
+        EXPECT_EQ(context.viewActions, c.view);
+        EXPECT_EQ(context.windowActions, c.frame);
     }
 
     EXPECT_TRUE(doc.m_settings.thousandsSeparator);

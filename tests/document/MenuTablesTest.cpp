@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CommandIds.h"
+#include "document/CommandTable.h"
 #include "document/HelpMap.h"
 #include "document/MenuTables.h"
 
@@ -37,7 +38,7 @@ TEST(HelpMap, TopicsOfTheHelpCalls) {
     EXPECT_EQ(help::TrackedCommandHelpData(0), 0u);
 }
 
-TEST(MenuTables, TrimmingRemovesServiceAndPrintEntriesButKeepsThePopup) {
+TEST(MenuTables, TrimmingRemovesTheServiceEntriesButKeepsThePopup) {
     auto ids = [](const std::vector<menus::MenuItemDef>& menu) {
         std::vector<int> out;
         std::function<void(const std::vector<menus::MenuItemDef>&)> walk = [&](const auto& items) {
@@ -51,13 +52,16 @@ TEST(MenuTables, TrimmingRemovesServiceAndPrintEntriesButKeepsThePopup) {
     };
     auto has = [](const std::vector<int>& v, int id) { return std::find(v.begin(), v.end(), id) != v.end(); };
 
-    std::vector<int> service = ids(menus::TrimmedMainMenu(true));
-    EXPECT_TRUE(has(service, ID_DUMP_NODE_CHAIN));
+    // the service access code keeps the whole menu
+    EXPECT_EQ(ids(menus::TrimmedMainMenu(true)), ids(menus::MainMenu()));
+    ASSERT_STREQ(menus::MainMenu().back().text, " ");
+    const int serviceIds[] = {ID_DUMP_NODE_CHAIN, ID_TEST_SUM, ID_TEST_EXCEPTION, ID_ETIM_BUILDER};
+    EXPECT_EQ(ids(menus::MainMenu().back().sub), std::vector<int>(std::begin(serviceIds), std::end(serviceIds)));
     std::vector<menus::MenuItemDef> trimmed = menus::TrimmedMainMenu(false);
     std::vector<int> normal = ids(trimmed);
-    for (int id : kServiceCommandIds) EXPECT_FALSE(has(normal, id)) << id;
-    for (int id : kPrintCommandIds) EXPECT_FALSE(has(normal, id)) << id;
+    for (int id : serviceIds) EXPECT_FALSE(has(normal, id)) << id;
     EXPECT_TRUE(has(normal, ID_LOAD_BMECAT));
+    EXPECT_EQ(normal.size() + std::size(serviceIds), ids(menus::MainMenu()).size());
     ASSERT_EQ(trimmed.size(), menus::MainMenu().size());
     EXPECT_STREQ(trimmed.back().text, " ");
     EXPECT_TRUE(trimmed.back().sub.empty());
@@ -76,10 +80,10 @@ TEST(MenuTables, TextsAcceleratorsAndToolkitIds) {
     // every accelerator written in a menu text is in the table with the same command
     int mods = 0, key = 0;
     ASSERT_TRUE(menus::ParseMenuAccelerator("&Suchen und Ersetzen\tF3", mods, key));
-    EXPECT_EQ(mods, menus::MOD_NONE);
-    EXPECT_EQ(key, menus::KEY_F3);
+    EXPECT_EQ(mods, commands::MOD_NONE);
+    EXPECT_EQ(key, commands::KEY_F3);
     ASSERT_TRUE(menus::ParseMenuAccelerator("&Neue Arbeitsdatei\tStrg+N", mods, key));
-    EXPECT_EQ(mods, menus::MOD_CTRL);
+    EXPECT_EQ(mods, commands::MOD_CTRL);
     EXPECT_EQ(key, 'N');
     EXPECT_FALSE(menus::ParseMenuAccelerator("&Artikel", mods, key));
     int paging = 0;

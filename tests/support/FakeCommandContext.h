@@ -3,10 +3,10 @@
 // test gives one, an active view and a main window as the test says, and a
 // record of what the commands asked of the views and the window.
 
-#include <string>
 #include <vector>
 
 #include "document/CommandContext.h"
+#include "platform/DocView.h"
 
 class FakeCommandContext : public commands::CommandContext {
 public:
@@ -28,36 +28,27 @@ public:
     CQuirvelDoc& Document() override { return m_doc; }
     CDocManagerEx& DocManager() override { return *m_manager; }
 
-    void SendEditAction(commands::EditAction action) override {
-        const char* names[] = {"copy", "cut", "paste", "undo", "clear"};
-        Ask(names[int(action)]);
+    void DoViewAction(commands::ViewAction action) override { viewActions.push_back(action); }
+    void DoWindowAction(commands::WindowAction action) override {
+        windowActions.push_back(action);
+        if (action == commands::WindowAction::ToolBar) toolBar ^= true;
+        if (action == commands::WindowAction::StatusBar) statusBar ^= true;
     }
-    void StepItem(bool forward) override { Ask(forward ? "next" : "previous"); }
-    void ToggleTableView() override { Ask("table view"); }
-    void OpenSearch() override { Ask("search"); }
-    void SearchNext() override { Ask("search next"); }
-    void ReplaceNext() override { Ask("replace next"); }
-    void ShowHelp(unsigned data, unsigned command) override {
-        Ask("help " + std::to_string(data) + " " + std::to_string(command));
+    void WindowActionState(commands::WindowAction action, CCmdUI& ui) override {
+        if (action == commands::WindowAction::ToolBar) ui.SetCheck(toolBar ? 1 : 0);
+        if (action == commands::WindowAction::StatusBar) ui.SetCheck(statusBar ? 1 : 0);
+        if (action == commands::WindowAction::RecentFiles) ui.Enable(recentFiles > 0);
     }
-    void ShowCommandHelp() override { Ask("command help"); }
-    void StartContextHelp() override { Ask("context help"); }
-    void ShowAbout() override { Ask("about"); }
-    void CheckForUpdates() override { Ask("update check"); }
-    void CloseWindow() override { Ask("close"); }
-    bool IsBarShown(commands::Bar bar) const override { return bar == commands::Bar::Tool ? toolBar : statusBar; }
-    void ToggleBar(commands::Bar bar) override { (bar == commands::Bar::Tool ? toolBar : statusBar) ^= true; }
-    int RecentFileCount() const override { return recentFiles; }
 
     ActiveView active = ActiveView::None;
     bool window = false;
     bool toolBar = true, statusBar = true;
     int recentFiles = 0;
-    std::vector<std::string> asked;
+    // what the commands asked of the active view and the window, in order
+    std::vector<commands::ViewAction> viewActions;
+    std::vector<commands::WindowAction> windowActions;
 
 private:
-    void Ask(const std::string& what) { asked.push_back(what); }
-
     CQuirvelDoc& m_doc;
     CDocManagerEx* m_manager;
 };

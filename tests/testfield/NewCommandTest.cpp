@@ -5,6 +5,13 @@
 // a gap, the help page "extras.html", enabled with a catalogue, marking the
 // document modified. The tests show the menus, the toolbar, the keys, the
 // help look-up and the route taking the command up.
+//
+// A new command of the active view is its id, its row, its action value and
+// the view's case for it. PELMORA_TEST_VIEW_COMMAND adds exactly these: the id
+// ID_TEST_VIEW_COMMAND, its row "Test&ansicht" at the end of "&Ansicht" with
+// Shift+F2 and the page "ansicht.html", answered by the active view with
+// ViewAction::TestViewAction, and the case of views/CMyFormView.cpp (marking
+// the document modified), which tests/testfield/CMakeLists.txt compiles.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +32,10 @@
 #include "support/FakeCommandContext.h"
 #include "support/TestEnv.h"
 
-// Outside the id and the table nothing names the command: the build flag
-// stands only around the two.
-TEST(NewCommand, OnlyTheIdAndTheTableKnowIt) {
+namespace {
+
+// The source files that name a build flag.
+std::vector<std::string> FilesNaming(const std::string& flag) {
     std::vector<std::string> places;
     for (const char* folder :
          {"platform", "base", "model", "reader", "export", "document", "app", "views", "dialogs"}) {
@@ -37,12 +45,40 @@ TEST(NewCommand, OnlyTheIdAndTheTableKnowIt) {
             std::ifstream in(e.path());
             std::stringstream text;
             text << in.rdbuf();
-            if (text.str().find("PELMORA_TEST_COMMAND") != std::string::npos)
+            if (text.str().find(flag) != std::string::npos)
                 places.push_back(std::filesystem::relative(e.path(), PELMORA_SOURCE_DIR).string());
         }
     }
     std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, (std::vector<std::string>{"base/CommandIds.h", "document/CommandTable.cpp"}));
+    return places;
+}
+
+// The entries of a popup of the menu bar.
+const std::vector<menus::MenuItemDef>& Popup(const char* text) {
+    static const std::vector<menus::MenuItemDef> none;
+    const auto& bar = menus::MainMenu();
+    auto popup = std::find_if(bar.begin(), bar.end(), [&](const auto& m) { return CString(m.text) == text; });
+    return popup == bar.end() ? none : popup->sub;
+}
+
+std::vector<std::pair<int, int>> KeysOf(int id) {
+    std::vector<std::pair<int, int>> keys;
+    for (const menus::AccelDef& a : menus::Accelerators())
+        if (a.id == id) keys.push_back({a.modifiers, a.key});
+    return keys;
+}
+
+}  // namespace
+
+// Outside the id and the table nothing names the command: the build flag
+// stands only around the two. A view command's flag stands around its id, its
+// row, its action value and the view's case.
+TEST(NewCommand, OnlyTheIdAndTheTableKnowIt) {
+    EXPECT_EQ(FilesNaming("PELMORA_TEST_COMMAND"),
+              (std::vector<std::string>{"base/CommandIds.h", "document/CommandTable.cpp"}));
+    EXPECT_EQ(FilesNaming("PELMORA_TEST_VIEW_COMMAND"),
+              (std::vector<std::string>{"base/CommandIds.h", "document/CommandContext.h", "document/CommandTable.cpp",
+                                        "views/CMyFormView.cpp"}));
 }
 
 TEST(NewCommand, MenusToolbarKeysAndHelpShowIt) {
@@ -65,10 +101,8 @@ TEST(NewCommand, MenusToolbarKeysAndHelpShowIt) {
     EXPECT_EQ(tools[tools.size() - 2].id, 0);
     EXPECT_EQ(menus::ToolImageIndex(ID_TEST_COMMAND), 10);
 
-    std::vector<std::pair<int, int>> keys;
-    for (const menus::AccelDef& a : menus::Accelerators())
-        if (a.id == ID_TEST_COMMAND) keys.push_back({a.modifiers, a.key});
-    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{menus::MOD_CTRL, 'T'}, {menus::MOD_SHIFT, menus::KEY_F4}}));
+    EXPECT_EQ(KeysOf(ID_TEST_COMMAND),
+              (std::vector<std::pair<int, int>>{{commands::MOD_CTRL, 'T'}, {commands::MOD_SHIFT, commands::KEY_F4}}));
 
     EXPECT_EQ(help::TopicFor(help::kCommandBase + ID_TEST_COMMAND, help::HELP_CONTEXT), "extras.html");
 }
@@ -93,4 +127,33 @@ TEST(NewCommand, ItsRuleEnablesItAndItsFunctionRuns) {
     ASSERT_FALSE(doc.IsModified());
     EXPECT_TRUE(commands::Run(context, ID_TEST_COMMAND));
     EXPECT_TRUE(doc.IsModified());
+}
+
+TEST(NewViewCommand, TheMenuTheKeysAndTheHelpShowIt) {
+    const auto& view = Popup("&Ansicht");
+    ASSERT_FALSE(view.empty());
+    EXPECT_EQ(view.back().id, ID_TEST_VIEW_COMMAND);
+    EXPECT_STREQ(view.back().text, "Test&ansicht");
+    EXPECT_EQ(KeysOf(ID_TEST_VIEW_COMMAND),
+              (std::vector<std::pair<int, int>>{{commands::MOD_SHIFT, commands::KEY_F2}}));
+    EXPECT_EQ(help::TopicFor(help::kCommandBase + ID_TEST_VIEW_COMMAND, help::HELP_CONTEXT), "ansicht.html");
+    EXPECT_EQ(menus::ToolImageIndex(ID_TEST_VIEW_COMMAND), -1);
+}
+
+// The row hands its action to the active view, and only while there is one.
+TEST(NewViewCommand, TheActiveViewIsAskedForItsAction) {
+    setenv("PELMORA_USER_DIR", testenv::MakeTempDir("user").c_str(), 1);
+    ScopedUi<ScriptedUi> ui;
+    CQuirvelDoc doc;
+    FakeCommandContext context(doc);
+    context.window = true;
+    EXPECT_FALSE(commands::StateOf(context, ID_TEST_VIEW_COMMAND).m_bEnabled);
+    EXPECT_FALSE(commands::Run(context, ID_TEST_VIEW_COMMAND));
+    EXPECT_TRUE(context.viewActions.empty());
+
+    context.active = FakeCommandContext::ActiveView::Detail;
+    EXPECT_TRUE(commands::StateOf(context, ID_TEST_VIEW_COMMAND).m_bEnabled);
+    EXPECT_TRUE(commands::Run(context, ID_TEST_VIEW_COMMAND));
+    EXPECT_EQ(context.viewActions, std::vector<commands::ViewAction>{commands::ViewAction::TestViewAction});
+    EXPECT_TRUE(context.windowActions.empty());
 }
