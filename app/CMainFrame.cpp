@@ -935,7 +935,7 @@ void CMainFrame::OnTimerStartup(int id) {
         Close();
         break;
     case TIMER_STARTUP_CHECKS: {
-        startup::StartupViewHooks hooks;
+        startup::StartupViewHooks hooks{m_startupChecks};
         hooks.stopAutosaveTimer = [this] { StopTimer(TIMER_AUTOSAVE); };
         hooks.rebuildTree = [this] {
             if (m_pTreeView) m_pTreeView->OnInitialUpdate();

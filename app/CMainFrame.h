@@ -26,6 +26,7 @@
 #include <wx/weakref.h>
 
 #include "app/HelpMode.h"
+#include "app/StartupWork.h"
 #include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
 #include "document/CommandContext.h"
@@ -159,6 +160,8 @@ public:
     // their firing is ignored, since on a slow machine it would run jobs and
     // checks at random points while a test pumps events.
     static bool s_bRealTimers;
+    // What the start-up checks ask outside the program (tests give their own).
+    startup::StartupChecks m_startupChecks;
     int m_bLayoutRestored = 0;
     int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame to reach the screen
     int m_nWelcomeWaits = 0;  // welcome timer rounds spent waiting for the same

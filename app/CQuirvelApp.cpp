@@ -7,9 +7,6 @@
 #include "app/CMainFrame.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
-#include "dialogs/CDlgModulCsvExport.h"
-#include "dialogs/CDlgModulCsvImport.h"
-#include "dialogs/CDlgModulMdbExport.h"
 #include "dialogs/DialogUiServices.h"
 #include "document/Autosave.h"
 #include "document/CDocManagerEx.h"
@@ -34,6 +31,7 @@ std::vector<std::string>& ShellArguments() {
 BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& parts) {
     SetCheckpoint(1001);
     parts.doc = std::make_unique<CQuirvelDoc>(args);
+    parts.doc->Services() = parts.services;
     parts.docManager = std::make_unique<CDocManagerEx>(parts.doc.get());
 
     SetCheckpoint(1003);
@@ -66,12 +64,9 @@ bool CQuirvelApp::OnInit() {
     SetAppDisplayName("Pelmora");
     pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
-    pelmora::wx::InstallWxServices();
+    m_ui = pelmora::wx::InstallWxServices(std::make_unique<DialogUiServices>());
     CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    CDlgModulCsvExport::Install();
-    CDlgModulMdbExport::Install();
-    CDlgModulCsvImport::Install();
-    InstallDialogServices();
+    m_parts.services = DialogDocumentServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         double scale = top ? top->GetContentScaleFactor() : 1.0;

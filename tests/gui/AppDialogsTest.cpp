@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 TEST(AboutDialog, TextsLinkAndTheIniFolder) {

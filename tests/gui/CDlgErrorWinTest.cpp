@@ -18,6 +18,7 @@
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -27,6 +27,7 @@
 #include "platform/wx/WxText.h"
 #include "support/AllocatedBytes.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"

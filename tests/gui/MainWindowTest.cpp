@@ -26,6 +26,7 @@
 #include "platform/UiServices.h"
 #include "support/ExportGroupColumns.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CMyFormView.h"
 #include "views/CViewBaum.h"

@@ -332,18 +332,3 @@ TEST(WxUiServices, ChosenPathIsTheFileSystemsBytes) {
     EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe Ж.csv"), ""), "/tmp/Größe Ж.csv");
     EXPECT_EQ(PathToWx("/tmp/Größe Ж"), wxString::FromUTF8("/tmp/Größe Ж"));
 }
-
-TEST(WxUiServices, DialogsPlugInTheirHandlers) {
-    pelmora::wx::WxUiServices ui;
-    CString seen;
-    pelmora::wx::WxUiServices::SetMessageListHandler(
-        [&](const CString& heading, const CString& text) { seen = heading + "|" + text; });
-    pelmora::wx::WxUiServices::SetErrorHandler(
-        [&](int code, const CString& text) { seen.Format("%d|%s", code, text.c_str()); });
-    ui.ShowMessageList("Meldungen", "\r\nZeile");
-    EXPECT_EQ(seen, "Meldungen|\r\nZeile");
-    ui.ShowError(205, "Ausnahme");
-    EXPECT_EQ(seen, "205|Ausnahme");
-    pelmora::wx::WxUiServices::SetMessageListHandler(nullptr);
-    pelmora::wx::WxUiServices::SetErrorHandler(nullptr);
-}

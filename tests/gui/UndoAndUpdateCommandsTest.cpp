@@ -18,6 +18,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"

@@ -26,6 +26,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/UserWindowFixture.h"
 #include "views/CGridCellPicture.h"

@@ -38,6 +38,7 @@
 #include "platform/wx/WxUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CViewBaum.h"

@@ -54,6 +54,7 @@
 #include "platform/wx/WxServices.h"
 #include "support/AllocatedBytes.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CDetailGridView.h"

@@ -10,6 +10,7 @@
 #include "platform/BusyGuard.h"
 #include "reader/ReaderTestSupport.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 
 using namespace readertest;
 

@@ -23,6 +23,7 @@
 #include "document/MenuTables.h"
 #include "platform/UiServices.h"
 #include "support/FakeCommandContext.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 // Outside the id and the table nothing names the command: the build flag
