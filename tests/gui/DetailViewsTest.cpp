@@ -296,7 +296,7 @@ TEST_F(DetailViews, TreeBoxesOpenAndCloseBranches) {
 
 TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
     std::vector<CString> opened;
-    picture::Launcher previous = CGridCellPicture::SetLauncher([&](const CString& target, bool) {
+    article->GetPictureCells().SetLauncher([&](const CString& target, bool) {
         opened.push_back(target);
         return true;
     });
@@ -330,14 +330,13 @@ TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
     EXPECT_EQ(placeholder, 0);
 
     // a launcher that fails: the message names the code and the file
-    CGridCellPicture::SetLauncher([](const CString&, bool) { return false; });
+    article->GetPictureCells().SetLauncher([](const CString&, bool) { return false; });
     EXPECT_FALSE(StartEdit(pic, COL_VALUE));
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
               "FEHLER (31): Datei 'fehlt.jpg' konnte nicht im Datenverzeichnis gefunden werden\noder es gibt keine "
               "gültige Verknüpfung zu dieser Dateiendung."_ansi);
-    CGridCellPicture::SetLauncher(previous);
 }
 
 TEST_F(DetailViews, HeaderViewShowsTheHeaderAndSortsOnTitleClicks) {
