@@ -65,24 +65,25 @@ bool CQuirvelApp::OnInit() {
     pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
     m_ui = pelmora::wx::InstallWxServices(std::make_unique<DialogUiServices>());
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
     m_parts.services = DialogDocumentServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         double scale = top ? top->GetContentScaleFactor() : 1.0;
         return scale < 1.0 ? 1.0 : scale;
     };
-    CProgressWnd::SetProfileHooks(
-        [](const char* section, const char* key, int def) {
-            int value = def;
-            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
-            return value;
-        },
-        [](const char* section, const char* key, int value) {
-            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen()) ini->SetValueInt(section, key, value);
-        });
+    CProgressWnd::Services progress;
+    progress.backend = &pelmora::wx::CreateWxProgressBackend;
+    progress.profileGet = [](const char* section, const char* key, int def) {
+        int value = def;
+        auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+        if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
+        return value;
+    };
+    progress.profileSet = [](const char* section, const char* key, int value) {
+        auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+        if (ini->IsOpen()) ini->SetValueInt(section, key, value);
+    };
+    m_progress = std::make_unique<CProgressWnd::Installation>(std::move(progress));
     return InitInstance() != FALSE;
 }
 

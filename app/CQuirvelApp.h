@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 
+#include "base/CProgressWnd.h"
 #include "document/CDocManagerEx.h"
 #include "document/CQuirvelDoc.h"
 #include "platform/Types.h"
@@ -54,6 +55,7 @@ public:
 private:
     // The program's windows answer the core while the application lives.
     std::unique_ptr<UiInstallation> m_ui;
+    std::unique_ptr<CProgressWnd::Installation> m_progress;
     MainWindowParts m_parts;
 };
 

@@ -38,7 +38,7 @@ inline bool StartWx(char* argv0, const char* name) {
     // no dialog waits for a user; the services stay for the program's run
     static std::unique_ptr<UiInstallation> ui =
         pelmora::wx::InstallWxServices(std::make_unique<BatchUi>([](const CString&) {}));
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
+    static CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
     CMainFrame::s_bRealTimers = false;
     return true;
 }

@@ -418,7 +418,7 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
     // while the catalogue is read: a click into the main window, and once the
     // keys go there, Escape
     bool pressed = false;
-    auto previous = CProgressWnd::SetBackendFactory([&]() -> std::unique_ptr<IProgressBackend> {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&]() -> std::unique_ptr<IProgressBackend> {
         return std::make_unique<UserAtTheFirstPump>("BMEcat Daten werden eingelesen", [&] {
             input.Click(Middle(Tree()));
             for (int i = 0; i < 6000 && !KeysGoToMainWindow(); ++i) wxMilliSleep(10);
@@ -427,7 +427,7 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
         });
     });
     Menu(ID_LOAD_BMECAT);
-    CProgressWnd::SetBackendFactory(previous);
+    progress.reset();
     EXPECT_TRUE(pressed);
     bool told = false;
     for (const auto& box : ui->CallsOf(Kind::MessageBox)) told |= box.text == "Einlesevorgang wird abgebrochen!";

@@ -198,7 +198,7 @@ TEST(WxProgressWnd, NoNestedPump) {
 
 TEST(WxProgressWnd, PositionRestoredWhenOnScreenAndSaved) {
     int savedX = 40, savedY = 50;
-    CProgressWnd::SetProfileHooks(
+    CProgressWnd::Installation profile(
         [&](const char*, const char* key, int) { return key[0] == 'X' ? savedX : savedY; },
         [&](const char*, const char* key, int value) { (key[0] == 'X' ? savedX : savedY) = value; });
     {
@@ -218,7 +218,6 @@ TEST(WxProgressWnd, PositionRestoredWhenOnScreenAndSaved) {
         EXPECT_GT(p.x, 0);
         EXPECT_LT(p.x, screen.x);
     }
-    CProgressWnd::SetProfileHooks(nullptr, nullptr);
 }
 
 TEST(WxProgressWnd, LayoutFitsTheControls) {

@@ -379,13 +379,13 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
     });
     // killed after some 2,500 rows: 2,000 of them committed (a commit every 1,000)
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps == 251) server.Kill();
         });
     });
     DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
 
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
     EXPECT_EQ(out.written, 2000);
@@ -525,7 +525,7 @@ TEST(MariaDb, AReconnectedSessionConfirmsNoRowOfTheLostOne) {
     // the export's session ends after some 2,500 rows, 2,000 of them committed
     // (a commit every 1,000); the driver then opens a new one by itself
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps != 251) return;
             std::string id = TestServer().Query("", "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + db + "'");
@@ -533,7 +533,7 @@ TEST(MariaDb, AReconnectedSessionConfirmsNoRowOfTheLostOne) {
         });
     });
     DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
 
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
     EXPECT_EQ(out.written, 2000);

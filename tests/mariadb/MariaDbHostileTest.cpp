@@ -413,7 +413,7 @@ TEST(MariaDbHostile, AServerGoneQuietWithAutoReconnectEndsTheExport) {
     std::unique_ptr<QuietServer> quiet;
     Clock::time_point quietSince;
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps != 151) return;
             quietSince = Clock::now();
@@ -422,7 +422,7 @@ TEST(MariaDbHostile, AServerGoneQuietWithAutoReconnectEndsTheExport) {
     });
     DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     const double seconds = SecondsSince(quietSince);
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
     ASSERT_TRUE(quiet);
     quiet->Resume();
     EXPECT_FALSE(quiet->TimedOut());

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
     std::unique_ptr<UiInstallation> ui = pelmora::wx::InstallWxServices();
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
+    CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
     // tests fire the start-up timers themselves
     CMainFrame::s_bRealTimers = false;
 
