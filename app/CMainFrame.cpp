@@ -192,7 +192,7 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
         e.Skip();
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
-        if (s_bRealTimers) OnTimerStartup(e.GetId());
+        if (m_bRealTimers) OnTimerStartup(e.GetId());
     });
 }
 
@@ -866,8 +866,6 @@ void CMainFrame::PlaceAtDefault() {
 }
 
 // ---- timers ---------------------------------------------------------------------------------------
-
-bool CMainFrame::s_bRealTimers = true;
 
 void CMainFrame::OnTreeReady() {
     if (m_bTimersStarted) return;

@@ -156,10 +156,10 @@ public:
     // A timer's work (tests call it by hand).
     void OnTimerStartup(int id);
     bool IsTimerRunning(int id) const;
-    // Tests drive the timers by hand: the timers are armed as usual, but
-    // their firing is ignored, since on a slow machine it would run jobs and
-    // checks at random points while a test pumps events.
-    static bool s_bRealTimers;
+    // Off, the timers are armed as usual but their firing is ignored: tests
+    // drive the timers by hand, since on a slow machine a firing timer would
+    // run jobs and checks at random points while a test pumps events.
+    bool m_bRealTimers = true;
     // What the start-up checks ask outside the program (tests give their own).
     startup::StartupChecks m_startupChecks;
     int m_bLayoutRestored = 0;

@@ -36,6 +36,7 @@ BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& par
 
     SetCheckpoint(1003);
     parts.frame = new CMainFrame(parts.doc.get(), parts.docManager.get());
+    parts.frame->m_bRealTimers = parts.realTimers;
     if (!parts.frame->OnCreate() || !parts.frame->OnCreateClient()) {
         // gone at once: its views hold the document, which goes next
         delete parts.frame;

@@ -23,6 +23,8 @@ struct MainWindowParts {
     // Handed to the document when it is made: the application gives the
     // program's dialogs (dialogs/DialogUiServices.h), tests their own.
     DocumentServices services;
+    // Off: the main window's timers never fire by themselves (tests fire them).
+    bool realTimers = true;
     std::unique_ptr<CQuirvelDoc> doc;
     std::unique_ptr<CDocManagerEx> docManager;
     CMainFrame* frame = nullptr;  // a window: destroyed by wx

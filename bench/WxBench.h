@@ -39,7 +39,6 @@ inline bool StartWx(char* argv0, const char* name) {
     static std::unique_ptr<UiInstallation> ui =
         pelmora::wx::InstallWxServices(std::make_unique<BatchUi>([](const CString&) {}));
     static CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
-    CMainFrame::s_bRealTimers = false;
     return true;
 }
 

@@ -52,6 +52,7 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
         ++columnDialogs;
         return true;
     });
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     CMainFrame* frame = parts.frame;
     CQuirvelDoc* doc = parts.doc.get();

@@ -207,6 +207,7 @@ protected:
         testenv::WriteFile(user + "/Pelmora.ini", std::string("[einstellungen]\r\nerster_start=0\r\nservice=") +
                                                       (serviceCode ? std::to_string(kServiceAccessCode) : "1234") +
                                                       "\r\n");
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();

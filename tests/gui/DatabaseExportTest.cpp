@@ -185,6 +185,7 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
         }
         return true;
     });
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     CMainFrame* frame = parts.frame;
     CQuirvelDoc* doc = parts.doc.get();

@@ -54,6 +54,7 @@ protected:
         testenv::WriteFile(work + "/detail.xml", testenv::ReadFile(Fixture("detail.xml")));
         ::mkdir((work + "/bilder").c_str(), 0755);
         SavePicture(work + "/bilder/rot.jpg", 64, 48, *wxRED, wxBITMAP_TYPE_JPEG);
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();

@@ -66,6 +66,7 @@ protected:
         testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\n" + lines + "[update]\r\naktiviert=0\r\n");
     }
     void Start() {
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         frame->m_startupChecks.updateCheck = [this](CQuirvelDoc&, wxWindow*) { ++updateChecks; };

@@ -99,6 +99,7 @@ protected:
     // machine: a window manager stopped for a test stays stopped no longer
     // than its showing needs).
     void Make() {
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();
@@ -512,6 +513,7 @@ TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
 TEST_F(WindowLooks, AFrameNotYetMappedMeasuresAsItsOwnSize) {
     WindowManagerOnDisplay wm;
     ASSERT_TRUE(wm.Running()) << wm.Why();
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     frame = parts.frame;
     doc = parts.doc.get();

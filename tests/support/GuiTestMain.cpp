@@ -63,8 +63,6 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     std::unique_ptr<UiInstallation> ui = pelmora::wx::InstallWxServices();
     CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
-    // tests fire the start-up timers themselves
-    CMainFrame::s_bRealTimers = false;
 
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
