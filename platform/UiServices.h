@@ -108,7 +108,6 @@ public:
     ~UiInstallation();
     UiInstallation(const UiInstallation&) = delete;
     UiInstallation& operator=(const UiInstallation&) = delete;
-    UiServices& Services() const { return *m_ui; }
 
 private:
     UiServices* m_ui;
