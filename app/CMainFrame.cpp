@@ -192,7 +192,7 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
         e.Skip();
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
-        if (s_bRealTimers) OnTimerStartup(e.GetId());
+        if (m_bRealTimers) OnTimerStartup(e.GetId());
     });
 }
 
@@ -864,8 +864,6 @@ void CMainFrame::PlaceAtDefault() {
 
 // ---- timers ---------------------------------------------------------------------------------------
 
-bool CMainFrame::s_bRealTimers = true;
-
 void CMainFrame::OnTreeReady() {
     if (m_bTimersStarted) return;
     m_bTimersStarted = true;
@@ -932,7 +930,7 @@ void CMainFrame::OnTimerStartup(int id) {
         Close();
         break;
     case TIMER_STARTUP_CHECKS: {
-        startup::StartupViewHooks hooks;
+        startup::StartupViewHooks hooks{m_startupChecks};
         hooks.stopAutosaveTimer = [this] { StopTimer(TIMER_AUTOSAVE); };
         hooks.rebuildTree = [this] {
             if (m_pTreeView) m_pTreeView->OnInitialUpdate();

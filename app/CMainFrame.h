@@ -26,6 +26,7 @@
 #include <wx/weakref.h>
 
 #include "app/HelpMode.h"
+#include "app/StartupWork.h"
 #include "base/CommandIds.h"
 #include "document/CQuirvelDoc.h"
 #include "document/CommandContext.h"
@@ -144,10 +145,12 @@ public:
     // A timer's work (tests call it by hand).
     void OnTimerStartup(int id);
     bool IsTimerRunning(int id) const;
-    // Tests drive the timers by hand: the timers are armed as usual, but
-    // their firing is ignored, since on a slow machine it would run jobs and
-    // checks at random points while a test pumps events.
-    static bool s_bRealTimers;
+    // Off, the timers are armed as usual but their firing is ignored: tests
+    // drive the timers by hand, since on a slow machine a firing timer would
+    // run jobs and checks at random points while a test pumps events.
+    bool m_bRealTimers = true;
+    // What the start-up checks ask outside the program (tests give their own).
+    startup::StartupChecks m_startupChecks;
     int m_bLayoutRestored = 0;
     int m_nLayoutWaits = 0;  // layout timer rounds spent waiting for the frame to reach the screen
     int m_nWelcomeWaits = 0;  // welcome timer rounds spent waiting for the same

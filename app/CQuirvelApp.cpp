@@ -7,9 +7,6 @@
 #include "app/CMainFrame.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
-#include "dialogs/CDlgModulCsvExport.h"
-#include "dialogs/CDlgModulCsvImport.h"
-#include "dialogs/CDlgModulMdbExport.h"
 #include "dialogs/DialogUiServices.h"
 #include "document/Autosave.h"
 #include "document/CDocManagerEx.h"
@@ -34,10 +31,12 @@ std::vector<std::string>& ShellArguments() {
 BOOL CreateMainWindow(const std::vector<std::string>& args, MainWindowParts& parts) {
     SetCheckpoint(1001);
     parts.doc = std::make_unique<CQuirvelDoc>(args);
+    parts.doc->Services() = parts.services;
     parts.docManager = std::make_unique<CDocManagerEx>(parts.doc.get());
 
     SetCheckpoint(1003);
     parts.frame = new CMainFrame(parts.doc.get(), parts.docManager.get());
+    parts.frame->m_bRealTimers = parts.realTimers;
     if (!parts.frame->OnCreate() || !parts.frame->OnCreateClient()) {
         // gone at once: its views hold the document, which goes next
         delete parts.frame;
@@ -66,28 +65,26 @@ bool CQuirvelApp::OnInit() {
     SetAppDisplayName("Pelmora");
     pelmora::wx::UseGermanTexts();
     wxInitAllImageHandlers();
-    pelmora::wx::InstallWxServices();
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    CDlgModulCsvExport::Install();
-    CDlgModulMdbExport::Install();
-    CDlgModulCsvImport::Install();
-    InstallDialogServices();
+    m_ui = pelmora::wx::InstallWxServices(std::make_unique<DialogUiServices>());
+    m_parts.services = DialogDocumentServices();
     g_fnDpiScaleProvider = [] {
         wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         double scale = top ? top->GetContentScaleFactor() : 1.0;
         return scale < 1.0 ? 1.0 : scale;
     };
-    CProgressWnd::SetProfileHooks(
-        [](const char* section, const char* key, int def) {
-            int value = def;
-            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
-            return value;
-        },
-        [](const char* section, const char* key, int value) {
-            auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen()) ini->SetValueInt(section, key, value);
-        });
+    CProgressWnd::Services progress;
+    progress.backend = &pelmora::wx::CreateWxProgressBackend;
+    progress.profileGet = [](const char* section, const char* key, int def) {
+        int value = def;
+        auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+        if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
+        return value;
+    };
+    progress.profileSet = [](const char* section, const char* key, int value) {
+        auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
+        if (ini->IsOpen()) ini->SetValueInt(section, key, value);
+    };
+    m_progress = std::make_unique<CProgressWnd::Installation>(std::move(progress));
     return InitInstance() != FALSE;
 }
 

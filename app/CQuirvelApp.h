@@ -10,14 +10,21 @@
 
 #include <wx/app.h>
 
+#include "base/CProgressWnd.h"
 #include "document/CDocManagerEx.h"
 #include "document/CQuirvelDoc.h"
 #include "platform/Types.h"
+#include "platform/UiServices.h"
 
 class CMainFrame;
 
 // The document, its manager and the main window of one run.
 struct MainWindowParts {
+    // Handed to the document when it is made: the application gives the
+    // program's dialogs (dialogs/DialogUiServices.h), tests their own.
+    DocumentServices services;
+    // Off: the main window's timers never fire by themselves (tests fire them).
+    bool realTimers = true;
     std::unique_ptr<CQuirvelDoc> doc;
     std::unique_ptr<CDocManagerEx> docManager;
     CMainFrame* frame = nullptr;  // a window: destroyed by wx
@@ -48,6 +55,9 @@ public:
     static void KeepShellArguments(int argc, char** argv);
 
 private:
+    // The program's windows answer the core while the application lives.
+    std::unique_ptr<UiInstallation> m_ui;
+    std::unique_ptr<CProgressWnd::Installation> m_progress;
     MainWindowParts m_parts;
 };
 

@@ -16,32 +16,9 @@
 #include "platform/wx/WxText.h"
 
 namespace startup {
-namespace {
 
-UpdateCheckRunner& Updater() {
-    static UpdateCheckRunner runner = [](CQuirvelDoc& doc, wxWindow* parent) {
-        if (doc.m_ini) OnCheckForUpdates(*doc.m_ini, TRUE, parent);
-    };
-    return runner;
-}
-
-InstanceCheck& Instances() {
-    static InstanceCheck check = [] { return AnotherInstanceRunning(); };
-    return check;
-}
-
-}  // namespace
-
-InstanceCheck SetInstanceCheck(InstanceCheck check) {
-    InstanceCheck old = Instances();
-    Instances() = std::move(check);
-    return old;
-}
-
-UpdateCheckRunner SetUpdateCheckRunner(UpdateCheckRunner runner) {
-    UpdateCheckRunner old = Updater();
-    Updater() = std::move(runner);
-    return old;
+void RunUpdateCheck(CQuirvelDoc& doc, wxWindow* parent) {
+    if (doc.m_ini) OnCheckForUpdates(*doc.m_ini, TRUE, parent);
 }
 
 InstanceLock::InstanceLock(const CString& userFolder) : m_checker(std::make_unique<wxSingleInstanceChecker>()) {
@@ -60,7 +37,7 @@ bool AnotherInstanceRunning() {
 void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     SetCheckpoint(3159);
     StartupCheckInput in;
-    in.anotherInstanceRunning = Instances() && Instances()();
+    in.anotherInstanceRunning = hooks.checks.anotherInstance && hooks.checks.anotherInstance();
     in.lastRunEndedNormally = doc.m_settings.normalExit != 0;
     in.unattended = doc.IsUnattended();
     in.autosaveCount = doc.m_settings.autosaveCount;
@@ -88,7 +65,7 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
         SetCheckpoint(1);
         Ui().ShowError(int(ErrorCodes::kPreviousCrash), ErrorTexts::kPreviousCrash);
     };
-    if (Updater()) act.runUpdateCheck = [&] { Updater()(doc, hooks.parent); };
+    if (hooks.checks.updateCheck) act.runUpdateCheck = [&] { hooks.checks.updateCheck(doc, hooks.parent); };
 
     StartupCheckResult r = RunStartupChecks(in, act);
     doc.m_run.secondInstance = r.secondInstance;

@@ -15,8 +15,26 @@ class wxWindow;
 
 namespace startup {
 
+// The program's own lock: the first call takes it for the per-user folder and
+// holds it until the process ends; every call gives the first answer.
+bool AnotherInstanceRunning();
+
+// The automatic update check against the document's settings, its offer
+// owned by parent.
+void RunUpdateCheck(CQuirvelDoc& doc, wxWindow* parent);
+
+// What the start-up checks ask outside the program. The main window keeps
+// one, with the program's own answers; tests give theirs.
+struct StartupChecks {
+    // Whether another instance of the program runs.
+    std::function<bool()> anotherInstance = &AnotherInstanceRunning;
+    // The automatic update check.
+    std::function<void(CQuirvelDoc& doc, wxWindow* parent)> updateCheck = &RunUpdateCheck;
+};
+
 // What the checks need from the main window.
 struct StartupViewHooks {
+    StartupChecks checks;
     std::function<void()> stopAutosaveTimer;
     std::function<void()> rebuildTree;  // the tree view's own initial update
     wxWindow* parent = nullptr;         // owner of the update offer
@@ -39,24 +57,11 @@ private:
     bool m_bAnother = false;
 };
 
-// The program's own lock: the first call takes it for the per-user folder and
-// holds it until the process ends; every call gives the first answer.
-bool AnotherInstanceRunning();
-
-// How timer 5 asks whether another instance runs (tests replace it);
-// default: AnotherInstanceRunning.
-using InstanceCheck = std::function<bool()>;
-InstanceCheck SetInstanceCheck(InstanceCheck check);
-
 // Timer 5: second instance, restore offer, crash notice, update check.
 void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks);
 
 // Timer 6: the backup of a modified catalogue. The caller starts the timer
 // again with the interval.
 void RunAutosaveTimer(CQuirvelDoc& doc);
-
-// The automatic update check (tests replace it); default: the program's update check.
-using UpdateCheckRunner = std::function<void(CQuirvelDoc& doc, wxWindow* parent)>;
-UpdateCheckRunner SetUpdateCheckRunner(UpdateCheckRunner runner);
 
 }  // namespace startup

@@ -10,19 +10,9 @@
 
 namespace {
 
-CProgressWnd::BackendFactory& Factory() {
-    static CProgressWnd::BackendFactory factory;
-    return factory;
-}
-
-CProgressWnd::ProfileGetInt& ProfileGet() {
-    static CProgressWnd::ProfileGetInt get;
-    return get;
-}
-
-CProgressWnd::ProfileSetInt& ProfileSet() {
-    static CProgressWnd::ProfileSetInt set;
-    return set;
+CProgressWnd::Services& Installed() {
+    static CProgressWnd::Services services;
+    return services;
 }
 
 constexpr const char* kProfileSection = "Settings";
@@ -79,16 +69,17 @@ int ProgressPercentage(int pos, int lower, int upper) {
 
 // -- CProgressWnd ----------------------------------------------------------------------
 
-CProgressWnd::BackendFactory CProgressWnd::SetBackendFactory(BackendFactory factory) {
-    BackendFactory previous = std::move(Factory());
-    Factory() = std::move(factory);
-    return previous;
+CProgressWnd::Installation::Installation(Services services) : m_previous(std::move(Installed())) {
+    Installed() = std::move(services);
 }
 
-void CProgressWnd::SetProfileHooks(ProfileGetInt get, ProfileSetInt set) {
-    ProfileGet() = std::move(get);
-    ProfileSet() = std::move(set);
-}
+CProgressWnd::Installation::Installation(BackendFactory backend)
+    : Installation(Services{std::move(backend), Installed().profileGet, Installed().profileSet}) {}
+
+CProgressWnd::Installation::Installation(ProfileGetInt get, ProfileSetInt set)
+    : Installation(Services{Installed().backend, std::move(get), std::move(set)}) {}
+
+CProgressWnd::Installation::~Installation() { Installed() = std::move(m_previous); }
 
 CProgressWnd::CProgressWnd(void* /*pParent*/, const char* pszTitle, BOOL /*bSmooth*/)
     : m_bCancelled(FALSE),
@@ -107,7 +98,7 @@ CProgressWnd::CProgressWnd(void* /*pParent*/, const char* pszTitle, BOOL /*bSmoo
     if (pszTitle) m_strTitle = pszTitle;
 
     SetCheckpoint(9402);
-    if (Factory()) m_pBackend = Factory()();
+    if (Installed().backend) m_pBackend = Installed().backend();
     if (!m_pBackend) return;
 
     SetCheckpoint(9403);
@@ -128,9 +119,9 @@ CProgressWnd::~CProgressWnd() { DestroyWindow(); }
 
 void CProgressWnd::RestorePosition() {
     int x = -1, y = -1;
-    if (ProfileGet()) {
-        x = ProfileGet()(kProfileSection, "X", -1);
-        y = ProfileGet()(kProfileSection, "Y", -1);
+    if (const ProfileGetInt& get = Installed().profileGet) {
+        x = get(kProfileSection, "X", -1);
+        y = get(kProfileSection, "Y", -1);
     }
     // after a change of monitors the saved place may lie off the screen
     if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen)) m_pBackend->Move(x, y);
@@ -140,10 +131,10 @@ void CProgressWnd::RestorePosition() {
 BOOL CProgressWnd::DestroyWindow() {
     if (!m_pBackend) return FALSE;
     m_pBackend->EndTaskbarProgress();
-    if (m_bKeepPosition && ProfileSet()) {
+    if (const ProfileSetInt& set = Installed().profileSet; m_bKeepPosition && set) {
         ProgressPoint p = m_pBackend->GetPosition();
-        ProfileSet()(kProfileSection, "X", p.x);
-        ProfileSet()(kProfileSection, "Y", p.y);
+        set(kProfileSection, "X", p.x);
+        set(kProfileSection, "Y", p.y);
     }
     std::unique_ptr<IProgressBackend> backend = std::move(m_pBackend);
     backend->Destroy();

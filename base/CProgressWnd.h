@@ -9,7 +9,7 @@
 // and a test of m_bCancelled; destroy the object at the end.
 //
 // The logic lives here; drawing goes through an IProgressBackend that the GUI
-// installs at start (SetBackendFactory). Without a backend the window "does not
+// installs at start (CProgressWnd::Installation). Without a backend the window "does not
 // exist": the operations do nothing, SetProgressPos returns the stored position
 // and SetMessageText returns FALSE, and the caller's work runs without display.
 
@@ -140,13 +140,33 @@ public:
     BOOL m_bCancelled;
 
     // -- installation -----------------------------------------------------------------
-    // The GUI installs its backend factory at start; tests install a recording
-    // one. Returns the factory installed before.
-    static BackendFactory SetBackendFactory(BackendFactory factory);
-    // The application profile in which the window keeps its position (section
-    // "Settings", keys "X" and "Y"). Without hooks the position is neither read
-    // (the window is centred) nor written.
-    static void SetProfileHooks(ProfileGetInt get, ProfileSetInt set);
+    // How the windows are drawn and where they keep their position. One set
+    // per process, as the UI services are: progress windows are made deep
+    // inside reading, saving and exporting, where no context of the command
+    // reaches, and a process has one screen. Whoever installs them owns them
+    // for a time (the application while it runs, a test for its scope); when
+    // the installation ends the ones before it are back.
+    struct Services {
+        BackendFactory backend;  // none: the window "does not exist"
+        // The application profile in which the window keeps its position
+        // (section "Settings", keys "X" and "Y"). Without them the position
+        // is neither read (the window is centred) nor written.
+        ProfileGetInt profileGet;
+        ProfileSetInt profileSet;
+    };
+    class Installation {
+    public:
+        explicit Installation(Services services);
+        // Only the backend, or only the profile; the rest stays as installed.
+        explicit Installation(BackendFactory backend);
+        Installation(ProfileGetInt get, ProfileSetInt set);
+        ~Installation();
+        Installation(const Installation&) = delete;
+        Installation& operator=(const Installation&) = delete;
+
+    private:
+        Services m_previous;
+    };
 
     // -- state, for tests and the backend --------------------------------------------
     bool HasWindow() const { return m_pBackend != nullptr; }

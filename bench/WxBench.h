@@ -35,10 +35,10 @@ inline bool StartWx(char* argv0, const char* name) {
     }
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
-    pelmora::wx::InstallWxServices();
-    SetUi(std::make_unique<BatchUi>([](const CString&) {}));  // no dialog waits for a user
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    CMainFrame::s_bRealTimers = false;
+    // no dialog waits for a user; the services stay for the program's run
+    static std::unique_ptr<UiInstallation> ui =
+        pelmora::wx::InstallWxServices(std::make_unique<BatchUi>([](const CString&) {}));
+    static CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
     return true;
 }
 

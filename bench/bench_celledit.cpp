@@ -119,6 +119,7 @@ int EditRun(char* argv0, const std::string& path, size_t length) {
     std::map<std::string, double> figures;
     {
         MainWindowParts parts;
+        parts.realTimers = false;  // the benchmark fires the timers itself
         if (!CreateMainWindow({}, parts)) return 1;
         parts.frame->SetSize(0, 0, 1200, 800);
         parts.frame->Show();

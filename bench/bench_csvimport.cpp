@@ -28,6 +28,7 @@
 #include "export/EtimBuilder.h"
 #include "platform/UiServices.h"
 #include "reader/EtimDictionary.h"
+#include "tests/support/ScriptedUi.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     // the import keeps its column assignment in the per-user settings: a private folder
     setenv("PELMORA_USER_DIR", dir.c_str(), 1);
-    SetUi(std::make_unique<BatchUi>([](const CString&) {}));
+    auto quiet = std::make_unique<UiInstallation>(std::make_unique<BatchUi>([](const CString&) {}));
 
     std::string csv1252 = dir + "/rows1252.csv", csvUtf8 = dir + "/rowsutf8.csv";
     WriteCsv(csv1252, n, false);
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     auto ui = std::make_unique<ScriptedUi>();
     for (const std::string& t : tables) ui->ChoosePath(t.c_str());
     ScriptedUi* scripted = ui.get();
-    SetUi(std::move(ui));
+    UiInstallation scriptedInstallation(std::move(ui));
     auto dict = std::make_unique<EtimDictionary>();
     EtimBuildOptions options;
     options.target = (dir + "/ETIM.mod").c_str();

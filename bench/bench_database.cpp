@@ -33,6 +33,7 @@
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/ScriptedUi.h"
 
 namespace {
 
@@ -136,10 +137,10 @@ int main(int argc, char** argv) {
     dbCtx.fileBaseName = "artikel";
     int update = 0;
     std::string database;  // the MariaDB database of the run
-    auto previousRunner = CModulMDB::SetDialogRunner([&](MdbExportChooser& chooser) {
+    dbCtx.columnDialog = [&](MdbExportChooser& chooser) {
         chooser.m_bUpdate = update;
         return true;
-    });
+    };
     auto sqlitePath = [&](int i) { return dir + "/artikel" + std::to_string(i) + ".sqlite"; };
     double sqliteMb = 0;
     Series sqlite, sqliteUpdate;
@@ -168,12 +169,12 @@ int main(int argc, char** argv) {
     Series maria, mariaUpdate;
     std::string mariaRows = "-";
     if (serverUp) {
-        CModulMDB::SetDialogRunner([&](MdbExportChooser& chooser) {
+        dbCtx.columnDialog = [&](MdbExportChooser& chooser) {
             chooser.ChangeType(1);
             chooser.m_strInit = server.ConnectionString(database).c_str();
             chooser.m_bUpdate = update;
             return true;
-        });
+        };
         dbCtx.fileDatabase = false;
         maria.Measure(runs, [&](int i) {
             database = "bench" + std::to_string(i);
@@ -191,7 +192,6 @@ int main(int argc, char** argv) {
         mariaRows = server.Query(database, "SELECT COUNT(*) FROM Artikel");
         mariaRows = mariaRows.substr(0, mariaRows.find('\n'));
     }
-    CModulMDB::SetDialogRunner(std::move(previousRunner));
     server.Stop();
 
     std::printf("articles:        %d (nodes %d), %d runs each\n", n, catalog.NodeCount(), runs);

@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
 
     {
         MainWindowParts parts;
+        parts.realTimers = false;  // the benchmark fires the timers itself
         if (!CreateMainWindow({}, parts)) {
             std::fprintf(stderr, "bench_gui: no main window\n");
             return 1;

@@ -47,6 +47,7 @@ int WindowLoad(char* argv0, const std::string& path) {
     double seconds = -1;
     {
         MainWindowParts parts;
+        parts.realTimers = false;  // the benchmark fires the timers itself
         if (!CreateMainWindow({}, parts)) return 1;
         parts.frame->SetSize(1200, 800);
         parts.frame->Show();

@@ -18,31 +18,18 @@
 #include "platform/wx/WxFileDropTarget.h"
 #include "platform/wx/WxText.h"
 
-namespace {
-
-CDlgAbout::FolderOpener& Opener() {
+bool CDlgAbout::OpenOnDesktop(const CString& folder) {
     // the desktop's opener may need seconds to fail: it is not waited for,
     // its failure comes as a message whenever it comes
-    static CDlgAbout::FolderOpener opener = [](const CString& folder) {
-        desktop::Open(folder, [folder](const CString& reason) {
-            CString text;
-            text.Format(
-                "FEHLER (31): INI-Verzeichnis '%s' konnte nicht angezeigt werden:\n%s\n"
-                "Bitte öffnen Sie den Ordner von Hand."_ansi,
-                desktop::PathForMessage(folder).c_str(), reason.c_str());
-            Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-        });
-        return true;
-    };
-    return opener;
-}
-
-}  // namespace
-
-CDlgAbout::FolderOpener CDlgAbout::SetFolderOpener(FolderOpener opener) {
-    FolderOpener old = Opener();
-    Opener() = std::move(opener);
-    return old;
+    desktop::Open(folder, [folder](const CString& reason) {
+        CString text;
+        text.Format(
+            "FEHLER (31): INI-Verzeichnis '%s' konnte nicht angezeigt werden:\n%s\n"
+            "Bitte öffnen Sie den Ordner von Hand."_ansi,
+            desktop::PathForMessage(folder).c_str(), reason.c_str());
+        Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    });
+    return true;
 }
 
 CDlgAbout::CDlgAbout(wxWindow* parent)
@@ -105,7 +92,7 @@ void CDlgAbout::OnShowIniFolder() {
     // the shell's codes: 2 the folder is missing, 31 nothing could show it
     int code = 0;
     if (!paths::DirectoryExists(folder)) code = 2;
-    else if (!Opener()(folder)) code = 31;
+    else if (!m_fnOpenFolder(folder)) code = 31;
     if (code == 0) return;
     CString text;
     text.Format("FEHLER (%d): INI-Verzeichnis '%s' konnte nicht gefunden werden.", code, folder.c_str());

@@ -30,9 +30,11 @@ public:
     CLabel* m_link = nullptr;
     wxStaticText* m_pText = nullptr;
 
-    // How a folder is shown (the desktop's file manager); tests replace it.
+    // How a folder is shown: the desktop's file manager (OpenOnDesktop)
+    // unless the creator gives another.
     using FolderOpener = std::function<bool(const CString& folder)>;
-    static FolderOpener SetFolderOpener(FolderOpener opener);
+    static bool OpenOnDesktop(const CString& folder);
+    FolderOpener m_fnOpenFolder = &OpenOnDesktop;
 
     static constexpr const char* kWebAddress = "https://www.example.com/pelmora";
 

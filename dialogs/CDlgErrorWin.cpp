@@ -22,24 +22,6 @@ namespace {
 constexpr const char* kSettingsFile = "err_win.ini";
 constexpr const char* kSection = "Anzeige";
 
-CDlgErrorWin::Opener& CurrentOpener() {
-    // the desktop's opener may need seconds to fail: it is not waited for;
-    // whenever it fails the user hears where the file lies and may save a copy
-    static CDlgErrorWin::Opener opener = [](const CString& path) {
-        desktop::Open(path, [path](const CString& reason) {
-            CString text;
-            text.Format(
-                "Das Protokoll\n%s\nkonnte nicht im Editor angezeigt werden:\n%s\n"
-                "Bitte öffnen Sie die Datei von Hand, oder speichern Sie jetzt eine Kopie."_ansi,
-                desktop::PathForMessage(path).c_str(), reason.c_str());
-            Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
-            ShowProtocolFile(path, nullptr);
-        });
-        return true;
-    };
-    return opener;
-}
-
 bool ReadWholeFile(const CString& path, std::string& bytes) {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return false;
@@ -142,10 +124,19 @@ CDlgErrorWin::~CDlgErrorWin() {
     if (m_pSettings) m_pSettings->WriteFile();
 }
 
-CDlgErrorWin::Opener CDlgErrorWin::SetProtocolOpener(Opener opener) {
-    Opener previous = std::move(CurrentOpener());
-    CurrentOpener() = std::move(opener);
-    return previous;
+bool CDlgErrorWin::OpenOnDesktop(const CString& path) {
+    // the desktop's opener may need seconds to fail: it is not waited for;
+    // whenever it fails the user hears where the file lies and may save a copy
+    desktop::Open(path, [path](const CString& reason) {
+        CString text;
+        text.Format(
+            "Das Protokoll\n%s\nkonnte nicht im Editor angezeigt werden:\n%s\n"
+            "Bitte öffnen Sie die Datei von Hand, oder speichern Sie jetzt eine Kopie."_ansi,
+            desktop::PathForMessage(path).c_str(), reason.c_str());
+        Ui().AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        ShowProtocolFile(path, nullptr);
+    });
+    return true;
 }
 
 int CDlgErrorWin::DoModal() {
@@ -229,7 +220,7 @@ bool CDlgErrorWin::OnInitDialog() {
 }
 
 void CDlgErrorWin::OnShowProtocol() {
-    ShowProtocolFile(m_strProtocolPath, CurrentOpener());
+    ShowProtocolFile(m_strProtocolPath, m_fnOpenProtocol);
     OnCloseWindow();
 }
 

@@ -85,10 +85,11 @@ public:
     wxButton* m_pOk = nullptr;
     wxButton* m_pShowProtocol = nullptr;
 
-    // How the protocol file is opened (the desktop's default application);
-    // tests replace it. Returns the opener installed before.
+    // How the protocol file is opened: the desktop's default application
+    // (OpenOnDesktop) unless the creator gives another.
     using Opener = std::function<bool(const CString& path)>;
-    static Opener SetProtocolOpener(Opener opener);
+    static bool OpenOnDesktop(const CString& path);
+    Opener m_fnOpenProtocol = &OpenOnDesktop;
 
 private:
     bool OnInitDialog();

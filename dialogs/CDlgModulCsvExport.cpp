@@ -61,11 +61,9 @@ CDlgModulCsvExport::CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& choos
     CentreOnParent();
 }
 
-void CDlgModulCsvExport::Install() {
-    CModulCSV::SetDialogRunner([](CsvColumnChooser& chooser) {
-        CDlgModulCsvExport dlg(pelmora::wx::WxUiServices::DialogParent(), chooser);
-        return dlg.ShowModal() == wxID_OK;
-    });
+bool CDlgModulCsvExport::Run(CsvColumnChooser& chooser) {
+    CDlgModulCsvExport dlg(pelmora::wx::WxUiServices::DialogParent(), chooser);
+    return dlg.ShowModal() == wxID_OK;
 }
 
 void CDlgModulCsvExport::OnInitDialog() {

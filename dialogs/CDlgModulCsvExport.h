@@ -16,8 +16,9 @@ class CDlgModulCsvExport : public CColumnTreeDialog {
 public:
     CDlgModulCsvExport(wxWindow* parent, CsvColumnChooser& chooser);
 
-    // Makes CModulCSV::ExportDialog show this dialog. Call once at start.
-    static void Install();
+    // Shows the dialog modally over the program's active window; true for OK.
+    // The column dialog the application hands the CSV and Excel exports.
+    static bool Run(CsvColumnChooser& chooser);
 
     // Fills both trees from the records and the controls from the options.
     void OnInitDialog();

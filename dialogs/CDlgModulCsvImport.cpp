@@ -73,11 +73,9 @@ CDlgModulCsvImport::CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper
     CentreOnParent();
 }
 
-void CDlgModulCsvImport::Install() {
-    CModulCSVImport::SetDialogRunner([](CsvColumnMapper& mapper) {
-        CDlgModulCsvImport dlg(pelmora::wx::WxUiServices::DialogParent(), mapper);
-        return dlg.ShowModal() == wxID_OK;
-    });
+bool CDlgModulCsvImport::Run(CsvColumnMapper& mapper) {
+    CDlgModulCsvImport dlg(pelmora::wx::WxUiServices::DialogParent(), mapper);
+    return dlg.ShowModal() == wxID_OK;
 }
 
 void CDlgModulCsvImport::OnInitDialog() {

@@ -18,8 +18,9 @@ class CDlgModulCsvImport : public CColumnTreeDialog {
 public:
     CDlgModulCsvImport(wxWindow* parent, CsvColumnMapper& mapper);
 
-    // Makes CModulCSVImport::ImportDialog show this dialog. Call once at start.
-    static void Install();
+    // Shows the dialog modally over the program's active window; true for OK.
+    // The column dialog the application hands the CSV import.
+    static bool Run(CsvColumnMapper& mapper);
 
     // Fills both trees from the records (positions outside the columns first
     // fall back to the identity) and the controls from the options.

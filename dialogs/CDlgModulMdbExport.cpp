@@ -110,11 +110,9 @@ CDlgModulMdbExport::CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& choos
     CentreOnParent();
 }
 
-void CDlgModulMdbExport::Install() {
-    CModulMDB::SetDialogRunner([](MdbExportChooser& chooser) {
-        CDlgModulMdbExport dlg(pelmora::wx::WxUiServices::DialogParent(), chooser);
-        return dlg.ShowModal() == wxID_OK;
-    });
+bool CDlgModulMdbExport::Run(MdbExportChooser& chooser) {
+    CDlgModulMdbExport dlg(pelmora::wx::WxUiServices::DialogParent(), chooser);
+    return dlg.ShowModal() == wxID_OK;
 }
 
 void CDlgModulMdbExport::OnInitDialog() {

@@ -16,8 +16,9 @@ class CDlgModulMdbExport : public CColumnTreeDialog {
 public:
     CDlgModulMdbExport(wxWindow* parent, MdbExportChooser& chooser);
 
-    // Makes CModulMDB::SettingsDialog show this dialog. Call once at start.
-    static void Install();
+    // Shows the dialog modally over the program's active window; true for OK.
+    // The column dialog the application hands the database export.
+    static bool Run(MdbExportChooser& chooser);
 
     // Fills the type list and both trees from the chooser, the controls from its settings.
     void OnInitDialog();

@@ -5,15 +5,6 @@
 
 #include "platform/wx/WxText.h"
 
-namespace {
-
-CLabel::Opener& CurrentOpener() {
-    static CLabel::Opener opener = [](const wxString& url) { return wxLaunchDefaultBrowser(url); };
-    return opener;
-}
-
-}  // namespace
-
 bool IsOpenableLinkText(const wxString& text) {
     wxString lower = text.Lower();
     size_t prefix = 0;
@@ -32,12 +23,6 @@ CLabel::CLabel(wxWindow* parent, wxWindowID id, const wxString& text, const wxPo
     m_baseFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     ReconstructFont();
     Bind(wxEVT_LEFT_DOWN, &CLabel::OnLeftDown, this);
-}
-
-CLabel::Opener CLabel::SetOpener(Opener opener) {
-    Opener previous = std::move(CurrentOpener());
-    CurrentOpener() = std::move(opener);
-    return previous;
 }
 
 void CLabel::ReconstructFont() {
@@ -101,7 +86,7 @@ CString CLabel::GetText() const { return FromWxLines(GetLabelText()); }
 void CLabel::OnLeftDown(wxMouseEvent& event) {
     if (m_bLink) {
         wxString text = GetLabelText();
-        if (IsOpenableLinkText(text) && CurrentOpener()) CurrentOpener()(text);
+        if (IsOpenableLinkText(text) && m_opener) m_opener(text);
     }
     event.Skip();
 }

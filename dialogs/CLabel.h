@@ -13,6 +13,7 @@
 #include <wx/cursor.h>
 #include <wx/font.h>
 #include <wx/generic/stattextg.h>
+#include <wx/utils.h>
 
 #include "platform/CString.h"
 #include "platform/Types.h"
@@ -48,9 +49,10 @@ public:
     bool IsUnderlined() const { return m_bUnderline; }
     int GetFontSize() const { return m_nSize; }  // 0: the default size
 
-    // How links are opened (the default browser); tests replace it.
+    // How this label's link is opened: the default browser unless the
+    // creator gives another.
     using Opener = std::function<bool(const wxString& url)>;
-    static Opener SetOpener(Opener opener);
+    void SetOpener(Opener opener) { m_opener = std::move(opener); }
 
 private:
     void ReconstructFont();
@@ -61,4 +63,5 @@ private:
     bool m_bUnderline = false;
     int m_nSize = 0;
     bool m_bLink = false;
+    Opener m_opener = [](const wxString& url) { return wxLaunchDefaultBrowser(url); };
 };

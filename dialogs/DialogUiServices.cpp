@@ -7,7 +7,9 @@
 #include "dialogs/CDlgAutosave.h"
 #include "dialogs/CDlgErrorWin.h"
 #include "dialogs/CDlgFehler.h"
-#include "document/DocCommandHandlers.h"
+#include "dialogs/CDlgModulCsvExport.h"
+#include "dialogs/CDlgModulCsvImport.h"
+#include "dialogs/CDlgModulMdbExport.h"
 
 void DialogUiServices::ShowMessageList(const CString& heading, const CString& text) {
     CDlgErrorWin dlg(DialogParent());
@@ -29,7 +31,11 @@ bool AskAutosaveInterval(int& minutes) {
     return true;
 }
 
-void InstallDialogServices() {
-    SetUi(std::make_unique<DialogUiServices>());
-    doccommands::SetIntervalPrompt(&AskAutosaveInterval);
+DocumentServices DialogDocumentServices() {
+    DocumentServices services;
+    services.autosaveInterval = &AskAutosaveInterval;
+    services.csvColumns = &CDlgModulCsvExport::Run;
+    services.csvMapping = &CDlgModulCsvImport::Run;
+    services.databaseColumns = &CDlgModulMdbExport::Run;
+    return services;
 }

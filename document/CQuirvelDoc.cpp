@@ -580,6 +580,7 @@ ArticleExportContext CQuirvelDoc::ExportContext(const CString* jobPath) {
     c.excelInstalled = true;
     c.mainSettings = m_ini.get();
     c.openFile = m_fnOpenFile;
+    c.columnDialog = m_services.csvColumns;
     return c;
 }
 
@@ -609,6 +610,8 @@ void CQuirvelDoc::ExportArticlesToDatabase(BOOL bFileDatabase) {
     c.fileDatabase = bFileDatabase != FALSE;
     c.fileBaseName = m_strFileBaseName;
     c.mainSettings = m_ini.get();
+    c.columnDialog = m_services.databaseColumns;
+    c.connections = m_services.databaseConnections;
     ::ExportArticlesToDatabase(c);
 }
 

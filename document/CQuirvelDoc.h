@@ -22,6 +22,7 @@
 #include "base/CIniEx.h"
 #include "base/CUndo.h"
 #include "document/CommandLine.h"
+#include "document/DocumentServices.h"
 #include "model/TreeBinding.h"
 #include "model/catalogue.h"
 #include "platform/DocView.h"
@@ -252,6 +253,9 @@ public:
     // opener); tests put a recorder here.
     std::function<int(const CString& path)> m_fnOpenFile;
 
+    // The dialogs and desktop services the commands reach (set by the application).
+    DocumentServices& Services() { return m_services; }
+
 private:
     void ReadSettings();
     // The tree's items go (the nodes they point at are about to be replaced).
@@ -283,6 +287,7 @@ private:
     bool m_bBmecatOpenFailed = false;
     // The path name was made up by the program, not chosen by the user.
     bool m_bPathMadeUp = false;
+    DocumentServices m_services;
 };
 
 // The version text of the caption: "<FileVersion>, 64Bit", or "V?".

@@ -367,20 +367,16 @@ BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& t
 
 BatchSession::BatchSession() = default;
 
-BatchSession::~BatchSession() {
-    // the unattended services write into this session's log
-    if (m_pBatchUi && &Ui() == m_pBatchUi) SetUi(std::move(m_previousUi));
-}
+// the unattended services write into this session's log and go with it
+BatchSession::~BatchSession() = default;
 
 void BatchSession::Parse(const std::vector<std::string>& args) {
     m_line = ParseCommandLine(args, m_log);
-    if (m_line.autoMode && !m_pBatchUi) {
+    if (m_line.autoMode && !m_unattended) {
         // nobody is there to answer: from now until the session ends messages
         // go to the error log (standard error without one), questions take
         // their default answer and file dialogs are cancelled
-        auto ui = std::make_unique<BatchUi>(m_log.Sink());
-        m_pBatchUi = ui.get();
-        m_previousUi = SetUi(std::move(ui));
+        m_unattended = std::make_unique<UiInstallation>(std::make_unique<BatchUi>(m_log.Sink()));
     }
 }
 

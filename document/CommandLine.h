@@ -137,7 +137,7 @@ struct BatchRunResult {
 BatchRunResult RunBatchJobs(const std::vector<BatchJob>& jobs, BatchJobTarget& target, BatchErrorLog& log,
                             const std::vector<BatchJob>& opened = {});
 
-class UiServices;
+class UiInstallation;
 
 // The command line of one program run, from parsing (the document's
 // constructor) to the exit status (the close timer):
@@ -182,8 +182,7 @@ private:
     CommandLine m_line;
     BatchErrorLog m_log;
     BatchRunResult m_result;
-    // "/auto": the unattended services this session installed and the ones
-    // they replaced, put back when the session ends
-    UiServices* m_pBatchUi = nullptr;
-    std::unique_ptr<UiServices> m_previousUi;
+    // "/auto": the unattended services, installed from the parse until the
+    // session ends (then the ones they replaced are back)
+    std::unique_ptr<UiInstallation> m_unattended;
 };

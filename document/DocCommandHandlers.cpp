@@ -2,8 +2,6 @@
 // document/DocCommands.h; here they reach the tree, the views, the dialogs and
 // the desktop. The command table (document/CommandTable.cpp) binds them to their ids.
 
-#include "document/DocCommandHandlers.h"
-
 #include <cstdint>
 
 #include "base/ErrorReport.h"
@@ -14,42 +12,12 @@
 #include "platform/DesktopOpen.h"
 #include "platform/UiServices.h"
 
-namespace doccommands {
-namespace {
-
-IntervalPrompt& Prompt() {
-    static IntervalPrompt prompt;
-    return prompt;
+CString OpenFolderOnDesktop(const CString& folder) {
+    desktop::Open(folder, [folder](const CString& reason) {
+        Ui().AfxMessageBox(doccommands::BackupFolderFailure(folder, reason), MB_OK | MB_ICONWARNING);
+    });
+    return CString();
 }
-
-FolderOpener& Opener() {
-    // The program's own folder, handed to the desktop's opener, which may take
-    // seconds to find a file manager or to give up; whenever it fails the user
-    // hears which folder to open by hand.
-    static FolderOpener opener = [](const CString& folder) {
-        desktop::Open(folder, [folder](const CString& reason) {
-            Ui().AfxMessageBox(BackupFolderFailure(folder, reason), MB_OK | MB_ICONWARNING);
-        });
-        return CString();
-    };
-    return opener;
-}
-
-}  // namespace
-
-IntervalPrompt SetIntervalPrompt(IntervalPrompt prompt) {
-    IntervalPrompt old = Prompt();
-    Prompt() = std::move(prompt);
-    return old;
-}
-
-FolderOpener SetFolderOpener(FolderOpener opener) {
-    FolderOpener old = Opener();
-    Opener() = std::move(opener);
-    return old;
-}
-
-}  // namespace doccommands
 
 void CQuirvelDoc::OnSelectAll() {
     doccommands::SetAllChecks(m_setCtrl, 1);
@@ -103,7 +71,7 @@ void CQuirvelDoc::OnAutosave() {
         return;
     }
     int minutes = m_settings.autosaveInterval;
-    if (doccommands::Prompt() && doccommands::Prompt()(minutes))
+    if (m_services.autosaveInterval && m_services.autosaveInterval(minutes))
         m_settings.autosaveInterval = doccommands::AutosaveIntervalFromEntry(minutes);
     // the timer takes the new interval when it next fires
     m_settings.autosave = 1;
@@ -115,7 +83,7 @@ void CQuirvelDoc::OnUpdateAutosave(CCmdUI& ui) {
 }
 
 void CQuirvelDoc::OnShowBackups() {
-    CString message = doccommands::ShowBackupFolder(autosave::BackupFolder(), doccommands::Opener());
+    CString message = doccommands::ShowBackupFolder(autosave::BackupFolder(), m_services.openFolder);
     if (!message.IsEmpty()) Ui().AfxMessageBox(message, MB_OK);
 }
 

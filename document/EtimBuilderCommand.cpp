@@ -17,5 +17,6 @@ void CQuirvelDoc::OnBuildEtimDictionary() {
     options.target = EtimDictionary::UserDictionaryPath();
     // the dictionary the loads read, not whatever the last load left in memory
     options.base = EtimDictionary::DictionaryPath();
+    options.mappingDialog = m_services.csvMapping;
     BuildEtimDictionary(m_etim, options);
 }

@@ -244,7 +244,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     ArticleExportOutcome out;
     CSetCtrl& catalog = *ctx.catalog;
 
-    CModulCSV csv;
+    CModulCSV csv(ctx.columnDialog);
     csv.Reset();
     ArticleLayout layout = ArticleLayout::Of(catalog);
     ArticleColumns columns(layout);

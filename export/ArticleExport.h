@@ -14,6 +14,7 @@ class CSetCtrl;
 class CBMECatData;
 class CIniEx;
 class CModulCSV;
+class CsvColumnChooser;
 
 // Sizes of the repeated column groups, over all nodes (checked or not).
 struct ArticleLayout {
@@ -45,6 +46,8 @@ struct ArticleExportContext {
     // Opens the written file with its application; a result of 32 or below is
     // an error code. Unset: nothing is opened.
     std::function<int(const CString& path)> openFile;
+    // Shows the column dialog (true for OK); unset: passed over as if confirmed.
+    std::function<bool(CsvColumnChooser& chooser)> columnDialog;
 };
 
 enum class ArticleExportResult {

@@ -13,11 +13,6 @@
 
 namespace {
 
-CModulCSV::DialogRunner& Runner() {
-    static CModulCSV::DialogRunner runner;
-    return runner;
-}
-
 const size_t kFlushSize = 1 << 16;
 
 ExcelCellFormat FormatOfType(const CString& type) {
@@ -44,13 +39,7 @@ CString CutLongValue(const CString& v) {
 
 // ---- the engine ---------------------------------------------------------------------------
 
-CModulCSV::DialogRunner CModulCSV::SetDialogRunner(DialogRunner runner) {
-    DialogRunner old = std::move(Runner());
-    Runner() = std::move(runner);
-    return old;
-}
-
-CModulCSV::CModulCSV() = default;
+CModulCSV::CModulCSV(DialogRunner columnDialog) : m_columnDialog(std::move(columnDialog)) {}
 
 CModulCSV::~CModulCSV() {
     // an export that never reached Close leaves the target as it was
@@ -375,7 +364,7 @@ BOOL CModulCSV::ExportDialog(const CString& settingsFile, const CString& section
     CsvColumnChooser chooser(*this);
     LoadProfile(settingsFile, section);
     chooser.m_options = GetOptions();
-    if (show && Runner() && !Runner()(chooser)) return FALSE;
+    if (show && m_columnDialog && !m_columnDialog(chooser)) return FALSE;
     SetOptions(chooser.m_options);
     SaveProfile(settingsFile, section);
     return TRUE;

@@ -41,7 +41,10 @@ class CsvColumnChooser;
 
 class CModulCSV : public CsvColumnSet {
 public:
-    CModulCSV();
+    // The column dialog: the caller hands the function that shows it modally
+    // (true for OK); without one the dialog is passed over as if confirmed.
+    using DialogRunner = std::function<bool(CsvColumnChooser& chooser)>;
+    explicit CModulCSV(DialogRunner columnDialog = DialogRunner());
     ~CModulCSV();
 
     // Deletes every column and group, options back to quoting on and ';'.
@@ -65,11 +68,6 @@ public:
     // Puts the file in place. FALSE when an earlier failure left nothing to
     // write; file errors throw (CFileException, CExcelException).
     BOOL Close();
-
-    // The column dialog. The GUI installs the function that shows it modally
-    // (true for OK); without one the dialog is passed over as if confirmed.
-    using DialogRunner = std::function<bool(CsvColumnChooser& chooser)>;
-    static DialogRunner SetDialogRunner(DialogRunner runner);
 
     int GetExcelFormat() const { return m_nExcelFormat; }
     // Cells written into the workbook by this export (header included).
@@ -102,4 +100,5 @@ private:
     std::unique_ptr<ExcelWriter> m_excel;
     bool m_bExcelFull = false;  // the sheet ran out of rows; nothing will be written
     int64_t m_nExcelCells = 0;
+    DialogRunner m_columnDialog;
 };

@@ -48,11 +48,6 @@
 
 namespace {
 
-CModulCSVImport::DialogRunner& Runner() {
-    static CModulCSVImport::DialogRunner runner;
-    return runner;
-}
-
 // The messages of one file stop growing here (the message list cuts there too).
 constexpr int kMaxImportMessages = 50000;
 
@@ -350,12 +345,6 @@ struct CModulCSVImport::RecordState {
     std::string_view pending;
 };
 
-CModulCSVImport::DialogRunner CModulCSVImport::SetDialogRunner(DialogRunner runner) {
-    DialogRunner old = std::move(Runner());
-    Runner() = std::move(runner);
-    return old;
-}
-
 void CModulCSVImport::Reset() {
     ResetColumns();
     m_nFirstFileColumn = -1;
@@ -494,7 +483,7 @@ BOOL CModulCSVImport::ImportDialog(const CString& settingsFile, const CString& s
     if (!m_strImportProfile.IsEmpty()) mapper.LoadProfile(m_strImportProfile);
     // positions are file columns: one outside the columns makes the assignment start again
     mapper.FallBackToIdentity();
-    if (show && Runner() && !Runner()(mapper)) return FALSE;
+    if (show && m_mappingDialog && !m_mappingDialog(mapper)) return FALSE;
     SetCheckpoint(6024);
     SetOptions(mapper.m_options);
     SaveProfile(settingsFile, section);

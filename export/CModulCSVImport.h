@@ -32,7 +32,10 @@ class CsvColumnMapper;
 
 class CModulCSVImport : public CsvColumnSet {
 public:
-    CModulCSVImport() = default;
+    // The mapping dialog: the caller hands the function that shows it modally
+    // (true for OK); without one the dialog is passed over as if confirmed.
+    using DialogRunner = std::function<bool(CsvColumnMapper& mapper)>;
+    explicit CModulCSVImport(DialogRunner mappingDialog = DialogRunner()) : m_mappingDialog(std::move(mappingDialog)) {}
     ~CModulCSVImport() = default;
 
     // Deletes every column and group, options back to quoting on and ';'.
@@ -70,11 +73,6 @@ public:
     // empty for none.
     void SetImportProfile(const CString& path) { m_strImportProfile = path; }
 
-    // The mapping dialog. The GUI installs the function that shows it modally
-    // (true for OK); without one the dialog is passed over as if confirmed.
-    using DialogRunner = std::function<bool(CsvColumnMapper& mapper)>;
-    static DialogRunner SetDialogRunner(DialogRunner runner);
-
 private:
     enum class LineCode { Plain, Oem, Utf8 };
     struct RecordState;
@@ -103,6 +101,7 @@ private:
     int m_anSeparatorCount[4] = {};
     CString m_strImportProfile;
     CString m_strImportMessages;
+    DialogRunner m_mappingDialog;
     bool m_bReading = false;              // m_file is open for the import
     int m_nFirstFileColumn = -1;          // the first column added for a surplus file column, -1: none
     int m_nRecordColumns = 0;             // file columns of the record read last

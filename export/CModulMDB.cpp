@@ -31,11 +31,6 @@ const char kKeyNoQuotesFloat[] = "Keine Hochkomma bei FLOAT";
 
 const char kErrorHeading[] = "Folgender Fehler ist aufgetreten:";
 
-CModulMDB::DialogRunner& Runner() {
-    static CModulMDB::DialogRunner runner;
-    return runner;
-}
-
 int GetInt(const CIniEx& ini, const CString& section, const CString& key) {
     int v = 0;
     ini.GetValueInt(section, key, v);
@@ -185,12 +180,6 @@ BOOL CModulMDB::AddColumn(const CString& name, const CString& type) {
     m_columns.push_back(std::move(c));
     m_prepared.reset();
     return TRUE;
-}
-
-CModulMDB::DialogRunner CModulMDB::SetDialogRunner(DialogRunner runner) {
-    DialogRunner old = std::move(Runner());
-    Runner() = std::move(runner);
-    return old;
 }
 
 // ---- database kinds and names ----------------------------------------------------------------------
@@ -371,7 +360,7 @@ BOOL CModulMDB::SettingsDialog(const CString& iniFile, const CString& section, c
     if (chooser.m_strTable.IsEmpty()) chooser.m_strTable = defaultTable;
     chooser.InitDialog();
     SetCheckpoint(6106);
-    if (Runner() && !Runner()(chooser)) return FALSE;
+    if (m_dialog && !m_dialog(chooser)) return FALSE;
     Settings() = chooser.Settings();
     m_prepared.reset();
     // a type text of a loaded profile that is no type is neither used nor kept

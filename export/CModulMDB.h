@@ -204,13 +204,13 @@ public:
     int GetColumnCount() const { return int(m_columns.size()); }
     DbColumn* GetColumn(int i) { return i >= 0 && i < int(m_columns.size()) ? m_columns[size_t(i)].get() : nullptr; }
 
-    // The settings dialog. The GUI installs the function that shows it modally
+    // The settings dialog: the caller hands the function that shows it modally
     // (true for "EXPORT"); without one the dialog is passed over as if confirmed.
     using DialogRunner = std::function<bool(MdbExportChooser& chooser)>;
-    static DialogRunner SetDialogRunner(DialogRunner runner);
-    // Where connections come from (tests put a recording one in); without one, ODBC.
+    void UseDialog(DialogRunner dialog) { m_dialog = std::move(dialog); }
+    // Where this engine's connections come from; without a factory, ODBC.
     using ConnectionFactory = std::function<std::unique_ptr<DbConnection>()>;
-    static ConnectionFactory SetConnectionFactory(ConnectionFactory factory);
+    void UseConnections(ConnectionFactory connections) { m_connections = std::move(connections); }
 
     DbColumnTable m_columns;
     DbColumnTable m_groups;     // column groups; the database export defines none
@@ -248,6 +248,8 @@ private:
     void BindFill(DbStatement& stmt, const std::vector<int>& columns) const;
 
     std::unique_ptr<DbConnection> m_pConnection;
+    DialogRunner m_dialog;
+    ConnectionFactory m_connections;
     std::unique_ptr<Prepared> m_prepared;
     bool m_bInTransaction = false;
     int m_nUncommitted = 0;

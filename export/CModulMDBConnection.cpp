@@ -20,21 +20,6 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
-namespace {
-
-CModulMDB::ConnectionFactory& Factory() {
-    static CModulMDB::ConnectionFactory factory;
-    return factory;
-}
-
-}  // namespace
-
-CModulMDB::ConnectionFactory CModulMDB::SetConnectionFactory(ConnectionFactory factory) {
-    ConnectionFactory old = std::move(Factory());
-    Factory() = std::move(factory);
-    return old;
-}
-
 bool CModulMDB::CheckDatabaseFile(const CString& path) {
     if (path.Find(';') < 0) return true;
     SetCheckpoint(6107);
@@ -101,7 +86,7 @@ CString CModulMDB::RefusedInitText(const CString& entry, const CString& reason, 
 }
 
 void CModulMDB::NewConnection() {
-    m_pConnection = Factory() ? Factory()() : MakeOdbcConnection();
+    m_pConnection = m_connections ? m_connections() : MakeOdbcConnection();
     m_pConnection->SetBusyWait([this](bool done) { return WaitForLock(done); });
     // a server may keep the driver's connect waiting up to its time limit
     if (!IsSqlite()) m_pConnection->SetConnectWait([this](bool done) { WaitForConnect(done); });

@@ -55,6 +55,8 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
     CSetCtrl& catalog = *ctx.catalog;
 
     CModulMDB mdb;
+    mdb.UseDialog(ctx.columnDialog);
+    mdb.UseConnections(ctx.connections);
     mdb.Reset();
     CString names[std::size(kColumns)];
     const ArticleField* rows[std::size(kColumns)] = {};

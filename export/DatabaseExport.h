@@ -5,11 +5,16 @@
 // for it. The document's commands (an SQLite file: 32851, a server: 33141)
 // call ExportArticlesToDatabase; no menu entry and no command-line job does.
 
+#include <functional>
+#include <memory>
+
 #include "platform/CString.h"
 
 class CSetCtrl;
 class CBMECatData;
 class CIniEx;
+class DbConnection;
+class MdbExportChooser;
 
 struct DatabaseExportContext {
     CSetCtrl* catalog = nullptr;     // the document's catalogue
@@ -17,6 +22,10 @@ struct DatabaseExportContext {
     bool fileDatabase = true;        // an SQLite file chosen in a save dialog, else a server
     CString fileBaseName;            // proposed file name without extension
     CIniEx* mainSettings = nullptr;  // "dateipfad" / "db_speichern": the last folder
+    // Shows the settings dialog (true for "EXPORT"); unset: passed over as if confirmed.
+    std::function<bool(MdbExportChooser& chooser)> columnDialog;
+    // Where connections come from; unset: ODBC.
+    std::function<std::unique_ptr<DbConnection>()> connections;
 };
 
 enum class DatabaseExportResult {

@@ -162,7 +162,7 @@ void EtimRowRules::Apply(const CString& id, const CString& text) {
 EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildOptions& options) {
     // unattended services answer for nobody: no dialog may wait for a user
     const bool unattended = dynamic_cast<BatchUi*>(&Ui()) != nullptr;
-    CModulCSVImport csv;
+    CModulCSVImport csv(options.mappingDialog);
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);

@@ -7,7 +7,7 @@
 // into the document's dictionary, which is then written whole.
 //
 // Display-free: every window is reached through UiServices, the progress
-// window and the CSV engine's mapping dialog runner.
+// window and the mapping dialog the caller hands in.
 
 #include <functional>
 
@@ -15,6 +15,7 @@
 #include "reader/EtimDictionary.h"
 
 class CIniEx;
+class CsvColumnMapper;
 
 // What one row does to the dictionary, by the first characters of its id
 // (letter case counts; rows with another beginning are passed over):
@@ -62,6 +63,9 @@ struct EtimBuildOptions {
     // read keeps what the file held, whatever the dictionary held before.
     // Empty: the build starts from the dictionary as it is given.
     CString base;
+    // Shows the mapping dialog of each table (true for OK); unset: passed
+    // over as if confirmed.
+    std::function<bool(CsvColumnMapper& mapper)> mappingDialog;
 };
 
 enum class EtimBuildResult {

@@ -44,7 +44,7 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     ArticleExportOutcome out;
     CSetCtrl& catalog = *ctx.catalog;
 
-    CModulCSV csv;
+    CModulCSV csv(ctx.columnDialog);
     csv.Reset();
     for (const CString& name : def.columns) csv.AddColumn(name, CString(), 1);
 

@@ -30,7 +30,7 @@ void Setup() {
     // sync for every input would take most of the time): a folder below a
     // plain file cannot exist, so the identity assignment is used
     setenv("PELMORA_USER_DIR", (TempPath() + "/user").c_str(), 1);
-    SetUi(std::make_unique<BatchUi>([](const CString&) {}));
+    static UiInstallation quiet(std::make_unique<BatchUi>([](const CString&) {}));
 }
 
 }  // namespace

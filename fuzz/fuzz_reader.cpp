@@ -23,11 +23,7 @@ struct MemoryFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemoryFile file;
-    static bool quiet = [] {
-        SetUi(std::make_unique<BatchUi>([](const CString&) {}));
-        return true;
-    }();
-    (void)quiet;
+    static UiInstallation quiet(std::make_unique<BatchUi>([](const CString&) {}));
     if (file.fd < 0 || ftruncate(file.fd, 0) != 0) return 0;
     if (size && pwrite(file.fd, data, size, 0) != ssize_t(size)) return 0;
 

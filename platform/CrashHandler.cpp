@@ -858,6 +858,9 @@ bool Install(const Setup& setup) {
     time_t now = time(nullptr);
     tm local{};
     p.utcOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    p.fixedClock = setup.fixedClock;
+    p.fixedTime = setup.fixedTime;
+    if (setup.fixedClock) p.utcOffset = setup.fixedUtcOffset;
 
     stack_t ss{};
     ss.ss_sp = g_altStack;
@@ -873,12 +876,6 @@ bool Install(const Setup& setup) {
     for (int s : kSignals) ok = sigaction(s, &sa, nullptr) == 0 && ok;
     g_armed.store(1);
     return ok;
-}
-
-void SetClockForTesting(int64_t unixSeconds, long utcOffsetSeconds) {
-    g_prep.fixedClock = true;
-    g_prep.fixedTime = unixSeconds;
-    g_prep.utcOffset = utcOffsetSeconds;
 }
 
 // ---- detail ------------------------------------------------------------------------

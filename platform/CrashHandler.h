@@ -76,6 +76,12 @@ struct Setup {
     std::string company, product, fileDescription;
     unsigned fileVersion[4] = {0, 0, 0, 0};
     unsigned productVersion[4] = {0, 0, 0, 0};
+    // With fixedClock, the time a report names (Unix seconds, local time
+    // fixedUtcOffset seconds from UTC) in place of the clock at the crash
+    // and the offset at Install.
+    bool fixedClock = false;
+    int64_t fixedTime = 0;
+    long fixedUtcOffset = 0;
 };
 
 // Prepares everything the handler needs, gives the calling thread an
@@ -92,10 +98,6 @@ void ReportCrash(int signal, const siginfo_t* info, const void* context);
 // File names of a report, for the error dialog.
 inline constexpr const char* kLogName = "FEHLER_LOG.TXT";
 inline constexpr const char* kDumpName = "FEHLER.DMP";
-
-// Tests: the time of the crash as Unix seconds and the local offset from UTC,
-// in place of the clock and the offset taken at Install.
-void SetClockForTesting(int64_t unixSeconds, long utcOffsetSeconds);
 
 namespace detail {
 

@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Version.h"
@@ -115,10 +116,28 @@ UiServices& Ui() {
     return *ui;
 }
 
-std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> ui) {
-    std::unique_ptr<UiServices> previous = std::move(Installed());
+// The installations standing, the first made first; each keeps the services
+// of the one below it.
+std::vector<UiInstallation*>& Installations() {
+    static std::vector<UiInstallation*> standing;
+    return standing;
+}
+
+UiInstallation::UiInstallation(std::unique_ptr<UiServices> ui) : m_ui(ui.get()) {
+    m_previous = std::move(Installed());
     Installed() = std::move(ui);
-    return previous;
+    Installations().push_back(this);
+}
+
+UiInstallation::~UiInstallation() {
+    std::vector<UiInstallation*>& standing = Installations();
+    auto it = std::find(standing.begin(), standing.end(), this);
+    if (it == standing.end()) return;
+    if (it + 1 == standing.end()) Installed() = std::move(m_previous);
+    // ended under a later one: that one puts back what was here before this
+    // one, and these services go
+    else (*(it + 1))->m_previous = std::move(m_previous);
+    standing.erase(it);
 }
 
 // -- BatchUi ---------------------------------------------------------------------
@@ -152,84 +171,4 @@ void BatchUi::ShowError(int code, const CString& text) {
     CString line;
     line.Format("(%d) %s", code, text.c_str());
     Log(line);
-}
-
-// -- ScriptedUi ------------------------------------------------------------------
-
-std::vector<ScriptedUi::Call> ScriptedUi::CallsOf(Kind kind) const {
-    std::vector<Call> out;
-    for (const Call& c : m_calls)
-        if (c.kind == kind) out.push_back(c);
-    return out;
-}
-
-int ScriptedUi::MessageBox(const CString& text, const CString& caption, UINT style) {
-    // the default a user's Return would give
-    int answer = DefaultAnswer(UserFacingStyle(style));
-    if (!m_answers.empty()) {
-        answer = m_answers.front();
-        m_answers.pop_front();
-    }
-    Call c{Kind::MessageBox, text, caption, style};
-    c.answer = answer;
-    m_calls.push_back(std::move(c));
-    return answer;
-}
-
-FileDialogResult ScriptedUi::FileDialog(const FileDialogRequest& request) {
-    Call c{request.save ? Kind::SaveFile : Kind::OpenFile, request.title, CString()};
-    c.request = request;
-    m_calls.push_back(std::move(c));
-
-    FileDialogResult result;
-    result.folder = request.folder;
-    if (!m_paths.empty()) {
-        CString path = m_paths.front();
-        m_paths.pop_front();
-        if (!path.IsEmpty()) {
-            result.ok = true;
-            result.path = path;
-            result.folder = paths::DirName(path);
-        }
-    }
-    return result;
-}
-
-CString ScriptedUi::ChooseFolder(const CString& title, const CString& startFolder) {
-    Call c{Kind::Folder, title, startFolder};
-    m_calls.push_back(std::move(c));
-    if (m_paths.empty()) return CString();
-    CString path = m_paths.front();
-    m_paths.pop_front();
-    return path;
-}
-
-void ScriptedUi::ShowMessageList(const CString& heading, const CString& text) {
-    m_calls.push_back(Call{Kind::MessageList, text, heading});
-}
-
-void ScriptedUi::ShowError(int code, const CString& text) {
-    Call c{Kind::Error, text, CString()};
-    c.code = code;
-    m_calls.push_back(std::move(c));
-}
-
-void ScriptedUi::Post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    m_posts.push_back(std::move(task));
-}
-
-size_t ScriptedUi::PendingPosts() const {
-    std::lock_guard<std::mutex> lock(m_postMutex);
-    return m_posts.size();
-}
-
-void ScriptedUi::RunPosts() {
-    std::vector<std::function<void()>> posts;
-    {
-        std::lock_guard<std::mutex> lock(m_postMutex);
-        posts.swap(m_posts);
-    }
-    for (auto& task : posts)
-        if (task) task();
 }

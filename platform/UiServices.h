@@ -1,18 +1,16 @@
 #pragma once
 // The one road from the core to the user's windows: message boxes and
 // questions, file and folder dialogs, the message-list dialog and the error
-// dialog. The GUI installs its implementation at start (SetUi); tests install a
-// ScriptedUi that answers from a queue and records every call; unattended runs
-// use a BatchUi that writes to a log and takes every question's default answer.
+// dialog. The application installs its implementation for as long as it runs
+// (UiInstallation); unattended runs install a BatchUi that writes to a log and
+// takes every question's default answer; tests install doubles of their own.
 //
 // All texts are Windows-1252 CStrings; paths (folders, file names, chosen
 // files) are the file system's own bytes, as CFile and paths:: take them. Style
 // flags and answers are the MB_* and ID* values of platform/Types.h.
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -93,28 +91,26 @@ public:
 // The installed services. Before anything is installed, a BatchUi that writes
 // to stderr answers (the core never blocks on a window that does not exist).
 UiServices& Ui();
-// Installs services and returns the ones installed before (nullptr for the
-// built-in default).
-std::unique_ptr<UiServices> SetUi(std::unique_ptr<UiServices> ui);
 
-// Installs services for the length of a scope and restores the previous ones.
-template <class T>
-class ScopedUi {
+// Who installs the services owns them for a time: the application while it
+// runs, a command-line session while it answers unattended, a test while it
+// scripts the answers. They stay one set per process, not a parameter, because
+// the core asks the user from deep inside reading, saving and exporting (a
+// file that cannot be written, a question before a replace), where no context
+// of the command that started the work reaches, and a process has one screen.
+// An installation puts its services in place and, when it ends, the ones
+// before it back; when it ends while a later one still stands, its services
+// go at once and the later one puts back, at its end, what was there before
+// both.
+class UiInstallation {
 public:
-    template <class... Args>
-    explicit ScopedUi(Args&&... args) {
-        auto ui = std::make_unique<T>(std::forward<Args>(args)...);
-        m_ui = ui.get();
-        m_previous = SetUi(std::move(ui));
-    }
-    ~ScopedUi() { SetUi(std::move(m_previous)); }
-    ScopedUi(const ScopedUi&) = delete;
-    ScopedUi& operator=(const ScopedUi&) = delete;
-    T& operator*() const { return *m_ui; }
-    T* operator->() const { return m_ui; }
+    explicit UiInstallation(std::unique_ptr<UiServices> ui);
+    ~UiInstallation();
+    UiInstallation(const UiInstallation&) = delete;
+    UiInstallation& operator=(const UiInstallation&) = delete;
 
 private:
-    T* m_ui;
+    UiServices* m_ui;
     std::unique_ptr<UiServices> m_previous;
 };
 
@@ -135,57 +131,4 @@ public:
 private:
     void Log(const CString& line);
     Sink m_sink;
-};
-
-// Tests: answers come from queues, every call is recorded. An empty answer
-// queue gives the default answer (DefaultAnswer); an empty path queue cancels
-// the dialog.
-class ScriptedUi : public UiServices {
-public:
-    enum class Kind { MessageBox, OpenFile, SaveFile, Folder, MessageList, Error };
-    struct Call {
-        Kind kind;
-        CString text;               // message text; the dialog title for file and folder dialogs
-        CString caption;            // caption; heading of the message list; start folder of a folder chooser
-        UINT style = 0;             // MB_* style
-        int code = 0;               // error code
-        int answer = 0;             // the ID* answer given to a message box
-        FileDialogRequest request;  // file dialogs
-    };
-
-    ScriptedUi& Answer(int id) {
-        m_answers.push_back(id);
-        return *this;
-    }
-    ScriptedUi& ChoosePath(const CString& path) {
-        m_paths.push_back(path);
-        return *this;
-    }
-
-    const std::vector<Call>& Calls() const { return m_calls; }
-    // Only the calls of one kind.
-    std::vector<Call> CallsOf(Kind kind) const;
-    size_t PendingPaths() const { return m_paths.size(); }
-    void Clear() {
-        m_calls.clear();
-        m_answers.clear();
-        m_paths.clear();
-    }
-    // Posted tasks wait until the test runs them (from any thread they came).
-    void Post(std::function<void()> task) override;
-    size_t PendingPosts() const;
-    void RunPosts();
-
-    int MessageBox(const CString& text, const CString& caption, UINT style) override;
-    FileDialogResult FileDialog(const FileDialogRequest& request) override;
-    CString ChooseFolder(const CString& title, const CString& startFolder) override;
-    void ShowMessageList(const CString& heading, const CString& text) override;
-    void ShowError(int code, const CString& text) override;
-
-private:
-    std::vector<Call> m_calls;
-    std::deque<int> m_answers;
-    std::deque<CString> m_paths;
-    mutable std::mutex m_postMutex;
-    std::vector<std::function<void()>> m_posts;
 };

@@ -18,13 +18,6 @@ constexpr size_t kCacheEntries = 64;
 // Pictures are kept at most this large; cells are never bigger.
 constexpr int kKeptSide = 2048;
 
-// xdg-open from a trusted PATH folder with the target as its one argument:
-// a name from a catalogue is never split or read by a shell.
-picture::Launcher& Launcher() {
-    static picture::Launcher launcher = picture::LaunchWithXdgOpen;
-    return launcher;
-}
-
 wxBitmapType WxTypeOf(imagedecode::Format f) {
     using imagedecode::Format;
     switch (f) {
@@ -72,8 +65,8 @@ CGridCellPicture::CGridCellPicture()
 CGridCellPicture::~CGridCellPicture() = default;
 
 picture::Launcher CGridCellPicture::SetLauncher(picture::Launcher launcher) {
-    picture::Launcher old = Launcher();
-    Launcher() = std::move(launcher);
+    picture::Launcher old = std::move(m_launcher);
+    m_launcher = std::move(launcher);
     return old;
 }
 
@@ -233,7 +226,7 @@ bool CGridCellPicture::Edit(int, int, CGridCell& cell) {
     const CString& name = cell.m_strFileName;
     picture::Location loc = picture::Locate(name, cell.GetDataFolder());
     if (loc.found) {
-        int result = picture::OpenWithAssociatedProgram(loc.path, Launcher());
+        int result = picture::OpenWithAssociatedProgram(loc.path, m_launcher);
         if (result <= 32) {
             CString text;
             text.Format(

@@ -44,8 +44,9 @@ public:
     // the picture itself). A null bitmap when nothing fits.
     wxBitmap RenderThumbnail(const CGridCell& cell, const wxSize& cellSize, int* pnPlaceholder = nullptr);
 
-    // How files and links are handed to their programs; tests replace it.
-    static picture::Launcher SetLauncher(picture::Launcher launcher);
+    // How this view's files and links are handed to their programs (xdg-open
+    // unless the view's creator gives another); returns the one before.
+    picture::Launcher SetLauncher(picture::Launcher launcher);
 
     // Decoding a picture file as Draw does: the image, or an invalid one with
     // the reason.
@@ -62,4 +63,7 @@ private:
     int m_nDecodes = 0;
     wxBitmap m_notFound;
     wxBitmap m_cannotShow;
+    // xdg-open from a trusted PATH folder with the target as its one argument:
+    // a name from a catalogue is never split or read by a shell.
+    picture::Launcher m_launcher = picture::LaunchWithXdgOpen;
 };

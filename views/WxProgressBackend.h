@@ -123,7 +123,7 @@ private:
     bool m_cancelOnEscape = false;
 };
 
-// A backend for CProgressWnd::SetBackendFactory.
+// A backend for a CProgressWnd::Installation.
 std::unique_ptr<IProgressBackend> CreateWxProgressBackend();
 
 }  // namespace pelmora::wx

@@ -50,10 +50,11 @@ private:
 
 }  // namespace
 
-void InstallWxServices() {
-    SetUi(std::make_unique<WxUiServices>());
+std::unique_ptr<UiInstallation> InstallWxServices(std::unique_ptr<UiServices> ui) {
+    auto installation = std::make_unique<UiInstallation>(ui ? std::move(ui) : std::make_unique<WxUiServices>());
     HideTooltipsBehindModalWindows();
     delete wxLog::SetActiveTarget(new ProgramLog);
+    return installation;
 }
 
 void PrepareGermanTexts() {

@@ -1,13 +1,19 @@
 #pragma once
-// Connects the core to wx at program start: the wx UiServices, and no tooltip
-// behind a modal window (platform/wx/ModalTooltips.h). Call once after
-// wx is initialised (in OnInit, or after wxEntryStart in tests), before the
-// first message box. The progress window's wx backend comes with the views
-// (views/WxProgressBackend.h).
+// Connects the core to wx at program start: the UI services (WxUiServices
+// unless the caller gives its own), wx's own messages routed as the program's,
+// and no tooltip behind a modal window (platform/wx/ModalTooltips.h). Call
+// once after wx is initialised (in OnInit, or after wxEntryStart in tests),
+// before the first message box; the services stay installed while the
+// returned installation lives. The progress window's wx backend comes with
+// the views (views/WxProgressBackend.h).
+
+#include <memory>
+
+#include "platform/UiServices.h"
 
 namespace pelmora::wx {
 
-void InstallWxServices();
+[[nodiscard]] std::unique_ptr<UiInstallation> InstallWxServices(std::unique_ptr<UiServices> ui = nullptr);
 
 // The texts wx and GTK bring along (file dialog buttons, the help window,
 // stock labels) in German, as every text of the program is. Works without a

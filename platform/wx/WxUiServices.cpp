@@ -23,34 +23,6 @@
 
 namespace pelmora::wx {
 
-namespace {
-
-WxUiServices::MessageListHandler& MessageListHandlerSlot() {
-    static WxUiServices::MessageListHandler handler;
-    return handler;
-}
-
-WxUiServices::ErrorHandler& ErrorHandlerSlot() {
-    static WxUiServices::ErrorHandler handler;
-    return handler;
-}
-
-}  // namespace
-
-void WxUiServices::SetMessageListHandler(MessageListHandler handler) { MessageListHandlerSlot() = std::move(handler); }
-
-void WxUiServices::SetErrorHandler(ErrorHandler handler) { ErrorHandlerSlot() = std::move(handler); }
-
-void WxUiServices::ShowMessageList(const CString& heading, const CString& text) {
-    if (MessageListHandlerSlot()) MessageListHandlerSlot()(heading, text);
-    else UiServices::ShowMessageList(heading, text);
-}
-
-void WxUiServices::ShowError(int code, const CString& text) {
-    if (ErrorHandlerSlot()) ErrorHandlerSlot()(code, text);
-    else UiServices::ShowError(code, text);
-}
-
 void WxUiServices::Post(std::function<void()> task) {
     if (!task) return;
     // queued to the application's event loop, which is safe from any thread

@@ -1,8 +1,8 @@
 #pragma once
 // UiServices on wx: message boxes with German button labels, the platform's
-// file and folder dialogs. The message-list dialog and the error dialog plug
-// themselves in with SetMessageListHandler and SetErrorHandler; until they do,
-// both write to stderr.
+// file and folder dialogs. The message list and the error report write to
+// stderr here; the program's dialogs come with DialogUiServices
+// (dialogs/DialogUiServices.h), which derives from this class.
 
 #include <functional>
 
@@ -19,14 +19,7 @@ public:
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
     CString ChooseFolder(const CString& title, const CString& startFolder) override;
-    void ShowMessageList(const CString& heading, const CString& text) override;
-    void ShowError(int code, const CString& text) override;
     void Post(std::function<void()> task) override;
-
-    using MessageListHandler = std::function<void(const CString& heading, const CString& text)>;
-    using ErrorHandler = std::function<void(int code, const CString& text)>;
-    static void SetMessageListHandler(MessageListHandler handler);
-    static void SetErrorHandler(ErrorHandler handler);
 
     // The parent for dialogs: the active window of the program, else its top window.
     static wxWindow* DialogParent();

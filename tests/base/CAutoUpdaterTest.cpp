@@ -14,6 +14,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/TestHttpServer.h"
 

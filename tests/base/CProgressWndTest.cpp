@@ -12,17 +12,12 @@ namespace {
 // The application profile behind the position hooks.
 struct FakeProfile {
     std::map<std::string, int> values;
-    FakeProfile() {
-        CProgressWnd::SetProfileHooks(
-            [this](const char* section, const char* key, int def) {
-                auto it = values.find(std::string(section) + "/" + key);
-                return it == values.end() ? def : it->second;
-            },
-            [this](const char* section, const char* key, int value) {
-                values[std::string(section) + "/" + key] = value;
-            });
-    }
-    ~FakeProfile() { CProgressWnd::SetProfileHooks(nullptr, nullptr); }
+    CProgressWnd::Installation installation{
+        [this](const char* section, const char* key, int def) {
+            auto it = values.find(std::string(section) + "/" + key);
+            return it == values.end() ? def : it->second;
+        },
+        [this](const char* section, const char* key, int value) { values[std::string(section) + "/" + key] = value; }};
 };
 
 // The way every caller sets the window up.

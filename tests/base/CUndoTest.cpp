@@ -10,6 +10,7 @@
 #include "base/ErrorReport.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 

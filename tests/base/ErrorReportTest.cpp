@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "support/FakeMailer.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

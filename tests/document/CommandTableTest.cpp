@@ -15,6 +15,7 @@
 #include "document/MenuTables.h"
 #include "platform/UiServices.h"
 #include "support/FakeCommandContext.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "document/CQuirvelDoc.h"
 #include "model/FakeTree.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "platform/Process.h"
 #include "platform/UiServices.h"
 #include "support/FakeCommandContext.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

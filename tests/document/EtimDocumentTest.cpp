@@ -18,6 +18,7 @@
 #include "platform/DocView.h"
 #include "platform/UiServices.h"
 #include "reader/EtimDictionary.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "model/catalogue.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 

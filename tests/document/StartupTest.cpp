@@ -15,6 +15,7 @@
 #include "model/catalogue.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -299,10 +300,10 @@ TEST(ArticleExport, CancelledDialogsWriteNothing) {
     EXPECT_EQ(out.result, ArticleExportResult::Cancelled);
     EXPECT_TRUE(ui->CallsOf(ScriptedUi::Kind::MessageBox).empty());
     // the column dialog cancelled
-    auto previous = CModulCSV::SetDialogRunner([](CsvColumnChooser&) { return false; });
+    ArticleExportContext cancelling = f.Context(false);
+    cancelling.columnDialog = [](CsvColumnChooser&) { return false; };
     ui->ChoosePath((f.dir + "/x.csv").c_str());
-    out = ExportArticles(f.Context(false));
-    CModulCSV::SetDialogRunner(previous);
+    out = ExportArticles(cancelling);
     EXPECT_EQ(out.result, ArticleExportResult::Cancelled);
     EXPECT_EQ(ui->PendingPaths(), 1u);  // the file dialog never came
     EXPECT_FALSE(std::filesystem::exists(f.dir + "/x.csv"));
@@ -390,12 +391,12 @@ TEST(ArticleExport, KeepsTheProgramBusyWhileItRuns) {
     AddNode(f.catalog, NODE_ROOT, 0);
     bool busyInside = false;
     ui->ChoosePath((f.dir + "/b.txt").c_str());
-    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser&) {
+    ArticleExportContext ctx = f.Context(false);
+    ctx.columnDialog = [&](CsvColumnChooser&) {
         busyInside = BusyGuard::IsBusy();
         return true;
-    });
-    ExportArticles(f.Context(false));
-    CModulCSV::SetDialogRunner(previous);
+    };
+    ExportArticles(ctx);
     EXPECT_TRUE(busyInside);
     EXPECT_FALSE(BusyGuard::IsBusy());
 }

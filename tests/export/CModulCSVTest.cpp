@@ -15,6 +15,7 @@
 #include "export/ExcelWriter.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -283,14 +284,14 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
     const char* file = "csv_dialog_test.ini";
     int shown = 0;
     bool answer = false;
-    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser& chooser) {
+    auto dialog = [&](CsvColumnChooser& chooser) {
         ++shown;
         chooser.m_options.separator = 2;
         chooser.MoveUp(1);
         return answer;
-    });
+    };
     {
-        CModulCSV csv;
+        CModulCSV csv(dialog);
         AddColumns(csv, 3);
         EXPECT_FALSE(csv.ExportDialog(file, "D", TRUE, ""));  // cancelled: nothing saved
         EXPECT_FALSE(CIniEx::SharedUserFile(file)->GetRawValue("D", "Trennzeichen").GetLength());
@@ -299,7 +300,7 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
         EXPECT_EQ(csv.GetOptions().separator, 2);
     }
     {
-        CModulCSV csv;  // batch: no dialog, the saved choices apply
+        CModulCSV csv(dialog);  // batch: no dialog, the saved choices apply
         AddColumns(csv, 3);
         EXPECT_TRUE(csv.ExportDialog(file, "D", FALSE, ""));
         EXPECT_EQ(shown, 2);
@@ -307,7 +308,6 @@ TEST(CModulCSV, ExportDialogLoadsRunsAndSaves) {
         EXPECT_EQ(csv.GetColumn(1)->m_nPosition, 0);
         EXPECT_EQ(csv.GetColumn(0)->m_nPosition, 1);
     }
-    CModulCSV::SetDialogRunner(previous);
 }
 
 // ---- Excel mode ---------------------------------------------------------------------------------

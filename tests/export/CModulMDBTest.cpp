@@ -17,6 +17,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -228,8 +229,9 @@ TEST(CModulMDB, StatementsPerDatabaseKind) {
     for (const Case& c : cases) {
         ScopedUi<ScriptedUi> ui;
         auto log = std::make_shared<DbLog>();
-        ScopedDbConnections connections(log, false);
+        auto connections = RecordingConnections(log, false);
         CModulMDB m;
+        m.UseConnections(connections);
         m.AddColumn("IDX", "AUTOINCREMENT");
         m.AddColumn("Neue Spalte", "VARCHAR(255)");
         m.AddColumn("Langtext", "LONGCHAR");
@@ -325,7 +327,8 @@ TEST(CModulMDB, TheTableIsPreparedOnlyAsFarAsNeeded) {
     SqliteEngine engine;
     auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
-    ScopedDbConnections connections(log, true);
+    auto connections = RecordingConnections(log, true);
+    m.UseConnections(connections);
 
     // drop flag without a table: nothing dropped, no message, the table is created
     m.m_bDropTable = 1;
@@ -368,7 +371,8 @@ TEST(CModulMDB, UpdateByKeyAndTransactions) {
     SqliteEngine engine;
     auto& [ui, file, m] = engine;
     auto log = std::make_shared<DbLog>();
-    ScopedDbConnections connections(log, true);
+    auto connections = RecordingConnections(log, true);
+    m.UseConnections(connections);
     ASSERT_TRUE(m.OpenDatabase());
     ASSERT_TRUE(m.PrepareTable());
     for (int i = 0; i < 2500; ++i) {
@@ -522,8 +526,9 @@ TEST(CModulMDB, MessagesNeverShowAPassword) {
     auto log = std::make_shared<DbLog>();
     log->failOpen = true;
     log->errorText = "Anmeldung verweigert (DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x)";
-    ScopedDbConnections connections(log, false);
+    auto connections = RecordingConnections(log, false);
     CModulMDB m;
+    m.UseConnections(connections);
     AddArticleDbColumns(m);
     m.m_strInit = "DRIVER={MariaDB Unicode};USER=root;PWD=geheim;DATABASE=x";
     EXPECT_FALSE(m.OpenDatabase());
@@ -614,7 +619,8 @@ TEST(CModulMDB, TypeTextsFromSettingsFilesMustBeTypes) {
         SqliteEngine engine;
         auto& [ui, file, m] = engine;
         auto log = std::make_shared<DbLog>();
-        ScopedDbConnections connections(log, true);
+        auto connections = RecordingConnections(log, true);
+        m.UseConnections(connections);
         ASSERT_TRUE(m.LoadProfile("mdb.ini", "Export Artikel"));
         m.m_strInit = SqliteString(file);
         EXPECT_TRUE(m.OpenDatabase());
@@ -636,7 +642,8 @@ TEST(CModulMDB, AnEmptyTableNameIsRefused) {
         SqliteEngine engine;
         auto& [ui, file, m] = engine;
         auto log = std::make_shared<DbLog>();
-        ScopedDbConnections connections(log, true);
+        auto connections = RecordingConnections(log, true);
+        m.UseConnections(connections);
         m.m_strTable = table;
         ASSERT_TRUE(m.OpenDatabase());
         EXPECT_FALSE(m.PrepareTable());

@@ -9,6 +9,7 @@
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "export/CsvColumnMapper.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

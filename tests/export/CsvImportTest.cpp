@@ -12,6 +12,7 @@
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -36,7 +37,9 @@ CString FreshSection() {
 struct Import {
     CModulCSVImport csv;
     CString section = FreshSection();
-    explicit Import(std::initializer_list<const char*> fields) {
+    explicit Import(std::initializer_list<const char*> fields,
+                    CModulCSVImport::DialogRunner dialog = CModulCSVImport::DialogRunner())
+        : csv(std::move(dialog)) {
         csv.Reset();
         for (const char* f : fields) csv.AddColumn(f, "", 1);
     }
@@ -540,14 +543,13 @@ TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity)
 // assigned to a column only the first file had reads the identity again.
 TEST(CsvImport, EachFileStartsFromItsOwnHeadings) {
     std::vector<Lines> shown;
-    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper& m) {
+    Import im({"ID", "TEXT"}, [&](CsvColumnMapper& m) {
         Lines lines;
         for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
         shown.push_back(lines);
         if (shown.size() == 1) m.MoveDown(1);  // TEXT takes the third column of the first file
         return true;
     });
-    Import im({"ID", "TEXT"});
     auto open = [&](const std::string& path) {
         return im.csv.OpenImport(path.c_str()) && im.csv.OpenCsvFile(path.c_str()) &&
                im.csv.ImportDialog("csv_import_test.ini", im.section, TRUE);
@@ -559,7 +561,6 @@ TEST(CsvImport, EachFileStartsFromItsOwnHeadings) {
     EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"EV1", "rot"}}));
     // three columns again: the first file's unnamed column is not kept either
     ASSERT_TRUE(open(WriteCsv("A;B;C\r\n1;2;3\r\n", "drei.csv")));
-    CModulCSVImport::SetDialogRunner(old);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [Kurz]", "[] <-- [TEXT]"}));
     EXPECT_EQ(shown[1], (Lines{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
@@ -579,11 +580,9 @@ TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {
         ini->WriteFile();
     }
     bool shown = false;
-    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper&) { return shown = true; });
-    Import im({"ID", "TEXT"});
+    Import im({"ID", "TEXT"}, [&](CsvColumnMapper&) { return shown = true; });
     im.section = section;
     ASSERT_TRUE(im.Open(WriteCsv("X;Y;Z\r\na;b;c\r\n")));
-    CModulCSVImport::SetDialogRunner(old);
     EXPECT_FALSE(shown);
     auto ini = CIniEx::SharedUserFile("csv_import_test.ini");
     int v = -1;
@@ -599,12 +598,11 @@ TEST(CsvImport, SilentModeSavesTheSectionBackUnchanged) {
 }
 
 TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
-    auto old = CModulCSVImport::SetDialogRunner([](CsvColumnMapper& m) {
-        m.ToggleLine(1);  // "TEXT" unselected
-        return true;
-    });
     {
-        Import im({"ID", "TEXT"});
+        Import im({"ID", "TEXT"}, [](CsvColumnMapper& m) {
+            m.ToggleLine(1);  // "TEXT" unselected
+            return true;
+        });
         const std::string path = WriteCsv("ID;TEXT\r\n1;a\r\n");
         im.csv.OpenImport(path.c_str());
         im.csv.OpenCsvFile(path.c_str());
@@ -617,9 +615,8 @@ TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
         EXPECT_TRUE(im.csv.GetValue("ID", &v, nullptr, ""));
         EXPECT_EQ(v, "1");
     }
-    CModulCSVImport::SetDialogRunner([](CsvColumnMapper&) { return false; });
     {
-        Import im({"ID", "TEXT"});
+        Import im({"ID", "TEXT"}, [](CsvColumnMapper&) { return false; });
         const std::string path = WriteCsv("ID;TEXT\r\n1;a\r\n");
         im.csv.OpenImport(path.c_str());
         im.csv.OpenCsvFile(path.c_str());
@@ -627,7 +624,6 @@ TEST(CsvImport, MappingDialogDecidesWhatIsReadAndItsCancelReadsNothing) {
         CString text;
         EXPECT_FALSE(CIniEx::SharedUserFile("csv_import_test.ini")->GetValue(im.section, "Pos.: ID", text));
     }
-    CModulCSVImport::SetDialogRunner(old);
 }
 
 // ---- GetValue -----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct Fixture {
     std::shared_ptr<CIniEx> mainIni;
     std::string user, dir;
     ScopedUi<ScriptedUi> ui;
+    CModulMDB::DialogRunner dialog;  // the user in the settings dialog
 
     Fixture() {
         // the settings the program starts with: its seed "mdb.ini"
@@ -56,6 +58,7 @@ struct Fixture {
         c.fileDatabase = file;
         c.fileBaseName = "katalog";
         c.mainSettings = mainIni.get();
+        c.columnDialog = dialog;
         return c;
     }
 
@@ -88,7 +91,7 @@ TEST(DatabaseExport, TwiceIntoOneFileAddsOrUpdatesByArticleNumber) {
     EXPECT_FALSE(dialogs[0].request.overwritePrompt);
     EXPECT_EQ(dialogs[1].request.folder, f.dir.c_str());  // remembered as "db_speichern"
 
-    ScopedDialogRunner update([](MdbExportChooser& chooser) {
+    f.dialog = ([](MdbExportChooser& chooser) {
         chooser.m_bUpdate = 1;
         return true;
     });
@@ -163,7 +166,7 @@ TEST(DatabaseExport, CancelledDialogsWriteNothing) {
     EXPECT_EQ(folder, f.dir.c_str());
 
     // the settings dialog: no database file appears
-    ScopedDialogRunner cancel([](MdbExportChooser&) { return false; });
+    f.dialog = ([](MdbExportChooser&) { return false; });
     std::string file = f.dir + "/nie.sqlite";
     EXPECT_EQ(f.ExportTo(file).result, DatabaseExportResult::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -176,7 +179,7 @@ TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
     AddArticle(f.catalog, "S-1", "Server");
     std::string file = f.dir + "/eigene.sqlite";
     // "(eigene Initialisierung)" with a connection string of the user's
-    ScopedDialogRunner own([&](MdbExportChooser& chooser) {
+    f.dialog = ([&](MdbExportChooser& chooser) {
         EXPECT_FALSE(chooser.HasFile());
         chooser.ChangeType(3);
         chooser.m_strInit = ("Driver=SQLite3;Database=" + file).c_str();
@@ -188,7 +191,7 @@ TEST(DatabaseExport, ServerVariantWithoutAFileDialog) {
     EXPECT_EQ(SqliteQuery(file, "SELECT Artikelnummer FROM Artikel"), "S-1\n");
 
     // a connection string that opens nothing: one message, the export ends
-    ScopedDialogRunner broken([](MdbExportChooser& chooser) {
+    f.dialog = ([](MdbExportChooser& chooser) {
         chooser.m_strInit = "Driver=NichtDa;PWD=geheim";
         return true;
     });
@@ -206,7 +209,7 @@ TEST(DatabaseExport, AFileNameWithASemicolonIsRefused) {
     AddNode(f.catalog, NODE_ROOT, 0);
     AddArticle(f.catalog, "A", "a");
     int dialogs = 0;
-    ScopedDialogRunner confirm([&](MdbExportChooser&) { return ++dialogs, true; });
+    f.dialog = ([&](MdbExportChooser&) { return ++dialogs, true; });
     DatabaseExportOutcome out = f.ExportTo(f.dir + "/semi;Version=2.sqlite");
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
     EXPECT_EQ(out.written, 0);
@@ -235,7 +238,7 @@ TEST(DatabaseExport, AProfileThatLoadsCodeIsRefusedBeforeAnythingConnects) {
     const std::string profile = f.dir + "/fremd.prf";
     testenv::WriteFile(profile, "[mdb_out]\nDatenbanktyp=3\nInitialisierung=DRIVER=SQLite3;DATABASE=" + fremd +
                                     ";LoadExt=" + f.dir + "/fremd.so\n");
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    f.dialog = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(3);  // "(eigene Initialisierung)"
         chooser.m_strInit = ("Driver=SQLite3;Database=" + own).c_str();
         EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"

@@ -15,6 +15,7 @@
 #include "platform/UiServices.h"
 #include "reader/EtimDictionary.h"
 #include "reader/ReaderTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -260,9 +261,8 @@ TEST_F(EtimBuilder, CancelledMappingWritesNothingAndKeepsEarlierTables) {
     ui->ChoosePath(Table("f.csv", "ID;TEXT\r\nEF000007;Farbe\r\n").c_str());
     ui->ChoosePath(Table("v.csv", "ID;TEXT\r\nEV000001;rot\r\n").c_str());
     int shown = 0;
-    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper&) { return ++shown < 3; });
+    options.mappingDialog = ([&](CsvColumnMapper&) { return ++shown < 3; });
     EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::MappingCancelled);
-    CModulCSVImport::SetDialogRunner(old);
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(ui->CallsOf(Kind::OpenFile).size(), 3u);  // no further table is asked for
     EXPECT_FALSE(fs::exists(target));
@@ -280,7 +280,7 @@ TEST_F(EtimBuilder, NarrowTableAfterAWideOneReadsItsOwnColumns) {
     ui->ChoosePath(Table("v.csv", "ID;TEXT\r\nEV000153;rot\r\n").c_str());
     dict->m_astrValues[153] = "vorher";
     std::vector<std::vector<std::string>> shown;
-    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper& m) {
+    options.mappingDialog = ([&](CsvColumnMapper& m) {
         std::vector<std::string> lines;
         for (int i = 0; i < m.LineCount(); ++i) lines.push_back(m.LineText(i).str());
         shown.push_back(lines);
@@ -288,7 +288,6 @@ TEST_F(EtimBuilder, NarrowTableAfterAWideOneReadsItsOwnColumns) {
         return true;
     });
     EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::Written);
-    CModulCSVImport::SetDialogRunner(old);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], (std::vector<std::string>{"[ID] <-- [ID]", "[TEXT] <-- [TEXT]"}));
     EXPECT_EQ(dict->m_astrFeatures[7], "Farbe");
@@ -344,10 +343,9 @@ TEST_F(EtimBuilder, UnattendedRunsShowNoMappingDialog) {
     CString logged;
     ScopedUi<BatchUi> ui([&](const CString& line) { logged += line; });
     int shown = 0;
-    auto old = CModulCSVImport::SetDialogRunner([&](CsvColumnMapper&) { return ++shown, true; });
+    options.mappingDialog = ([&](CsvColumnMapper&) { return ++shown, true; });
     // the unattended services cancel every file dialog: nothing is read, nothing written
     EXPECT_EQ(BuildEtimDictionary(*dict, options), EtimBuildResult::NothingRead);
-    CModulCSVImport::SetDialogRunner(old);
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(fs::exists(target));
 }

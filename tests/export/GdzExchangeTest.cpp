@@ -17,6 +17,7 @@
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

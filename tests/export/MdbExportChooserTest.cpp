@@ -13,6 +13,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 TEST(MdbExportChooser, TypeListAndConnectionStringPerVariant) {
@@ -93,13 +94,14 @@ TEST(MdbExportChooser, ARenamedColumnReachesTheStatementsAndTheFile) {
     ScopedUi<ScriptedUi> ui;
     UseFreshUserFolder();
     std::string file = testenv::MakeTempDir("mdb") + "/db.sqlite";
-    ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner dialog = ([](MdbExportChooser& chooser) {
         chooser.SelectAll();
         chooser.SelectItem(1);
         chooser.RenameSelected("Art-Nr");
         return true;
     });
     CModulMDB m;
+    m.UseDialog(dialog);
     AddArticleDbColumns(m);
     ASSERT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", file.c_str(), "Artikel"));
     EXPECT_EQ(m.m_strTable, "Artikel");
@@ -189,12 +191,13 @@ TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
     const std::string before = "[Export Artikel]\r\nTabellenname=Alt\r\nSel.: Kurztext=1\r\n";
     testenv::WriteFile(user + "/mdb.ini", before);
     {
-        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+        CModulMDB::DialogRunner dialog = ([](MdbExportChooser& chooser) {
             chooser.m_strTable = "Neu";
             chooser.SelectAll();
             return false;
         });
         CModulMDB m;
+        m.UseDialog(dialog);
         AddArticleDbColumns(m);
         EXPECT_FALSE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
     }
@@ -202,7 +205,7 @@ TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
 
     // confirmed: the settings are kept where the next export finds them
     {
-        ScopedDialogRunner runner([](MdbExportChooser& chooser) {
+        CModulMDB::DialogRunner dialog = ([](MdbExportChooser& chooser) {
             EXPECT_EQ(chooser.m_strTable, "Alt");
             chooser.ChangeType(1);
             chooser.m_strInit += "lager";
@@ -210,6 +213,7 @@ TEST(MdbExportChooser, CancelLeavesMdbIniAsItWas) {
             return true;
         });
         CModulMDB m;
+        m.UseDialog(dialog);
         AddArticleDbColumns(m);
         EXPECT_TRUE(m.SettingsDialog("mdb.ini", "Export Artikel", "", "Artikel"));
         EXPECT_TRUE(m.IsMySql());

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 TEST(AboutDialog, TextsLinkAndTheIniFolder) {
@@ -37,12 +38,11 @@ TEST(AboutDialog, TextsLinkAndTheIniFolder) {
     std::string there = testenv::MakeTempDir("ini");
     setenv("PELMORA_USER_DIR", there.c_str(), 1);
     CString opened;
-    auto old = CDlgAbout::SetFolderOpener([&](const CString& folder) {
+    dlg.m_fnOpenFolder = [&](const CString& folder) {
         opened = folder;
         return false;
-    });
+    };
     dlg.OnShowIniFolder();
-    CDlgAbout::SetFolderOpener(old);
     EXPECT_EQ(opened, there.c_str());
     auto boxes = ui->CallsOf(ScriptedUi::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);

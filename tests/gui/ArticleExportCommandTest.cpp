@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"
@@ -46,11 +47,12 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
 
     ScopedUi<ScriptedUi> ui;
     int columnDialogs = 0;
-    auto previousRunner = CModulCSV::SetDialogRunner([&](CsvColumnChooser&) {
+    MainWindowParts parts;
+    parts.services.csvColumns = ([&](CsvColumnChooser&) {
         ++columnDialogs;
         return true;
     });
-    MainWindowParts parts;
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     CMainFrame* frame = parts.frame;
     CQuirvelDoc* doc = parts.doc.get();
@@ -102,7 +104,6 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
     Pump();
     parts.docManager.reset();
     parts.doc.reset();
-    CModulCSV::SetDialogRunner(previousRunner);
 }
 
 TEST(ArticleExportCommand, OnlyExportedFilesAreHandedToTheDesktop) {

@@ -18,6 +18,7 @@
 #include "platform/wx/WxFramePlacement.h"
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -39,16 +40,16 @@ void ResetGeometry() {
     ini->WriteFile();
 }
 
-// Installs an opener for the protocol file for the length of a scope.
-struct ScopedOpener {
-    explicit ScopedOpener(bool result) {
-        previous = CDlgErrorWin::SetProtocolOpener([this, result](const CString& path) {
+// An opener for the protocol file that records what it was given.
+struct RecordingOpener {
+    explicit RecordingOpener(bool result) : result(result) {}
+    CDlgErrorWin::Opener Fn() {
+        return [this](const CString& path) {
             opened.push_back(path);
             return result;
-        });
+        };
     }
-    ~ScopedOpener() { CDlgErrorWin::SetProtocolOpener(previous); }
-    CDlgErrorWin::Opener previous;
+    bool result;
     std::vector<CString> opened;
 };
 
@@ -148,8 +149,9 @@ TEST(CDlgErrorWin, ShowProtocolOpensOrSavesACopy) {
     {
         // the desktop opens it: no save dialog
         ScopedUi<ScriptedUi> ui;
-        ScopedOpener opener(true);
+        RecordingOpener opener(true);
         CDlgErrorWin dlg;
+        dlg.m_fnOpenProtocol = opener.Fn();
         dlg.m_strText = "Meldung";
         ASSERT_TRUE(dlg.CreateDialog());
         wxCommandEvent click(wxEVT_BUTTON, CDlgErrorWin::IDC_SHOW_PROTOCOL);
@@ -162,8 +164,9 @@ TEST(CDlgErrorWin, ShowProtocolOpensOrSavesACopy) {
         // nothing opens it: a copy is saved where the user chooses
         ScopedUi<ScriptedUi> ui;
         ui->ChoosePath(CString(target.c_str()) + "/kopie.txt");
-        ScopedOpener opener(false);
+        RecordingOpener opener(false);
         CDlgErrorWin dlg;
+        dlg.m_fnOpenProtocol = opener.Fn();
         dlg.m_strText = "Meldung";
         ASSERT_TRUE(dlg.CreateDialog());
         wxCommandEvent click(wxEVT_BUTTON, CDlgErrorWin::IDC_SHOW_PROTOCOL);
@@ -184,7 +187,6 @@ TEST(CDlgErrorWin, ShowProtocolOpensOrSavesACopy) {
         // "dateipfad_alle_gleich" set: the remembered folder is not used
         dateipfad->SetValueInt("einstellungen", "dateipfad_alle_gleich", 1);
         ScopedUi<ScriptedUi> ui;
-        ScopedOpener opener(false);
         ShowProtocolFile(ProtocolPath(), [](const CString&) { return false; });
         auto saves = ui->CallsOf(ScriptedUi::Kind::SaveFile);
         ASSERT_EQ(saves.size(), 1u);

@@ -41,7 +41,7 @@ TEST(CLabel, SettersKeepTheWholeFontAndClicksOpenOnlyLinks) {
     EXPECT_TRUE(label->GetFont().GetUnderlined());
 
     std::vector<wxString> opened;
-    CLabel::Opener previous = CLabel::SetOpener([&](const wxString& url) {
+    label->SetOpener([&](const wxString& url) {
         opened.push_back(url);
         return true;
     });
@@ -58,7 +58,6 @@ TEST(CLabel, SettersKeepTheWholeFontAndClicksOpenOnlyLinks) {
     label->SetLink(FALSE);
     label->SetText("https://example.org/x");
     click();
-    CLabel::SetOpener(previous);
     EXPECT_EQ(opened, (std::vector<wxString>{"https://www.example.org"}));
 
     // texts are shown as they stand: '&' is no mnemonic, CR LF becomes a line break

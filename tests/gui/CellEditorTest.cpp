@@ -22,6 +22,7 @@
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/TextLayouts.h"
 #include "views/CViewArtikel.h"

@@ -13,6 +13,7 @@
 #include "platform/Checkpoint.h"
 #include "platform/UiServices.h"
 #include "support/ColumnDialogTest.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -14,11 +14,13 @@
 #include <wx/utils.h>
 
 #include "dialogs/CDlgModulCsvExport.h"
+#include "dialogs/DialogUiServices.h"
 #include "export/CModulCSV.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/ColumnDialogTest.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -29,7 +31,9 @@ using coldlgtest::Rows;
 
 struct Engine {
     CModulCSV csv;
-    explicit Engine(std::initializer_list<const char*> names, std::initializer_list<const char*> groups = {}) {
+    explicit Engine(std::initializer_list<const char*> names, std::initializer_list<const char*> groups = {},
+                    CModulCSV::DialogRunner dialog = CModulCSV::DialogRunner())
+        : csv(std::move(dialog)) {
         csv.Reset();
         for (const char* n : names) csv.AddColumn(n, "", 1);
         for (const char* g : groups) csv.AddGroup(g);
@@ -178,10 +182,9 @@ TEST(CsvExportDialog, ReturnInTheColumnListPressesExport) {
     dlg.Hide();
 }
 
-// ExportDialog shows the installed dialog and takes its options.
+// ExportDialog shows the dialog the program hands the document and takes its options.
 TEST(CsvExportDialog, InstalledForTheEngine) {
-    CDlgModulCsvExport::Install();
-    Engine e({"A", "B"});
+    Engine e({"A", "B"}, {}, DialogDocumentServices().csvColumns);
     wxTheApp->CallAfter([] {
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dlg = dynamic_cast<CDlgModulCsvExport*>(w);
@@ -194,7 +197,6 @@ TEST(CsvExportDialog, InstalledForTheEngine) {
     });
     EXPECT_TRUE(e.csv.ExportDialog("csv_gui_test.ini", "Export GUI", TRUE, ""));
     EXPECT_EQ(e.csv.GetOptions().separator, 2);
-    CModulCSV::SetDialogRunner(nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "base/CIniEx.h"
 #include "base/CommandIds.h"
 #include "dialogs/CDlgModulCsvImport.h"
+#include "dialogs/DialogUiServices.h"
 #include "document/CQuirvelDoc.h"
 #include "document/MenuTables.h"
 #include "export/CModulCSVImport.h"
@@ -29,6 +30,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/ColumnDialogTest.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 
@@ -161,12 +163,11 @@ TEST(CsvImportDialog, LoadedProfileRebuildsTheLines) {
     EXPECT_NE(testenv::ReadFile(saved).find("Pos.: ID=1"), std::string::npos);
 }
 
-// ImportDialog shows the installed dialog; its IMPORT takes the options.
+// ImportDialog shows the dialog the program hands the document; its IMPORT takes the options.
 TEST(CsvImportDialog, InstalledForTheEngine) {
-    CDlgModulCsvImport::Install();
     std::string path = testenv::MakeTempDir("csv") + "/ETIM UNIT.csv";
     testenv::WriteFile(path, "TEXT;ID\r\nMeter;EU000001\r\n");
-    CModulCSVImport csv;
+    CModulCSVImport csv(DialogDocumentServices().csvMapping);
     csv.Reset();
     csv.AddColumn("ID", "", 1);
     csv.AddColumn("TEXT", "", 1);
@@ -191,7 +192,6 @@ TEST(CsvImportDialog, InstalledForTheEngine) {
     csv.GetValue("ID", &id, nullptr, "");
     EXPECT_EQ(id, "EU000001");
     csv.Close();
-    CModulCSVImport::SetDialogRunner(nullptr);
 }
 
 // ---- the service command through the menu bar ------------------------------------------------
@@ -207,6 +207,7 @@ protected:
         testenv::WriteFile(user + "/Pelmora.ini", std::string("[einstellungen]\r\nerster_start=0\r\nservice=") +
                                                       (serviceCode ? std::to_string(kServiceAccessCode) : "1234") +
                                                       "\r\n");
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();
@@ -256,17 +257,16 @@ TEST_F(EtimMenu, BuildsTheDictionaryThatTheNextLoadUses) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabelText(), "ETIM Datemodell");
 
-    auto old = CModulCSVImport::SetDialogRunner([](CsvColumnMapper& m) {
+    doc->Services().csvMapping = [](CsvColumnMapper& m) {
         m.AutoAssign();  // the tables name their columns the other way round
         return true;
-    });
+    };
     ui->ChoosePath(Table("ETIM UNIT.csv", "TEXT;ID\nAmpere;EU570022\n").c_str());
     ui->ChoosePath(Table("ETIM FEATURE.csv", "TEXT;ID\nFarbe;EF000007\nNennstrom;EF000040\n").c_str());
     ui->ChoosePath("");  // values: cancelled
     ui->ChoosePath(Table("ETIM GROUP.csv", "TEXT;ID\nSchalter;EG000017\n").c_str());
     ui->ChoosePath(Table("ETIM CLASS.csv", "TEXT;ID\nWippschalter;EC000029\n").c_str());
     ChooseFromMenu(ID_ETIM_BUILDER);
-    CModulCSVImport::SetDialogRunner(old);
     std::string mod = user + "/ETIM.mod";
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());

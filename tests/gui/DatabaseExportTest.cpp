@@ -26,6 +26,7 @@
 #include "platform/wx/WxText.h"
 #include "support/ColumnDialogTest.h"
 #include "support/DbTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"
@@ -175,7 +176,8 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
     ScopedUi<ScriptedUi> ui;
     std::vector<CString> dialogs;
     std::string own = work + "/server.sqlite";
-    auto previous = CModulMDB::SetDialogRunner([&](MdbExportChooser& chooser) {
+    MainWindowParts parts;
+    parts.services.databaseColumns = ([&](MdbExportChooser& chooser) {
         dialogs.push_back(chooser.m_strInit);
         if (!chooser.HasFile()) {
             chooser.ChangeType(3);  // "(eigene Initialisierung)"
@@ -183,7 +185,7 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
         }
         return true;
     });
-    MainWindowParts parts;
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     CMainFrame* frame = parts.frame;
     CQuirvelDoc* doc = parts.doc.get();
@@ -221,5 +223,4 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
     Pump();
     parts.docManager.reset();
     parts.doc.reset();
-    CModulMDB::SetDialogRunner(std::move(previous));
 }

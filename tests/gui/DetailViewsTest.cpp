@@ -27,6 +27,7 @@
 #include "platform/wx/WxText.h"
 #include "support/AllocatedBytes.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -53,6 +54,7 @@ protected:
         testenv::WriteFile(work + "/detail.xml", testenv::ReadFile(Fixture("detail.xml")));
         ::mkdir((work + "/bilder").c_str(), 0755);
         SavePicture(work + "/bilder/rot.jpg", 64, 48, *wxRED, wxBITMAP_TYPE_JPEG);
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();
@@ -295,7 +297,7 @@ TEST_F(DetailViews, TreeBoxesOpenAndCloseBranches) {
 
 TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
     std::vector<CString> opened;
-    picture::Launcher previous = CGridCellPicture::SetLauncher([&](const CString& target, bool) {
+    article->GetPictureCells().SetLauncher([&](const CString& target, bool) {
         opened.push_back(target);
         return true;
     });
@@ -329,14 +331,13 @@ TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
     EXPECT_EQ(placeholder, 0);
 
     // a launcher that fails: the message names the code and the file
-    CGridCellPicture::SetLauncher([](const CString&, bool) { return false; });
+    article->GetPictureCells().SetLauncher([](const CString&, bool) { return false; });
     EXPECT_FALSE(StartEdit(pic, COL_VALUE));
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
               "FEHLER (31): Datei 'fehlt.jpg' konnte nicht im Datenverzeichnis gefunden werden\noder es gibt keine "
               "gültige Verknüpfung zu dieser Dateiendung."_ansi);
-    CGridCellPicture::SetLauncher(previous);
 }
 
 TEST_F(DetailViews, HeaderViewShowsTheHeaderAndSortsOnTitleClicks) {

@@ -31,6 +31,7 @@
 #include "platform/UiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/TimedScript.h"
 #include "views/CDragDropTreeCtrl.h"

@@ -19,6 +19,7 @@
 #include "platform/UiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"

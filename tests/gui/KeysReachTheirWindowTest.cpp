@@ -34,12 +34,12 @@
 #include "dialogs/CDlgSuche.h"
 #include "dialogs/DialogUiServices.h"
 #include "document/CQuirvelDoc.h"
-#include "document/DocCommandHandlers.h"
 #include "document/MenuTables.h"
 #include "platform/UiServices.h"
 #include "platform/wx/WxUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "support/XInput.h"
@@ -349,8 +349,8 @@ TEST_P(Keys, ReturnClosesTheMessageListAndTheTextStaysAsItWas) {
 // same, and the automatic backup is on again with the interval it had.
 TEST_P(Keys, EscapeClosesTheAutosaveIntervalAndKeepsTheInterval) {
     ScopedUi<ScriptedUi> ui;
-    auto previous = doccommands::SetIntervalPrompt(&AskAutosaveInterval);
     Start();
+    doc->Services().autosaveInterval = &AskAutosaveInterval;
     doc->m_settings.autosave = 0;
     doc->m_settings.autosaveInterval = 20;
     Steps keys({{[] { return Shown<CDlgAutosave>() != nullptr; },
@@ -389,7 +389,6 @@ TEST_P(Keys, EscapeClosesTheAutosaveIntervalAndKeepsTheInterval) {
     EXPECT_FALSE(ignored) << "Escape was ignored";
     EXPECT_EQ(doc->m_settings.autosave, 1);
     EXPECT_EQ(doc->m_settings.autosaveInterval, 20);
-    doccommands::SetIntervalPrompt(previous);
 }
 
 // A progress window cancels on Escape wherever the key lands: here the user
@@ -419,7 +418,7 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
     // while the catalogue is read: a click into the main window, and once the
     // keys go there, Escape
     bool pressed = false;
-    auto previous = CProgressWnd::SetBackendFactory([&]() -> std::unique_ptr<IProgressBackend> {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&]() -> std::unique_ptr<IProgressBackend> {
         return std::make_unique<UserAtTheFirstPump>("BMEcat Daten werden eingelesen", [&] {
             input.Click(Middle(Tree()));
             for (int i = 0; i < 6000 && !KeysGoToMainWindow(); ++i) wxMilliSleep(10);
@@ -428,7 +427,7 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
         });
     });
     Menu(ID_LOAD_BMECAT);
-    CProgressWnd::SetBackendFactory(previous);
+    progress.reset();
     EXPECT_TRUE(pressed);
     bool told = false;
     for (const auto& box : ui->CallsOf(Kind::MessageBox)) told |= box.text == "Einlesevorgang wird abgebrochen!";

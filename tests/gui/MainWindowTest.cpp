@@ -28,6 +28,7 @@
 #include "platform/UiServices.h"
 #include "support/ExportGroupColumns.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CMyFormView.h"
 #include "views/CViewBaum.h"
@@ -48,6 +49,7 @@ protected:
         testenv::WriteFile(xml, testenv::ReadFile(Fixture("small.xml")));
     }
     void Start(const std::vector<std::string>& args = {}) {
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow(args, parts));
         frame = parts.frame;
         doc = parts.doc.get();
@@ -338,6 +340,7 @@ TEST_F(MainWindow, UnreadableCommandLineWorkFileEndsTheStart) {
     ScopedUi<ScriptedUi> ui;
     std::string bad = work + "/bad.pmw";
     testenv::WriteFile(bad, std::string("\x08\0\0\0", 4));
+    parts.realTimers = false;  // the test fires the timers itself
     EXPECT_FALSE(CreateMainWindow({bad}, parts));
     EXPECT_EQ(parts.frame, nullptr);
     EXPECT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);

@@ -198,7 +198,7 @@ TEST(WxProgressWnd, NoNestedPump) {
 
 TEST(WxProgressWnd, PositionRestoredWhenOnScreenAndSaved) {
     int savedX = 40, savedY = 50;
-    CProgressWnd::SetProfileHooks(
+    CProgressWnd::Installation profile(
         [&](const char*, const char* key, int) { return key[0] == 'X' ? savedX : savedY; },
         [&](const char*, const char* key, int value) { (key[0] == 'X' ? savedX : savedY) = value; });
     {
@@ -218,7 +218,6 @@ TEST(WxProgressWnd, PositionRestoredWhenOnScreenAndSaved) {
         EXPECT_GT(p.x, 0);
         EXPECT_LT(p.x, screen.x);
     }
-    CProgressWnd::SetProfileHooks(nullptr, nullptr);
 }
 
 TEST(WxProgressWnd, LayoutFitsTheControls) {
@@ -331,19 +330,4 @@ TEST(WxUiServices, ChosenPathIsTheFileSystemsBytes) {
     // not Windows-1252: CFile opens these bytes as they stand
     EXPECT_EQ(TakeChosenPath(wxString::FromUTF8("/tmp/Größe Ж.csv"), ""), "/tmp/Größe Ж.csv");
     EXPECT_EQ(PathToWx("/tmp/Größe Ж"), wxString::FromUTF8("/tmp/Größe Ж"));
-}
-
-TEST(WxUiServices, DialogsPlugInTheirHandlers) {
-    pelmora::wx::WxUiServices ui;
-    CString seen;
-    pelmora::wx::WxUiServices::SetMessageListHandler(
-        [&](const CString& heading, const CString& text) { seen = heading + "|" + text; });
-    pelmora::wx::WxUiServices::SetErrorHandler(
-        [&](int code, const CString& text) { seen.Format("%d|%s", code, text.c_str()); });
-    ui.ShowMessageList("Meldungen", "\r\nZeile");
-    EXPECT_EQ(seen, "Meldungen|\r\nZeile");
-    ui.ShowError(205, "Ausnahme");
-    EXPECT_EQ(seen, "205|Ausnahme");
-    pelmora::wx::WxUiServices::SetMessageListHandler(nullptr);
-    pelmora::wx::WxUiServices::SetErrorHandler(nullptr);
 }

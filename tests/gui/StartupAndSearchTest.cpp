@@ -25,7 +25,6 @@
 #include "dialogs/CDlgSuche.h"
 #include "document/Autosave.h"
 #include "document/CQuirvelDoc.h"
-#include "document/DocCommandHandlers.h"
 #include "document/DocCommands.h"
 #include "document/StartupTimers.h"
 #include "model/WorkFile.h"
@@ -35,6 +34,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
@@ -60,18 +60,16 @@ protected:
         work = testenv::MakeTempDir("work");
         xml = work + "/small.xml";
         testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));
-        previousUpdater = startup::SetUpdateCheckRunner([this](CQuirvelDoc&, wxWindow*) { ++updateChecks; });
     }
-    void TearDown() override {
-        Stop();
-        startup::SetUpdateCheckRunner(previousUpdater);
-    }
+    void TearDown() override { Stop(); }
     void WriteSettings(const std::string& lines) {
         testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\n" + lines + "[update]\r\naktiviert=0\r\n");
     }
     void Start() {
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
+        frame->m_startupChecks.updateCheck = [this](CQuirvelDoc&, wxWindow*) { ++updateChecks; };
         doc = parts.doc.get();
         tree = frame->GetTreeView();
         frame->Show();
@@ -100,7 +98,6 @@ protected:
     CQuirvelDoc* doc = nullptr;
     CViewBaum* tree = nullptr;
     int updateChecks = 0;
-    startup::UpdateCheckRunner previousUpdater;
 };
 
 TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
@@ -253,11 +250,10 @@ TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
     paths::CreateDirectory(autosave::BackupFolder());
     testenv::WriteFile(autosave::BackupPath(7).str(), "x");
     WriteSettings("erster_start=0\r\nautosave_cnt=7\r\nnormal_beendet=0\r\n");
-    auto previous = startup::SetInstanceCheck([] { return true; });
     ScopedUi<ScriptedUi> ui;
     Start();
+    frame->m_startupChecks.anotherInstance = [] { return true; };
     frame->OnTimerStartup(CMainFrame::TIMER_STARTUP_CHECKS);
-    startup::SetInstanceCheck(previous);
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
     EXPECT_TRUE(doc->m_run.secondInstance);
     EXPECT_FALSE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
@@ -309,11 +305,11 @@ TEST_F(StartupAndSearch, DocumentCommands) {
 
     // autosave off, then on again through the interval dialog
     int asked = -1;
-    auto previous = doccommands::SetIntervalPrompt([&](int& minutes) {
+    doc->Services().autosaveInterval = [&](int& minutes) {
         asked = minutes;
         minutes = 0;  // entered nothing useful: the preset
         return true;
-    });
+    };
     doc->m_settings.autosaveInterval = 20;
     frame->ExecuteCommand(ID_AUTOSAVE);
     EXPECT_EQ(doc->m_settings.autosave, 0);
@@ -322,15 +318,14 @@ TEST_F(StartupAndSearch, DocumentCommands) {
     EXPECT_EQ(asked, 20);
     EXPECT_EQ(doc->m_settings.autosave, 1);
     EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (15 min)");
-    doccommands::SetIntervalPrompt(previous);
 
     // the backup folder: a message until there is one
     std::vector<CString> opened;
     CString failure;
-    auto previousOpener = doccommands::SetFolderOpener([&](const CString& f) {
+    doc->Services().openFolder = [&](const CString& f) {
         opened.push_back(f);
         return failure;
-    });
+    };
     ui->Clear();
     frame->ExecuteCommand(ID_SHOW_BACKUPS);
     ASSERT_EQ(ui->CallsOf(Kind::MessageBox).size(), 1u);
@@ -348,7 +343,6 @@ TEST_F(StartupAndSearch, DocumentCommands) {
     EXPECT_NE(told, doccommands::kNoBackupsText);
     EXPECT_GE(told.Find(autosave::BackupFolder()), 0) << told.c_str();
     EXPECT_GE(told.Find(failure), 0) << told.c_str();
-    doccommands::SetFolderOpener(previousOpener);
 
     // Ctrl+Alt+1: only the root's direct entries are open
     frame->ExecuteCommand(ID_EXPAND_LEVEL_1);

@@ -26,6 +26,7 @@
 #include "platform/wx/WxFramePlacement.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/TimedScript.h"
 #include "support/WindowManager.h"

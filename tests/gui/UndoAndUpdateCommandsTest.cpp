@@ -18,6 +18,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"
@@ -32,6 +33,7 @@ protected:
         testenv::WriteFile(user + "/Pelmora.ini", "[einstellungen]\r\nerster_start=0\r\n");
         xml = testenv::MakeTempDir("work") + "/small.xml";
         testenv::WriteFile(xml, testenv::ReadFile(std::string(TEST_SOURCE_DIR) + "/gui/fixtures/small.xml"));
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();

@@ -18,6 +18,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/TestHttpServer.h"
 

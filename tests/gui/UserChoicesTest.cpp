@@ -26,6 +26,7 @@
 #include "platform/UiServices.h"
 #include "platform/wx/WxText.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/UserWindowFixture.h"
 #include "views/CGridCellPicture.h"
@@ -143,7 +144,7 @@ TEST_F(UserChoices, PlaceShownForAMissingPictureShowsItAndKeepsTheOthers) {
 
     // a file found is opened with its program instead: none may be here
     int opened = 0;
-    picture::Launcher previous = CGridCellPicture::SetLauncher([&opened](const CString&, bool) {
+    picture::Launcher previous = ArticleView()->GetPictureCells().SetLauncher([&opened](const CString&, bool) {
         ++opened;
         return true;
     });
@@ -155,7 +156,7 @@ TEST_F(UserChoices, PlaceShownForAMissingPictureShowsItAndKeepsTheOthers) {
     Pump();
     EXPECT_TRUE(ui->questions.empty());
     EXPECT_EQ(opened, 0);
-    CGridCellPicture::SetLauncher(previous);
+    ArticleView()->GetPictureCells().SetLauncher(previous);
 
     const char* const articles[] = {"LED-PANEL-60", "NYM-3X1.5", "NYM-5X2.5", "SCH-AUS-WS", "SD-SCHUKO-WS"};
     for (const char* pid : articles) EXPECT_EQ(PictureShown(pid), 0) << pid;

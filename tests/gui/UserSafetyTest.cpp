@@ -38,6 +38,7 @@
 #include "platform/wx/WxUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CViewBaum.h"
@@ -262,7 +263,7 @@ TEST_F(UserSafety, AWorkFileLoadShowsItsProgressDrawnAndTheDialogGone) {
     Menu(ID_FILE_NEW);
 
     std::vector<WatchedBackend::Seen> seen;
-    auto previous = CProgressWnd::SetBackendFactory([&] { return std::make_unique<WatchedBackend>(seen); });
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] { return std::make_unique<WatchedBackend>(seen); });
     ui->realFileDialogs = true;
     bool answered = false, chosen = false;
     wxTimer chooser;
@@ -293,7 +294,7 @@ TEST_F(UserSafety, AWorkFileLoadShowsItsProgressDrawnAndTheDialogGone) {
     chooser.Start(100);
     Menu(ID_FILE_OPEN);
     chooser.Stop();
-    CProgressWnd::SetBackendFactory(previous);
+    progress.reset();
 
     ASSERT_TRUE(answered);
     EXPECT_EQ(doc->GetPathName(), saved.c_str());

@@ -46,6 +46,7 @@
 #include "platform/wx/WxUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/UserWindowFixture.h"
 #include "support/WindowManager.h"
@@ -514,7 +515,7 @@ TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
     run([&] { Menu(ID_FILE_SAVE_AS); });
     run([&] { Menu(ID_LOAD_BMECAT); });
     // the export: its column dialog, whose profile buttons open dialogs too, then the target
-    auto previous = CModulCSV::SetDialogRunner([&](CsvColumnChooser& columns) {
+    doc->Services().csvColumns = [&](CsvColumnChooser& columns) {
         CDlgModulCsvExport dlg(frame, columns);
         for (int button : {1259, 1258}) {  // "laden", "speichern"
             chooser.Add(check);
@@ -523,9 +524,8 @@ TEST_F(UserWindow, FileDialogsMatchExtensionsInAnyCase) {
             dlg.GetEventHandler()->ProcessEvent(e);
         }
         return true;
-    });
+    };
     run([&] { Menu(ID_EXPORT_ARTICLES); });
-    CModulCSV::SetDialogRunner(previous);
 
     // open, save as, BMEcat, the two profile dialogs, the export target
     EXPECT_EQ(seen, (std::vector<std::string>{"*.pMW ", "*.pMW ", "*.xml ", "*.prf ", "*.prf ",

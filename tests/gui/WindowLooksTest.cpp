@@ -54,6 +54,7 @@
 #include "platform/wx/WxServices.h"
 #include "support/AllocatedBytes.h"
 #include "support/GuiTestSupport.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 #include "support/WindowManager.h"
 #include "views/CDetailGridView.h"
@@ -98,6 +99,7 @@ protected:
     // machine: a window manager stopped for a test stays stopped no longer
     // than its showing needs).
     void Make() {
+        parts.realTimers = false;  // the test fires the timers itself
         ASSERT_TRUE(CreateMainWindow({}, parts));
         frame = parts.frame;
         doc = parts.doc.get();
@@ -528,6 +530,7 @@ TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
 TEST_F(WindowLooks, AFrameNotYetMappedMeasuresAsItsOwnSize) {
     WindowManagerOnDisplay wm;
     ASSERT_TRUE(wm.Running()) << wm.Why();
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow({}, parts));
     frame = parts.frame;
     doc = parts.doc.get();

@@ -23,6 +23,7 @@
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -42,8 +43,9 @@ void Articles(CSetCtrl& catalog, int count) {
         fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
 }
 
-DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
+DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields, CModulMDB::DialogRunner dialog) {
     DatabaseExportContext ctx;
+    ctx.columnDialog = std::move(dialog);
     ctx.catalog = &catalog;
     ctx.fields = &fields;
     ctx.fileDatabase = false;
@@ -90,8 +92,9 @@ TEST(MariaDb, EngineWritesTheMySqlKind) {
     ScopedUi<ScriptedUi> ui;
     std::string db = NewDatabase("engine");
     auto log = std::make_shared<DbLog>();
-    ScopedDbConnections connections(log, true);
+    auto connections = RecordingConnections(log, true);
     CModulMDB m;
+    m.UseConnections(connections);
     ArticleColumns(m, db);
     m.AddColumn("Preis", "FLOAT");
     m.GetColumn(4)->m_strDbName = "Neue Spalte";  // EAN
@@ -137,8 +140,9 @@ TEST(MariaDb, TheDropFlagLooksOnlyIntoItsOwnDatabase) {
     TestServer().Query(other, "CREATE TABLE Artikel (x INT); INSERT INTO Artikel VALUES (7)");
     std::string db = NewDatabase("eigene");
     auto log = std::make_shared<DbLog>();
-    ScopedDbConnections connections(log, true);
+    auto connections = RecordingConnections(log, true);
     CModulMDB m;
+    m.UseConnections(connections);
     ArticleColumns(m, db);
     m.m_bDropTable = 1;
     ASSERT_TRUE(m.OpenDatabase());
@@ -214,14 +218,14 @@ TEST(MariaDb, ExportOfTheCatalogueTwiceWithAndWithoutUpdate) {
     b.m_details.m_strDescriptionShort = std::string(300, 'k').c_str();
 
     int update = 0;
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         EXPECT_FALSE(chooser.HasFile());
         chooser.ChangeType(1);  // "MySQL"
         chooser.m_strInit = TestServer().ConnectionString(db).c_str();
         chooser.m_bUpdate = update;
         return true;
     });
-    const DatabaseExportContext ctx = ServerContext(catalog, fields);
+    const DatabaseExportContext ctx = ServerContext(catalog, fields, runner);
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
     EXPECT_EQ(ExportArticlesToDatabase(ctx).written, 2);
     const std::string rows =
@@ -286,13 +290,13 @@ TEST(MariaDb, ATypeTextOfALoadedProfileChangesNoStatement) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 1);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         EXPECT_TRUE(chooser.LoadProfile(profile.c_str()));  // "laden"
         chooser.m_strInit = connection.c_str();
         return true;
     });
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     EXPECT_NE(out.result, DatabaseExportResult::Written);
     EXPECT_EQ(out.written, 0);
     EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
@@ -314,8 +318,9 @@ TEST(MariaDb, AColumnWithUmlautsIsFoundAgain) {
                        "Kurztext VARCHAR(255), Langtext LONGTEXT, `Größe_1` VARCHAR(255))");
     for (int run = 0; run < 2; ++run) {
         auto log = std::make_shared<DbLog>();
-        ScopedDbConnections connections(log, true);
+        auto connections = RecordingConnections(log, true);
         CModulMDB m;
+        m.UseConnections(connections);
         ArticleColumns(m, db);
         m.GetColumn(4)->m_strDbName = "Größe 1"_ansi;  // EAN
         ASSERT_TRUE(m.OpenDatabase());
@@ -367,20 +372,20 @@ TEST(MariaDb, ALostConnectionCountsOnlyCommittedRowsAndTellsOnce) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 5000);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = server.ConnectionString("verloren").c_str();
         return true;
     });
     // killed after some 2,500 rows: 2,000 of them committed (a commit every 1,000)
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps == 251) server.Kill();
         });
     });
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
+    progress.reset();
 
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
     EXPECT_EQ(out.written, 2000);
@@ -406,14 +411,14 @@ TEST(MariaDb, AProfileWhoseConnectionStringRunsAStatementIsRefused) {
     Articles(catalog, 1);
     // the user's own string stays in the dialog; "EXPORT" after the refusal uses it
     const CString own = TestServer().ConnectionString(db).c_str();
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = own;
         EXPECT_FALSE(chooser.LoadProfile(profile.c_str()));  // "laden"
         EXPECT_EQ(chooser.m_strInit, own);
         return true;
     });
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     EXPECT_EQ(out.written, 1);
     EXPECT_EQ(TestServer().Query(other, "SELECT x FROM keep"), "7\n");
     ASSERT_EQ(ui->Calls().size(), 1u);
@@ -479,7 +484,7 @@ TEST(MariaDb, AValueTheColumnCannotHoldStopsTheExportNamingArticleAndColumn) {
     Articles(catalog, 2);
     catalog.Head()->Next()->m_product.m_details.m_strDescriptionShort = "Steckdose";
     catalog.Head()->Next()->Next()->m_product.m_details.m_strDescriptionShort = "Steckdose – weiß"_ansi;
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = TestServer().ConnectionString(db).c_str();
         return true;
@@ -493,7 +498,7 @@ TEST(MariaDb, AValueTheColumnCannotHoldStopsTheExportNamingArticleAndColumn) {
         TestServer().Query(db, "DELETE FROM Artikel");
         ScopedUi<ScriptedUi> ui;
         UseFreshUserFolder(true);
-        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
         EXPECT_EQ(out.result, DatabaseExportResult::Failed) << mode;
         EXPECT_EQ(out.written, 1) << mode;
         EXPECT_EQ(TestServer().Query(db, "SELECT Artikelnummer, Kurztext FROM Artikel"), "A0\tSteckdose\n") << mode;
@@ -512,7 +517,7 @@ TEST(MariaDb, AReconnectedSessionConfirmsNoRowOfTheLostOne) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 5000);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = (TestServer().ConnectionString(db) + ";AUTO_RECONNECT=1").c_str();
         return true;
@@ -520,15 +525,15 @@ TEST(MariaDb, AReconnectedSessionConfirmsNoRowOfTheLostOne) {
     // the export's session ends after some 2,500 rows, 2,000 of them committed
     // (a commit every 1,000); the driver then opens a new one by itself
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps != 251) return;
             std::string id = TestServer().Query("", "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + db + "'");
             TestServer().Query("", "KILL " + id);
         });
     });
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
+    progress.reset();
 
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);
     EXPECT_EQ(out.written, 2000);

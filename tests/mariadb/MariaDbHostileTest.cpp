@@ -32,6 +32,7 @@
 #include "platform/UiServices.h"
 #include "support/DbTestSupport.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -45,8 +46,9 @@ void Articles(CSetCtrl& catalog, int count) {
         fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
 }
 
-DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields) {
+DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields, CModulMDB::DialogRunner dialog) {
     DatabaseExportContext ctx;
+    ctx.columnDialog = std::move(dialog);
     ctx.catalog = &catalog;
     ctx.fields = &fields;
     ctx.fileDatabase = false;
@@ -275,7 +277,7 @@ TEST(MariaDbHostile, AProfileRunsNoStatementAndLoadsNoLibrary) {
         CBMECatData fields;
         Articles(catalog, 1);
         ScopedUi<ScriptedUi> ui;
-        ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
             chooser.ChangeType(1);
             chooser.m_strInit = own.c_str();
             EXPECT_FALSE(chooser.LoadProfile(profile.c_str())) << c.init;  // "laden"
@@ -283,7 +285,7 @@ TEST(MariaDbHostile, AProfileRunsNoStatementAndLoadsNoLibrary) {
         });
         const std::filesystem::path before = std::filesystem::current_path();
         if (c.cwd) std::filesystem::current_path(DirName(lib));
-        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
         std::filesystem::current_path(before);
 
         EXPECT_EQ(TestServer().Query("fremd", "SELECT x FROM keep"), "7\n") << c.init;
@@ -318,11 +320,11 @@ TEST(MariaDbHostile, AStoredStringRunsNoStatementAndLoadsNoLibrary) {
         CBMECatData fields;
         Articles(catalog, 1);
         ScopedUi<ScriptedUi> ui;
-        ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+        CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
             EXPECT_EQ(chooser.m_strInit, CString(init.c_str()));
             return true;  // "EXPORT"
         });
-        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
         EXPECT_EQ(out.written, 0) << init;
         EXPECT_EQ(TestServer().Query("fremd", "SELECT x FROM keep"), "7\n") << init;
         EXPECT_FALSE(std::filesystem::exists(canary)) << init;
@@ -348,7 +350,7 @@ TEST(MariaDbHostile, ConnectingToAServerThatDoesNotAnswerEndsWithOneMessage) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 3);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = (server.ConnectionString("still") + ";CONN_TIMEOUT=2").c_str();
         return true;
@@ -359,7 +361,7 @@ TEST(MariaDbHostile, ConnectingToAServerThatDoesNotAnswerEndsWithOneMessage) {
     {
         QuietServer quiet(server.Pid(), std::chrono::seconds(40));
         const Clock::time_point start = Clock::now();
-        out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
         seconds = SecondsSince(start);
         quiet.Resume();
         EXPECT_FALSE(quiet.TimedOut());
@@ -381,7 +383,7 @@ TEST(MariaDbHostile, ConnectingToAServerThatDoesNotAnswerEndsWithOneMessage) {
     progress->cancelAtPump = progress->pumps + 3;
     {
         QuietServer quiet(server.Pid(), std::chrono::seconds(40));
-        out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+        out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     }
     EXPECT_EQ(out.result, DatabaseExportResult::Cancelled);
     EXPECT_EQ(out.written, 0);
@@ -402,7 +404,7 @@ TEST(MariaDbHostile, AServerGoneQuietWithAutoReconnectEndsTheExport) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 3000);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = (server.ConnectionString("still") + ";READ_TIMEOUT=2;AUTO_RECONNECT=1").c_str();
         return true;
@@ -411,16 +413,16 @@ TEST(MariaDbHostile, AServerGoneQuietWithAutoReconnectEndsTheExport) {
     std::unique_ptr<QuietServer> quiet;
     Clock::time_point quietSince;
     auto record = std::make_shared<ProgressRecord>();
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         return std::make_unique<ActingProgress>(record, [&](int pumps) {
             if (pumps != 151) return;
             quietSince = Clock::now();
             quiet = std::make_unique<QuietServer>(server.Pid(), std::chrono::seconds(40));
         });
     });
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     const double seconds = SecondsSince(quietSince);
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
     ASSERT_TRUE(quiet);
     quiet->Resume();
     EXPECT_FALSE(quiet->TimedOut());
@@ -449,7 +451,7 @@ TEST(MariaDbHostile, AConnectionLostRightAfterACommitCountsEveryRowInTheTable) {
     CSetCtrl catalog;
     CBMECatData fields;
     Articles(catalog, 2500);
-    ScopedDialogRunner runner([&](MdbExportChooser& chooser) {
+    CModulMDB::DialogRunner runner = ([&](MdbExportChooser& chooser) {
         chooser.ChangeType(1);
         chooser.m_strInit = ("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(relay.Port()) +
                              ";USER=root;OPTION=3;DATABASE=" + db + ";AUTO_RECONNECT=1")
@@ -457,7 +459,7 @@ TEST(MariaDbHostile, AConnectionLostRightAfterACommitCountsEveryRowInTheTable) {
         return true;
     });
     relay.CutAfterNextCommit();
-    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields));
+    DatabaseExportOutcome out = ExportArticlesToDatabase(ServerContext(catalog, fields, runner));
     EXPECT_EQ(relay.Cuts(), 1);
     EXPECT_EQ(relay.Connections(), 1);  // no second session
     EXPECT_EQ(out.result, DatabaseExportResult::Failed);

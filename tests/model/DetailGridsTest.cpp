@@ -404,7 +404,7 @@ TEST_F(ArticleGridTest, RefillDuringTheReferencePumpRunsAfterTheFill) {
     };
     auto record = std::make_shared<ProgressRecord>();
     int pumps = 0;
-    auto previous = CProgressWnd::SetBackendFactory([&] {
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] {
         auto be = std::make_unique<PumpingBackend>(record);
         be->onPump = [&] {
             if (++pumps == 2) {  // the user picks another article meanwhile
@@ -417,7 +417,7 @@ TEST_F(ArticleGridTest, RefillDuringTheReferencePumpRunsAfterTheFill) {
         return be;
     });
     Show(a);
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
 
     EXPECT_EQ(pumps, 3);
     EXPECT_EQ(Value("SUPPLIER_PID"), "B");

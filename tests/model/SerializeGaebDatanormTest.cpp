@@ -21,6 +21,7 @@
 #include "model/WorkFile.h"
 #include "platform/CFile.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

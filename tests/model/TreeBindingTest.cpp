@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

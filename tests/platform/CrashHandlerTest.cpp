@@ -68,12 +68,19 @@ crash::Setup MakeSetup(const std::string& folder) {
     return s;
 }
 
+// The report's time fixed at kCrashTime, UTC.
+crash::Setup AtCrashTime(crash::Setup s) {
+    s.fixedClock = true;
+    s.fixedTime = kCrashTime;
+    s.fixedUtcOffset = 0;
+    return s;
+}
+
 // What runs in the child: no core file, arm the guard, set a step number, fault.
 void CrashIn(const std::string& folder, void (*fault)()) {
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
-    crash::Install(MakeSetup(folder));
-    crash::SetClockForTesting(kCrashTime, 0);
+    crash::Install(AtCrashTime(MakeSetup(folder)));
     SetCheckpoint(4711);
     fault();
 }
@@ -343,8 +350,7 @@ TEST(CrashHandlerDeathTest, SecondFaultWritesNothing) {
     auto secondOnly = [](const std::string& folder) {
         rlimit none{0, 0};
         setrlimit(RLIMIT_CORE, &none);
-        crash::Install(MakeSetup(folder));
-        crash::SetClockForTesting(kCrashTime, 0);
+        crash::Install(AtCrashTime(MakeSetup(folder)));
         crash::ReportCrash(SIGSEGV, nullptr, nullptr);
         if (!fs::exists(folder + "/FEHLER_LOG.TXT") || !fs::exists(folder + "/FEHLER_261210_2345.DMP")) _exit(3);
         for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());

@@ -2,6 +2,7 @@
 
 #include "platform/DocView.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/CFile.h"
 #include "platform/DocView.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -146,7 +147,7 @@ TEST(OutputTarget, AnotherUsersFileIsNotReplaced) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-            SetUi(std::make_unique<BatchUi>([](const CString&) {}));
+            UiInstallation quiet(std::make_unique<BatchUi>([](const CString&) {}));
             _exit(w.write(path) ? 1 : 0);
         }
         int status = 0;

@@ -12,6 +12,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Process.h"
 #include "platform/UiServices.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

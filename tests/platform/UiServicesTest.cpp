@@ -4,6 +4,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
+#include "support/ScriptedUi.h"
 
 TEST(UiServices, DefaultAnswerIsTheDefaultButton) {
     struct Case {
@@ -98,6 +99,21 @@ TEST(UiServices, ScopedUiRestoresThePreviousServices) {
     }
     Ui().AfxMessageBox("outer");
     EXPECT_EQ(outer->Calls().size(), 1u);
+}
+
+// An installation that ends while a later one still stands (a command-line
+// session that ends before the window test that outlives it) leaves the later
+// one answering, and once that ends the services before both answer again.
+TEST(UiServices, AnInstallationEndingUnderALaterOneIsTakenOut) {
+    ScopedUi<ScriptedUi> outer;
+    {
+        auto first = std::make_unique<UiInstallation>(std::make_unique<ScriptedUi>());
+        auto* later = new ScriptedUi;
+        UiInstallation second{std::unique_ptr<UiServices>(later)};
+        first.reset();
+        EXPECT_EQ(&Ui(), later);
+    }
+    EXPECT_EQ(&Ui(), &*outer);
 }
 
 TEST(BusyGuard, NestsAndReleases) {

@@ -14,6 +14,7 @@
 #include "platform/UiServices.h"
 #include "reader/EtimDictionary.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;

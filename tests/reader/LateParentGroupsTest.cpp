@@ -16,6 +16,7 @@
 #include "platform/UiServices.h"
 #include "reader/ReaderTestSupport.h"
 #include "support/ExportGroupColumns.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 using namespace readertest;

@@ -10,6 +10,7 @@
 #include "platform/BusyGuard.h"
 #include "reader/ReaderTestSupport.h"
 #include "support/RecordingProgressBackend.h"
+#include "support/ScriptedUi.h"
 
 using namespace readertest;
 
@@ -47,10 +48,10 @@ TEST(ReaderProgress, CancelKeepsWhatWasReadAndReportsTheOpenElements) {
     auto record = std::make_shared<ProgressRecord>();
     record->cancelAtPump = 5;
     int notBusy = 0;
-    auto previous = CProgressWnd::SetBackendFactory([&] { return std::make_unique<SlowBackend>(record, &notBusy); });
+    auto progress = std::make_unique<CProgressWnd::Installation>([&] { return std::make_unique<SlowBackend>(record, &notBusy); });
 
     Outcome o = ReadBytes(Articles(400));
-    CProgressWnd::SetBackendFactory(std::move(previous));
+    progress.reset();
 
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(record->pumps, 5) << "no step serves the window after the cancel";

@@ -4,7 +4,7 @@
 // server here), and reading a database back with its own command-line client.
 //
 //   auto log = std::make_shared<DbLog>();
-//   ScopedDbConnections scope(log, /*real=*/true);   // every engine connection records
+//   engine.UseConnections(RecordingConnections(log, /*real=*/true));   // its connections record
 //   ...
 //   EXPECT_EQ(log->executed, ...);
 //
@@ -141,22 +141,14 @@ inline std::unique_ptr<DbStatement> RecordingDbConnection::Prepare(const CString
     return std::make_unique<RecordingDbStatement>(*this, sql, parameters, std::move(inner));
 }
 
-// Every connection the engine opens while the scope lives records into log;
-// with real set, an ODBC connection does the work behind it.
-class ScopedDbConnections {
-public:
-    ScopedDbConnections(std::shared_ptr<DbLog> log, bool real) {
-        m_previous = CModulMDB::SetConnectionFactory([log, real]() -> std::unique_ptr<DbConnection> {
-            return std::make_unique<RecordingDbConnection>(log, real ? MakeOdbcConnection() : nullptr);
-        });
-    }
-    ~ScopedDbConnections() { CModulMDB::SetConnectionFactory(std::move(m_previous)); }
-    ScopedDbConnections(const ScopedDbConnections&) = delete;
-    ScopedDbConnections& operator=(const ScopedDbConnections&) = delete;
-
-private:
-    CModulMDB::ConnectionFactory m_previous;
-};
+// Connections for an engine (CModulMDB::UseConnections) or an export's
+// context: each records into log; with real set, an ODBC connection does the
+// work behind it.
+inline CModulMDB::ConnectionFactory RecordingConnections(std::shared_ptr<DbLog> log, bool real) {
+    return [log, real]() -> std::unique_ptr<DbConnection> {
+        return std::make_unique<RecordingDbConnection>(log, real ? MakeOdbcConnection() : nullptr);
+    };
+}
 
 // Output of a program run (standard output and error together); "" when it failed to start.
 inline std::string RunAndRead(const char* program, const std::vector<CString>& args, bool* ok = nullptr) {
@@ -194,19 +186,6 @@ inline bool WriteRow(CModulMDB& m, std::initializer_list<std::pair<const char*, 
     for (auto& [name, value] : values) m.SetValue(name, value);
     return m.WriteRecord() != FALSE;
 }
-
-// The settings dialog answered by `runner` (the user) while the scope lives.
-class ScopedDialogRunner {
-public:
-    explicit ScopedDialogRunner(CModulMDB::DialogRunner runner)
-        : m_previous(CModulMDB::SetDialogRunner(std::move(runner))) {}
-    ~ScopedDialogRunner() { CModulMDB::SetDialogRunner(std::move(m_previous)); }
-    ScopedDialogRunner(const ScopedDialogRunner&) = delete;
-    ScopedDialogRunner& operator=(const ScopedDialogRunner&) = delete;
-
-private:
-    CModulMDB::DialogRunner m_previous;
-};
 
 // Settings files of the calling test alone; with seeded, "mdb.ini" starts as
 // the program's seed file.

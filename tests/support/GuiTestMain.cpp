@@ -61,10 +61,8 @@ int main(int argc, char** argv) {
         });
     wxTheApp->SetAppName("Pelmora");
     wxInitAllImageHandlers();
-    pelmora::wx::InstallWxServices();
-    CProgressWnd::SetBackendFactory(&pelmora::wx::CreateWxProgressBackend);
-    // tests fire the start-up timers themselves
-    CMainFrame::s_bRealTimers = false;
+    std::unique_ptr<UiInstallation> ui = pelmora::wx::InstallWxServices();
+    CProgressWnd::Installation progress(&pelmora::wx::CreateWxProgressBackend);
 
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();

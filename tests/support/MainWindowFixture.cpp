@@ -31,6 +31,7 @@ void MainWindowFixture::TearDown() {
 }
 
 void MainWindowFixture::Start(const wxRect& place, const std::vector<std::string>& args) {
+    parts.realTimers = false;  // the test fires the timers itself
     ASSERT_TRUE(CreateMainWindow(args, parts));
     frame = parts.frame;
     doc = parts.doc.get();

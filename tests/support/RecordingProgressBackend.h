@@ -109,12 +109,9 @@ private:
 // Installs the recording backend for the length of a scope.
 class ScopedRecordingProgress {
 public:
-    ScopedRecordingProgress() : m_record(std::make_shared<ProgressRecord>()) {
-        std::shared_ptr<ProgressRecord> record = m_record;
-        m_previous =
-            CProgressWnd::SetBackendFactory([record] { return std::make_unique<RecordingProgressBackend>(record); });
-    }
-    ~ScopedRecordingProgress() { CProgressWnd::SetBackendFactory(std::move(m_previous)); }
+    ScopedRecordingProgress()
+        : m_record(std::make_shared<ProgressRecord>()),
+          m_installation([record = m_record] { return std::make_unique<RecordingProgressBackend>(record); }) {}
     ScopedRecordingProgress(const ScopedRecordingProgress&) = delete;
     ScopedRecordingProgress& operator=(const ScopedRecordingProgress&) = delete;
 
@@ -123,5 +120,5 @@ public:
 
 private:
     std::shared_ptr<ProgressRecord> m_record;
-    CProgressWnd::BackendFactory m_previous;
+    CProgressWnd::Installation m_installation;
 };

@@ -25,6 +25,7 @@
 #include "platform/wx/WxUiServices.h"
 #include "support/GuiTestSupport.h"
 #include "support/MainWindowFixture.h"
+#include "support/ScriptedUi.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 #include "views/WxTreeCtrlAdapter.h"

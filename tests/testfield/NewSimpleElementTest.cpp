@@ -22,6 +22,7 @@
 #include "platform/CFile.h"
 #include "platform/UiServices.h"
 #include "reader/CBMECatRead.h"
+#include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
 namespace {
