@@ -78,15 +78,15 @@ bool CQuirvelApp::OnInit() {
         return scale < 1.0 ? 1.0 : scale;
     };
     CProgressWnd::SetProfileHooks(
-        [](const char* section, const char* key, int def) {
+        [](settings::Id setting, int def) {
             int value = def;
             auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
+            if (ini->IsOpen() && !settings::GetInt(*ini, setting, value)) value = def;
             return value;
         },
-        [](const char* section, const char* key, int value) {
+        [](settings::Id setting, int value) {
             auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-            if (ini->IsOpen()) ini->SetValueInt(section, key, value);
+            if (ini->IsOpen()) settings::SetInt(*ini, setting, value);
         });
     return InitInstance() != FALSE;
 }

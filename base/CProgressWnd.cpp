@@ -25,7 +25,6 @@ CProgressWnd::ProfileSetInt& ProfileSet() {
     return set;
 }
 
-constexpr const char* kProfileSection = "Settings";
 constexpr int kMaxMessageLength = 511;  // the format buffer holds 512 bytes with the terminator
 
 int ClampToRange(int pos, int lower, int upper) {
@@ -129,8 +128,8 @@ CProgressWnd::~CProgressWnd() { DestroyWindow(); }
 void CProgressWnd::RestorePosition() {
     int x = -1, y = -1;
     if (ProfileGet()) {
-        x = ProfileGet()(kProfileSection, "X", -1);
-        y = ProfileGet()(kProfileSection, "Y", -1);
+        x = ProfileGet()(settings::Id::ProgressX, settings::DefaultInt(settings::Id::ProgressX));
+        y = ProfileGet()(settings::Id::ProgressY, settings::DefaultInt(settings::Id::ProgressY));
     }
     // after a change of monitors the saved place may lie off the screen
     if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen)) m_pBackend->Move(x, y);
@@ -142,8 +141,8 @@ BOOL CProgressWnd::DestroyWindow() {
     m_pBackend->EndTaskbarProgress();
     if (m_bKeepPosition && ProfileSet()) {
         ProgressPoint p = m_pBackend->GetPosition();
-        ProfileSet()(kProfileSection, "X", p.x);
-        ProfileSet()(kProfileSection, "Y", p.y);
+        ProfileSet()(settings::Id::ProgressX, p.x);
+        ProfileSet()(settings::Id::ProgressY, p.y);
     }
     std::unique_ptr<IProgressBackend> backend = std::move(m_pBackend);
     backend->Destroy();

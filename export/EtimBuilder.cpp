@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "base/CProgressWnd.h"
 #include "export/CModulCSVImport.h"
 #include "platform/Ansi.h"
@@ -171,7 +172,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
     if (!options.base.IsEmpty()) StartFromBase(dictionary, options.base);
 
     CString folder;
-    if (options.mainSettings) options.mainSettings->GetValue("dateipfad", "import_excel", folder);
+    if (options.mainSettings) settings::GetText(*options.mainSettings, settings::Id::FolderImportCsv, folder);
     int stored = 0;  // entries stored from all tables
 
     for (const char* preset : kPresetNames) {

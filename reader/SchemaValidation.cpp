@@ -27,6 +27,7 @@
 #include <minizip/unzip.h>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "base/CMyFile.h"
 #include "base/CRegistryValue.h"
 #include "base/CTool.h"
@@ -253,8 +254,8 @@ int ValidateXmlSchema(const CString& strPath, CString* pMessages, int timeLimitM
     CString schemaFolder = paths::Join(userFolder, "schema");
 
     CString password;
-    if (auto ini = CIniEx::SharedUserFile(kSchemaPasswordFile); ini && ini->IsOpen())
-        ini->GetValue(kSchemaPasswordSection, kSchemaPasswordKey, password);
+    if (auto ini = CIniEx::SharedUserFile(settings::kMainFile); ini && ini->IsOpen())
+        settings::GetText(*ini, settings::Id::SchemaZipPassword, password);
 
     UnpackedSchema schema{fs::path(schemaFolder.str())};
     if (!schema.Unpack(archive, password)) return kArchiveUnusable;
