@@ -744,8 +744,7 @@ void CMainFrame::LoadRecentFiles() {
     // stored newest first; the history takes the oldest first
     for (int i = kRecentCount; i >= 1; --i) {
         CString path;
-        if (settings::GetText(*ini, settings::Id::RecentFile, path, i))
-            m_fileHistory.AddFileToHistory(PathToWx(path));
+        if (settings::GetText(*ini, settings::Id::RecentFile, path, i)) m_fileHistory.AddFileToHistory(PathToWx(path));
     }
 }
 

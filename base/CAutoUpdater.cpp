@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CMailMessage.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"

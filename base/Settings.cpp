@@ -6,9 +6,7 @@
 
 namespace settings {
 
-Use::Use(int number) {
-    name.Format("%d", number);
-}
+Use::Use(int number) { name.Format("%d", number); }
 
 CString SectionOf(Id id, const Use& use) {
     const Setting& row = Row(id);
@@ -68,9 +66,7 @@ void SetBool(CIniEx& ini, Id id, bool value, const Use& use) {
     ini.SetValueBool(SectionOf(id, use), KeyOf(id, use), value);
 }
 
-CString GetRaw(const CIniEx& ini, Id id, const Use& use) {
-    return ini.GetRawValue(SectionOf(id, use), KeyOf(id, use));
-}
+CString GetRaw(const CIniEx& ini, Id id, const Use& use) { return ini.GetRawValue(SectionOf(id, use), KeyOf(id, use)); }
 
 void SetRaw(CIniEx& ini, Id id, const CString& value, const Use& use) {
     ini.SetRawValue(SectionOf(id, use), KeyOf(id, use), value);
@@ -82,9 +78,9 @@ namespace {
 
 void* HolderObject(const Setting& row, DocSettings& doc, WindowPlacement& window) {
     switch (row.holder) {
-        case Holder::Doc: return &doc;
-        case Holder::Window: return &window;
-        case Holder::None: break;
+    case Holder::Doc: return &doc;
+    case Holder::Window: return &window;
+    case Holder::None: break;
     }
     return nullptr;
 }
@@ -97,18 +93,19 @@ void ReadDocSettings(const CIniEx& ini, DocSettings& doc, WindowPlacement& windo
         if (!holder) continue;
         void* member = row.at(holder);
         switch (row.type) {
-            case Type::Text: *static_cast<CString*>(member) = TextOr(ini, row.id); break;
-            case Type::Int: *static_cast<int*>(member) = IntOr(ini, row.id); break;
-            case Type::UInt: {
-                unsigned v = 0;
-                *static_cast<unsigned*>(member) = GetUInt(ini, row.id, v) ? v : unsigned(std::strtoul(row.def, nullptr, 10));
-                break;
-            }
-            case Type::Bool: {
-                bool v = false;
-                *static_cast<bool*>(member) = GetBool(ini, row.id, v) ? v : DefaultInt(row.id) != 0;
-                break;
-            }
+        case Type::Text: *static_cast<CString*>(member) = TextOr(ini, row.id); break;
+        case Type::Int: *static_cast<int*>(member) = IntOr(ini, row.id); break;
+        case Type::UInt: {
+            unsigned v = 0;
+            *static_cast<unsigned*>(member) =
+                GetUInt(ini, row.id, v) ? v : unsigned(std::strtoul(row.def, nullptr, 10));
+            break;
+        }
+        case Type::Bool: {
+            bool v = false;
+            *static_cast<bool*>(member) = GetBool(ini, row.id, v) ? v : DefaultInt(row.id) != 0;
+            break;
+        }
         }
     }
 }
@@ -128,10 +125,10 @@ void WriteDocSettings(CIniEx& ini, const DocSettings& doc, const WindowPlacement
         }
         const void* member = row.at(holder);
         switch (row.type) {
-            case Type::Text: SetText(ini, row.id, *static_cast<const CString*>(member)); break;
-            case Type::Int: SetInt(ini, row.id, *static_cast<const int*>(member)); break;
-            case Type::UInt: SetUInt(ini, row.id, *static_cast<const unsigned*>(member)); break;
-            case Type::Bool: SetBool(ini, row.id, *static_cast<const bool*>(member)); break;
+        case Type::Text: SetText(ini, row.id, *static_cast<const CString*>(member)); break;
+        case Type::Int: SetInt(ini, row.id, *static_cast<const int*>(member)); break;
+        case Type::UInt: SetUInt(ini, row.id, *static_cast<const unsigned*>(member)); break;
+        case Type::Bool: SetBool(ini, row.id, *static_cast<const bool*>(member)); break;
         }
     }
 }

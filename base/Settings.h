@@ -59,10 +59,18 @@ inline constexpr const char* kFolderFile = "dateipfad.ini";
 inline constexpr const char* kSearchFile = "suche.ini";
 inline constexpr const char* kRecentFile = "recent.ini";
 inline constexpr const char* kErrorWindowFile = "err_win.ini";
+inline constexpr const char* kCsvFile = "csv.ini";             // a section per CSV export layout
+inline constexpr const char* kCsvImportFile = "csv_etim.ini";  // the ETIM tables' import
 inline constexpr const char* kDatabaseFile = "mdb.ini";
-// the column settings of an export or import: "csv.ini" and "csv_etim.ini"
-// (a section per export or import), "mdb.ini" and the profile files the user
-// saves ("csv_out", "csv_in", "mdb_out")
+// the sections of the files above that are not chosen by a layout, and of the
+// profile files the user saves in the column dialogs
+inline constexpr const char* kCsvImportSection = "Import";
+inline constexpr const char* kDatabaseSection = "Export Artikel";
+inline constexpr const char* kCsvExportProfileSection = "csv_out";
+inline constexpr const char* kCsvImportProfileSection = "csv_in";
+inline constexpr const char* kDatabaseProfileSection = "mdb_out";
+// the rows of the column settings of an export or import are kept in all of
+// these: csv.ini, csv_etim.ini, mdb.ini, and the profile files (*.prf)
 inline constexpr const char* kColumnFiles = "csv.ini csv_etim.ini mdb.ini *.prf";
 
 enum class Type : uint8_t { Text, Int, UInt, Bool };
@@ -205,15 +213,8 @@ template <auto M>
 constexpr Setting Member(Id id, const char* section, const char* key, const char* def, uint8_t flags = 0) {
     using C = decltype(ClassOfMember(M));
     using T = decltype(TypeOfMember(M));
-    return Setting{id,
-                   kMainFile,
-                   section,
-                   key,
-                   TypeOf<T>(),
-                   def,
-                   HolderOf<C>(),
-                   [](void* h) -> void* { return &(static_cast<C*>(h)->*M); },
-                   flags};
+    void* (*at)(void*) = [](void* h) -> void* { return &(static_cast<C*>(h)->*M); };
+    return Setting{id, kMainFile, section, key, TypeOf<T>(), def, HolderOf<C>(), at, flags};
 }
 
 }  // namespace rows

@@ -8,8 +8,8 @@
 #include <wx/utils.h>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/DesktopOpen.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "export/CModulCSV.h"
 #include "export/ExportWalk.h"
 #include "model/ArticleFields.h"
@@ -251,7 +251,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     ArticleColumns columns(layout);
     for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
 
-    if (!csv.ExportDialog("csv.ini", layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
+    if (!csv.ExportDialog(settings::kCsvFile, layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
 
     if (!OpenExportTarget(csv, ctx, out)) return out;
     const CString& path = out.path;
@@ -372,7 +372,8 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
     SetCheckpoint(2112);
     BOOL opened = csv.OpenExport(path, FALSE);
     if (!ctx.batch && ctx.mainSettings) {
-        settings::SetText(*ctx.mainSettings, settings::Id::FolderExcelExport, paths::DirName(path, paths::DirOf::Remembered));
+        settings::SetText(*ctx.mainSettings, settings::Id::FolderExcelExport,
+                          paths::DirName(path, paths::DirOf::Remembered));
         ctx.mainSettings->WriteFile();
     }
     if (!opened) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CProgressWnd.h"
+#include "base/Settings.h"
 #include "export/MdbExportChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -300,7 +300,8 @@ bool CModulMDB::CheckTypeTexts() const {
     if (!IsTypeText(m_strLongChar)) return refuse(settings::KeyOf(Id::DbLongChar), m_strLongChar);
     if (!IsTypeText(m_strAutoIncrement)) return refuse(settings::KeyOf(Id::DbAutoIncrement), m_strAutoIncrement);
     for (const auto& c : m_columns)
-        if (c->m_bSelected && !IsTypeText(c->m_strType)) return refuse(settings::KeyOf(Id::ColumnTypeRead, c->m_strName), c->m_strType);
+        if (c->m_bSelected && !IsTypeText(c->m_strType))
+            return refuse(settings::KeyOf(Id::ColumnTypeRead, c->m_strName), c->m_strType);
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kSection[] = "csv_out";
+const char* const kSection = settings::kCsvExportProfileSection;
 
 using settings::Id;
 using settings::In;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kSection[] = "csv_in";
+const char* const kSection = settings::kCsvImportProfileSection;
 
 using settings::Id;
 using settings::In;

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/ErrorReport.h"
+#include "base/Settings.h"
 #include "export/CModulMDB.h"
 #include "export/ExportWalk.h"
 #include "model/ArticleFields.h"
@@ -71,7 +71,7 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
         out.result = DatabaseExportResult::Failed;
         return out;
     }
-    if (!mdb.SettingsDialog("mdb.ini", kDatabaseExportSection, out.file, "Artikel")) return out;
+    if (!mdb.SettingsDialog(settings::kDatabaseFile, kDatabaseExportSection, out.file, "Artikel")) return out;
 
     SetCheckpoint(2178);
     if (!mdb.OpenDatabase() || !mdb.PrepareTable()) {

@@ -5,6 +5,7 @@
 // for it. The document's commands (an SQLite file: 32851, a server: 33141)
 // call ExportArticlesToDatabase; no menu entry and no command-line job does.
 
+#include "base/Settings.h"
 #include "platform/CString.h"
 
 class CSetCtrl;
@@ -34,6 +35,6 @@ struct DatabaseExportOutcome {
 };
 
 // The settings section in "mdb.ini" that both commands share.
-inline constexpr const char* kDatabaseExportSection = "Export Artikel";
+inline constexpr const char* kDatabaseExportSection = settings::kDatabaseSection;
 
 DatabaseExportOutcome ExportArticlesToDatabase(const DatabaseExportContext& context);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CProgressWnd.h"
+#include "base/Settings.h"
 #include "export/CModulCSVImport.h"
 #include "platform/Ansi.h"
 #include "platform/CArchive.h"
@@ -195,7 +195,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
         // a file that cannot be read is passed over (the engine has said why); the
         // other tables do not depend on it
         if (!csv.OpenImport(chosen.path) || !csv.OpenCsvFile(chosen.path)) continue;
-        if (!csv.ImportDialog("csv_etim.ini", "Import", unattended ? FALSE : TRUE)) {
+        if (!csv.ImportDialog(settings::kCsvImportFile, settings::kCsvImportSection, unattended ? FALSE : TRUE)) {
             csv.Close();
             return EtimBuildResult::MappingCancelled;
         }

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/ErrorReport.h"
+#include "base/Settings.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"

@@ -24,7 +24,7 @@ const char* const g_dbProviderStrings[kDbProviderCount] = {
 
 namespace {
 
-const char kSection[] = "mdb_out";
+const char* const kSection = settings::kDatabaseProfileSection;
 
 using settings::Id;
 using settings::In;
@@ -264,7 +264,8 @@ BOOL MdbExportChooser::LoadProfile(const CString& path) {
         c->m_bSelected = ReadInt(*ini, Id::ColumnSelected, c->m_strName);
         // a column the profile does not name keeps its own name in the database
         CString name;
-        c->m_strDbName = settings::GetText(*ini, Id::ColumnTable, name, In(kSection, c->m_strName)) ? name : c->m_strName;
+        c->m_strDbName =
+            settings::GetText(*ini, Id::ColumnTable, name, In(kSection, c->m_strName)) ? name : c->m_strName;
         CString type;
         if (settings::GetText(*ini, Id::ColumnTypeRead, type, In(kSection, c->m_strName))) c->m_strType = type;
     }

@@ -27,10 +27,10 @@
 #include <minizip/unzip.h>
 
 #include "base/CIniEx.h"
-#include "base/Settings.h"
 #include "base/CMyFile.h"
 #include "base/CRegistryValue.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"

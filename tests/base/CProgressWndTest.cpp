@@ -21,9 +21,7 @@ struct FakeProfile {
                 auto it = values.find(Name(id));
                 return it == values.end() ? def : it->second;
             },
-            [this](settings::Id id, int value) {
-                values[Name(id)] = value;
-            });
+            [this](settings::Id id, int value) { values[Name(id)] = value; });
     }
     ~FakeProfile() { CProgressWnd::SetProfileHooks(nullptr, nullptr); }
 };

@@ -1,7 +1,7 @@
 #include "base/Settings.h"
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -230,7 +230,8 @@ TEST(SettingsUse, NoCodeBesideTheTableNamesAKey) {
     const fs::path root = fs::path(TEST_SOURCE_DIR).parent_path();
     // CIniEx's getters and setters take three arguments (section, key, value);
     // the raw ones and the key search are for the table alone
-    const std::regex call(R"(\b(GetValue|GetValueInt|GetValueUInt|GetValueBool|SetValue|SetValueInt|SetValueUInt|SetValueBool|GetRawValue|SetRawValue|FindKey)\s*\()");
+    const std::regex call(
+        R"(\b(GetValue|GetValueInt|GetValueUInt|GetValueBool|SetValue|SetValueInt|SetValueUInt|SetValueBool|GetRawValue|SetRawValue|FindKey)\s*\()");
     auto topLevelArguments = [](const std::string& text, size_t open) {
         int depth = 0, count = 1;
         bool quoted = false;
@@ -249,7 +250,8 @@ TEST(SettingsUse, NoCodeBesideTheTableNamesAKey) {
         return count;
     };
     std::vector<std::string> found;
-    for (const char* folder : {"platform", "base", "model", "reader", "export", "document", "dialogs", "views", "app"}) {
+    for (const char* folder :
+         {"platform", "base", "model", "reader", "export", "document", "dialogs", "views", "app"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const fs::path& p = entry.path();
             if (p.extension() != ".cpp" && p.extension() != ".h") continue;
