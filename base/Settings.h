@@ -35,20 +35,20 @@ struct WindowPlacement {
 // "einstellungen" and "update"): read when the document is made, written back
 // when it goes. Their keys and defaults are the rows below.
 struct DocSettings {
-    int firstStart = 1;               // the welcome dialog is still due
-    int treeLevel = 0;                // the depth the tree shows
-    bool thousandsSeparator = false;  //
-    int undoLevels = 0;               //
-    int maxDragDrop = 1000;           //
-    int autosave = 1;                 // the automatic backup is on
-    int autosaveInterval = 15;        // minutes
-    int autosaveCount = 0;            // the number of the last backup
-    int autosaveMax = 100;            // backups in the ring
-    int normalExit = 1;               // the last run ended normally
-    int service = 0;                  // the service access code
-    int autoUpdate = 1;               //
-    CString lastUpdateSearch;         // "dd.mm.yyyy"
-    int updateInterval = 14;          // days
+    int firstStart = 1;  // the welcome dialog is still due
+    int treeLevel = 0;   // the depth the tree shows
+    bool thousandsSeparator = false;
+    int undoLevels = 0;
+    int maxDragDrop = 1000;
+    int autosave = 1;           // the automatic backup is on
+    int autosaveInterval = 15;  // minutes
+    int autosaveCount = 0;      // the number of the last backup
+    int autosaveMax = 100;      // backups in the ring
+    int normalExit = 1;         // the last run ended normally
+    int service = 0;            // the service access code
+    int autoUpdate = 1;
+    CString lastUpdateSearch;  // "dd.mm.yyyy"
+    int updateInterval = 14;   // days
 };
 
 namespace settings {

@@ -11,7 +11,7 @@
 // document's rules run in tests without a display.
 //
 // What it keeps besides the catalogue comes in groups: the values of the main
-// settings file (m_settings), the main window's placement (m_windowPlacement),
+// settings file (Settings()), the main window's placement (m_windowPlacement),
 // the state of this run (m_run) and the command-line jobs (Batch()).
 
 #include <functional>
