@@ -20,6 +20,7 @@
 #include "app/StartupWork.h"
 #include "app/UpdateCheck.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "dialogs/CDlgAbout.h"
 #include "dialogs/CDlgWelcome.h"
 #include "document/Autosave.h"
@@ -42,8 +43,7 @@
 
 namespace {
 
-const char kRecentFile[] = "recent.ini";
-const char kRecentSection[] = "Recent File List";
+const char* const kRecentFile = settings::kRecentFile;
 constexpr int kRecentCount = ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1;
 
 // The frame's outer size at a first start (less on a smaller screen), and the
@@ -201,7 +201,7 @@ CMainFrame::~CMainFrame() {
         if (t) t->Stop();
     if (m_ini && m_ini->IsOpen() && m_wndSplitter) {
         int width = m_wndSplitter->IsSplit() ? m_wndSplitter->GetSashPosition() : 200;
-        m_ini->SetValueInt("window", "SplitterPos", width);
+        settings::SetInt(*m_ini, settings::Id::SplitterPos, width);
         m_ini->WriteFile();
     }
     if (m_pDoc) m_pDoc->m_fnSetCaption = nullptr;
@@ -344,7 +344,7 @@ bool CMainFrame::OnCreateClient() {
     m_ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
     int splitterPos = 200;
     int value = 0;
-    if (m_ini->IsOpen() && m_ini->GetValueInt("window", "SplitterPos", value)) {
+    if (m_ini->IsOpen() && settings::GetInt(*m_ini, settings::Id::SplitterPos, value)) {
         splitterPos = value;
         m_bTreePaneChosen = true;
     }
@@ -532,7 +532,7 @@ void CMainFrame::DoWindowAction(commands::WindowAction action) {
     case A::ContextHelp: m_helpMode.Start(); break;
     case A::About: OnAppAbout(); break;
     // the update check with its notices; the offer finds its owner itself (the main window)
-    case A::UpdateCheck: OnCheckForUpdates(*m_pDoc->m_ini, FALSE, nullptr); break;
+    case A::UpdateCheck: OnCheckForUpdates(m_pDoc->SettingsFile(), FALSE, nullptr); break;
     case A::Close: Close(); break;
     case A::ToolBar:
     case A::StatusBar:
@@ -741,8 +741,7 @@ void CMainFrame::LoadRecentFiles() {
     // stored newest first; the history takes the oldest first
     for (int i = kRecentCount; i >= 1; --i) {
         CString path;
-        if (ini->GetValue(kRecentSection, CString("File") + CTool::IntToText(i), path))
-            m_fileHistory.AddFileToHistory(PathToWx(path));
+        if (settings::GetText(*ini, settings::Id::RecentFile, path, i)) m_fileHistory.AddFileToHistory(PathToWx(path));
     }
 }
 
@@ -751,7 +750,7 @@ void CMainFrame::SaveRecentFiles() {
     if (!ini->IsOpen()) return;
     for (int i = 0; i < kRecentCount; ++i) {
         CString path = i < int(m_fileHistory.GetCount()) ? PathFromWx(m_fileHistory.GetHistoryFile(i)) : CString();
-        ini->SetValue(kRecentSection, CString("File") + CTool::IntToText(i + 1), path);
+        settings::SetText(*ini, settings::Id::RecentFile, path, i + 1);
     }
     ini->WriteFile();
 }
@@ -871,9 +870,9 @@ void CMainFrame::OnTreeReady() {
     StartTimer(TIMER_LAYOUT, 50);
     // an unattended run must not wait for the welcome dialog; it comes at
     // the first start with a user
-    if (m_pDoc->m_settings.firstStart && !m_pDoc->IsUnattended()) {
+    if (m_pDoc->Settings().firstStart && !m_pDoc->IsUnattended()) {
         StartTimer(TIMER_WELCOME, 100);
-        m_pDoc->m_settings.firstStart = 0;
+        m_pDoc->Settings().firstStart = 0;
     }
     StartTimer(TIMER_BATCH, 150);
     StartTimer(TIMER_STARTUP_CHECKS, 500);
@@ -941,7 +940,7 @@ void CMainFrame::OnTimerStartup(int id) {
     }
     case TIMER_AUTOSAVE:
         startup::RunAutosaveTimer(*doc);
-        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->m_settings.autosaveInterval));
+        StartTimer(TIMER_AUTOSAVE, autosave::IntervalMs(doc->Settings().autosaveInterval));
         break;
     default: break;
     }
@@ -975,7 +974,7 @@ void CMainFrame::OnTimerLayout() {
     }
     if (trim) {
         m_pDoc->SetTitle(m_pDoc->GetPathName());
-        TrimMenu(m_pDoc->m_settings.service == kServiceAccessCode);
+        TrimMenu(m_pDoc->Settings().service == kServiceAccessCode);
     }
     m_bLayoutRestored = 1;
 }

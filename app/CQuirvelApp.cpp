@@ -74,15 +74,15 @@ bool CQuirvelApp::OnInit() {
     };
     CProgressWnd::Services progress;
     progress.backend = &pelmora::wx::CreateWxProgressBackend;
-    progress.profileGet = [](const char* section, const char* key, int def) {
+    progress.profileGet = [](settings::Id setting, int def) {
         int value = def;
         auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-        if (ini->IsOpen() && !ini->GetValueInt(section, key, value)) value = def;
+        if (ini->IsOpen() && !settings::GetInt(*ini, setting, value)) value = def;
         return value;
     };
-    progress.profileSet = [](const char* section, const char* key, int value) {
+    progress.profileSet = [](settings::Id setting, int value) {
         auto ini = CIniEx::SharedUserFile(docrules::kMainSettingsFile);
-        if (ini->IsOpen()) ini->SetValueInt(section, key, value);
+        if (ini->IsOpen()) settings::SetInt(*ini, setting, value);
     };
     m_progress = std::make_unique<CProgressWnd::Installation>(std::move(progress));
     return InitInstance() != FALSE;

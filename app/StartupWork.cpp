@@ -18,7 +18,7 @@
 namespace startup {
 
 void RunUpdateCheck(CQuirvelDoc& doc, wxWindow* parent) {
-    if (doc.m_ini) OnCheckForUpdates(*doc.m_ini, TRUE, parent);
+    OnCheckForUpdates(doc.SettingsFile(), TRUE, parent);
 }
 
 InstanceLock::InstanceLock(const CString& userFolder) : m_checker(std::make_unique<wxSingleInstanceChecker>()) {
@@ -38,12 +38,12 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     SetCheckpoint(3159);
     StartupCheckInput in;
     in.anotherInstanceRunning = hooks.checks.anotherInstance && hooks.checks.anotherInstance();
-    in.lastRunEndedNormally = doc.m_settings.normalExit != 0;
+    in.lastRunEndedNormally = doc.Settings().normalExit != 0;
     in.unattended = doc.IsUnattended();
-    in.autosaveCount = doc.m_settings.autosaveCount;
-    in.autoUpdate = doc.m_settings.autoUpdate != 0;
-    in.lastUpdateSearch = doc.m_settings.lastUpdateSearch;
-    in.updateInterval = doc.m_settings.updateInterval;
+    in.autosaveCount = doc.Settings().autosaveCount;
+    in.autoUpdate = doc.Settings().autoUpdate != 0;
+    in.lastUpdateSearch = doc.Settings().lastUpdateSearch;
+    in.updateInterval = doc.Settings().updateInterval;
     in.today = TodayText();
 
     StartupCheckActions act;
@@ -72,8 +72,8 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     // whoever writes the settings file of a second instance (the document, the
     // main window, the file dialogs' folders) leaves the first instance's
     // backup record as it stands on disk
-    if (r.secondInstance && doc.m_ini) doc.m_ini->m_fnBeforeWrite = autosave::KeepBackupKeysOnDisk;
-    doc.m_settings.lastUpdateSearch = r.lastUpdateSearch;
+    if (r.secondInstance) doc.SettingsFile().m_fnBeforeWrite = autosave::KeepBackupKeysOnDisk;
+    doc.Settings().lastUpdateSearch = r.lastUpdateSearch;
 }
 
 void RunAutosaveTimer(CQuirvelDoc& doc) {
@@ -81,12 +81,12 @@ void RunAutosaveTimer(CQuirvelDoc& doc) {
     BusyGuard busy;
     autosave::BackupRequest r;
     r.catalog = &doc.m_setCtrl;
-    r.enabled = doc.m_settings.autosave != 0;
+    r.enabled = doc.Settings().autosave != 0;
     r.modified = doc.IsModified() != FALSE;
     r.secondInstance = doc.m_run.secondInstance;
-    r.count = &doc.m_settings.autosaveCount;
-    r.ringSize = doc.m_settings.autosaveMax;
-    r.settings = doc.m_ini.get();
+    r.count = &doc.Settings().autosaveCount;
+    r.ringSize = doc.Settings().autosaveMax;
+    r.settings = &doc.SettingsFile();
     r.reportFailure = [&doc](const CString& path, const std::exception& e) {
         doc.ReportSaveLoadException(path, &e, TRUE);
     };

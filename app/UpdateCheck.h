@@ -4,8 +4,8 @@
 // (the server address is "server" of section "update"), offer an update with
 // CDlgUpdater and catch whatever is thrown inside.
 //
-//     OnCheckForUpdates(*m_ini, FALSE, frame);   // the command, with its notices
-//     OnCheckForUpdates(*m_ini, TRUE, frame);    // start-up: silent until an update is offered
+//     OnCheckForUpdates(doc.SettingsFile(), FALSE, frame);   // the command, with its notices
+//     OnCheckForUpdates(doc.SettingsFile(), TRUE, frame);    // start-up: silent until an update is offered
 
 #include <functional>
 

@@ -13,6 +13,7 @@
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
@@ -99,10 +100,10 @@ bool ParseUpdateHistory(const CString& text, const CString& product, const CStri
     return true;
 }
 
-UpdateCheckArguments MakeUpdateCheckArguments(const CString& product, const CIniEx& settings) {
+UpdateCheckArguments MakeUpdateCheckArguments(const CString& product, const CIniEx& ini) {
     UpdateCheckArguments args;
     args.product = product;
-    settings.GetValue(kUpdateSection, kUpdateServerKey, args.serverUrl);
+    settings::GetText(ini, settings::Id::UpdateServer, args.serverUrl);
     args.serverUrl.Trim();
     if (!args.serverUrl.IsEmpty() && args.serverUrl[args.serverUrl.GetLength() - 1] != '/') args.serverUrl += '/';
     args.historyPath = "updates/" + product + "/ReadMe.txt";

@@ -60,9 +60,7 @@ struct UpdateCheckArguments {
     CString historyPath;  // "updates/Pelmora/ReadMe.txt"
     CString setupName;    // "setup_pelmora64.exe"
 };
-inline constexpr const char* kUpdateSection = "update";
-inline constexpr const char* kUpdateServerKey = "server";
-UpdateCheckArguments MakeUpdateCheckArguments(const CString& product, const CIniEx& settings);
+UpdateCheckArguments MakeUpdateCheckArguments(const CString& product, const CIniEx& ini);
 
 // ---- the check ------------------------------------------------------------------------
 

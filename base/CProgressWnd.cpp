@@ -15,7 +15,6 @@ CProgressWnd::Services& Installed() {
     return services;
 }
 
-constexpr const char* kProfileSection = "Settings";
 constexpr int kMaxMessageLength = 511;  // the format buffer holds 512 bytes with the terminator
 
 int ClampToRange(int pos, int lower, int upper) {
@@ -120,8 +119,8 @@ CProgressWnd::~CProgressWnd() { DestroyWindow(); }
 void CProgressWnd::RestorePosition() {
     int x = -1, y = -1;
     if (const ProfileGetInt& get = Installed().profileGet) {
-        x = get(kProfileSection, "X", -1);
-        y = get(kProfileSection, "Y", -1);
+        x = get(settings::Id::ProgressX, settings::DefaultInt(settings::Id::ProgressX));
+        y = get(settings::Id::ProgressY, settings::DefaultInt(settings::Id::ProgressY));
     }
     // after a change of monitors the saved place may lie off the screen
     if (IsSavedPositionUsable(x, y, m_pBackend->Metrics().screen)) m_pBackend->Move(x, y);
@@ -133,8 +132,8 @@ BOOL CProgressWnd::DestroyWindow() {
     m_pBackend->EndTaskbarProgress();
     if (const ProfileSetInt& set = Installed().profileSet; m_bKeepPosition && set) {
         ProgressPoint p = m_pBackend->GetPosition();
-        set(kProfileSection, "X", p.x);
-        set(kProfileSection, "Y", p.y);
+        set(settings::Id::ProgressX, p.x);
+        set(settings::Id::ProgressY, p.y);
     }
     std::unique_ptr<IProgressBackend> backend = std::move(m_pBackend);
     backend->Destroy();

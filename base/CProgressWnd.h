@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/Settings.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -113,8 +114,8 @@ public:
 class CProgressWnd {
 public:
     using BackendFactory = std::function<std::unique_ptr<IProgressBackend>()>;
-    using ProfileGetInt = std::function<int(const char* section, const char* key, int defaultValue)>;
-    using ProfileSetInt = std::function<void(const char* section, const char* key, int value)>;
+    using ProfileGetInt = std::function<int(settings::Id setting, int defaultValue)>;
+    using ProfileSetInt = std::function<void(settings::Id setting, int value)>;
 
     // The parent is not used (callers pass nullptr); nor is the BOOL.
     CProgressWnd(void* pParent, const char* pszTitle, BOOL bSmooth = FALSE);

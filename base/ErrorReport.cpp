@@ -5,6 +5,7 @@
 #include "base/CIniEx.h"
 #include "base/CMailMessage.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "base/VersionInfo.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -64,9 +65,7 @@ CString ErrorReportBody(const CString& title, const CString& version, const CStr
 
 CString ErrorReportRecipient() {
     auto ini = CIniEx::SharedUserFile(Ui().AppTitle() + ".ini");
-    CString address;
-    if (!ini->GetValue(kReportAddressSection, kReportAddressKey, address)) address = kReportAddressDefault;
-    return address;
+    return settings::TextOr(*ini, settings::Id::ReportAddress);
 }
 
 BOOL SendErrorReport(const CString& numberLine, const CString& errorText, const CrashFiles& files) {

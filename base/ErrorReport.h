@@ -3,6 +3,7 @@
 // the crash files of a previous crash, and the error report (subject, body,
 // attachments) that "Fehlermeldung senden" hands to the mail program.
 
+#include "base/Settings.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -46,9 +47,7 @@ inline const char* const kPreviousCrash =
 
 // The setting that names the report's recipient, in the main settings file
 // (the application title + ".ini"), and its value when the key is missing.
-inline constexpr const char* kReportAddressSection = "einstellungen";
-inline constexpr const char* kReportAddressKey = "fehlerreport_adresse";
-inline constexpr const char* kReportAddressDefault = "fehlerreport@brenwick.de";
+inline constexpr const char* kReportAddressDefault = settings::Row(settings::Id::ReportAddress).def;
 
 // "Fehlernummer: %d:%d" with the error code and the step number.
 CString ErrorNumberLine(unsigned number, int checkpoint);

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
             SaveWorkFileAs((folder + "/group.pmw").c_str(), big);
         }
         memory::ReturnFreeMemory();
-        doc->m_settings.treeLevel = 2;  // the leaf group (level 3) shows, collapsed
+        doc->Settings().treeLevel = 2;  // the leaf group (level 3) shows, collapsed
         doc->OpenDocument(CString(folder + "/group.pmw"));
         Show(frame);
         CSet* leaf = nullptr;

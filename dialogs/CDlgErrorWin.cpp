@@ -9,6 +9,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/DesktopOpen.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr const char* kSettingsFile = "err_win.ini";
-constexpr const char* kSection = "Anzeige";
+using settings::Id;
+constexpr const char* kSettingsFile = settings::kErrorWindowFile;
 
 bool ReadWholeFile(const CString& path, std::string& bytes) {
     CFile file;
@@ -76,11 +77,11 @@ bool WriteProtocolFile(const CString& path, const CString& preparedText) {
 void ShowProtocolFile(const CString& path, const std::function<bool(const CString&)>& open) {
     if (open && open(path)) return;
 
-    auto ini = CIniEx::SharedUserFile("dateipfad.ini");
+    auto ini = CIniEx::SharedUserFile(settings::kFolderFile);
     int allSame = 0;
-    ini->GetValueInt("einstellungen", "dateipfad_alle_gleich", allSame);
+    settings::GetInt(*ini, Id::FoldersAllSame, allSame);
     CString folder;
-    if (allSame == 0) ini->GetValue("dateipfad", "fehlerprotokolldatei", folder);
+    if (allSame == 0) settings::GetText(*ini, Id::FolderProtocol, folder);
 
     FileDialogRequest request;
     request.save = true;
@@ -95,24 +96,24 @@ void ShowProtocolFile(const CString& path, const std::function<bool(const CStrin
     // a missing protocol file makes the copy fail without a message
     std::string bytes;
     if (ReadWholeFile(path, bytes)) ReplaceFile(chosen.path, bytes);
-    ini->SetValue("dateipfad", "fehlerprotokolldatei", paths::DirName(chosen.path));
+    settings::SetText(*ini, Id::FolderProtocol, paths::DirName(chosen.path));
     ini->WriteFile();
 }
 
 ErrorWinGeometry ReadErrorWinGeometry(CIniEx& ini) {
     ErrorWinGeometry g;
-    ini.GetValueInt(kSection, "x", g.x);
-    ini.GetValueInt(kSection, "y", g.y);
-    ini.GetValueInt(kSection, "cx", g.cx);
-    ini.GetValueInt(kSection, "cy", g.cy);
+    settings::GetInt(ini, Id::ErrorWinX, g.x);
+    settings::GetInt(ini, Id::ErrorWinY, g.y);
+    settings::GetInt(ini, Id::ErrorWinWidth, g.cx);
+    settings::GetInt(ini, Id::ErrorWinHeight, g.cy);
     return g;
 }
 
 void StoreErrorWinGeometry(CIniEx& ini, const ErrorWinGeometry& g) {
-    ini.SetValueInt(kSection, "x", g.x);
-    ini.SetValueInt(kSection, "y", g.y);
-    ini.SetValueInt(kSection, "cx", g.cx);
-    ini.SetValueInt(kSection, "cy", g.cy);
+    settings::SetInt(ini, Id::ErrorWinX, g.x);
+    settings::SetInt(ini, Id::ErrorWinY, g.y);
+    settings::SetInt(ini, Id::ErrorWinWidth, g.cx);
+    settings::SetInt(ini, Id::ErrorWinHeight, g.cy);
 }
 
 // ---- the dialog -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "document/Autosave.h"
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "model/WorkFile.h"
 #include "platform/Paths.h"
 
@@ -46,22 +47,20 @@ BackupResult WriteBackup(const BackupRequest& r) {
     }
     *r.count = next;
     if (r.settings && r.settings->IsOpen()) {
-        r.settings->SetValueInt(kSettingsSection, kCountKey, next);
-        r.settings->SetValueInt(kSettingsSection, kNormalExitKey, 0);
+        settings::SetInt(*r.settings, settings::Id::AutosaveCount, next);
+        settings::SetInt(*r.settings, settings::Id::NormalExit, 0);
         r.settings->WriteFile();
     }
     return BackupResult::Written;
 }
 
-void KeepBackupKeysOnDisk(CIniEx& settings) {
-    if (!settings.IsOpen()) return;
+void KeepBackupKeysOnDisk(CIniEx& ini) {
+    if (!ini.IsOpen()) return;
     CIniEx disk;
-    bool read = paths::FileExists(settings.GetPath()) && disk.Open(settings.GetPath(), FALSE, FALSE);
-    for (const char* key : {kCountKey, kNormalExitKey}) {
-        if (read && disk.FindKey(disk.FindSection(kSettingsSection), key) >= 0)
-            settings.SetRawValue(kSettingsSection, key, disk.GetRawValue(kSettingsSection, key));
-        else if (settings.FindKey(settings.FindSection(kSettingsSection), key) >= 0)
-            settings.SetRawValue(kSettingsSection, key, CString());
+    bool read = paths::FileExists(ini.GetPath()) && disk.Open(ini.GetPath(), FALSE, FALSE);
+    for (settings::Id key : {settings::Id::AutosaveCount, settings::Id::NormalExit}) {
+        if (read && settings::Has(disk, key)) settings::SetRaw(ini, key, settings::GetRaw(disk, key));
+        else if (settings::Has(ini, key)) settings::SetRaw(ini, key, CString());
     }
 }
 

@@ -24,9 +24,6 @@ namespace autosave {
 
 inline constexpr int kDefaultRingSize = 100;        // "autosave_max"
 inline constexpr int kDefaultIntervalMinutes = 15;  // "autosave_intervall"
-inline constexpr const char* kSettingsSection = "einstellungen";
-inline constexpr const char* kCountKey = "autosave_cnt";
-inline constexpr const char* kNormalExitKey = "normal_beendet";
 
 // The ring size of a setting: below 1 the preset.
 int RingSize(int configuredMax);
@@ -68,6 +65,6 @@ BackupResult WriteBackup(const BackupRequest& request);
 // "autosave_cnt" and "normal_beendet": copies both from the file on disk into
 // the in-memory settings (emptying them there when the file has none). Meant
 // as the settings object's m_fnBeforeWrite.
-void KeepBackupKeysOnDisk(CIniEx& settings);
+void KeepBackupKeysOnDisk(CIniEx& ini);
 
 }  // namespace autosave

@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "document/CQuirvelDoc.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
 namespace {
-const char kFolderFile[] = "dateipfad.ini";
+const char* const kFolderFile = settings::kFolderFile;
 
 // A file of the recent list is opened again in another run, which may start
 // in another folder: a relative path (a file named on the command line) is
@@ -46,9 +47,9 @@ BOOL CDocManagerEx::DoPromptFileName(CString& fileName, BOOL open) {
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kFolderFile);
     if (ini->IsOpen()) {
         int allSame = 0;
-        if (!ini->GetValueInt("einstellungen", "dateipfad_alle_gleich", allSame) || allSame == 0) {
+        if (!settings::GetInt(*ini, settings::Id::FoldersAllSame, allSame) || allSame == 0) {
             CString folder;
-            if (ini->GetValue("dateipfad", "arbeitsdatei", folder)) request.folder = folder;
+            if (settings::GetText(*ini, settings::Id::FolderWorkFile, folder)) request.folder = folder;
         }
     }
 
@@ -59,7 +60,7 @@ BOOL CDocManagerEx::DoPromptFileName(CString& fileName, BOOL open) {
     CString shown = ok ? result.path : fileName;
     ini = CIniEx::SharedUserFile(kFolderFile);
     if (ini->IsOpen()) {
-        ini->SetValue("dateipfad", "arbeitsdatei", paths::DirName(shown, paths::DirOf::Remembered));
+        settings::SetText(*ini, settings::Id::FolderWorkFile, paths::DirName(shown, paths::DirOf::Remembered));
         ini->WriteFile();
     }
     if (ok) fileName = result.path;

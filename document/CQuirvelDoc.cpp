@@ -142,43 +142,7 @@ CQuirvelDoc::CQuirvelDoc(const std::vector<std::string>& args) : CUndo(3, 32768)
 }
 
 void CQuirvelDoc::ReadSettings() {
-    CIniEx& ini = *m_ini;
-    const char* kSettings = "einstellungen";
-    int v = 0;
-    m_settings.firstStart = ini.GetValueInt(kSettings, "erster_start", v) ? v : 1;
-    // depth 1 shows the root and its groups until the user chooses another
-    m_settings.treeLevel = ini.GetValueInt(kSettings, "anzeige_bis_ebene", v) ? v : 1;
-    bool b = false;
-    ini.GetValueBool(kSettings, "tausender_trennzeichen", b);
-    m_settings.thousandsSeparator = b;
-    ini.GetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
-    m_settings.maxDragDrop = ini.GetValueInt(kSettings, "max_dragdrop", v) ? v : 1000;
-    m_settings.autosave = ini.GetValueInt(kSettings, "autosave", v) ? v : 1;
-    m_settings.autosaveInterval = ini.GetValueInt(kSettings, "autosave_intervall", v) ? v : 15;
-    m_settings.autosaveCount = ini.GetValueInt(kSettings, "autosave_cnt", v) ? v : 0;
-    m_settings.autosaveMax = ini.GetValueInt(kSettings, "autosave_max", v) ? v : 100;
-    m_settings.normalExit = ini.GetValueInt(kSettings, "normal_beendet", v) ? v : 1;
-    m_settings.service = ini.GetValueInt(kSettings, "service", v) ? v : 0;
-
-    const char* kWindow = "window";
-    WindowPlacement& wp = m_windowPlacement;
-    ini.GetValueUInt(kWindow, "len", wp.length);
-    ini.GetValueUInt(kWindow, "flags", wp.flags);
-    ini.GetValueUInt(kWindow, "showCmd", wp.showCmd);
-    ini.GetValueInt(kWindow, "MinPosX", wp.minPosX);
-    ini.GetValueInt(kWindow, "MinPosY", wp.minPosY);
-    ini.GetValueInt(kWindow, "MaxPosX", wp.maxPosX);
-    ini.GetValueInt(kWindow, "MaxPosY", wp.maxPosY);
-    ini.GetValueInt(kWindow, "NormPosLeft", wp.normLeft);
-    ini.GetValueInt(kWindow, "NormPosTop", wp.normTop);
-    ini.GetValueInt(kWindow, "NormPosRight", wp.normRight);
-    ini.GetValueInt(kWindow, "NormPosBottom", wp.normBottom);
-
-    const char* kUpdate = "update";
-    m_settings.autoUpdate = ini.GetValueInt(kUpdate, "aktiviert", v) ? v : 1;
-    ini.GetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
-    m_settings.updateInterval = ini.GetValueInt(kUpdate, "interval", v) ? v : 14;
-
+    settings::ReadDocSettings(*m_ini, m_settings, m_windowPlacement);
     if (m_settings.autosaveInterval < 1) {
         m_settings.autosave = 0;
         m_settings.autosaveInterval = 15;
@@ -188,42 +152,7 @@ void CQuirvelDoc::ReadSettings() {
 
 void CQuirvelDoc::WriteSettings() {
     if (!m_ini || !m_ini->IsOpen()) return;
-    CIniEx& ini = *m_ini;
-    const char* kSettings = "einstellungen";
-    ini.SetValueInt(kSettings, "erster_start", m_settings.firstStart);
-    ini.SetValueInt(kSettings, "anzeige_bis_ebene", m_settings.treeLevel);
-    ini.SetValue(kSettings, "tausender_trennzeichen", m_settings.thousandsSeparator ? "1" : "0");
-    ini.SetValueInt(kSettings, "undo_ebenen", m_settings.undoLevels);
-    ini.SetValueInt(kSettings, "max_dragdrop", m_settings.maxDragDrop);
-    ini.SetValueInt(kSettings, "autosave", m_settings.autosave);
-    ini.SetValueInt(kSettings, "autosave_intervall", m_settings.autosaveInterval);
-    ini.SetValueInt(kSettings, "autosave_max", m_settings.autosaveMax);
-    // the backups and their record belong to the instance that runs first
-    if (!m_run.secondInstance) {
-        ini.SetValueInt(kSettings, "autosave_cnt", m_settings.autosaveCount);
-        // an unattended run leaves the mark alone: a backup left by a run that
-        // did not end normally is still offered at the next start with a user
-        if (!IsUnattended()) ini.SetValueInt(kSettings, "normal_beendet", 1);
-    }
-
-    const char* kWindow = "window";
-    const WindowPlacement& wp = m_windowPlacement;
-    ini.SetValueUInt(kWindow, "len", wp.length);
-    ini.SetValueUInt(kWindow, "flags", wp.flags);
-    ini.SetValueUInt(kWindow, "showCmd", wp.showCmd);
-    ini.SetValueInt(kWindow, "MinPosX", wp.minPosX);
-    ini.SetValueInt(kWindow, "MinPosY", wp.minPosY);
-    ini.SetValueInt(kWindow, "MaxPosX", wp.maxPosX);
-    ini.SetValueInt(kWindow, "MaxPosY", wp.maxPosY);
-    ini.SetValueInt(kWindow, "NormPosLeft", wp.normLeft);
-    ini.SetValueInt(kWindow, "NormPosTop", wp.normTop);
-    ini.SetValueInt(kWindow, "NormPosRight", wp.normRight);
-    ini.SetValueInt(kWindow, "NormPosBottom", wp.normBottom);
-
-    const char* kUpdate = "update";
-    ini.SetValueInt(kUpdate, "aktiviert", m_settings.autoUpdate);
-    ini.SetValue(kUpdate, "letzte suche", m_settings.lastUpdateSearch);
-    ini.SetValueInt(kUpdate, "interval", m_settings.updateInterval);
+    settings::WriteDocSettings(*m_ini, m_settings, m_windowPlacement, {!m_run.secondInstance, !IsUnattended()});
 }
 
 CQuirvelDoc::~CQuirvelDoc() {
@@ -457,7 +386,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
     request.fileName = "*.xml";
     request.mustExist = true;
     request.filter = "BMEcat-Dateien (*.xml)(*.xml)|*.xml|Alle Dateien (*.*)|*.*|";
-    m_ini->GetValue("dateipfad", "bmecat_laden", request.folder);
+    settings::GetText(*m_ini, settings::Id::FolderLoadBmecat, request.folder);
 
     SetCheckpoint(2025);
     CString path;
@@ -467,7 +396,7 @@ BOOL CQuirvelDoc::DoLoadBmecat(const CString* jobPath) {
         FileDialogResult chosen = Ui().FileDialog(request);
         if (!chosen.ok || chosen.path.IsEmpty()) return FALSE;
         path = chosen.path;
-        m_ini->SetValue("dateipfad", "bmecat_laden", paths::DirName(path, paths::DirOf::Remembered));
+        settings::SetText(*m_ini, settings::Id::FolderLoadBmecat, paths::DirName(path, paths::DirOf::Remembered));
         m_ini->WriteFile();
     }
 

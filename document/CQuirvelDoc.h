@@ -11,7 +11,7 @@
 // document's rules run in tests without a display.
 //
 // What it keeps besides the catalogue comes in groups: the values of the main
-// settings file (m_settings), the main window's placement (m_windowPlacement),
+// settings file (Settings()), the main window's placement (m_windowPlacement),
 // the state of this run (m_run) and the command-line jobs (Batch()).
 
 #include <functional>
@@ -21,6 +21,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CUndo.h"
+#include "base/Settings.h"
 #include "document/CommandLine.h"
 #include "document/DocumentServices.h"
 #include "model/TreeBinding.h"
@@ -30,39 +31,11 @@
 
 struct ArticleExportContext;
 
-// The main window's placement as the settings file keeps it (section "window").
-struct WindowPlacement {
-    unsigned length = 0;  // 0: nothing stored yet; kWindowPlacementLength once filled
-    unsigned flags = 0;
-    unsigned showCmd = 0;  // 1 normal, 2 minimised, 3 maximised
-    int minPosX = 0, minPosY = 0;
-    int maxPosX = 0, maxPosY = 0;
-    int normLeft = 0, normTop = 0, normRight = 0, normBottom = 0;
-};
+// WindowPlacement and DocSettings, with the rows that store them: base/Settings.h.
 inline constexpr unsigned kWindowPlacementLength = 44;
 inline constexpr unsigned SW_SHOWNORMAL = 1;
 inline constexpr unsigned SW_SHOWMINIMIZED = 2;
 inline constexpr unsigned SW_SHOWMAXIMIZED = 3;
-
-// The values the main settings file keeps for the document (sections
-// "einstellungen" and "update"): read when the document is made, written back
-// when it goes.
-struct DocSettings {
-    int firstStart = 1;               // "erster_start": the welcome dialog is still due
-    int treeLevel = 0;                // "anzeige_bis_ebene": the depth the tree shows
-    bool thousandsSeparator = false;  // "tausender_trennzeichen"
-    int undoLevels = 0;               // "undo_ebenen"
-    int maxDragDrop = 1000;           // "max_dragdrop"
-    int autosave = 1;                 // "autosave": the automatic backup is on
-    int autosaveInterval = 15;        // "autosave_intervall", minutes
-    int autosaveCount = 0;            // "autosave_cnt": the number of the last backup
-    int autosaveMax = 100;            // "autosave_max": backups in the ring
-    int normalExit = 1;               // "normal_beendet": the last run ended normally
-    int service = 0;                  // "service": the service access code
-    int autoUpdate = 1;               // "update" / "aktiviert"
-    CString lastUpdateSearch;         // "update" / "letzte suche", "dd.mm.yyyy"
-    int updateInterval = 14;          // "update" / "interval", days
-};
 
 // What holds for this run of the program only.
 struct DocRunState {
@@ -75,7 +48,7 @@ struct DocRunState {
 namespace docrules {
 
 // The main settings file, named after the program.
-inline constexpr const char* kMainSettingsFile = "Pelmora.ini";
+inline constexpr const char* kMainSettingsFile = settings::kMainFile;
 inline constexpr const char* kProductName = "Pelmora";
 inline constexpr const char* kWorkFileExtension = ".pmw";
 
@@ -241,11 +214,14 @@ public:
     ITreeCtrl* m_treeCatalog = nullptr;
 
     // -- settings and state -------------------------------------------------------------------
-    DocSettings m_settings;
+    // The values of the main settings file (base/Settings.h); written back by WriteSettings.
+    DocSettings& Settings() { return m_settings; }
+    const DocSettings& Settings() const { return m_settings; }
+    // The main settings file; the main frame holds the same object. Never
+    // null; IsOpen() is false when the file could not be opened.
+    CIniEx& SettingsFile() const { return *m_ini; }
     WindowPlacement m_windowPlacement;
     DocRunState m_run;
-    // The main settings file; the main frame holds the same object.
-    std::shared_ptr<CIniEx> m_ini;
 
     // The main window's caption is set through this (installed by the frame).
     std::function<void(const CString& caption)> m_fnSetCaption;
@@ -258,6 +234,8 @@ public:
 
 private:
     void ReadSettings();
+    DocSettings m_settings;
+    std::shared_ptr<CIniEx> m_ini;
     // The tree's items go (the nodes they point at are about to be replaced).
     void ClearTreeItems();
     // Every node goes, and the memory of a large catalogue back to the system

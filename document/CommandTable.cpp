@@ -93,7 +93,7 @@ void ExpandTree(C& c, int id) {
 }
 
 void TreeLevelState(C& c, CCmdUI& ui) {
-    ui.SetCheck(viewrules::IsTreeLevelChecked(ui.m_nID, c.Document().m_settings.treeLevel) ? 1 : 0);
+    ui.SetCheck(viewrules::IsTreeLevelChecked(ui.m_nID, c.Document().Settings().treeLevel) ? 1 : 0);
 }
 
 constexpr Command TreeLevel(int id, const char* text) {
@@ -259,7 +259,7 @@ inline constexpr Command kTable[] = {
      .by = By::View, .state = Enabled, .run = View<ViewAction::TestViewAction>},
 #endif
     Unlisted(ID_THOUSANDS_SEPARATOR, kNoKeys, kContents, By::Document,
-             [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_settings.thousandsSeparator ? 1 : 0); },
+             [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().Settings().thousandsSeparator ? 1 : 0); },
              [](C& c, int) { c.Document().OnThousandsSeparator(); }),
     ExpandLevel(1), ExpandLevel(2), ExpandLevel(3), ExpandLevel(4), ExpandLevel(5),
     ExpandLevel(6), ExpandLevel(7), ExpandLevel(8), ExpandLevel(9),
@@ -325,7 +325,7 @@ inline constexpr Command kTable[] = {
     {.id = ID_AUTO_UPDATE, .menu = In(Menu::Help, CHECK_MARK),
      .text = "Automatische Updatesuche", .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "extras.html",
-     .by = By::Document, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_settings.autoUpdate ? 1 : 0); },
+     .by = By::Document, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().Settings().autoUpdate ? 1 : 0); },
      .run = [](C& c, int) { c.Document().OnAutoUpdate(); }},
     {.id = ID_APP_ABOUT, .menu = In(Menu::Help, LINE_ABOVE),
      .text = "Inf&o über Pelmora..."_ansi, .prompt = "Zeigt Programminformationen und Versionsnummer an\nInfo",

@@ -5,6 +5,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "model/CSet.h"
 #include "platform/Ansi.h"
 #include "platform/BusyGuard.h"
@@ -339,13 +340,7 @@ void RunSearch(CSetCtrl& catalog, CSearchState& s, const SearchRunHooks& hooks) 
 // ---- "suche.ini" --------------------------------------------------------------------------------
 
 namespace {
-const char kSection[] = "preset";
-
-CString Key(const char* pattern, int i) {
-    CString k;
-    k.Format(pattern, i);
-    return k;
-}
+using settings::Id;
 
 void RemoveNoCase(std::vector<CString>& list, const CString& text) {
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -363,16 +358,16 @@ bool LoadSearchPresets(CSearchState& s, std::vector<CString>& searchList, std::v
     replaceList.clear();
     CString value;
     for (int i = 0; i < 10; ++i) {
-        if (ini->GetValue(kSection, Key("search_%d", i), value)) searchList.push_back(value);
-        if (ini->GetValue(kSection, Key("replace_%d", i), value)) replaceList.push_back(value);
+        if (settings::GetText(*ini, Id::SearchText, value, i)) searchList.push_back(value);
+        if (settings::GetText(*ini, Id::ReplaceText, value, i)) replaceList.push_back(value);
     }
     int v = 0;
     for (int i = 0; i < kSearchFieldCount; ++i)
-        if (ini->GetValueInt(kSection, Key("select_%d", i), v)) s.m_abSearchField[i] = v != 0 ? 1 : 0;
-    if (ini->GetValueInt(kSection, "check_case", v)) s.m_bMatchCase = v;
-    if (ini->GetValueInt(kSection, "check_words", v)) s.m_bWholeWord = v;
-    if (ini->GetValueInt(kSection, "sel_found", v) && v >= ACTION_NONE && v <= ACTION_INVERT) s.m_nAction = v;
-    if (ini->GetValueInt(kSection, "sel_only", v) && v >= SCOPE_ALL && v <= SCOPE_UNCHECKED) s.m_nScope = v;
+        if (settings::GetInt(*ini, Id::SearchField, v, i)) s.m_abSearchField[i] = v != 0 ? 1 : 0;
+    if (settings::GetInt(*ini, Id::SearchMatchCase, v)) s.m_bMatchCase = v;
+    if (settings::GetInt(*ini, Id::SearchWholeWord, v)) s.m_bWholeWord = v;
+    if (settings::GetInt(*ini, Id::SearchAction, v) && v >= ACTION_NONE && v <= ACTION_INVERT) s.m_nAction = v;
+    if (settings::GetInt(*ini, Id::SearchScope, v) && v >= SCOPE_ALL && v <= SCOPE_UNCHECKED) s.m_nScope = v;
     return true;
 }
 
@@ -381,19 +376,18 @@ bool SaveSearchPresets(const CSearchState& s, std::vector<CString>& searchList, 
     RemoveNoCase(replaceList, s.m_strReplace);
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(kSearchSettingsFile);
     if (!ini->IsOpen()) return false;
-    ini->SetValue(kSection, "search_0", s.m_strSearch);
-    ini->SetValue(kSection, "replace_0", s.m_strReplace);
+    settings::SetText(*ini, Id::SearchText, s.m_strSearch, 0);
+    settings::SetText(*ini, Id::ReplaceText, s.m_strReplace, 0);
     for (int i = 1; i < 10; ++i) {
         size_t n = size_t(i - 1);
-        ini->SetValue(kSection, Key("search_%d", i), n < searchList.size() ? searchList[n] : CString());
-        ini->SetValue(kSection, Key("replace_%d", i), n < replaceList.size() ? replaceList[n] : CString());
+        settings::SetText(*ini, Id::SearchText, n < searchList.size() ? searchList[n] : CString(), i);
+        settings::SetText(*ini, Id::ReplaceText, n < replaceList.size() ? replaceList[n] : CString(), i);
     }
-    for (int i = 0; i < kSearchFieldCount; ++i)
-        ini->SetValue(kSection, Key("select_%d", i), s.m_abSearchField[i] ? "1" : "0");
-    ini->SetValueInt(kSection, "check_case", s.m_bMatchCase);
-    ini->SetValueInt(kSection, "check_words", s.m_bWholeWord);
-    ini->SetValueInt(kSection, "sel_found", s.m_nAction);
-    ini->SetValueInt(kSection, "sel_only", s.m_nScope);
+    for (int i = 0; i < kSearchFieldCount; ++i) settings::SetBool(*ini, Id::SearchField, s.m_abSearchField[i] != 0, i);
+    settings::SetInt(*ini, Id::SearchMatchCase, s.m_bMatchCase);
+    settings::SetInt(*ini, Id::SearchWholeWord, s.m_bWholeWord);
+    settings::SetInt(*ini, Id::SearchAction, s.m_nAction);
+    settings::SetInt(*ini, Id::SearchScope, s.m_nScope);
     // written at once: the history survives a program that ends abnormally
     ini->WriteFile();
     return true;

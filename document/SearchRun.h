@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/Settings.h"
 #include "model/ArticleFields.h"
 #include "platform/CString.h"
 
@@ -140,4 +141,4 @@ bool LoadSearchPresets(CSearchState& state, std::vector<CString>& searchList, st
 // writes them in front of the lists' entries, with the options; false when the
 // file cannot be opened (nothing written; the lists are changed all the same).
 bool SaveSearchPresets(const CSearchState& state, std::vector<CString>& searchList, std::vector<CString>& replaceList);
-inline constexpr const char* kSearchSettingsFile = "suche.ini";
+inline constexpr const char* kSearchSettingsFile = settings::kSearchFile;

@@ -10,6 +10,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "export/CModulCSV.h"
 #include "export/ExportWalk.h"
 #include "model/ArticleFields.h"
@@ -250,7 +251,7 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     ArticleColumns columns(layout);
     for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
 
-    if (!csv.ExportDialog("csv.ini", layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
+    if (!csv.ExportDialog(settings::kCsvFile, layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
 
     if (!OpenExportTarget(csv, ctx, out)) return out;
     const CString& path = out.path;
@@ -361,7 +362,7 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
         CString filter = "Excel/Text-Dateien (*.csv)|*.csv|TXT-Dateien (*.txt)|*.txt";
         if (ctx.excelInstalled) filter += "|Excel (*.xlsx)|*.xlsx|Excel (*.xls)|*.xls";
         req.filter = filter + "|Alle Dateien (*.*)|*.*|";
-        if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "excel_speichern", req.folder);
+        if (ctx.mainSettings) settings::GetText(*ctx.mainSettings, settings::Id::FolderExcelExport, req.folder);
         FileDialogResult chosen = Ui().FileDialog(req);
         if (!chosen.ok) return false;
         path = chosen.path;
@@ -371,7 +372,8 @@ bool OpenExportTarget(CModulCSV& csv, const ArticleExportContext& ctx, ArticleEx
     SetCheckpoint(2112);
     BOOL opened = csv.OpenExport(path, FALSE);
     if (!ctx.batch && ctx.mainSettings) {
-        ctx.mainSettings->SetValue("dateipfad", "excel_speichern", paths::DirName(path, paths::DirOf::Remembered));
+        settings::SetText(*ctx.mainSettings, settings::Id::FolderExcelExport,
+                          paths::DirName(path, paths::DirOf::Remembered));
         ctx.mainSettings->WriteFile();
     }
     if (!opened) {

@@ -9,6 +9,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
+#include "base/Settings.h"
 #include "export/MdbExportChooser.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
@@ -18,28 +19,20 @@
 
 namespace {
 
-const char kKeyType[] = "Datenbanktyp";
-const char kKeyInit[] = "Initialisierung";
-const char kKeyTable[] = "Tabellenname";
-const char* const kKeyDrop = "Tabelle löschen"_ansi;
-const char kKeyUpdate[] = "Tabelle aktualisieren";
-const char kKeyAutoIncrement[] = "AUTOINCREMENT Ersatz";
-const char kKeyLongChar[] = "LONGCHAR Ersatz";
-const char kKeyNoBrackets[] = "Keine eckigen Klammern";
-const char kKeyDecimalPoint[] = "Dezimaltrennzeichen Punkt";
-const char kKeyNoQuotesFloat[] = "Keine Hochkomma bei FLOAT";
+using settings::Id;
+using settings::In;
 
 const char kErrorHeading[] = "Folgender Fehler ist aufgetreten:";
 
-int GetInt(const CIniEx& ini, const CString& section, const CString& key) {
+int GetInt(const CIniEx& ini, const CString& section, Id id) {
     int v = 0;
-    ini.GetValueInt(section, key, v);
+    settings::GetInt(ini, id, v, In(section));
     return v;
 }
 
-CString GetText(const CIniEx& ini, const CString& section, const CString& key) {
+CString GetText(const CIniEx& ini, const CString& section, Id id) {
     CString v;
-    ini.GetValue(section, key, v);
+    settings::GetText(ini, id, v, In(section));
     return v;
 }
 
@@ -120,29 +113,29 @@ CString TypedInit(const CString& stored) {
 // ---- settings -----------------------------------------------------------------------------------
 
 void MdbSettings::ReadSettings(const CIniEx& ini, const CString& section) {
-    m_nType = GetInt(ini, section, kKeyType);
-    m_strInit = TypedInit(GetText(ini, section, kKeyInit));
-    m_strTable = GetText(ini, section, kKeyTable);
-    m_bDropTable = GetInt(ini, section, kKeyDrop);
-    m_bUpdate = GetInt(ini, section, kKeyUpdate);
-    m_strAutoIncrement = GetText(ini, section, kKeyAutoIncrement);
-    m_strLongChar = GetText(ini, section, kKeyLongChar);
-    m_bNoBrackets = GetInt(ini, section, kKeyNoBrackets);
-    m_bDecimalPoint = GetInt(ini, section, kKeyDecimalPoint);
-    m_bNoQuotesFloat = GetInt(ini, section, kKeyNoQuotesFloat);
+    m_nType = GetInt(ini, section, Id::DbType);
+    m_strInit = TypedInit(GetText(ini, section, Id::DbInit));
+    m_strTable = GetText(ini, section, Id::DbTable);
+    m_bDropTable = GetInt(ini, section, Id::DbDropTable);
+    m_bUpdate = GetInt(ini, section, Id::DbUpdateTable);
+    m_strAutoIncrement = GetText(ini, section, Id::DbAutoIncrement);
+    m_strLongChar = GetText(ini, section, Id::DbLongChar);
+    m_bNoBrackets = GetInt(ini, section, Id::DbNoBrackets);
+    m_bDecimalPoint = GetInt(ini, section, Id::DbDecimalPoint);
+    m_bNoQuotesFloat = GetInt(ini, section, Id::DbNoQuotesFloat);
 }
 
 void MdbSettings::WriteSettings(CIniEx& ini, const CString& section) const {
-    ini.SetValueInt(section, kKeyType, m_nType);
-    ini.SetValue(section, kKeyInit, StoredInit(m_strInit));
-    ini.SetValue(section, kKeyTable, m_strTable);
-    ini.SetValueInt(section, kKeyDrop, m_bDropTable);
-    ini.SetValueInt(section, kKeyUpdate, m_bUpdate);
-    ini.SetValue(section, kKeyAutoIncrement, m_strAutoIncrement);
-    ini.SetValue(section, kKeyLongChar, m_strLongChar);
-    ini.SetValueInt(section, kKeyNoBrackets, m_bNoBrackets);
-    ini.SetValueInt(section, kKeyDecimalPoint, m_bDecimalPoint);
-    ini.SetValueInt(section, kKeyNoQuotesFloat, m_bNoQuotesFloat);
+    settings::SetInt(ini, Id::DbType, m_nType, In(section));
+    settings::SetText(ini, Id::DbInit, StoredInit(m_strInit), In(section));
+    settings::SetText(ini, Id::DbTable, m_strTable, In(section));
+    settings::SetInt(ini, Id::DbDropTable, m_bDropTable, In(section));
+    settings::SetInt(ini, Id::DbUpdateTable, m_bUpdate, In(section));
+    settings::SetText(ini, Id::DbAutoIncrement, m_strAutoIncrement, In(section));
+    settings::SetText(ini, Id::DbLongChar, m_strLongChar, In(section));
+    settings::SetInt(ini, Id::DbNoBrackets, m_bNoBrackets, In(section));
+    settings::SetInt(ini, Id::DbDecimalPoint, m_bDecimalPoint, In(section));
+    settings::SetInt(ini, Id::DbNoQuotesFloat, m_bNoQuotesFloat, In(section));
 }
 
 // ---- construction and columns ---------------------------------------------------------------------
@@ -293,10 +286,11 @@ bool CModulMDB::CheckTypeTexts() const {
         ShowBox(msg);
         return false;
     };
-    if (!IsTypeText(m_strLongChar)) return refuse(kKeyLongChar, m_strLongChar);
-    if (!IsTypeText(m_strAutoIncrement)) return refuse(kKeyAutoIncrement, m_strAutoIncrement);
+    if (!IsTypeText(m_strLongChar)) return refuse(settings::KeyOf(Id::DbLongChar), m_strLongChar);
+    if (!IsTypeText(m_strAutoIncrement)) return refuse(settings::KeyOf(Id::DbAutoIncrement), m_strAutoIncrement);
     for (const auto& c : m_columns)
-        if (c->m_bSelected && !IsTypeText(c->m_strType)) return refuse("Typ : " + c->m_strName, c->m_strType);
+        if (c->m_bSelected && !IsTypeText(c->m_strType))
+            return refuse(settings::KeyOf(Id::ColumnTypeRead, c->m_strName), c->m_strType);
     return true;
 }
 
@@ -397,7 +391,7 @@ BOOL CModulMDB::LoadProfile(const CString& file, const CString& section) {
     m_strProfile = desktop::PathForMessage(ini->GetPath());
     for (auto& g : m_groups) {
         int v = 1;
-        if (!ini->GetValueInt(section, "Typ: " + g->m_strName, v)) v = 1;
+        if (!settings::GetInt(*ini, Id::GroupSelected, v, In(section, g->m_strName))) v = 1;
         g->m_bSelected = v;
     }
     SetCheckpoint(6136);
@@ -405,14 +399,14 @@ BOOL CModulMDB::LoadProfile(const CString& file, const CString& section) {
     for (int i = 0; i < int(m_columns.size()); ++i) {
         DbColumn& c = *m_columns[size_t(i)];
         int pos = i;
-        if (!ini->GetValueInt(section, "Pos.: " + c.m_strName, pos)) pos = i;
+        if (!settings::GetInt(*ini, Id::ColumnPosition, pos, In(section, c.m_strName))) pos = i;
         int sel = 0;
-        ini->GetValueInt(section, "Sel.: " + c.m_strName, sel);
+        settings::GetInt(*ini, Id::ColumnSelected, sel, In(section, c.m_strName));
         c.m_bSelected = sel;
         CString name;
-        c.m_strDbName = ini->GetValue(section, "Tab.: " + c.m_strName, name) ? name : c.m_strName;
+        c.m_strDbName = settings::GetText(*ini, Id::ColumnTable, name, In(section, c.m_strName)) ? name : c.m_strName;
         CString type;
-        if (ini->GetValue(section, "Typ : " + c.m_strName, type)) c.m_strType = type;
+        if (settings::GetText(*ini, Id::ColumnTypeRead, type, In(section, c.m_strName))) c.m_strType = type;
         if (pos >= 0)
             for (int j = 0; j < i; ++j)
                 if (m_columns[size_t(j)]->m_nPosition == pos) {
@@ -439,13 +433,13 @@ BOOL CModulMDB::SaveProfile(const CString& file, const CString& section) {
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(file);
     if (!ini->IsOpen()) return FALSE;
     WriteSettings(*ini, section);
-    for (auto& g : m_groups) ini->SetValueInt(section, "Typ: " + g->m_strName, g->m_bSelected);
+    for (auto& g : m_groups) settings::SetInt(*ini, Id::GroupSelected, g->m_bSelected, In(section, g->m_strName));
     SetCheckpoint(6135);
     for (auto& c : m_columns) {
         if (c->m_strName.IsEmpty()) continue;
-        ini->SetValueInt(section, "Pos.: " + c->m_strName, c->m_nPosition);
-        ini->SetValueInt(section, "Sel.: " + c->m_strName, c->m_bSelected);
-        ini->SetValue(section, "Tab.: " + c->m_strName, c->m_strDbName);
+        settings::SetInt(*ini, Id::ColumnPosition, c->m_nPosition, In(section, c->m_strName));
+        settings::SetInt(*ini, Id::ColumnSelected, c->m_bSelected, In(section, c->m_strName));
+        settings::SetText(*ini, Id::ColumnTable, c->m_strDbName, In(section, c->m_strName));
     }
     return ini->WriteFile();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "export/CModulCSV.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
@@ -12,11 +13,14 @@
 
 namespace {
 
-const char kSection[] = "csv_out";
+const char* const kSection = settings::kCsvExportProfileSection;
 
-int ReadInt(const CIniEx& ini, const CString& key) {
+using settings::Id;
+using settings::In;
+
+int ReadInt(const CIniEx& ini, Id id, const CString& name) {
     int v = 0;
-    ini.GetValueInt(kSection, key, v);  // missing or empty: 0
+    settings::GetInt(ini, id, v, In(kSection, name));  // missing or empty: 0
     return v;
 }
 
@@ -81,10 +85,10 @@ bool CsvColumnChooser::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
     WriteCsvProfileOptions(*ini, kSection, m_options, true);
-    for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
+    for (auto& g : m_groups) settings::SetInt(*ini, Id::GroupSelected, g->m_bSelected, In(kSection, g->m_strName));
     for (auto& c : m_columns) {
-        ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
-        ini->SetValueInt(kSection, "Sel.: " + c->m_strName, c->m_bSelected);
+        settings::SetInt(*ini, Id::ColumnPosition, c->m_nPosition, In(kSection, c->m_strName));
+        settings::SetInt(*ini, Id::ColumnSelected, c->m_bSelected, In(kSection, c->m_strName));
     }
     return ini->WriteFile() != FALSE;
 }
@@ -105,12 +109,12 @@ BOOL CsvColumnChooser::LoadProfile(const CString& path) {
     if (!ini) return FALSE;
     ReadCsvProfileOptions(*ini, kSection, m_options, true);
     if (m_options.separator < 0 || m_options.separator > 3) m_options.separator = 0;
-    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
+    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, Id::GroupSelected, g->m_strName);
     for (auto& c : m_columns) {
-        c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);
-        c->m_bSelected = ReadInt(*ini, "Sel.: " + c->m_strName);
+        c->m_nPosition = ReadInt(*ini, Id::ColumnPosition, c->m_strName);
+        c->m_bSelected = ReadInt(*ini, Id::ColumnSelected, c->m_strName);
         CString type;
-        if (ini->GetValue(kSection, "Typ : " + c->m_strName, type)) c->m_strType = type;
+        if (settings::GetText(*ini, Id::ColumnTypeRead, type, In(kSection, c->m_strName))) c->m_strType = type;
     }
     // a profile written for other columns leaves positions shared or missing
     RenumberCsvColumns(m_columns);
@@ -119,20 +123,20 @@ BOOL CsvColumnChooser::LoadProfile(const CString& path) {
 }
 
 CString CsvColumnChooser::ProfileFolder() {
-    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile("dateipfad.ini");
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(settings::kFolderFile);
     int same = 0;
-    if (ini->GetValueInt("einstellungen", "dateipfad_alle_gleich", same) && same) return CString();
+    if (settings::GetInt(*ini, Id::FoldersAllSame, same) && same) return CString();
     CString folder;
-    ini->GetValue("dateipfad", "profil", folder);
+    settings::GetText(*ini, Id::FolderProfile, folder);
     return folder;
 }
 
 void CsvColumnChooser::RememberProfileFolder(const CString& chosenPath) {
     int slash = chosenPath.ReverseFind('/');
     CString folder = slash > 0 ? chosenPath.Left(slash) : (slash == 0 ? CString("/") : CString());
-    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile("dateipfad.ini");
+    std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(settings::kFolderFile);
     if (!ini->IsOpen()) return;
-    ini->SetValue("dateipfad", "profil", folder);
+    settings::SetText(*ini, Id::FolderProfile, folder);
     ini->WriteFile();
 }
 

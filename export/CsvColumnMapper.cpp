@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "export/CModulCSVImport.h"
 #include "export/CsvColumnChooser.h"
 #include "platform/Ansi.h"
@@ -10,11 +11,14 @@
 
 namespace {
 
-const char kSection[] = "csv_in";
+const char* const kSection = settings::kCsvImportProfileSection;
 
-int ReadInt(const CIniEx& ini, const CString& key) {
+using settings::Id;
+using settings::In;
+
+int ReadInt(const CIniEx& ini, Id id, const CString& name) {
     int v = 0;
-    ini.GetValueInt(kSection, key, v);  // missing or empty: 0
+    settings::GetInt(ini, id, v, In(kSection, name));  // missing or empty: 0
     return v;
 }
 
@@ -119,11 +123,11 @@ bool CsvColumnMapper::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
     WriteCsvProfileOptions(*ini, kSection, m_options, false);
-    for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
+    for (auto& g : m_groups) settings::SetInt(*ini, Id::GroupSelected, g->m_bSelected, In(kSection, g->m_strName));
     // columns without a name share their keys: the last one's values stay
     for (auto& c : m_columns) {
-        ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
-        ini->SetValueInt(kSection, "Sel.: " + c->m_strName, c->m_bSelected);
+        settings::SetInt(*ini, Id::ColumnPosition, c->m_nPosition, In(kSection, c->m_strName));
+        settings::SetInt(*ini, Id::ColumnSelected, c->m_bSelected, In(kSection, c->m_strName));
     }
     return ini->WriteFile() != FALSE;
 }
@@ -134,10 +138,10 @@ BOOL CsvColumnMapper::LoadProfile(const CString& path) {
     ReadCsvProfileOptions(*ini, kSection, m_options, false);
     // -1: the file has none of the four
     if (m_options.separator < -1 || m_options.separator > 3) m_options.separator = 0;
-    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
+    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, Id::GroupSelected, g->m_strName);
     for (auto& c : m_columns) {
-        c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);
-        c->m_bSelected = ReadInt(*ini, "Sel.: " + c->m_strName);
+        c->m_nPosition = ReadInt(*ini, Id::ColumnPosition, c->m_strName);
+        c->m_bSelected = ReadInt(*ini, Id::ColumnSelected, c->m_strName);
     }
     return TRUE;
 }

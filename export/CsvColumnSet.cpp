@@ -6,26 +6,15 @@
 #include <unordered_set>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/Checkpoint.h"
 #include "platform/DesktopOpen.h"
 
 namespace {
 
-// Settings keys of the options.
-const char* KeySeparator() { return "Trennzeichen"; }
-const char* KeyQuote() { return "Hochkomma"; }
-const char* KeyNoWrap() { return "OpenOffice"; }
-const char* KeySoftReturn() { return "SoftReturn"; }
-const char* KeyOem() { return "Zeichensatz"; }
-const char* KeyDecimalPoint() { return "Nachkommazeichen"; }
-const char* KeyNoHeader() { return "Keine Überschriftszeile"_ansi; }
-
-// An integer key; def when the key is missing or empty.
-int IniInt(const CIniEx& ini, const CString& section, const CString& key, int def) {
-    int v = 0;
-    return ini.GetValueInt(section, key, v) ? v : def;
-}
+using settings::Id;
+using settings::In;
 
 }  // namespace
 
@@ -73,28 +62,28 @@ void RenumberCsvColumns(CsvColumnTable& columns) {
 // ---- profile files ----------------------------------------------------------------------
 
 void WriteCsvProfileOptions(CIniEx& ini, const char* section, const CsvOptions& options, bool withExport) {
-    ini.SetValueInt(section, KeySeparator(), options.separator);
-    ini.SetValueInt(section, KeyQuote(), options.quote);
-    ini.SetValueInt(section, KeyOem(), options.oem);
-    ini.SetValueInt(section, KeyNoHeader(), options.noHeader);
+    settings::SetInt(ini, Id::CsvSeparator, options.separator, In(section));
+    settings::SetInt(ini, Id::CsvQuote, options.quote, In(section));
+    settings::SetInt(ini, Id::CsvOem, options.oem, In(section));
+    settings::SetInt(ini, Id::CsvNoHeader, options.noHeader, In(section));
     if (!withExport) return;
-    ini.SetValueInt(section, KeyNoWrap(), options.noWrap);
-    ini.SetValueInt(section, KeyDecimalPoint(), options.decimalPoint);
+    settings::SetInt(ini, Id::CsvNoWrap, options.noWrap, In(section));
+    settings::SetInt(ini, Id::CsvDecimalPoint, options.decimalPoint, In(section));
 }
 
 void ReadCsvProfileOptions(const CIniEx& ini, const char* section, CsvOptions& options, bool withExport) {
-    auto read = [&](const CString& key) {
+    auto read = [&](Id id) {
         int v = 0;
-        ini.GetValueInt(section, key, v);  // missing or empty: 0
+        settings::GetInt(ini, id, v, In(section));  // missing or empty: 0
         return v;
     };
-    options.separator = read(KeySeparator());
-    options.quote = read(KeyQuote()) != 0;
-    options.oem = read(KeyOem()) != 0;
-    options.noHeader = read(KeyNoHeader()) != 0;
+    options.separator = read(Id::CsvSeparator);
+    options.quote = read(Id::CsvQuote) != 0;
+    options.oem = read(Id::CsvOem) != 0;
+    options.noHeader = read(Id::CsvNoHeader) != 0;
     if (!withExport) return;
-    options.noWrap = read(KeyNoWrap()) != 0;
-    options.decimalPoint = read(KeyDecimalPoint()) != 0;
+    options.noWrap = read(Id::CsvNoWrap) != 0;
+    options.decimalPoint = read(Id::CsvDecimalPoint) != 0;
 }
 
 // ---- the column table ---------------------------------------------------------------------
@@ -180,26 +169,26 @@ void CsvColumnSet::LoadProfileKeys(const CString& settingsFile, const CString& s
         }
         return;
     }
-    m_options.separator = IniInt(*ini, section, KeySeparator(), 0);
-    m_options.quote = IniInt(*ini, section, KeyQuote(), 1) != 0;
-    m_options.noWrap = IniInt(*ini, section, KeyNoWrap(), 0) != 0;
-    m_options.softReturn = IniInt(*ini, section, KeySoftReturn(), 10);
-    m_options.oem = IniInt(*ini, section, KeyOem(), 0) != 0;
-    m_options.decimalPoint = IniInt(*ini, section, KeyDecimalPoint(), 0) != 0;
-    m_options.noHeader = IniInt(*ini, section, KeyNoHeader(), 0) != 0;
-    for (auto& g : m_groups) g->m_bSelected = IniInt(*ini, section, "Typ: " + g->m_strName, 1);
+    m_options.separator = settings::IntOr(*ini, Id::CsvSeparator, In(section));
+    m_options.quote = settings::IntOr(*ini, Id::CsvQuote, In(section)) != 0;
+    m_options.noWrap = settings::IntOr(*ini, Id::CsvNoWrap, In(section)) != 0;
+    m_options.softReturn = settings::IntOr(*ini, Id::CsvSoftReturn, In(section));
+    m_options.oem = settings::IntOr(*ini, Id::CsvOem, In(section)) != 0;
+    m_options.decimalPoint = settings::IntOr(*ini, Id::CsvDecimalPoint, In(section)) != 0;
+    m_options.noHeader = settings::IntOr(*ini, Id::CsvNoHeader, In(section)) != 0;
+    for (auto& g : m_groups) g->m_bSelected = settings::IntOr(*ini, Id::GroupSelected, In(section, g->m_strName));
 
     SetCheckpoint(6039);
     std::unordered_set<int> held;  // positions of the columns read so far
     int maxPos = 0;
     for (auto& c : m_columns) {
         int v = 0;
-        c->m_nPosition = ini->GetValueInt(section, "Pos.: " + c->m_strName, v) ? v : -1;
-        if (ini->GetValueInt(section, "Sel.: " + c->m_strName, v)) c->m_bSelected = v;
+        c->m_nPosition = settings::IntOr(*ini, Id::ColumnPosition, In(section, c->m_strName));
+        if (settings::GetInt(*ini, Id::ColumnSelected, v, In(section, c->m_strName))) c->m_bSelected = v;
         CString text;
-        c->m_strTitle = ini->GetValue(section, "Name: " + c->m_strName, text) ? text : c->m_strName;
-        c->m_strFixed = ini->GetValue(section, "Wert: " + c->m_strName, text) ? text : CString();
-        if (ini->GetValue(section, "Typ : " + c->m_strName, text)) c->m_strType = text;
+        c->m_strTitle = settings::GetText(*ini, Id::ColumnTitle, text, In(section, c->m_strName)) ? text : c->m_strName;
+        c->m_strFixed = settings::TextOr(*ini, Id::ColumnFixedValue, In(section, c->m_strName));
+        if (settings::GetText(*ini, Id::ColumnTypeRead, text, In(section, c->m_strName))) c->m_strType = text;
         if (c->m_nPosition >= 0 && held.count(c->m_nPosition)) c->m_nPosition = maxPos + 1;
         if (c->m_nPosition >= 0) held.insert(c->m_nPosition);
         maxPos = std::max(maxPos, c->m_nPosition);
@@ -217,21 +206,21 @@ void CsvColumnSet::LoadProfileKeys(const CString& settingsFile, const CString& s
 BOOL CsvColumnSet::SaveProfile(const CString& settingsFile, const CString& section) {
     std::shared_ptr<CIniEx> ini = CIniEx::SharedUserFile(settingsFile);
     if (!ini->IsOpen()) return FALSE;
-    ini->SetValueInt(section, KeySeparator(), m_options.separator);
-    ini->SetValueInt(section, KeyQuote(), m_options.quote);
-    ini->SetValueInt(section, KeyNoWrap(), m_options.noWrap);
-    ini->SetValueInt(section, KeySoftReturn(), m_options.softReturn);
-    ini->SetValueInt(section, KeyOem(), m_options.oem);
-    ini->SetValueInt(section, KeyDecimalPoint(), m_options.decimalPoint);
-    ini->SetValueInt(section, KeyNoHeader(), m_options.noHeader);
-    for (auto& g : m_groups) ini->SetValueInt(section, "Typ: " + g->m_strName, g->m_bSelected);
+    settings::SetInt(*ini, Id::CsvSeparator, m_options.separator, In(section));
+    settings::SetInt(*ini, Id::CsvQuote, m_options.quote, In(section));
+    settings::SetInt(*ini, Id::CsvNoWrap, m_options.noWrap, In(section));
+    settings::SetInt(*ini, Id::CsvSoftReturn, m_options.softReturn, In(section));
+    settings::SetInt(*ini, Id::CsvOem, m_options.oem, In(section));
+    settings::SetInt(*ini, Id::CsvDecimalPoint, m_options.decimalPoint, In(section));
+    settings::SetInt(*ini, Id::CsvNoHeader, m_options.noHeader, In(section));
+    for (auto& g : m_groups) settings::SetInt(*ini, Id::GroupSelected, g->m_bSelected, In(section, g->m_strName));
     SetCheckpoint(6038);
     for (auto& c : m_columns) {
         if (c->m_strName.IsEmpty()) continue;
-        ini->SetValueInt(section, "Pos.: " + c->m_strName, c->m_nPosition);
-        ini->SetValueInt(section, "Sel.: " + c->m_strName, c->m_bSelected);
-        ini->SetValue(section, "Name: " + c->m_strName, c->m_strTitle);
-        ini->SetValue(section, "Typ: " + c->m_strName, c->m_strType);
+        settings::SetInt(*ini, Id::ColumnPosition, c->m_nPosition, In(section, c->m_strName));
+        settings::SetInt(*ini, Id::ColumnSelected, c->m_bSelected, In(section, c->m_strName));
+        settings::SetText(*ini, Id::ColumnTitle, c->m_strTitle, In(section, c->m_strName));
+        settings::SetText(*ini, Id::ColumnTypeWritten, c->m_strType, In(section, c->m_strName));
     }
     return ini->WriteFile();
 }

@@ -5,6 +5,7 @@
 
 #include "base/CIniEx.h"
 #include "base/ErrorReport.h"
+#include "base/Settings.h"
 #include "export/CModulMDB.h"
 #include "export/ExportWalk.h"
 #include "model/ArticleFields.h"
@@ -38,11 +39,11 @@ bool ChooseFile(const DatabaseExportContext& ctx, CString& path) {
     req.filter = "SQLite-Datenbanken (*.sqlite;*.db)|*.sqlite;*.db|Alle Dateien (*.*)|*.*|";
     // an existing database is written into, not replaced: no overwrite question
     req.overwritePrompt = false;
-    if (ctx.mainSettings) ctx.mainSettings->GetValue("dateipfad", "db_speichern", req.folder);
+    if (ctx.mainSettings) settings::GetText(*ctx.mainSettings, settings::Id::FolderDatabase, req.folder);
     FileDialogResult chosen = Ui().FileDialog(req);
     CString folder = chosen.ok ? paths::DirName(chosen.path) : chosen.folder;
     if (ctx.mainSettings && !folder.IsEmpty()) {
-        ctx.mainSettings->SetValue("dateipfad", "db_speichern", folder);
+        settings::SetText(*ctx.mainSettings, settings::Id::FolderDatabase, folder);
         ctx.mainSettings->WriteFile();
     }
     if (!chosen.ok) return false;
@@ -72,7 +73,7 @@ DatabaseExportOutcome Run(const DatabaseExportContext& ctx) {
         out.result = DatabaseExportResult::Failed;
         return out;
     }
-    if (!mdb.SettingsDialog("mdb.ini", kDatabaseExportSection, out.file, "Artikel")) return out;
+    if (!mdb.SettingsDialog(settings::kDatabaseFile, kDatabaseExportSection, out.file, "Artikel")) return out;
 
     SetCheckpoint(2178);
     if (!mdb.OpenDatabase() || !mdb.PrepareTable()) {

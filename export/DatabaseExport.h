@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/Settings.h"
 #include "platform/CString.h"
 
 class CSetCtrl;
@@ -43,6 +44,6 @@ struct DatabaseExportOutcome {
 };
 
 // The settings section in "mdb.ini" that both commands share.
-inline constexpr const char* kDatabaseExportSection = "Export Artikel";
+inline constexpr const char* kDatabaseExportSection = settings::kDatabaseSection;
 
 DatabaseExportOutcome ExportArticlesToDatabase(const DatabaseExportContext& context);

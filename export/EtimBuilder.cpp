@@ -4,6 +4,7 @@
 
 #include "base/CIniEx.h"
 #include "base/CProgressWnd.h"
+#include "base/Settings.h"
 #include "export/CModulCSVImport.h"
 #include "platform/Ansi.h"
 #include "platform/CArchive.h"
@@ -171,7 +172,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
     if (!options.base.IsEmpty()) StartFromBase(dictionary, options.base);
 
     CString folder;
-    if (options.mainSettings) options.mainSettings->GetValue("dateipfad", "import_excel", folder);
+    if (options.mainSettings) settings::GetText(*options.mainSettings, settings::Id::FolderImportCsv, folder);
     int stored = 0;  // entries stored from all tables
 
     for (const char* preset : kPresetNames) {
@@ -194,7 +195,7 @@ EtimBuildResult BuildEtimDictionary(EtimDictionary& dictionary, const EtimBuildO
         // a file that cannot be read is passed over (the engine has said why); the
         // other tables do not depend on it
         if (!csv.OpenImport(chosen.path) || !csv.OpenCsvFile(chosen.path)) continue;
-        if (!csv.ImportDialog("csv_etim.ini", "Import", unattended ? FALSE : TRUE)) {
+        if (!csv.ImportDialog(settings::kCsvImportFile, settings::kCsvImportSection, unattended ? FALSE : TRUE)) {
             csv.Close();
             return EtimBuildResult::MappingCancelled;
         }

@@ -4,6 +4,7 @@
 
 #include "base/CIniEx.h"
 #include "base/ErrorReport.h"
+#include "base/Settings.h"
 #include "model/SerializeGaebDatanorm.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kGdzCheckpoint = 6206;
-const char kSection[] = "dateipfad";
-const char kKey[] = "gdz";
 
 // The file dialog of both commands; the chosen file's folder is remembered at once.
 CString ChooseFile(const GdzCommandContext& c, bool save) {
@@ -25,11 +24,11 @@ CString ChooseFile(const GdzCommandContext& c, bool save) {
     request.filter = kGdzFilter;
     request.overwritePrompt = false;
     request.mustExist = !save;
-    if (c.mainSettings) c.mainSettings->GetValue(kSection, kKey, request.folder);
+    if (c.mainSettings) settings::GetText(*c.mainSettings, settings::Id::FolderGdz, request.folder);
     FileDialogResult chosen = Ui().FileDialog(request);
     if (!chosen.ok || chosen.path.IsEmpty()) return CString();
     if (c.mainSettings) {
-        c.mainSettings->SetValue(kSection, kKey, paths::DirName(chosen.path));
+        settings::SetText(*c.mainSettings, settings::Id::FolderGdz, paths::DirName(chosen.path));
         c.mainSettings->WriteFile();
     }
     return chosen.path;

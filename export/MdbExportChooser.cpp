@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/CIniEx.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/CFile.h"
 #include "platform/Checkpoint.h"
@@ -23,11 +24,14 @@ const char* const g_dbProviderStrings[kDbProviderCount] = {
 
 namespace {
 
-const char kSection[] = "mdb_out";
+const char* const kSection = settings::kDatabaseProfileSection;
 
-int ReadInt(const CIniEx& ini, const CString& key) {
+using settings::Id;
+using settings::In;
+
+int ReadInt(const CIniEx& ini, Id id, const CString& name) {
     int v = 0;
-    ini.GetValueInt(kSection, key, v);  // missing or empty: 0
+    settings::GetInt(ini, id, v, In(kSection, name));  // missing or empty: 0
     return v;
 }
 
@@ -195,11 +199,11 @@ bool MdbExportChooser::SaveProfile(const CString& path) {
     std::shared_ptr<CIniEx> ini = CIniEx::Shared(path);
     if (!ini->IsOpen()) return false;
     WriteSettings(*ini, kSection);
-    for (auto& g : m_groups) ini->SetValueInt(kSection, "Typ: " + g->m_strName, g->m_bSelected);
+    for (auto& g : m_groups) settings::SetInt(*ini, Id::GroupSelected, g->m_bSelected, In(kSection, g->m_strName));
     for (auto& c : m_columns) {
-        ini->SetValueInt(kSection, "Pos.: " + c->m_strName, c->m_nPosition);
-        ini->SetValueInt(kSection, "Sel.: " + c->m_strName, c->m_bSelected);
-        ini->SetValue(kSection, "Tab.: " + c->m_strName, c->m_strDbName);
+        settings::SetInt(*ini, Id::ColumnPosition, c->m_nPosition, In(kSection, c->m_strName));
+        settings::SetInt(*ini, Id::ColumnSelected, c->m_bSelected, In(kSection, c->m_strName));
+        settings::SetText(*ini, Id::ColumnTable, c->m_strDbName, In(kSection, c->m_strName));
     }
     return ini->WriteFile() != FALSE;
 }
@@ -254,15 +258,16 @@ BOOL MdbExportChooser::LoadProfile(const CString& path) {
     }
     Settings() = loaded;
     m_strProfile = desktop::PathForMessage(path);
-    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, "Typ: " + g->m_strName);
+    for (auto& g : m_groups) g->m_bSelected = ReadInt(*ini, Id::GroupSelected, g->m_strName);
     for (auto& c : m_columns) {
-        c->m_nPosition = ReadInt(*ini, "Pos.: " + c->m_strName);
-        c->m_bSelected = ReadInt(*ini, "Sel.: " + c->m_strName);
+        c->m_nPosition = ReadInt(*ini, Id::ColumnPosition, c->m_strName);
+        c->m_bSelected = ReadInt(*ini, Id::ColumnSelected, c->m_strName);
         // a column the profile does not name keeps its own name in the database
         CString name;
-        c->m_strDbName = ini->GetValue(kSection, "Tab.: " + c->m_strName, name) ? name : c->m_strName;
+        c->m_strDbName =
+            settings::GetText(*ini, Id::ColumnTable, name, In(kSection, c->m_strName)) ? name : c->m_strName;
         CString type;
-        if (ini->GetValue(kSection, "Typ : " + c->m_strName, type)) c->m_strType = type;
+        if (settings::GetText(*ini, Id::ColumnTypeRead, type, In(kSection, c->m_strName))) c->m_strType = type;
     }
     InitDialog();
     return TRUE;

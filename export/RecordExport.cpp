@@ -5,6 +5,7 @@
 
 #include "base/CIniEx.h"
 #include "base/ErrorReport.h"
+#include "base/Settings.h"
 #include "export/CModulCSV.h"
 #include "export/ExportWalk.h"
 #include "model/CSet.h"
@@ -48,7 +49,7 @@ ArticleExportOutcome Run(const RecordExportDef& def, const ArticleExportContext&
     csv.Reset();
     for (const CString& name : def.columns) csv.AddColumn(name, CString(), 1);
 
-    if (!csv.ExportDialog("csv.ini", def.section, ctx.batch ? FALSE : TRUE, CString())) return out;
+    if (!csv.ExportDialog(settings::kCsvFile, def.section, ctx.batch ? FALSE : TRUE, CString())) return out;
 
     if (!OpenExportTarget(csv, ctx, out)) return out;
     const CString& path = out.path;

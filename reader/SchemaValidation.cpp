@@ -30,6 +30,7 @@
 #include "base/CMyFile.h"
 #include "base/CRegistryValue.h"
 #include "base/CTool.h"
+#include "base/Settings.h"
 #include "platform/Ansi.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -253,8 +254,8 @@ int ValidateXmlSchema(const CString& strPath, CString* pMessages, int timeLimitM
     CString schemaFolder = paths::Join(userFolder, "schema");
 
     CString password;
-    if (auto ini = CIniEx::SharedUserFile(kSchemaPasswordFile); ini && ini->IsOpen())
-        ini->GetValue(kSchemaPasswordSection, kSchemaPasswordKey, password);
+    if (auto ini = CIniEx::SharedUserFile(settings::kMainFile); ini && ini->IsOpen())
+        settings::GetText(*ini, settings::Id::SchemaZipPassword, password);
 
     UnpackedSchema schema{fs::path(schemaFolder.str())};
     if (!schema.Unpack(archive, password)) return kArchiveUnusable;

@@ -57,9 +57,6 @@ int ValidateXmlSchema(const CString& strPath, CString* pMessages, int timeLimitM
 CString ReadVersionElement(const CString& strPath);
 
 // Names of the settings that ValidateXmlSchema reads.
-inline constexpr const char* kSchemaPasswordFile = "Pelmora.ini";
-inline constexpr const char* kSchemaPasswordSection = "einstellungen";
-inline constexpr const char* kSchemaPasswordKey = "schema_zip_passwort";
 
 // The time the validator may run before it is ended (ms).
 inline constexpr int kValidatorTimeLimitMs = 30 * 60 * 1000;

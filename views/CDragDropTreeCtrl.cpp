@@ -258,7 +258,7 @@ void CDragDropTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
     source.SetData(*data);
     {
         CSerializeGaebDatanorm serializer;
-        if (m_pDoc) serializer.m_nRecordLimit = m_pDoc->m_settings.maxDragDrop;
+        if (m_pDoc) serializer.m_nRecordLimit = m_pDoc->Settings().maxDragDrop;
         WxTransferSource blocks(data.get());
         serializer.CacheTransferData(&blocks, m_selection, m_adapter.get(), first);
         serializer.CacheSenderProcess(&blocks);

@@ -12,12 +12,15 @@ namespace {
 // The application profile behind the position hooks.
 struct FakeProfile {
     std::map<std::string, int> values;
+    static std::string Name(settings::Id id) {
+        return std::string(settings::SectionOf(id).c_str()) + "/" + settings::KeyOf(id).c_str();
+    }
     CProgressWnd::Installation installation{
-        [this](const char* section, const char* key, int def) {
-            auto it = values.find(std::string(section) + "/" + key);
+        [this](settings::Id id, int def) {
+            auto it = values.find(Name(id));
             return it == values.end() ? def : it->second;
         },
-        [this](const char* section, const char* key, int value) { values[std::string(section) + "/" + key] = value; }};
+        [this](settings::Id id, int value) { values[Name(id)] = value; }};
 };
 
 // The way every caller sets the window up.

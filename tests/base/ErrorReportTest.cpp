@@ -118,7 +118,7 @@ TEST(ErrorReport, FailuresAreReportedAndRecipientIsNoMailtoUrl) {
         // the recipient comes from the main settings file; a mailto URL or an
         // option there is refused (it would add attachments of its own)
         auto ini = CIniEx::SharedUserFile(CString(PELMORA_PRODUCT_NAME) + ".ini");
-        ini->SetValue(kReportAddressSection, kReportAddressKey, "support@example.org");
+        ini->SetValue("einstellungen", "fehlerreport_adresse", "support@example.org");
         {
             FakeMailer mailer;
             ScopedUi<ScriptedUi> ui;
@@ -131,11 +131,11 @@ TEST(ErrorReport, FailuresAreReportedAndRecipientIsNoMailtoUrl) {
             CMailMessage message;
             EXPECT_FALSE(message.AddRecipient(bad)) << bad;
         }
-        ini->SetValue(kReportAddressSection, kReportAddressKey, "mailto:a@b?attach=/etc/passwd");
+        ini->SetValue("einstellungen", "fehlerreport_adresse", "mailto:a@b?attach=/etc/passwd");
         FakeMailer mailer;
         ScopedUi<ScriptedUi> ui;
         EXPECT_TRUE(SendErrorReport("Fehlernummer: 1:2", "x", CrashFiles{}));
         for (const std::string& arg : mailer.Args()) EXPECT_EQ(arg.find("mailto:"), std::string::npos);
-        ini->SetValue(kReportAddressSection, kReportAddressKey, kReportAddressDefault);
+        ini->SetValue("einstellungen", "fehlerreport_adresse", kReportAddressDefault);
     }
 }

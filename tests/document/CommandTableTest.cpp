@@ -34,7 +34,7 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
     ScopedUi<ScriptedUi> ui;
     CQuirvelDoc doc;
     CDocManagerEx manager(&doc);
-    doc.m_settings.treeLevel = 2;
+    doc.Settings().treeLevel = 2;
 
     struct Case {
         int id;
@@ -71,7 +71,7 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
         EXPECT_EQ(context.windowActions, c.frame);
     }
 
-    EXPECT_TRUE(doc.m_settings.thousandsSeparator);
+    EXPECT_TRUE(doc.Settings().thousandsSeparator);
 
     // the tree's context menu with the tree active: its depth, checked where the tree stands
     FakeCommandContext tree(doc);
@@ -79,7 +79,7 @@ TEST(CommandTable, ACommandGoesToWhoAnswersItAndIsDisabledWithoutThem) {
     EXPECT_EQ(commands::StateOf(tree, ID_TREE_EXPAND_1 + 2).m_nCheck, 1);
     EXPECT_EQ(commands::StateOf(tree, ID_TREE_EXPAND_ALL).m_nCheck, 0);
     ASSERT_TRUE(commands::Run(tree, ID_TREE_EXPAND_ALL));
-    EXPECT_EQ(doc.m_settings.treeLevel, 8);
+    EXPECT_EQ(doc.Settings().treeLevel, 8);
     EXPECT_EQ(commands::StateOf(tree, ID_TREE_EXPAND_ALL).m_nCheck, 1);
 
     // the recent files: one row for all ten, enabled while the list has any

@@ -148,14 +148,14 @@ TEST(DocSettings, PresetsAndClamping) {
         std::string dir = FreshUserFolder();
         WriteSettings(dir, c.ini);
         CQuirvelDoc doc;
-        EXPECT_EQ(doc.m_settings.autosave, c.autosave) << c.ini;
-        EXPECT_EQ(doc.m_settings.autosaveInterval, c.autosaveInterval) << c.ini;
-        EXPECT_EQ(doc.m_settings.updateInterval, c.updateInterval) << c.ini;
-        EXPECT_EQ(doc.m_settings.maxDragDrop, c.maxDragDrop) << c.ini;
-        EXPECT_EQ(doc.m_settings.firstStart, c.firstStart) << c.ini;
-        EXPECT_EQ(doc.m_settings.undoLevels, c.undoLevels) << c.ini;
-        EXPECT_EQ(doc.m_settings.autosaveMax, 100);
-        EXPECT_EQ(doc.m_settings.autoUpdate, 1);
+        EXPECT_EQ(doc.Settings().autosave, c.autosave) << c.ini;
+        EXPECT_EQ(doc.Settings().autosaveInterval, c.autosaveInterval) << c.ini;
+        EXPECT_EQ(doc.Settings().updateInterval, c.updateInterval) << c.ini;
+        EXPECT_EQ(doc.Settings().maxDragDrop, c.maxDragDrop) << c.ini;
+        EXPECT_EQ(doc.Settings().firstStart, c.firstStart) << c.ini;
+        EXPECT_EQ(doc.Settings().undoLevels, c.undoLevels) << c.ini;
+        EXPECT_EQ(doc.Settings().autosaveMax, 100);
+        EXPECT_EQ(doc.Settings().autoUpdate, 1);
     }
     EXPECT_TRUE(ui->Calls().empty());
 }
@@ -166,11 +166,11 @@ TEST(DocSettings, WrittenBackWhenTheDocumentGoes) {
     WriteSettings(dir, "; kept\r\n[einstellungen]\r\nnormal_beendet=0\r\n[window]\r\nlen=44\r\nNormPosRight=900\r\n");
     {
         CQuirvelDoc doc;
-        EXPECT_EQ(doc.m_settings.normalExit, 0);
+        EXPECT_EQ(doc.Settings().normalExit, 0);
         EXPECT_EQ(doc.m_windowPlacement.length, 44u);
         EXPECT_EQ(doc.m_windowPlacement.normRight, 900);
-        doc.m_settings.treeLevel = 3;
-        doc.m_settings.thousandsSeparator = true;
+        doc.Settings().treeLevel = 3;
+        doc.Settings().thousandsSeparator = true;
     }
     CIniEx ini;
     ASSERT_TRUE(ini.Open((dir + "/Pelmora.ini").c_str(), FALSE, FALSE));
@@ -362,7 +362,7 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     EXPECT_NE(lists[0].text.Find("ETIM.mod ETIM-Merkmalsdatei konnte nicht geladen werden!"), -1);
     EXPECT_EQ(lists[0].caption, "Beim Einlesen der Datei wurden folgende Fehler / Unterschiede festgestellt:");
     CString remembered;
-    d.doc.m_ini->GetValue("dateipfad", "bmecat_laden", remembered);
+    d.doc.SettingsFile().GetValue("dateipfad", "bmecat_laden", remembered);
     EXPECT_EQ(remembered, dir.c_str());
 
     // a document that had another name takes the catalogue's: a save never
@@ -399,7 +399,7 @@ TEST(DocBmecat, CancelAndNoLeaveTheCatalogueAlone) {
     EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2);
     EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, "/old/pictures/");
     CString remembered;
-    d.doc.m_ini->GetValue("dateipfad", "bmecat_laden", remembered);
+    d.doc.SettingsFile().GetValue("dateipfad", "bmecat_laden", remembered);
     EXPECT_EQ(remembered, dir.c_str());  // the dialog's folder is kept all the same
 }
 

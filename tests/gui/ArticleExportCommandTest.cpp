@@ -96,7 +96,7 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
               "2 Artikel wurden in die Datei geschrieben.\n\nSoll Excel jetzt automatisch gestartet werden?");
     EXPECT_EQ(opened, std::vector<CString>{out.c_str()});
     CString folder;
-    doc->m_ini->GetValue("dateipfad", "excel_speichern", folder);
+    doc->SettingsFile().GetValue("dateipfad", "excel_speichern", folder);
     EXPECT_EQ(folder, work.c_str());
     EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
 

@@ -214,7 +214,7 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
                   "1|K-1|Kabel grau\n2|K-2|Kabel schwarz\n")
             << db;
     CString folder;
-    doc->m_ini->GetValue("dateipfad", "db_speichern", folder);
+    doc->SettingsFile().GetValue("dateipfad", "db_speichern", folder);
     EXPECT_EQ(folder, work.c_str());
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
     EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());

@@ -197,7 +197,7 @@ TEST_F(DragDropTree, GdzCommandsThroughTheCommandRouting) {
               "Es wurden 4 Einträge aus der Datei eingelesen (inkl. LV-Gruppen)."_ansi);
     EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
     CString folder;
-    doc->m_ini->GetValue("dateipfad", "gdz", folder);
+    doc->SettingsFile().GetValue("dateipfad", "gdz", folder);
     EXPECT_EQ(folder, work.c_str());
 }
 

@@ -317,7 +317,7 @@ TEST_P(Keys, AfterTheMessageListTheKeysGoWhereTheyWentBefore) {
     input.Key(XK_Next);
     EXPECT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() != shown; })) << "PageDown";
     input.Key(XK_1, XInput::Ctrl | XInput::Alt);
-    EXPECT_TRUE(WaitFor([&] { return doc->m_settings.treeLevel == 0; })) << "Ctrl+Alt+1";
+    EXPECT_TRUE(WaitFor([&] { return doc->Settings().treeLevel == 0; })) << "Ctrl+Alt+1";
     input.Key(XK_F1);
     EXPECT_TRUE(WaitFor([&] { return !helpTopics.empty(); })) << "F1";
     EXPECT_EQ(helpTopics, std::vector<std::string>{"baum.html"});
@@ -351,8 +351,8 @@ TEST_P(Keys, EscapeClosesTheAutosaveIntervalAndKeepsTheInterval) {
     ScopedUi<ScriptedUi> ui;
     Start();
     doc->Services().autosaveInterval = &AskAutosaveInterval;
-    doc->m_settings.autosave = 0;
-    doc->m_settings.autosaveInterval = 20;
+    doc->Settings().autosave = 0;
+    doc->Settings().autosaveInterval = 20;
     Steps keys({{[] { return Shown<CDlgAutosave>() != nullptr; },
                  [&] { input.Click(Middle(Shown<CDlgAutosave>()->m_pMinutes)); }},
                 {[&] {
@@ -387,8 +387,8 @@ TEST_P(Keys, EscapeClosesTheAutosaveIntervalAndKeepsTheInterval) {
     Menu(ID_AUTOSAVE);
     EXPECT_TRUE(keys.Done());
     EXPECT_FALSE(ignored) << "Escape was ignored";
-    EXPECT_EQ(doc->m_settings.autosave, 1);
-    EXPECT_EQ(doc->m_settings.autosaveInterval, 20);
+    EXPECT_EQ(doc->Settings().autosave, 1);
+    EXPECT_EQ(doc->Settings().autosaveInterval, 20);
 }
 
 // A progress window cancels on Escape wherever the key lands: here the user
@@ -473,7 +473,7 @@ TEST_P(Keys, HelpModeShowsThePageOfTheCommandOrViewClicked) {
         // the commands clicked did not run
         CDlgSuche* search = frame->GetTreeView()->GetSearchDialog();
         EXPECT_TRUE(!search->GetWindow() || !search->GetWindow()->IsShown());
-        EXPECT_EQ(doc->m_settings.autosave, 1);
+        EXPECT_EQ(doc->Settings().autosave, 1);
         EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
     });
 }

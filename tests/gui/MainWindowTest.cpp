@@ -436,11 +436,11 @@ TEST_F(MainWindow, ExpandMenuRebuildsTheTreeToItsDepth) {
     LoadFixture(*ui);
     frame->SetActiveView(frame->GetTreeView());
     ASSERT_TRUE(frame->ExecuteCommand(ID_TREE_EXPAND_1));
-    EXPECT_EQ(doc->m_settings.treeLevel, 0);
+    EXPECT_EQ(doc->Settings().treeLevel, 0);
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_1).m_nCheck, 1);
     EXPECT_FALSE(Tree()->IsExpanded(ItemOf("1")));
     frame->ExecuteCommand(ID_TREE_EXPAND_ALL);
-    EXPECT_EQ(doc->m_settings.treeLevel, 8);
+    EXPECT_EQ(doc->Settings().treeLevel, 8);
     EXPECT_TRUE(Tree()->IsExpanded(ItemOf("10")));
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_ALL).m_nCheck, 1);
     EXPECT_EQ(frame->QueryCommand(ID_TREE_EXPAND_5).m_nCheck, 0);
@@ -492,7 +492,7 @@ TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     // the service access code of the settings keeps the service commands
     Stop();
     Start();
-    doc->m_settings.service = kServiceAccessCode;
+    doc->Settings().service = kServiceAccessCode;
     frame->OnTimerStartup(CMainFrame::TIMER_LAYOUT);
     EXPECT_NE(frame->GetMenuBar()->FindItem(menus::ToToolkitId(ID_TEST_EXCEPTION)), nullptr);
 }
@@ -501,7 +501,7 @@ TEST_F(MainWindow, SplitterAndDocumentSettingsBothSurvive) {
     ScopedUi<ScriptedUi> ui;
     Start();
     frame->GetSplitter()->SetSashPosition(260);
-    doc->m_settings.treeLevel = 4;
+    doc->Settings().treeLevel = 4;
     Stop();
     CIniEx ini;
     ASSERT_TRUE(ini.Open((user + "/Pelmora.ini").c_str(), FALSE, FALSE));

@@ -199,8 +199,8 @@ TEST(WxProgressWnd, NoNestedPump) {
 TEST(WxProgressWnd, PositionRestoredWhenOnScreenAndSaved) {
     int savedX = 40, savedY = 50;
     CProgressWnd::Installation profile(
-        [&](const char*, const char* key, int) { return key[0] == 'X' ? savedX : savedY; },
-        [&](const char*, const char* key, int value) { (key[0] == 'X' ? savedX : savedY) = value; });
+        [&](settings::Id id, int) { return id == settings::Id::ProgressX ? savedX : savedY; },
+        [&](settings::Id id, int value) { (id == settings::Id::ProgressX ? savedX : savedY) = value; });
     {
         CProgressWnd wnd(nullptr, "T");
         ASSERT_NE(FrameOf(wnd), nullptr);

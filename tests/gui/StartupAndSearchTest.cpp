@@ -264,8 +264,8 @@ TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
     // the first instance records a later backup meanwhile; this one writes
     // its settings (the loaded file's folder, the window, the end) around it
     WriteSettings("erster_start=0\r\nautosave_cnt=9\r\nnormal_beendet=0\r\n");
-    doc->m_ini->SetValue("dateipfad", "test", "x");
-    doc->m_ini->WriteFile();
+    doc->SettingsFile().SetValue("dateipfad", "test", "x");
+    doc->SettingsFile().WriteFile();
     EXPECT_EQ(Setting(user, "autosave_cnt"), "9");
     doc->SetModifiedFlag(FALSE);
     Stop();
@@ -310,13 +310,13 @@ TEST_F(StartupAndSearch, DocumentCommands) {
         minutes = 0;  // entered nothing useful: the preset
         return true;
     };
-    doc->m_settings.autosaveInterval = 20;
+    doc->Settings().autosaveInterval = 20;
     frame->ExecuteCommand(ID_AUTOSAVE);
-    EXPECT_EQ(doc->m_settings.autosave, 0);
+    EXPECT_EQ(doc->Settings().autosave, 0);
     EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (AUS)");
     frame->ExecuteCommand(ID_AUTOSAVE);
     EXPECT_EQ(asked, 20);
-    EXPECT_EQ(doc->m_settings.autosave, 1);
+    EXPECT_EQ(doc->Settings().autosave, 1);
     EXPECT_EQ(frame->QueryCommand(ID_AUTOSAVE).m_strText, "&Automatische &Sicherung (15 min)");
 
     // the backup folder: a message until there is one
@@ -346,7 +346,7 @@ TEST_F(StartupAndSearch, DocumentCommands) {
 
     // Ctrl+Alt+1: only the root's direct entries are open
     frame->ExecuteCommand(ID_EXPAND_LEVEL_1);
-    EXPECT_EQ(doc->m_settings.treeLevel, 0);
+    EXPECT_EQ(doc->Settings().treeLevel, 0);
 
     // the command-line jobs 18 and 19 run the exports without a dialog
     ui->Clear();

@@ -442,7 +442,7 @@ TEST_F(UserWindow, EveryMenuEntryCanBeReached) {
     const char* levels[] = {"Ebene 1", "Ebene 2", "Ebene 3", "Ebene 4", "Ebene 5", "alle Ebenen"};
     for (int i = 0; i < 6; ++i)
         expected += std::string("|") + levels[i] +
-                    ((i < 5 ? doc->m_settings.treeLevel == i : doc->m_settings.treeLevel > 4) ? " *" : "");
+                    ((i < 5 ? doc->Settings().treeLevel == i : doc->Settings().treeLevel > 4) ? " *" : "");
     wxRect rc;
     ASSERT_TRUE(Tree()->GetBoundingRect(ItemOf("S-1"), rc, true));
     for (wxPoint at : {wxPoint(rc.x + 5, rc.y + rc.height / 2), wxPoint(20, Tree()->GetClientSize().y - 20)}) {
