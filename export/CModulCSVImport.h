@@ -66,9 +66,6 @@ public:
     // "\r\n"; emptied by OpenCsvFile. Once the file is read (or closed), a
     // last line counts the characters that Windows-1252 cannot hold.
     const CString& GetImportMessages() const { return m_strImportMessages; }
-    // A profile file (*.prf) the mapping step loads before the dialog opens;
-    // empty for none.
-    void SetImportProfile(const CString& path) { m_strImportProfile = path; }
 
     // The mapping dialog. The GUI installs the function that shows it modally
     // (true for OK); without one the dialog is passed over as if confirmed.
@@ -101,7 +98,6 @@ private:
     CString m_strPath;
     int m_nLine = 0;  // the record's first file line, as the change log names it
     int m_anSeparatorCount[4] = {};
-    CString m_strImportProfile;
     CString m_strImportMessages;
     bool m_bReading = false;              // m_file is open for the import
     int m_nFirstFileColumn = -1;          // the first column added for a surplus file column, -1: none

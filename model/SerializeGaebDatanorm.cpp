@@ -525,12 +525,6 @@ std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
     return records;
 }
 
-std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
-    CMemFile mem(block.data(), block.size());
-    CArchive ar(&mem, CArchive::load);
-    return ReadGdzRecords(ar);
-}
-
 int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget) {
     // the records are read only to be copied into the nodes: their texts need
     // no heap blocks of their own

@@ -164,7 +164,6 @@ CString RecordLimitMessage(int limit, int selected);
 // the records' texts are kept there instead of heap blocks of their own (the
 // records must not outlive it): for records read only to be imported.
 std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts = nullptr);
-std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 
 // Inserts the group and article records (root records and records of other
 // types are left out) into the catalogue at pTarget, in their order: under a

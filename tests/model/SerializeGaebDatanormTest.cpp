@@ -25,6 +25,13 @@
 
 namespace {
 
+// The records of a dragged block or a file's bytes.
+std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
+    CMemFile mem(block.data(), block.size());
+    CArchive ar(&mem, CArchive::load);
+    return ReadGdzRecords(ar);
+}
+
 using Bytes = std::vector<unsigned char>;
 using Kind = ScriptedUi::Kind;
 
