@@ -660,8 +660,6 @@ void CMainFrame::OnAppAbout() {
 
 // ---- help -----------------------------------------------------------------------------------------
 
-void CMainFrame::OnHelpFinder() { ExecuteCommand(ID_HELP_FINDER); }
-
 void CMainFrame::OnHelpStepByStep() { ExecuteCommand(ID_HELP_STEP_BY_STEP); }
 
 void CMainFrame::OnCommandHelp() {

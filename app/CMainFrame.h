@@ -116,7 +116,6 @@ public:
     void GiveFocusBack();
 
     // -- help ---------------------------------------------------------------------------------
-    void OnHelpFinder();
     void OnHelpStepByStep();
     // F1: the highlighted menu command's topic, else the active view's, else the main window's.
     void OnCommandHelp();

@@ -173,7 +173,7 @@ TEST_F(WindowLooks, HelpWindowAndStockTextsAreGerman) {
     setenv("PELMORA_DATA_DIR", PELMORA_SOURCE_DIR "/res", 1);
     Start();
     ToolkitCriticals criticals;
-    frame->OnHelpFinder();
+    frame->ExecuteCommand(ID_HELP_FINDER);
     Pump();
     EXPECT_EQ(criticals.Count(), 0) << "the help window opens without a warning of the toolkit: " << criticals.First();
     auto* help = FindTopLevel<wxHtmlHelpFrame>();
@@ -687,7 +687,7 @@ TEST_F(WindowLooks, WindowsPlacedAsTheyAppearKeepTheirSize) {
 
     setenv("PELMORA_DATA_DIR", PELMORA_SOURCE_DIR "/res", 1);
     Start();
-    frame->OnHelpFinder();
+    frame->ExecuteCommand(ID_HELP_FINDER);
     auto* help = FindTopLevel<wxHtmlHelpFrame>();
     ASSERT_NE(help, nullptr);
     const wxRect area = ScreenAreaOf(frame);
