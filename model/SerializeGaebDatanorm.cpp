@@ -50,7 +50,7 @@
 // 48     UDX.EDXF.MANUFACTURER_ACRONYM
 //
 // The plain fields are the rows below, used in both directions; the fields 1 to 5 of the
-// root, 3, 4, 13 to 20, 27 to 35 are handled in FillFrom and FillNode.
+// root, 3, 4, 13 to 20, 27 to 35 are handled in FillFrom and FillNodeIn.
 
 namespace {
 
@@ -307,8 +307,6 @@ void GdzRecord::FillFrom(CSet& node) {
     for (int f = 1; f <= kFields; ++f)
         if (slots[size_t(f)] && texts[size_t(f)]) *slots[size_t(f)] = *texts[size_t(f)];
 }
-
-void GdzRecord::FillNode(CSet& node) const { ApplyTo(node, nullptr); }
 
 void GdzRecord::FillNodeIn(CSet& node, CTextArena& arena) const { ApplyTo(node, &arena); }
 

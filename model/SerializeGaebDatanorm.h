@@ -77,14 +77,13 @@ struct GdzRecord {
     static size_t MinBytes(int nVersion);
 
     // The mapping between a node and a record. FillFrom takes type, level,
-    // check mark, parent id and the group's or article's data; FillNode makes
-    // the node a group or article of the record (an unknown type gives an
-    // article node of type 0) and leaves its level to the caller.
+    // check mark, parent id and the group's or article's data; FillNodeIn
+    // makes the node a group or article of the record (an unknown type gives
+    // an article node of type 0) and leaves its level to the caller. The
+    // node's texts and prices are kept in the arena (for a node of a list,
+    // the list's: CSetCtrl::TextArena), so that filling it allocates nothing
+    // per text.
     void FillFrom(CSet& node);
-    void FillNode(CSet& node) const;
-    // FillNode for a node of a list: the node's texts and prices are kept in
-    // the list's arena (CSetCtrl::TextArena), so that filling it allocates
-    // nothing per text.
     void FillNodeIn(CSet& node, CTextArena& arena) const;
 
 private:

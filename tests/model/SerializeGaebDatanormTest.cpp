@@ -20,6 +20,7 @@
 #include "model/TreeSelection.h"
 #include "model/WorkFile.h"
 #include "platform/CFile.h"
+#include "platform/TextArena.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
@@ -217,9 +218,10 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     EXPECT_EQ(r.m_strPriceCurrency[3], "CHF");
     EXPECT_EQ(r.m_nHasPrice[3], 1) << "four prices fit, the fifth does not";
 
+    CTextArena texts;  // the node's texts go there, as those of a node in a list
     CSet back;
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     back.SetLevel(3);
     EXPECT_EQ(back.m_nType, NODE_ARTICLE);
     EXPECT_EQ(back.GetCheck(), 0);
@@ -238,7 +240,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     plain.m_product.m_strSupplierPid = "X";
     r.FillFrom(plain);
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     EXPECT_EQ(back.m_product.m_priceDetails.m_nCount, 0);
 
     CSet group;
@@ -257,7 +259,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     EXPECT_EQ(r.m_strNumber, "11");
     EXPECT_EQ(r.m_strEan, "3") << "a group's order travels in the EAN field";
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     ASSERT_NE(back.m_pGroup, nullptr);
     EXPECT_EQ(back.m_pGroup->m_strGroupDescription, "innen");
     EXPECT_EQ(back.GetCheck(), 2);
