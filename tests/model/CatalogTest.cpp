@@ -230,7 +230,8 @@ TEST(Catalog, NodeCopyAndTexts) {
     copy = a;  // the group goes when the node becomes an article
     EXPECT_EQ(copy.m_pGroup, nullptr);
     EXPECT_EQ(copy.GetNodeText(), "4711 Schraube");
-    copy = copy;
+    const CSet& self = copy;  // assigned to itself through another name
+    copy = self;
     EXPECT_EQ(copy.m_product.m_strSupplierPid, "4711");
 
     // Clear keeps the group object but empties it, and checks the node
