@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

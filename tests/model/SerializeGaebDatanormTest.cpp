@@ -23,6 +23,7 @@
 #include "platform/TextArena.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "reader/ReaderTestSupport.h"
 #include "support/ExportGroupColumns.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 using namespace readertest;
 
