@@ -354,29 +354,6 @@ void CMyFile::Consume(int count, int stepBase) {
     if (m_nFill == 0 && m_nLastRead < kReadSize) m_bEof = 1;
 }
 
-CString CMyFile::ReadLine() {
-    if (!m_bOpenResult || !m_buf) {
-        m_bEof = 1;
-        return CString();
-    }
-    Refill(9513);
-    SetCheckpoint(9515);
-    const char* b = m_buf.get() + m_nStart;
-    const int n = m_nFill;
-    int end = n, consumed = n;
-    for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(b + n - p)))) != nullptr; ++p) {
-        if (p + 1 < b + n && p[1] == '\n') {
-            end = int(p - b);
-            consumed = end + 2;
-            break;
-        }
-    }
-    CString line = TakeText(b, end);
-    ++m_nLines;
-    Consume(consumed, 9513);
-    return line;
-}
-
 CString CMyFile::ReadLineAny() {
     if (!m_bOpenResult || !m_buf) {
         m_bEof = 1;

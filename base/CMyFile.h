@@ -54,8 +54,6 @@ public:
     // Read position x 100 / length, 0..100; 0 before GetLength.
     int GetPercent() const;
 
-    // Line ended by CR LF (a lone LF stays in the line).
-    CString ReadLine();
     // Line ended by CR LF, LF or CR.
     CString ReadLineAny();
     // The CSV import's line: ended by CR LF or a lone LF (a lone CR stays in

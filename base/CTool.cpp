@@ -128,56 +128,6 @@ CString CTool::CutForDisplay(const CString& text) {
     return text.Left(kMaxDisplayLength - 1) + "…"_ansi;
 }
 
-CString CTool::ReplaceAll(const CString& text, const CString& search, const CString& replacement) {
-    SetCheckpoint(9213);
-    if (search.IsEmpty() || text.IsEmpty()) return text;
-    auto onePass = [&] {
-        CString once(text);
-        once.Replace(search, replacement);
-        return once;
-    };
-    // searching from the start again would never end: one pass instead
-    if (replacement.Find(search.c_str()) >= 0) return onePass();
-
-    // Same result as "replace the first occurrence, search again from the
-    // start", in one sweep: `out` never holds a complete occurrence, so the
-    // first occurrence of the whole text always ends at the back of `out`.
-    // A replacement goes back onto the input (a stack, reversed) to be looked
-    // at again, since it may form a new occurrence with what lies around it.
-    const std::string_view in = text.view(), pat = search.view(), rep = replacement.view();
-    const size_t patLen = pat.size();
-    const char patLast = pat.back();
-    // A shorter replacement shortens the text each time: that ends after at
-    // most length / (shortening) replacements. Any other needs a limit.
-    const bool shrinks = rep.size() < patLen;
-    const size_t limit = kReplaceAllBudget + 64 * (in.size() + rep.size());
-    size_t replacements = 0;
-    std::string out;
-    out.reserve(in.size());
-    std::string pending;
-    size_t i = 0;
-    for (;;) {
-        char c;
-        if (!pending.empty()) {
-            c = pending.back();
-            pending.pop_back();
-        } else if (i < in.size()) {
-            c = in[i++];
-        } else {
-            break;
-        }
-        out.push_back(c);
-        if (c == patLast && out.size() >= patLen &&
-            std::memcmp(out.data() + out.size() - patLen, pat.data(), patLen) == 0) {
-            out.resize(out.size() - patLen);
-            pending.append(rep.rbegin(), rep.rend());
-            if (!shrinks && (++replacements > limit || out.size() + pending.size() + (in.size() - i) > limit))
-                return onePass();
-        }
-    }
-    return CString(out);
-}
-
 CString CTool::SplitToken(CString& source, char separator) {
     int pos = source.IsEmpty() ? -1 : source.Find(separator);
     if (pos < 0) {
@@ -207,19 +157,6 @@ int CTool::FindWithOptions(const CString& text, const CString& search, int start
         pos = t.Find(s.c_str(), pos + 1);
     }
     return pos;
-}
-
-CString CTool::DecodeXmlEntities(const CString& text) {
-    if (text.Find('&') < 0) return text;
-    CString s(text);
-    // "&amp;" first: a catalogue that escaped its entities twice ("&amp;lt;")
-    // still shows the character
-    s.Replace("&amp;", "&");
-    s.Replace("&quot;", "\"");
-    s.Replace("&apos;", "'");
-    s.Replace("&lt;", "<");
-    s.Replace("&gt;", ">");
-    return s;
 }
 
 CString CTool::DecodeCharRefs(const CString& text) {
@@ -406,11 +343,7 @@ CString CTool::ConvertDateMask(const CString& value, const CString& sourceMask, 
     return result;
 }
 
-CString CTool::GetProgramFolder() { return paths::ProgramFolder(); }
-
 CString CTool::GetAppDataFolder(bool create) { return paths::UserFolder(create); }
-
-CString CTool::GetDocumentsFolder(bool create) { return paths::DocumentsFolder(create); }
 
 bool ParseGermanNumber(const CString& text, double& value) {
     std::string_view s = text.view();

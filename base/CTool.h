@@ -1,10 +1,10 @@
 #pragma once
 // Small conversions shared by the reader, the views, the exports and the
 // dialogs: German number formats, date masks, the encodings met in catalogue
-// and CSV files, text search with options, splitting and replacing, and the
+// and CSV files, text search with options, splitting, and the
 // program's folders.
 //
-// Every operation is static and keeps no state: `CTool::ReplaceAll(...)`.
+// Every operation is static and keeps no state: `CTool::SplitToken(...)`.
 // Texts are Windows-1252 unless an operation says otherwise.
 
 #include <functional>
@@ -36,26 +36,6 @@ public:
     // Reads "5.678,56" as 5678.56 and "1.5" as 1.5, independent of the locale.
     static double ParseDecimal(const CString& text);
 
-    // Replaces the first occurrence again and again, each time searching from
-    // the start, until none is left (so "  " -> " " shrinks any run of blanks).
-    //
-    // The result is exactly that of the repeated search whenever the
-    // replacement is shorter than the search text: every replacement shortens
-    // the text, and the work is linear in its length. A replacement as long as
-    // the search text or longer can need far more replacements than the text
-    // has characters ("ba" -> "ab" sorts the text: "b"x3000 + "a"x3000 takes
-    // nine million) or make the text grow without bound ("ab" -> "bba" doubles
-    // every b that an a passes). Such a text is rewritten exactly while that
-    // takes at most kReplaceAllBudget + 64 x (length of text and replacement)
-    // replacements and the text in the making stays within as many bytes;
-    // beyond that, each occurrence in the original text is replaced once, in
-    // one left-to-right pass, instead.
-    //
-    // When the replacement holds the search text (which would never end), one
-    // left-to-right pass is made as well; an empty search text changes nothing.
-    static CString ReplaceAll(const CString& text, const CString& search, const CString& replacement);
-    static constexpr size_t kReplaceAllBudget = 16'000'000;
-
     // Longest text a control shows on a line or in a grid cell. A catalogue
     // can hold descriptions of megabytes; a tree item or a cell measures and
     // lays out its whole text on every repaint.
@@ -74,8 +54,6 @@ public:
     // the hit must be bounded by blanks, line breaks, tabs or . , ! ? " ( ).
     static int FindWithOptions(const CString& text, const CString& search, int start, bool matchCase, bool wholeWord);
 
-    // &amp; first, then &quot; &apos; &lt; &gt; (so "&amp;lt;" becomes '<').
-    static CString DecodeXmlEntities(const CString& text);
     // Numeric character references (&#252; &#x20AC;) to Windows-1252.
     static CString DecodeCharRefs(const CString& text);
     static CString Utf8ToAnsi(const CString& utf8);
@@ -94,9 +72,7 @@ public:
     static CString ConvertDateMask(const CString& value, const CString& sourceMask, const CString& targetMask);
 
     // Native paths with '/', without a trailing separator.
-    static CString GetProgramFolder();
     static CString GetAppDataFolder(bool create);
-    static CString GetDocumentsFolder(bool create);
 };
 
 // A number in German notation: true and 12.5 for "12,50" (also "1.234,5",

@@ -1,6 +1,5 @@
 #include "base/CUndo.h"
 
-#include <algorithm>
 
 #include "base/ErrorReport.h"  // header-only codes and texts, no wx
 #include "platform/Ansi.h"
@@ -100,24 +99,6 @@ UndoMenuState RedoMenuItem(const CUndo& undo) {
     if (state.enabled) state.text.Format("&Wiederherstellen (%s)\tStrg+Y", undo.GetRedoDescription().c_str());
     else state.text = "&Wiederherstellen\tStrg+Y";
     return state;
-}
-
-bool UndoToolTipText(const CUndo& undo, int id, CString& text) {
-    // the tooltip buffer holds 80 characters with the terminator
-    constexpr int kMaxToolTip = 79;
-    if (id == kUndoCommandId && undo.GetUndoCount() >= 2)
-        text.Format("Rückgängig (%s)"_ansi, undo.GetUndoDescription().c_str());
-    else if (id == kRedoCommandId && undo.GetRedoCount() > 0)
-        text.Format("Wiederherstellen (%s)", undo.GetRedoDescription().c_str());
-    else return false;
-    text.Truncate(std::min(text.GetLength(), kMaxToolTip));
-    return true;
-}
-
-CString DefaultUndoToolTip(int id) {
-    if (id == kUndoCommandId || id == kTreeUndoCommandId) return "Rückgängig"_ansi;
-    if (id == kRedoCommandId) return "Wiederherstellen";
-    return CString();
 }
 
 namespace {

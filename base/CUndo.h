@@ -72,12 +72,6 @@ protected:
 
 // ---- the Undo and Redo commands ---------------------------------------------------------
 
-// Command ids: Undo (Ctrl+Z, Alt+Backspace), Redo (Ctrl+Y), and the tree
-// view's own id bound to the Undo handlers.
-inline constexpr int kUndoCommandId = 33173;
-inline constexpr int kRedoCommandId = 33174;
-inline constexpr int kTreeUndoCommandId = 32792;
-
 struct UndoMenuState {
     bool enabled = false;
     CString text;  // the menu item's text, with '&' and the accelerator after a tab
@@ -89,13 +83,6 @@ UndoMenuState UndoMenuItem(const CUndo& undo);
 // "&Wiederherstellen (<description>)\tStrg+Y", enabled, with a redo snapshot;
 // else "&Wiederherstellen\tStrg+Y", disabled.
 UndoMenuState RedoMenuItem(const CUndo& undo);
-
-// The toolbar tooltip of command id: "Rückgängig (<description>)" or
-// "Wiederherstellen (<description>)" when the command can run, cut to 79
-// characters. False (the command's own tooltip is shown) in every other case.
-bool UndoToolTipText(const CUndo& undo, int id, CString& text);
-// The commands' own tooltips.
-CString DefaultUndoToolTip(int id);
 
 // The commands: nothing happens unless the step can run; otherwise the step
 // and then rebuildTree (the catalogue tree rebuilt to the document's depth),

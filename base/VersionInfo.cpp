@@ -122,16 +122,9 @@ CString CVersionInfo::GetSystemName() {
 
 FileVersionReader::FileVersionReader(const CString& path) : m_strPath(path.Left(kTextMax)) {
     if (!IsOwnExecutable(path)) return;  // no version block: empty texts, 0.0.0.0
-    m_bLoaded = true;
     const WORD v[4] = {PELMORA_VERSION_MAJOR, PELMORA_VERSION_MINOR, PELMORA_VERSION_PATCH, PELMORA_VERSION_BUILD};
     std::copy(v, v + 4, m_fileVersion);
     std::copy(v, v + 4, m_productVersion);
-    m_fixed.dwSignature = 0xFEEF04BD;
-    m_fixed.dwStrucVersion = 0x00010000;
-    m_fixed.dwFileVersionMS = m_fixed.dwProductVersionMS = (DWORD(v[0]) << 16) | v[1];
-    m_fixed.dwFileVersionLS = m_fixed.dwProductVersionLS = (DWORD(v[2]) << 16) | v[3];
-    m_fixed.dwFileFlagsMask = 0x3F;
-    m_fixed.dwFileType = 1;  // an application
     m_strProductName = PELMORA_PRODUCT_NAME;
 }
 
@@ -149,25 +142,6 @@ BOOL FileVersionReader::GetProductVersion(WORD& major, WORD& minor, WORD& build,
     build = m_productVersion[2];
     priv = m_productVersion[3];
     return TRUE;
-}
-
-BOOL FileVersionReader::GetFixedFileInfo(VS_FIXEDFILEINFO& info) const {
-    info = m_fixed;
-    return m_bLoaded ? TRUE : FALSE;
-}
-
-BOOL FileVersionReader::QueryStringValue(const char* name, char* buffer, int size) const {
-    if (!buffer || size < 1) return FALSE;
-    buffer[0] = '\0';
-    if (!m_bLoaded || !name) return FALSE;
-    CString value;
-    if (std::strcmp(name, "CompanyName") == 0) value = m_strCompanyName;
-    else if (std::strcmp(name, "ProductName") == 0) value = m_strProductName;
-    else if (std::strcmp(name, "FileDescription") == 0) value = m_strFileDescription;
-    else if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0)
-        value = PELMORA_VERSION_TEXT;
-    if (value.IsEmpty()) return FALSE;
-    return copyOut(value.Left(kTextMax), buffer, size);
 }
 
 BOOL FileVersionReader::copyOut(const CString& text, char* buffer, int size) {

@@ -11,24 +11,6 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
-// The fixed part of a version block, laid out as Windows keeps it (52 bytes).
-struct VS_FIXEDFILEINFO {
-    DWORD dwSignature;
-    DWORD dwStrucVersion;
-    DWORD dwFileVersionMS;
-    DWORD dwFileVersionLS;
-    DWORD dwProductVersionMS;
-    DWORD dwProductVersionLS;
-    DWORD dwFileFlagsMask;
-    DWORD dwFileFlags;
-    DWORD dwFileOS;
-    DWORD dwFileType;
-    DWORD dwFileSubtype;
-    DWORD dwFileDateMS;
-    DWORD dwFileDateLS;
-};
-static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
-
 // "<PRETTY_NAME> (Linux <kernelRelease>) [64-Bit] " from the text of an
 // os-release file ("Linux" when it names none).
 CString LinuxVersionName(std::string_view osRelease, std::string_view kernelRelease, bool is64Bit);
@@ -69,20 +51,12 @@ public:
     BOOL GetFileDescription(char* buffer, int size) const { return copyOut(m_strFileDescription, buffer, size); }
     BOOL GetFileVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const;
     BOOL GetProductVersion(WORD& major, WORD& minor, WORD& build, WORD& priv) const;
-    // FALSE (and a zeroed out value) when the file has no version block.
-    BOOL GetFixedFileInfo(VS_FIXEDFILEINFO& info) const;
-    // A string value of the block into buffer (at most size - 1 characters and
-    // never more than kTextMax); FALSE when nothing is loaded, an argument is
-    // missing or the value is missing (the buffer is emptied then).
-    BOOL QueryStringValue(const char* name, char* buffer, int size = kTextMax + 1) const;
 
     const CString& GetPath() const { return m_strPath; }
 
 private:
     static BOOL copyOut(const CString& text, char* buffer, int size);
 
-    bool m_bLoaded = false;
-    VS_FIXEDFILEINFO m_fixed{};
     WORD m_fileVersion[4] = {0, 0, 0, 0};
     WORD m_productVersion[4] = {0, 0, 0, 0};
     CString m_strPath;

@@ -478,8 +478,8 @@ private:
             "Der Fehlerstrom-Schutzschalter schützt Personen und Anlagen vor gefährlichen Körperströmen. ",
             "Geeignet für Wohngebäude, Büros &amp; Gewerbe; Einbau auf der Hutschiene nach EN 60715. ",
             "Bemessungsstrom &lt;= 63 A, Bemessungsfehlerstrom 30 mA, Kurzschlussfestigkeit 10 kA.\n",
-            "Die Prüftaste ist halbjährlich zu betätigen; die Schaltstellungsanzeige zeigt \"EIN\" (rot) bzw. "
-            "\"AUS\" (grün). ",
+            ("Die Prüftaste ist halbjährlich zu betätigen; die Schaltstellungsanzeige zeigt \"EIN\" (rot) bzw. "
+             "\"AUS\" (grün). "),  // one sentence on two lines
             "Klemmen für Leiter von 1,5 bis 25 mm² &#8211; eindrähtig, mehrdrähtig oder feindrähtig mit Aderendhülse. ",
             "Umgebungstemperatur -25 °C bis +40 °C, Schutzart IP20, Einbaulage beliebig.\n",
             "Lieferung im Karton zu 1 Stück; Maße (B × H × T) 36 × 85 × 70 mm, Gewicht ca. 240 g. ",

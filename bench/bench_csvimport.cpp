@@ -89,9 +89,9 @@ double ReadLines(const std::string& path, long& lines) {
     lines = 0;
     size_t bytes = 0;
     while (!file.m_bEof) {
-        CString line = file.ReadLine();
-        bytes += size_t(line.GetLength());
-        ++lines;
+        bool complete = true;  // the import's own line reading
+        bytes += file.ReadLineView(complete).size();
+        if (complete) ++lines;
     }
     file.Close();
     double t = Now() - t0;

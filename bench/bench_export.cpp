@@ -17,6 +17,8 @@
 #include "bench/ExportRun.h"
 #include "bench/GenBmecat.h"
 #include "bench/Measure.h"
+#include "export/ArticleExport.h"
+#include "export/CModulCSV.h"
 #include "model/catalogue.h"
 #include "reader/CBMECatRead.h"
 
@@ -65,13 +67,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     ArticleLayout layout = ArticleLayout::Of(catalog);
+    CModulCSV columns;
+    columns.Reset();
+    AddArticleColumns(columns, layout);
     double xmlMb = double(std::filesystem::file_size(xml)) / 1e6;
     double csvMb = double(std::filesystem::file_size(csvPath)) / 1e6;
     double xlsxMb = double(std::filesystem::file_size(xlsxPath)) / 1e6;
     double cellsPerSec = double(xlsx.cells) / tXlsx;
 
     std::printf("products:              %d (nodes %d), catalogue file %.1f MB\n", n, catalog.NodeCount(), xmlMb);
-    std::printf("columns:               %d  %s\n", layout.ColumnCount(), layout.Section().c_str());
+    std::printf("columns:               %d  %s\n", columns.GetColumnCount(), layout.Section().c_str());
     std::printf("read (BMEcat reader):  %.3f s\n", tRead);
     std::printf("CSV export:            %.3f s  %d articles  %.1f MB  %.2f x read\n", tCsv, csv.written, csvMb,
                 tCsv / tRead);

@@ -24,6 +24,7 @@
 #include "model/SerializeGaebDatanorm.h"
 #include "model/catalogue.h"
 #include "platform/CFile.h"
+#include "tests/support/WorkFileLoad.h"
 
 namespace {
 

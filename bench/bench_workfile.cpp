@@ -49,6 +49,7 @@
 #include "model/catalogue.h"
 #include "platform/CFile.h"
 #include "reader/CBMECatRead.h"
+#include "tests/support/WorkFileLoad.h"
 
 extern char** environ;
 

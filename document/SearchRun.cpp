@@ -184,8 +184,6 @@ std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& stat
     return hits;
 }
 
-int CountSearchHits(const CSet& node, const CSearchState& state) { return int(FindSearchHits(node, state).size()); }
-
 bool ReplaceSearchHit(CSetCtrl& catalog, C_BME_Product& product, const SearchHit& hit, const CSearchState& state) {
     if (!IsReplaceableSearchField(hit.field)) return false;
     int selected[kSearchFieldCount] = {};

@@ -101,7 +101,6 @@ bool GetSearchValueText(const C_BME_Product& product, int field, int valueIndex,
 // search text is empty or the scope leaves the node out. Roots and groups
 // carry an empty article.
 std::vector<SearchHit> FindSearchHits(const CSet& node, const CSearchState& state);
-int CountSearchHits(const CSet& node, const CSearchState& state);
 
 // Replaces the hit's occurrence by the replacement in the article, one of the
 // catalogue's (which keeps its article-number lookup in step). False (and

@@ -248,8 +248,8 @@ ArticleExportOutcome Run(const ArticleExportContext& ctx) {
     CModulCSV csv(ctx.columnDialog);
     csv.Reset();
     ArticleLayout layout = ArticleLayout::Of(catalog);
-    ArticleColumns columns(layout);
-    for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
+    AddArticleColumns(csv, layout);
+    const ArticleColumns columns(layout);  // where each field's value goes
 
     if (!csv.ExportDialog(settings::kCsvFile, layout.Section(), ctx.batch ? FALSE : TRUE, CString())) return out;
 
@@ -307,20 +307,13 @@ ArticleLayout ArticleLayout::Of(CSetCtrl& catalog) {
     return l;
 }
 
-int ArticleLayout::ColumnCount() const {
-    int n = 0;
-    for (int g = 0; g < GROUP_COUNT; ++g)
-        n += GroupRepeats(*this, ColumnGroup(g)) * int(GroupRows(ColumnGroup(g)).size());
-    return n + int(kGroupWords.size()) * groupLevels;
-}
-
 CString ArticleLayout::Section() const {
     CString s;
     s.Format("Export Artikel (%d;%d;%d;%d;%d)", prices, documents, packingUnits, surcharges, groupLevels);
     return s;
 }
 
-void AddArticleColumns(CModulCSV& csv, CBMECatData&, const ArticleLayout& layout) {
+void AddArticleColumns(CModulCSV& csv, const ArticleLayout& layout) {
     ArticleColumns columns(layout);
     for (const CString& name : columns.Names()) csv.AddColumn(name, CString(), 1);
 }

@@ -25,15 +25,14 @@ struct ArticleLayout {
     int groupLevels = 0;   // G: deepest group, by where it stands in the tree (its chain of ancestors)
 
     static ArticleLayout Of(CSetCtrl& catalog);
-    // The article table's exported fields of each group times the group's
-    // repetitions, and 3 per group level: 33 + 11 P + 5 M + 12 + 9 V + 10 Z + 3 G
-    int ColumnCount() const;
     // The "csv.ini" section of this layout: "Export Artikel (P;M;V;Z;G)".
     CString Section() const;
 };
 
-// Adds the columns of the layout to the engine, in their order.
-void AddArticleColumns(CModulCSV& csv, CBMECatData& fields, const ArticleLayout& layout);
+// Adds the columns of the layout to the engine, in their order: the article
+// table's exported fields of each group times the group's repetitions, and 3
+// per group level (33 + 11 P + 5 M + 12 + 9 V + 10 Z + 3 G).
+void AddArticleColumns(CModulCSV& csv, const ArticleLayout& layout);
 
 struct ArticleExportContext {
     CSetCtrl* catalog = nullptr;    // the document's catalogue

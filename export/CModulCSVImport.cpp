@@ -480,7 +480,6 @@ BOOL CModulCSVImport::ImportDialog(const CString& settingsFile, const CString& s
     LoadProfileKeys(settingsFile, section);
     Options().separator = detected;  // the section's separator is read but not used
     mapper.m_options = GetOptions();
-    if (!m_strImportProfile.IsEmpty()) mapper.LoadProfile(m_strImportProfile);
     // positions are file columns: one outside the columns makes the assignment start again
     mapper.FallBackToIdentity();
     if (show && m_mappingDialog && !m_mappingDialog(mapper)) return FALSE;

@@ -69,9 +69,6 @@ public:
     // "\r\n"; emptied by OpenCsvFile. Once the file is read (or closed), a
     // last line counts the characters that Windows-1252 cannot hold.
     const CString& GetImportMessages() const { return m_strImportMessages; }
-    // A profile file (*.prf) the mapping step loads before the dialog opens;
-    // empty for none.
-    void SetImportProfile(const CString& path) { m_strImportProfile = path; }
 
 private:
     enum class LineCode { Plain, Oem, Utf8 };
@@ -99,7 +96,6 @@ private:
     CString m_strPath;
     int m_nLine = 0;  // the record's first file line, as the change log names it
     int m_anSeparatorCount[4] = {};
-    CString m_strImportProfile;
     CString m_strImportMessages;
     DialogRunner m_mappingDialog;
     bool m_bReading = false;              // m_file is open for the import

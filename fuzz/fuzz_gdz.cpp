@@ -14,6 +14,13 @@
 
 namespace {
 
+// The records of a dragged block or a file's bytes.
+std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
+    CMemFile mem(block.data(), block.size());
+    CArchive ar(&mem, CArchive::load);
+    return ReadGdzRecords(ar);
+}
+
 void Fail() { std::abort(); }
 
 void CheckList(CSetCtrl& c) {

@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t total = 0;
         size_t calls = 0;
         while (!file.m_bEof) {
-            CString s = method == 0 ? file.ReadPiece("UTF-8") : method == 1 ? file.ReadLineAny() : file.ReadLine();
-            total += size_t(s.GetLength());
+            bool complete = true;
+            total += method == 0   ? size_t(file.ReadPiece("UTF-8").GetLength())
+                     : method == 1 ? size_t(file.ReadLineAny().GetLength())
+                                   : file.ReadLineView(complete).size();
             if (file.GetPercent() < 0 || file.GetPercent() > 100) abort();
             if (++calls > text + 2) abort();  // every call takes at least one byte
         }
@@ -70,10 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Split(bytes, parts);
     CTool::ConvertDateMask(parts[0], parts[1], parts[2]);
     CTool::DecodeCharRefs(parts[0]);
-    CTool::DecodeXmlEntities(parts[1]);
     CTool::GroupThousands(parts[0], size ? data[0] % 8 : 2);
     CTool::ParseDecimal(parts[0]);
-    CTool::ReplaceAll(parts[0], parts[1], parts[2]);
     CTool::FindWithOptions(parts[0], parts[1], size ? data[0] % 16 : 0, size && (data[0] & 1), size && (data[0] & 2));
     CString result;
     CTool::DetectEncoding(parts[0], &result);

@@ -37,12 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CBMECatRead reader;
         reader.ReadCatalog(CString(file.path), &catalog, &messages);
 
-        // the scanner's own entry points on the raw bytes as one piece
-        CString piece(reinterpret_cast<const char*>(data), int(size));
-        CString attributes, value;
-        reader.ReadStartTag(piece, &attributes);
+        // the attribute scanner on the raw bytes as one start tag's attributes
+        CString attributes(reinterpret_cast<const char*>(data), int(size)), value;
         reader.GetAttribute(attributes.view(), "type", value);
-        CBMECatRead::GetEndTag(piece);
     }
     // the list must still be whole
     int n = 0;

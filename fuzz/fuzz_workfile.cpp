@@ -57,13 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckList(c);
     c.UpdateCheckStates();
-    c.GetMaxFeatureBlockCount();
     c.GetMaxFeaturesPerBlock();
     c.GetMaxPriceCount();
     c.GetMaxMimeCount();
     c.GetMaxPackingUnitCount();
     c.GetMaxSurchargeCount();
-    c.GetMaxGroupLevel();
     if (c.NodeCount() > 1) {
         CSet* last = c.GetNodeAt(c.NodeCount() - 1);
         c.FindArticleByPid(last->m_product.m_strSupplierPid);

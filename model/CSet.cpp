@@ -677,10 +677,6 @@ int MaxOver(CSetCtrl& ctrl, F&& value) {
 
 }  // namespace
 
-int CSetCtrl::GetMaxFeatureBlockCount() {
-    return MaxOver(*this, [](CSet& n) { return int(n.m_product.m_features.m_nCount); });
-}
-
 int CSetCtrl::GetMaxFeaturesPerBlock() {
     return MaxOver(*this, [](CSet& n) {
         int best = 0;
@@ -713,10 +709,6 @@ int CSetCtrl::GetMaxPackingUnitCount() {
 
 int CSetCtrl::GetMaxSurchargeCount() {
     return MaxOver(*this, [](CSet& n) { return int(n.m_product.m_udx.m_surcharges.m_nCount); });
-}
-
-int CSetCtrl::GetMaxGroupLevel() {
-    return MaxOver(*this, [](CSet& n) { return n.m_nType == NODE_GROUP ? int(n.m_nLevel) : 0; });
 }
 
 // ---- work file ---------------------------------------------------------------------

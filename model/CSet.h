@@ -109,7 +109,7 @@ public:
     int GetCheck() const { return m_nCheck; }
     void SetCheck(int nCheck);
     // An article with a check mark, checked or partly checked: what the
-    // exports write and CheckedArticles() visits.
+    // exports write.
     bool IsCheckedArticle() const { return m_nType == NODE_ARTICLE && m_nCheck != 0; }
 
 private:
@@ -156,36 +156,6 @@ public:
 private:
     CSet* m_pHead;
     int m_nCount;
-};
-
-// The articles of a list that carry a check mark (CSet::IsCheckedArticle), in
-// list order, for range-for; the groups and the root are passed over.
-class CheckedArticleRange {
-public:
-    class iterator {
-    public:
-        explicit iterator(NodeRange::iterator it) : m_it(it) { Skip(); }
-        CSet& operator*() const { return *m_it; }
-        CSet* operator->() const { return m_it.operator->(); }
-        iterator& operator++() {
-            ++m_it;
-            Skip();
-            return *this;
-        }
-        bool operator==(const iterator& other) const { return m_it == other.m_it; }
-
-    private:
-        void Skip() {
-            while (m_it != NodeRange::iterator(nullptr, 0) && !m_it->IsCheckedArticle()) ++m_it;
-        }
-        NodeRange::iterator m_it;
-    };
-    explicit CheckedArticleRange(NodeRange nodes) : m_nodes(nodes) {}
-    iterator begin() const { return iterator(m_nodes.begin()); }
-    iterator end() const { return iterator(m_nodes.end()); }
-
-private:
-    NodeRange m_nodes;
 };
 
 // The nodes below a node in list order: those that follow it with a greater
@@ -244,8 +214,6 @@ public:
 
     // Every node of the list in list order: for (CSet& node : catalog.Nodes()).
     NodeRange Nodes() const { return NodeRange(m_pHead, m_nCount); }
-    // The checked and partly checked articles in list order.
-    CheckedArticleRange CheckedArticles() const { return CheckedArticleRange(Nodes()); }
     // The nodes below pNode (none for null): for (CSet& node : CSetCtrl::Subtree(group)).
     static SubtreeRange Subtree(const CSet* pNode) { return SubtreeRange(pNode); }
     CSet* Head() const { return m_pHead; }  // null for an empty list
@@ -319,13 +287,11 @@ public:
     int GetArticleCount();
     int GetCheckedArticleCount();
 
-    int GetMaxFeatureBlockCount();
     int GetMaxFeaturesPerBlock();
     int GetMaxPriceCount();
     int GetMaxMimeCount();
     int GetMaxPackingUnitCount();
     int GetMaxSurchargeCount();
-    int GetMaxGroupLevel();
 
     // FindArticleByPid, MoveNodeToGroup and GetNodeAt keep indexes (a table of
     // article numbers, a table of group ids, where the subtree of each group that

@@ -119,13 +119,6 @@ BOOL CGridCtrl::GetItemText(int nRow, int nCol, CString& text) const {
     return TRUE;
 }
 
-BOOL CGridCtrl::GetItemInt(int nRow, int nCol, int& nValue) const {
-    const CGridCell* c = GetCell(nRow, nCol);
-    if (!c) return FALSE;
-    nValue = ParseLeadingInt(c->m_strText);
-    return TRUE;
-}
-
 BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr) {
     CGridCell* c = GetCell(nRow, nCol);
     if (!c) return FALSE;
@@ -133,21 +126,11 @@ BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr) {
     return TRUE;
 }
 
-COLORREF CGridCtrl::GetItemFgColour(int nRow, int nCol) const {
-    const CGridCell* c = GetCell(nRow, nCol);
-    return c ? c->m_crFgClr : CLR_DEFAULT;
-}
-
 BOOL CGridCtrl::SetItemFormat(int nRow, int nCol, UINT nFormat) {
     CGridCell* c = GetCell(nRow, nCol);
     if (!c) return FALSE;
     c->m_nFormat = nFormat;
     return TRUE;
-}
-
-UINT CGridCtrl::GetItemFormat(int nRow, int nCol) const {
-    const CGridCell* c = GetCell(nRow, nCol);
-    return c ? c->m_nFormat : 0;
 }
 
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT nState) {

@@ -136,12 +136,8 @@ public:
     BOOL SetItemText(int nRow, int nCol, const CString& text);
     CString GetItemText(int nRow, int nCol) const;  // empty outside the grid
     BOOL GetItemText(int nRow, int nCol, CString& text) const;
-    // The decimal integer at the start of the cell's text, 0 without one.
-    BOOL GetItemInt(int nRow, int nCol, int& nValue) const;
     BOOL SetItemFgColour(int nRow, int nCol, COLORREF cr);
-    COLORREF GetItemFgColour(int nRow, int nCol) const;
     BOOL SetItemFormat(int nRow, int nCol, UINT nFormat);
-    UINT GetItemFormat(int nRow, int nCol) const;
     BOOL SetItemState(int nRow, int nCol, UINT nState);
     UINT GetItemState(int nRow, int nCol) const;
     BOOL SetItemData(int nRow, int nCol, LPARAM lParam);

@@ -50,7 +50,7 @@
 // 48     UDX.EDXF.MANUFACTURER_ACRONYM
 //
 // The plain fields are the rows below, used in both directions; the fields 1 to 5 of the
-// root, 3, 4, 13 to 20, 27 to 35 are handled in FillFrom and FillNode.
+// root, 3, 4, 13 to 20, 27 to 35 are handled in FillFrom and FillNodeIn.
 
 namespace {
 
@@ -308,8 +308,6 @@ void GdzRecord::FillFrom(CSet& node) {
         if (slots[size_t(f)] && texts[size_t(f)]) *slots[size_t(f)] = *texts[size_t(f)];
 }
 
-void GdzRecord::FillNode(CSet& node) const { ApplyTo(node, nullptr); }
-
 void GdzRecord::FillNodeIn(CSet& node, CTextArena& arena) const { ApplyTo(node, &arena); }
 
 void GdzRecord::ApplyTo(CSet& node, CTextArena* arena) const {
@@ -523,12 +521,6 @@ std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts) {
     // bytes behind the last record counted: the count or the records are damaged
     if (ar.BytesLeft() != 0) throw CArchiveException(CArchiveException::badSchema);
     return records;
-}
-
-std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
-    CMemFile mem(block.data(), block.size());
-    CArchive ar(&mem, CArchive::load);
-    return ReadGdzRecords(ar);
 }
 
 int ReadAndImportGdz(CArchive& ar, CSetCtrl& list, ITreeCtrl* pTree, CSet* pTarget) {

@@ -77,14 +77,13 @@ struct GdzRecord {
     static size_t MinBytes(int nVersion);
 
     // The mapping between a node and a record. FillFrom takes type, level,
-    // check mark, parent id and the group's or article's data; FillNode makes
-    // the node a group or article of the record (an unknown type gives an
-    // article node of type 0) and leaves its level to the caller.
+    // check mark, parent id and the group's or article's data; FillNodeIn
+    // makes the node a group or article of the record (an unknown type gives
+    // an article node of type 0) and leaves its level to the caller. The
+    // node's texts and prices are kept in the arena (for a node of a list,
+    // the list's: CSetCtrl::TextArena), so that filling it allocates nothing
+    // per text.
     void FillFrom(CSet& node);
-    void FillNode(CSet& node) const;
-    // FillNode for a node of a list: the node's texts and prices are kept in
-    // the list's arena (CSetCtrl::TextArena), so that filling it allocates
-    // nothing per text.
     void FillNodeIn(CSet& node, CTextArena& arena) const;
 
 private:
@@ -164,7 +163,6 @@ CString RecordLimitMessage(int limit, int selected);
 // the records' texts are kept there instead of heap blocks of their own (the
 // records must not outlive it): for records read only to be imported.
 std::vector<GdzRecord> ReadGdzRecords(CArchive& ar, CTextArena* texts = nullptr);
-std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block);
 
 // Inserts the group and article records (root records and records of other
 // types are left out) into the catalogue at pTarget, in their order: under a

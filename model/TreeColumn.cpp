@@ -103,11 +103,6 @@ int CTreeColumn::GetLevel(int nRow) const {
     return row ? row->level : 0;
 }
 
-bool CTreeColumn::IsRowShown(int nRow) const {
-    const CGridCtrl::Row* row = m_pGrid ? m_pGrid->GetRow(nRow) : nullptr;
-    return row && !row->hidden;
-}
-
 void CTreeColumn::TreeRefreshRows() {
     if (!m_pGrid) return;
     const int first = m_pGrid->GetFixedRowCount();

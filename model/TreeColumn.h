@@ -60,7 +60,6 @@ public:
     BOOL GetShowLines() const { return m_bShowLines; }
     BOOL GetUseImages() const { return m_bUseImages; }
     int GetLevel(int nRow) const;
-    bool IsRowShown(int nRow) const;
 
 private:
     CGridCtrl* m_pGrid = nullptr;

@@ -30,11 +30,3 @@ void SaveWorkFileAs(const char* path, CSetCtrl& catalog) {
     }
     file.Commit();
 }
-
-WorkFileResult LoadWorkFileFrom(const char* path, CSetCtrl& catalog, uint32_t* pVersion) {
-    CFile file;
-    CFileException error;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &error)) throw error;
-    CArchive ar(&file, CArchive::load);
-    return LoadWorkFile(ar, catalog, pVersion);
-}

@@ -33,5 +33,3 @@ WorkFileResult LoadWorkFile(CArchive& ar, CSetCtrl& catalog, uint32_t* pVersion 
 // target only when everything was written (CFileException/CArchiveException on
 // failure; the target stays as it was).
 void SaveWorkFileAs(const char* path, CSetCtrl& catalog);
-// Opens and loads a file (CFileException when it cannot be opened).
-WorkFileResult LoadWorkFileFrom(const char* path, CSetCtrl& catalog, uint32_t* pVersion = nullptr);

@@ -282,24 +282,6 @@ CString CString::Right(int count) const {
 
 CString CString::SpanExcluding(const char* set) const { return Left(int(std::strcspn(c_str(), set ? set : ""))); }
 
-CString CString::Tokenize(const char* delims, int& start) const {
-    int len = GetLength();
-    if (start < 0 || start >= len || !delims) {
-        start = -1;
-        return CString();
-    }
-    const char* p = c_str() + start;
-    p += std::strspn(p, delims);
-    if (*p == '\0') {
-        start = -1;
-        return CString();
-    }
-    size_t tok = std::strcspn(p, delims);
-    int from = int(p - c_str());
-    start = from + int(tok) + 1;
-    return CString(p, int(tok));
-}
-
 // ---- search ------------------------------------------------------------------
 
 int CString::Find(char ch, int start) const {
@@ -341,11 +323,6 @@ CString& CString::MakeLower() {
     own();
     const auto& t = caseTables();
     for (int i = 0, n = GetLength(); i < n; ++i) m_p[i] = char(t.lower[static_cast<unsigned char>(m_p[i])]);
-    return *this;
-}
-CString& CString::MakeReverse() {
-    own();
-    if (m_p) std::reverse(m_p, m_p + GetLength());
     return *this;
 }
 

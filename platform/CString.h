@@ -70,7 +70,6 @@ public:
     CString Left(int count) const;
     CString Right(int count) const;
     CString SpanExcluding(const char* set) const;
-    CString Tokenize(const char* delims, int& start) const;
 
     // -- search ---------------------------------------------------------------
     int Find(char ch, int start = 0) const;
@@ -81,7 +80,6 @@ public:
     // -- modification ---------------------------------------------------------
     CString& MakeUpper();
     CString& MakeLower();
-    CString& MakeReverse();
     int Replace(char oldCh, char newCh);
     int Replace(const char* oldStr, const char* newStr);
     int Remove(char ch);

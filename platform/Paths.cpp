@@ -120,17 +120,6 @@ CString UserFolder(bool create) {
     return folder;
 }
 
-CString DocumentsFolder(bool create) {
-    CString folder = StripTrailingSlashes(Env("PELMORA_DOCUMENTS_DIR"));
-    if (folder.IsEmpty()) {
-        CString docs = StripTrailingSlashes(Env("XDG_DOCUMENTS_DIR"));
-        if (docs.IsEmpty() || docs[0] != '/') docs = Join(HomeFolder(), "Documents");
-        folder = Join(docs, "Pelmora");
-    }
-    if (create) CreateDirectories(folder, 0777);
-    return folder;
-}
-
 CString ProgramFolder() {
     CString folder = StripTrailingSlashes(Env("PELMORA_PROGRAM_DIR"));
     return folder.IsEmpty() ? ExecutableFolder() : folder;
@@ -157,12 +146,6 @@ CString Extension(const CString& path) {
     int dot = name.ReverseFind('.');
     // a leading dot names a hidden file, not an extension
     return dot > 0 ? name.Mid(dot) : CString();
-}
-
-CString StemName(const CString& path) {
-    CString name = FileName(path);
-    int dot = name.ReverseFind('.');
-    return dot > 0 ? name.Left(dot) : name;
 }
 
 CString Join(const CString& dir, const CString& name) {

@@ -18,7 +18,6 @@ namespace paths {
 // create: make the folder (private, 0700) when it is missing, and close an
 // existing one of the user's to others.
 CString UserFolder(bool create = false);
-CString DocumentsFolder(bool create = false);
 CString ProgramFolder();
 CString DataFolder();
 
@@ -30,12 +29,10 @@ enum class DirOf {
 };
 
 // Folder part without the trailing separator (see DirOf for the root and for a
-// bare name), file name, extension with its dot ("" when there is none), file
-// name without extension.
+// bare name), file name, extension with its dot ("" when there is none).
 CString DirName(const CString& path, DirOf rule = DirOf::Plain);
 CString FileName(const CString& path);
 CString Extension(const CString& path);
-CString StemName(const CString& path);
 CString Join(const CString& dir, const CString& name);
 
 bool FileExists(const CString& path);  // a regular file

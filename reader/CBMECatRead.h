@@ -59,18 +59,11 @@ public:
     static CString ReadVersionElement(CString strPath);
 
     // -- scanner ------------------------------------------------------------------
-    // Name of the start tag in the piece, trimmed and upper-cased; "" for a piece
-    // without one (text, end tag, comment, CDATA, processing instruction). The
-    // attribute text (case kept) goes to *pAttributes when given. Runs the
-    // progress and cancel step.
-    CString ReadStartTag(const CString& piece, CString* pAttributes);
     // Value of the first attribute whose name contains `name` (so "type" also
     // finds price_type), converted from the file's encoding as element texts
     // are, references decoded, lower-cased; values may stand in double or
     // single quotes.
     BOOL GetAttribute(std::string_view attributes, const CString& name, CString& value);
-    // Upper-cased name of the end tag (or self-closing tag) the piece ends with; else "".
-    static CString GetEndTag(const CString& piece);
     // Decoded text of the element whose start tag ends the piece; reads on
     // through the element's end tag. "" for a self-closing element.
     CString ReadElementText(const CString& piece, const CString& tag);

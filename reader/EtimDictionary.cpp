@@ -48,18 +48,6 @@ CString EtimDictionary::DictionaryPath() {
     return paths::Join(paths::DataFolder(), kFileName);
 }
 
-BOOL EtimDictionary::LoadEtimDictionary() { return LoadEtimDictionary(DictionaryPath()); }
-
-BOOL EtimDictionary::LoadEtimDictionary(const CString& path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) return FALSE;
-    CArchive ar(&file, CArchive::load, 4096);
-    Read(ar);
-    ar.Close();
-    file.Close();
-    return TRUE;
-}
-
 EtimDictionary::FileState EtimDictionary::LoadFile(const CString& path, CString& why) {
     why.Empty();
     CFile file;

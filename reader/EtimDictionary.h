@@ -41,19 +41,12 @@ public:
     // accepted, digits up to the first other character, 0 without a digit.
     static int CodeNumber(const char* text);
 
-    // Reads DictionaryPath(). FALSE when the file cannot be opened (the tables
-    // stay as they were); TRUE after a complete read. A broken or short file
-    // throws CArchiveException (CFileException for read errors); the entries
-    // read before stay.
-    BOOL LoadEtimDictionary();
-    BOOL LoadEtimDictionary(const CString& path);
-
     enum class FileState { Loaded, Missing, Unreadable };
-    // Reads path like LoadEtimDictionary, but throws nothing. Missing: there
-    // is no such file (the tables stay as they were). Unreadable: the file
-    // could not be read whole; why gets the reason in German (Windows-1252,
-    // no full stop), and the tables are emptied: half a dictionary would
-    // translate some codes and leave others.
+    // Reads the dictionary file at path (DictionaryPath() for the program's);
+    // throws nothing. Missing: there is no such file (the tables stay as they
+    // were). Unreadable: the file could not be read whole; why gets the reason
+    // in German (Windows-1252, no full stop), and the tables are emptied: half
+    // a dictionary would translate some codes and leave others.
     FileState LoadFile(const CString& path, CString& why);
     // The file's fields from an archive. Entries are overwritten, not cleared:
     // a table with a smaller count keeps its later entries. Texts beyond a

@@ -278,18 +278,6 @@ void CBMECatRead::CurrentName(CString& name) {
     else name.GetBufferSetLength(0);  // empty, keeping the buffer for the next name
 }
 
-CString CBMECatRead::ReadStartTag(const CString& piece, CString* pAttributes) {
-    SetCheckpoint(5505);
-    PieceInfo scratch;
-    const PieceInfo& info = InfoOf(piece, scratch);
-    SetCheckpoint(5506);
-    CString name;
-    if (info.kind == PieceInfo::StartTag) AssignUpper(name, info.name);
-    if (pAttributes) *pAttributes = CString(info.kind == PieceInfo::StartTag ? info.attributes : std::string_view());
-    ProgressStep();
-    return name;
-}
-
 BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name, CString& value) {
     value.Empty();
     std::string_view v;
@@ -305,17 +293,6 @@ BOOL CBMECatRead::GetAttribute(std::string_view attributes, const CString& name,
     NoteReplaced(replaced, {}, 0);
     value.MakeLower();
     return TRUE;
-}
-
-CString CBMECatRead::GetEndTag(const CString& piece) {
-    SetCheckpoint(5507);
-    PieceInfo info;
-    ClassifyAny(piece.view(), info);
-    SetCheckpoint(5508);
-    CString result;
-    if (info.kind == PieceInfo::EndTag || (info.kind == PieceInfo::StartTag && info.selfClosing))
-        AssignUpper(result, info.name);
-    return result;
 }
 
 char CBMECatRead::FirstCharOrBlank(const CString& s) { return s.IsEmpty() ? ' ' : s[0]; }

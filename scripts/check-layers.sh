@@ -8,7 +8,9 @@
 # Checks the C++ files of DIR (default: this repository; the files git tracks
 # in a git checkout, else every .h and .cpp below DIR). An include is ranked by
 # the file it names: written from the root of the tree ("views/X.h", <views/X.h>)
-# or relative to the including file ("../app/X.h", "X.h" beside it). Prints one
+# or relative to the including file ("../app/X.h", "X.h" beside it), with "."
+# and ".." taken out ("views/../app/X.h" is app/X.h), whatever blanks or tabs
+# stand around "#" and "include". Prints one
 # FAIL line per include that points up and exits 1 when there is any.
 set -euo pipefail
 DIR=${1:-"$(dirname "$0")/.."}
@@ -22,7 +24,7 @@ fi
 {
   printf '%s\n' "${files[@]}"
   echo "//"
-  grep -HE '^ *# *include *[<"]' "${files[@]}" || true
+  grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" || true
 } | awk '
   BEGIN {
     n = split("platform base model reader export document platform/wx dialogs views app", layer, " ")
@@ -54,8 +56,8 @@ fi
   {
     file = substr($0, 1, index($0, ":") - 1)
     line = substr($0, index($0, ":") + 1)
-    quoted = line ~ /^ *# *include *"/
-    inc = line; sub(/^ *# *include *[<"]/, "", inc); sub(/[>"].*$/, "", inc)
+    quoted = line ~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/
+    inc = line; sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]/, "", inc); sub(/[>"].*$/, "", inc)
     from = layer_of(file)
     if (from == 0) next
     if (inc ~ /^wx\//) {
@@ -63,8 +65,9 @@ fi
       next
     }
     # a quoted name is looked for beside the including file first, as the
-    # compiler does; "./" and "../" always start there
-    target = inc
+    # compiler does; "./" and "../" always start there. A name from the root
+    # is ranked by where it ends up, not by the folder it starts in.
+    target = normal(inc)
     if (quoted) {
       dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
       beside = normal((dir == "" ? "" : dir "/") inc)

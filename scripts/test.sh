@@ -31,6 +31,11 @@ if [ ! -f build-make/CMakeCache.txt ]; then
 fi
 cmake --build build-make -j "$(nproc)" --target pelmora >/dev/null
 
+# Every target builds with clang as well, without a single warning.
+mkdir -p build-clang
+./scripts/build-clang.sh >build-clang/build.log 2>&1 \
+  || { tail -60 build-clang/build.log; echo "FAIL: the clang build"; exit 1; }
+
 # Fuzz targets: built with clang into their own folder, each run briefly.
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 if ls fuzz/*.cpp >/dev/null 2>&1 && [ "$FUZZ_SECONDS" != 0 ]; then

@@ -5,7 +5,6 @@
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/settings.h>
 
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
@@ -68,11 +67,6 @@ picture::Launcher CGridCellPicture::SetLauncher(picture::Launcher launcher) {
     picture::Launcher old = std::move(m_launcher);
     m_launcher = std::move(launcher);
     return old;
-}
-
-wxSize CGridCellPicture::GetCellExtent(const wxSize& base) {
-    return wxSize(base.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X),
-                  std::max(base.y, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y)));
 }
 
 wxBitmap CGridCellPicture::MakePlaceholder(Placeholder which) {

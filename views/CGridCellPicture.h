@@ -35,9 +35,6 @@ public:
     // Opens the file or link; for a file not found, lets the user point at it
     // and takes its folder as the cell's data folder (then true).
     bool Edit(int nRow, int nCol, CGridCell& cell) override;
-    // The size a cell needs: the text's extent, one vertical scroll bar wider,
-    // at least one horizontal scroll bar high.
-    static wxSize GetCellExtent(const wxSize& baseExtent);
 
     // What Draw puts into a cell of that size: the picture (or placeholder)
     // already scaled and centred on its white box, and which one it is (0 for

@@ -500,8 +500,8 @@ void WxGridAdapter::FitRowHeights() {
     const int fixedRows = m_model.GetFixedRowCount();
     const int normal = m_pGrid->GetDefaultRowSize();
     for (int r = 0; r < m_pGrid->GetNumberRows(); ++r) {
-        const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
-        if (!row || row->hidden || row->height > 0) continue;
+        // only rows of the normal height take the height of their text
+        if (m_model.GetRowHeight(r + fixedRows) != CGridCtrl::kDefaultRowHeight) continue;
         int h = FittedRowHeight(dc, r, normal);
         if (m_pGrid->GetRowSize(r) != h) m_pGrid->SetRowSize(r, h);
     }
@@ -716,8 +716,8 @@ void WxGridAdapter::GridChanged() {
     const int normal = m_pGrid->GetDefaultRowSize();
     wxClientDC dc(m_pGrid->GetGridWindow());
     for (int r = 0; r < want; ++r) {
-        const CGridCtrl::Row* row = m_model.GetRow(r + fixedRows);
-        int h = row->hidden ? 0 : (row->height > 0 ? row->height : FittedRowHeight(dc, r, normal));
+        int h = m_model.GetRowHeight(r + fixedRows);
+        if (h == CGridCtrl::kDefaultRowHeight) h = FittedRowHeight(dc, r, normal);
         if (m_pGrid->GetRowSize(r) == h) continue;
         if (h == 0) m_pGrid->HideRow(r);
         else m_pGrid->SetRowSize(r, h);

@@ -34,15 +34,6 @@ CString FromWxLines(const wxString& text) {
     return lines;
 }
 
-bool FitsAnsi(const wxString& text) {
-    for (wxUniChar ch : text) {
-        unsigned cp = ch.GetValue();
-        if (cp == '?') continue;
-        if (cp::CodePointToAnsi(cp) == '?') return false;
-    }
-    return true;
-}
-
 wxString PathToWx(const CString& path) {
     if (path.IsEmpty()) return wxString();
     wxString converted(path.c_str(), *wxConvFileName);

@@ -18,9 +18,6 @@ wxString ToWxLines(const CString& text);
 // LF -> CR LF (an existing CR LF stays)
 CString FromWxLines(const wxString& text);
 
-// True when every character of text has a place in Windows-1252.
-bool FitsAnsi(const wxString& text);
-
 // Paths are not texts: a CString path holds the file system's own bytes
 // (UTF-8 here), as CFile and paths:: use them. These convert such a path for
 // wx and back; a wx path the file-name encoding cannot express gives "".

@@ -27,16 +27,14 @@ struct Read {
     int lines;  // m_nLines after the call
 };
 
-enum class Method { Line, LineAny, Piece };
+enum class Method { LineAny, Piece };
 
 std::vector<Read> ReadAll(const std::string& path, Method method) {
     CMyFile f;
     EXPECT_TRUE(f.OpenRead(path.c_str()));
     std::vector<Read> out;
     while (!f.m_bEof) {
-        CString s = method == Method::Line      ? f.ReadLine()
-                    : method == Method::LineAny ? f.ReadLineAny()
-                                                : f.ReadPiece("UTF-8");
+        CString s = method == Method::LineAny ? f.ReadLineAny() : f.ReadPiece("UTF-8");
         out.push_back({s.str(), f.m_nLines});
         if (out.size() > 100000) break;
     }
@@ -128,23 +126,6 @@ public:
         return line;
     }
 
-    std::string Line() {
-        Refill();
-        std::string line;
-        for (int i = 0; i < m_fill; ++i) {
-            if (m_buf[i] == '\r' && m_buf[i + 1] == '\n') {
-                line = Text(i);
-                Take(i + 2);
-                ++lines;
-                return line;
-            }
-        }
-        line = Text(m_fill);
-        Take(m_fill);
-        ++lines;
-        return line;
-    }
-
 private:
     void Refill() {
         m_lastRead = 32768;
@@ -199,7 +180,7 @@ std::vector<Read> ReadAllReference(const std::string& data, Method method) {
     ReferenceReader r(data);
     std::vector<Read> out;
     while (!r.eof) {
-        std::string s = method == Method::Line ? r.Line() : method == Method::LineAny ? r.LineAny() : r.Piece();
+        std::string s = method == Method::LineAny ? r.LineAny() : r.Piece();
         out.push_back({s, r.lines});
     }
     return out;
@@ -208,7 +189,7 @@ std::vector<Read> ReadAllReference(const std::string& data, Method method) {
 // ---------------------------------------------------------------------------
 
 TEST(CMyFileOpen, EmptyFile) {
-    for (Method m : {Method::Line, Method::LineAny, Method::Piece}) {
+    for (Method m : {Method::LineAny, Method::Piece}) {
         auto reads = ReadAll(NewFile(""), m);
         ASSERT_EQ(reads.size(), 1u);
         EXPECT_EQ(reads[0].text, "");
@@ -231,7 +212,8 @@ TEST(CMyFileOpen, StepNumbers) {
     EXPECT_EQ(g_nCheckpoint.load(), 9500);
     f.GetLength();
     EXPECT_EQ(g_nCheckpoint.load(), 9502);
-    f.ReadLine();
+    bool complete = false;
+    f.ReadLineView(complete);
     EXPECT_EQ(g_nCheckpoint.load(), 9519);
     f.Close();
     EXPECT_EQ(g_nCheckpoint.load(), 9501);
@@ -352,11 +334,6 @@ TEST(CMyFileRead, LineAnyEndings) {
     for (const auto& c : cases) EXPECT_EQ(Texts(ReadAll(NewFile(c.data), Method::LineAny)), c.lines) << c.data;
 }
 
-TEST(CMyFileRead, LineNeedsCrLf) {
-    EXPECT_EQ(Texts(ReadAll(NewFile("a\nb\nc\n"), Method::Line)), std::vector<std::string>{"a\nb\nc\n"});
-    EXPECT_EQ(Texts(ReadAll(NewFile("a\r\nb\nc"), Method::Line)), (std::vector<std::string>{"a", "b\nc"}));
-}
-
 TEST(CMyFileRead, PiecesOfCrLfAndLfFiles) {
     // both files give the same pieces; the counter moves at different pieces
     // because an LF after '>' is counted with the piece it follows
@@ -437,9 +414,9 @@ TEST(CMyFileRead, Percent) {
     ASSERT_TRUE(f.OpenRead(NewFile(std::string(100000, 'a')).c_str()));
     EXPECT_EQ(f.GetLength(), 100000);
     EXPECT_EQ(f.GetPercent(), 0);
-    f.ReadLine();  // the position is that of the last 32 KB read
+    f.ReadLineAny();  // the position is that of the last 32 KB read
     EXPECT_EQ(f.GetPercent(), 32);
-    while (!f.m_bEof) f.ReadLine();
+    while (!f.m_bEof) f.ReadLineAny();
     EXPECT_EQ(f.GetPercent(), 100);
     f.Close();
 }
@@ -480,7 +457,7 @@ TEST(CMyFileRead, MatchesTheBufferRulesOnRandomFiles) {
             if (weightGt == 0 && c == '>') c = 'a';
         }
         std::string path = NewFile(data, "rnd");
-        for (Method m : {Method::Piece, Method::LineAny, Method::Line}) {
+        for (Method m : {Method::Piece, Method::LineAny}) {
             auto got = ReadAll(path, m);
             auto want = ReadAllReference(data, m);
             ASSERT_EQ(got.size(), want.size()) << "round " << round << " method " << int(m);

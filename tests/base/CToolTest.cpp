@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <optional>
 #include <random>
 #include <string>
 
@@ -102,94 +101,6 @@ TEST(CToolNumbers, ParseDecimal) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(CTool::ParseDecimal(c.text), c.expected) << c.text;
 }
 
-TEST(CToolText, ReplaceAll) {
-    struct Case {
-        const char* text;
-        const char* search;
-        const char* replacement;
-        const char* expected;
-    } cases[] = {
-        {"a    b", "  ", " ", "a b"},  // text formed by a replacement is searched again
-        {"aab", "ab", "b", "b"},
-        {"abb", "ab", "a", "a"},
-        {"x\"y\"", "\"", "\x01", "x\x01y\x01"},  // the CSV writer's quote doubling, both steps
-        {"x\x01y\x01", "\x01", "\"\"", "x\"\"y\"\""},
-        {"none here", "zz", "y", "none here"},
-        {"", "a", "b", ""},
-        // would never end if searched from the start again: one pass
-        {"aXb", "X", "XX", "aXXb"},
-        {"\n\n", "\n", "\r\n", "\r\n\r\n"},
-        // nothing to search for
-        {"abc", "", "z", "abc"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Bytes(CTool::ReplaceAll(c.text, c.search, c.replacement)), c.expected) << c.text << " / " << c.search;
-}
-
-TEST(CToolText, ReplaceAllStaysLinearOnLongRuns) {
-    // a run of sixteen million blanks: a fraction of a second in one sweep,
-    // while moving the rest of the text after every replacement would move
-    // 128 TB, far beyond the test's time-out
-    CString blanks(' ', 16'000'000);
-    CString text = "a" + blanks + "b";
-    EXPECT_EQ(CTool::ReplaceAll(text, "  ", " "), "a b");
-}
-
-// The rule taken literally: the first occurrence from the start, again and
-// again; nullopt when it has not ended after `steps` replacements.
-std::optional<std::string> LiteralReplaceAll(std::string text, const std::string& search,
-                                             const std::string& replacement, int steps) {
-    for (size_t at; (at = text.find(search)) != std::string::npos;) {
-        if (steps-- == 0) return std::nullopt;
-        text.replace(at, search.size(), replacement);
-    }
-    return text;
-}
-
-TEST(CToolText, ReplaceAllGivesTheLiteralResult) {
-    // random rules and texts over two letters, the replacement free of the
-    // search text: the same result as the literal rule wherever that ends
-    std::mt19937 rng(5);
-    auto word = [&](int maxLen) {
-        std::string w(1 + rng() % unsigned(maxLen), 'a');
-        for (char& c : w) c = "ab"[rng() % 2];
-        return w;
-    };
-    int compared = 0;
-    for (int round = 0; round < 20000; ++round) {
-        std::string search = word(3), replacement = rng() % 5 == 0 ? std::string() : word(4), text = word(24);
-        if (replacement.find(search) != std::string::npos) continue;
-        std::optional<std::string> literal = LiteralReplaceAll(text, search, replacement, 5000);
-        if (!literal || literal->size() > 100000) continue;
-        ASSERT_EQ(Bytes(CTool::ReplaceAll(text.c_str(), search.c_str(), replacement.c_str())), *literal)
-            << text << " / " << search << " -> " << replacement;
-        ++compared;
-    }
-    EXPECT_GT(compared, 10000);
-
-    // nine million replacements ("ba" -> "ab" sorts the text), still exact
-    const std::string b(3000, 'b'), a(3000, 'a');
-    EXPECT_TRUE(Bytes(CTool::ReplaceAll((b + a).c_str(), "ba", "ab")) == a + b);
-}
-
-TEST(CToolText, ReplaceAllBeyondItsLimitReplacesEachOccurrenceOnce) {
-    struct Case {
-        const char* what;
-        std::string text, search, replacement, expected;
-    } cases[] = {
-        // 25 million replacements would be needed
-        {"sorting", std::string(5000, 'b') + std::string(5000, 'a'), "ba", "ab",
-         std::string(4999, 'b') + "ab" + std::string(4999, 'a')},
-        // every a that passes the b's doubles them: 2^40 b's
-        {"growing", std::string(40, 'a') + "b", "ab", "bba", std::string(39, 'a') + "bba"},
-    };
-    // the one-pass result shows that the limit was reached: the exact
-    // rewrite would give the sorted text, or never end
-    for (const Case& k : cases)
-        EXPECT_TRUE(Bytes(CTool::ReplaceAll(k.text.c_str(), k.search.c_str(), k.replacement.c_str())) == k.expected)
-            << k.what;
-}
-
 TEST(CToolText, SplitToken) {
     struct Case {
         const char* source;
@@ -231,20 +142,6 @@ TEST(CToolText, FindWithOptions) {
         EXPECT_EQ(CTool::FindWithOptions(text, search, c.start, c.matchCase, c.wholeWord), c.expected)
             << c.text << " / " << c.search;
     }
-}
-
-TEST(CToolEncoding, DecodeXmlEntities) {
-    struct Case {
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"&amp;lt;", "<"},  // escaped twice: still the character
-        {"a &lt;b&gt; &quot;c&quot; &apos;d&apos;", "a <b> \"c\" 'd'"},
-        {"no entity", "no entity"},
-        {"&nbsp;&#252;", "&nbsp;&#252;"},
-        {"&amp;amp;", "&amp;"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(CTool::DecodeXmlEntities(c.text), c.expected) << c.text;
 }
 
 TEST(CToolEncoding, DecodeCharRefs) {
@@ -363,7 +260,6 @@ TEST(CToolMisc, StepNumbers) {
         {[] { CTool::FormatDecimal(1.0, false); }, 9200},
         {[] { CTool::IntToText(1); }, 9203},
         {[] { CTool::ParseDecimal("1"); }, 9205},
-        {[] { CTool::ReplaceAll("a", "a", "b"); }, 9213},
         {[] {
              CString r;
              CTool::DetectEncoding("abc", &r);
@@ -386,11 +282,9 @@ TEST(CToolMisc, DpiScaleComesFromTheInstalledProvider) {
     g_fnDpiScaleProvider = nullptr;
 }
 
-TEST(CToolMisc, FoldersAreThePlatformFolders) {
-    EXPECT_EQ(CTool::GetProgramFolder(), paths::ProgramFolder());
+TEST(CToolMisc, TheSettingsFolderIsTheUserFolder) {
     EXPECT_EQ(CTool::GetAppDataFolder(true), paths::UserFolder());
     EXPECT_TRUE(paths::DirectoryExists(CTool::GetAppDataFolder(false)));
-    EXPECT_EQ(CTool::GetDocumentsFolder(false), paths::DocumentsFolder());
 }
 
 }  // namespace

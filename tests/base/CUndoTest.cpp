@@ -88,15 +88,6 @@ TEST(CUndo, UndoAndRedoWalkTheSnapshots) {
     EXPECT_EQ(undo.text, "&Rückgängig (Schritt 4)\tStrg+Z"_ansi);
     EXPECT_TRUE(redo.enabled);
     EXPECT_EQ(redo.text, "&Wiederherstellen (Schritt 5)\tStrg+Y");
-    CString tip;
-    EXPECT_TRUE(UndoToolTipText(doc, kUndoCommandId, tip));
-    EXPECT_EQ(tip, "Rückgängig (Schritt 4)"_ansi);
-    EXPECT_TRUE(UndoToolTipText(doc, kRedoCommandId, tip));
-    EXPECT_EQ(tip, "Wiederherstellen (Schritt 5)");
-    EXPECT_FALSE(UndoToolTipText(doc, 57603, tip)) << "other commands keep their own tooltip";
-    doc.Edit(99, CString('x', 200));
-    EXPECT_TRUE(UndoToolTipText(doc, kUndoCommandId, tip));
-    EXPECT_EQ(tip.GetLength(), 79) << "the tooltip buffer holds 80 characters";
 }
 
 TEST(CUndo, FewerLevelsTrimSnapshotsAndTheirDescriptions) {
@@ -135,11 +126,6 @@ TEST(CUndo, SwitchedOffAsTheDocumentDoesIt) {
     EXPECT_EQ(undo.text, "&Rückgängig\tStrg+Z"_ansi);
     EXPECT_FALSE(redo.enabled);
     EXPECT_EQ(redo.text, "&Wiederherstellen\tStrg+Y");
-    CString tip;
-    EXPECT_FALSE(UndoToolTipText(doc, kUndoCommandId, tip));
-    EXPECT_FALSE(UndoToolTipText(doc, kRedoCommandId, tip));
-    EXPECT_EQ(DefaultUndoToolTip(kUndoCommandId), "Rückgängig"_ansi);
-    EXPECT_EQ(DefaultUndoToolTip(kRedoCommandId), "Wiederherstellen");
 
     // Ctrl+Z and Ctrl+Y change nothing
     int rebuilds = 0;

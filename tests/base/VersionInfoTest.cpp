@@ -49,19 +49,14 @@ TEST(VersionInfo, OwnExecutableHasTheBuildVersionOtherFilesNone) {
     WORD a = 9, b = 9, c = 9, d = 9;
     EXPECT_TRUE(sh.GetFileVersion(a, b, c, d));
     EXPECT_EQ(a + b + c + d, 0);
-    VS_FIXEDFILEINFO fixed;
-    EXPECT_FALSE(sh.GetFixedFileInfo(fixed));
     char buf[16] = "xxxxxxxxxxxxxxx";
     EXPECT_TRUE(sh.GetProductName(buf, sizeof buf));
     EXPECT_STREQ(buf, "");
-    EXPECT_FALSE(sh.QueryStringValue("ProductName", buf));
 
     FileVersionReader self("/proc/self/exe");
     EXPECT_TRUE(self.GetProductVersion(a, b, c, d));
     EXPECT_EQ(a, PELMORA_VERSION_MAJOR);
     EXPECT_EQ(b, PELMORA_VERSION_MINOR);
-    EXPECT_TRUE(self.GetFixedFileInfo(fixed));
-    EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
     // a buffer receives at most size - 1 characters; no buffer is refused
     char small[4];
     EXPECT_TRUE(self.GetProductName(small, sizeof small));
@@ -69,8 +64,6 @@ TEST(VersionInfo, OwnExecutableHasTheBuildVersionOtherFilesNone) {
     EXPECT_FALSE(self.GetProductName(nullptr, 10));
     EXPECT_FALSE(self.GetProductName(small, 0));
     char full[FileVersionReader::kTextMax + 1];
-    EXPECT_TRUE(self.QueryStringValue("ProductName", full));
+    EXPECT_TRUE(self.GetProductName(full, sizeof full));
     EXPECT_STREQ(full, PELMORA_PRODUCT_NAME);
-    EXPECT_FALSE(self.QueryStringValue("CompanyName", full));
-    EXPECT_STREQ(full, "");
 }

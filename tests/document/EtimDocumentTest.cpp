@@ -47,7 +47,8 @@ void WriteBuiltBefore(const std::string& path) {
 
 std::unique_ptr<EtimDictionary> ReadDictionary(const std::string& path) {
     auto d = std::make_unique<EtimDictionary>();
-    EXPECT_TRUE(d->LoadEtimDictionary(path.c_str()));
+    CString why;
+    EXPECT_EQ(d->LoadFile(path.c_str(), why), EtimDictionary::FileState::Loaded) << why;
     return d;
 }
 

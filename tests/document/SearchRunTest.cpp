@@ -78,16 +78,16 @@ TEST(SearchRun, CountTable) {
                    Case{"1234,50", false, false, 1}, Case{"1.234", false, false, 0},  // no grouping in the view
                    Case{"net_", false, false, 2}, Case{"", false, false, 0}}) {
         CSearchState s = State(k.search, k.matchCase, k.wholeWord);
-        EXPECT_EQ(CountSearchHits(*a, s), k.count) << k.search << " case " << k.matchCase << " word " << k.wholeWord;
-        EXPECT_EQ(CountSearchHits(*root, s), 0);
-        EXPECT_EQ(CountSearchHits(*g, s), 0);  // groups carry an empty article
+        EXPECT_EQ(FindSearchHits(*a, s).size(), size_t(k.count)) << k.search << " case " << k.matchCase << " word " << k.wholeWord;
+        EXPECT_EQ(FindSearchHits(*root, s).size(), 0u);
+        EXPECT_EQ(FindSearchHits(*g, s).size(), 0u);  // groups carry an empty article
     }
 
     // only the chosen fields
     CSearchState s = State("kabel");
     for (int& f : s.m_abSearchField) f = 0;
     s.m_abSearchField[12] = 1;  // feature names
-    EXPECT_EQ(CountSearchHits(*a, s), 1);
+    EXPECT_EQ(FindSearchHits(*a, s).size(), 1u);
 
     // scope against the check state: a partly checked node fits both
     struct ScopeCase {
@@ -97,7 +97,7 @@ TEST(SearchRun, CountTable) {
                         ScopeCase{1, SCOPE_UNCHECKED, 0}, ScopeCase{0, SCOPE_UNCHECKED, 7},
                         ScopeCase{2, SCOPE_UNCHECKED, 7}, ScopeCase{0, SCOPE_ALL, 7}}) {
         a->SetCheck(k.check);
-        EXPECT_EQ(CountSearchHits(*a, State("kabel", false, false, k.scope)), k.count)
+        EXPECT_EQ(FindSearchHits(*a, State("kabel", false, false, k.scope)).size(), size_t(k.count))
             << "check " << k.check << " scope " << k.scope;
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/UiServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

@@ -221,15 +221,13 @@ TEST(ArticleExport, ColumnLayout) {
     for (Case c :
          {Case{{0, 0, 0, 0, 0}, "Export Artikel (0;0;0;0;0)"}, Case{{3, 2, 0, 0, 4}, "Export Artikel (3;2;0;0;4)"},
           Case{{1, 1, 2, 3, 1}, "Export Artikel (1;1;2;3;1)"}}) {
-        CBMECatData fields;
         CModulCSV csv;
         csv.Reset();
-        AddArticleColumns(csv, fields, c.layout);
+        AddArticleColumns(csv, c.layout);
         const ArticleLayout& l = c.layout;
         int expected =
             33 + 11 * l.prices + 5 * l.documents + 12 + 9 * l.packingUnits + 10 * l.surcharges + 3 * l.groupLevels;
         EXPECT_EQ(csv.GetColumnCount(), expected);
-        EXPECT_EQ(l.ColumnCount(), expected);
         EXPECT_EQ(l.Section(), c.section);
         std::set<std::string> names;
         for (int i = 0; i < csv.GetColumnCount(); ++i) {

@@ -17,6 +17,14 @@
 
 namespace {
 
+// The level of the deepest group node.
+int DeepestGroupLevel(const CSetCtrl& c) {
+    int deepest = 0;
+    for (const CSet& node : c.Nodes())
+        if (node.m_nType == NODE_GROUP) deepest = std::max(deepest, int(node.GetLevel()));
+    return deepest;
+}
+
 class HeadlessDocument : public BatchJobTarget {
 public:
     CSetCtrl catalog;
@@ -102,7 +110,7 @@ TEST(BatchExport, ColumnsPastTheLimitAreNamedInTheErrorLog) {
                    "/out:error:" + dir + "/fehler.log", "/auto"});
     HeadlessDocument doc;
     EXPECT_EQ(session.Run(doc).failed, 0);
-    ASSERT_EQ(doc.catalog.GetMaxGroupLevel(), depth);
+    ASSERT_EQ(DeepestGroupLevel(doc.catalog), depth);
     const std::string log = testenv::ReadFile(dir + "/fehler.log");
     EXPECT_NE(log.find("(E:609#"), std::string::npos) << log;
     EXPECT_NE(log.find("Spalten ab \"3319. Gruppe: Name\" fehlen in der Export-Datei."), std::string::npos) << log;

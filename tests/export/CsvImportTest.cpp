@@ -527,17 +527,6 @@ TEST(CsvImport, SectionAssignmentIsUsedAndOutOfRangeFallsBackToTheIdentity) {
     }
 }
 
-TEST(CsvImport, ProfileFileWithPositionsOutsideTheColumnsFallsBackToTheIdentity) {
-    std::string prf = testenv::MakeTempDir("prf") + "/zuordnung.prf";
-    testenv::WriteFile(prf, "[csv_in]\r\nPos.: ID=5\r\nSel.: ID=1\r\nPos.: TEXT=0\r\nSel.: TEXT=1\r\n");
-    Import im({"ID", "TEXT"});
-    im.csv.SetImportProfile(prf.c_str());
-    ASSERT_TRUE(im.Open(WriteCsv("X;Y\r\na;b\r\n")));
-    EXPECT_EQ(im.csv.GetColumn(0)->m_nPosition, 0);
-    EXPECT_EQ(im.csv.GetColumn(1)->m_nPosition, 1);
-    EXPECT_EQ(im.ReadAll({"ID", "TEXT"}), (Records{{"a", "b"}}));
-}
-
 // One engine reading a wide table and then a narrow one (as the ETIM builder
 // does): the second file's mapping starts from its own headings, and a field
 // assigned to a column only the first file had reads the identity again.

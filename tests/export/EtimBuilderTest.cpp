@@ -127,7 +127,8 @@ protected:
     }
     std::unique_ptr<EtimDictionary> ReadBack() {
         auto back = std::make_unique<EtimDictionary>();
-        EXPECT_TRUE(back->LoadEtimDictionary(target.c_str()));
+        CString why;
+        EXPECT_EQ(back->LoadFile(target.c_str(), why), EtimDictionary::FileState::Loaded) << why;
         return back;
     }
     std::vector<CString> Texts(const ScriptedUi& ui, Kind kind) {

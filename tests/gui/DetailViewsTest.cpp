@@ -14,7 +14,6 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/grid.h>
-#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
@@ -492,7 +491,6 @@ TEST(PictureCell, DecodesOnceAndAgainWhenTheFileChanges) {
     EXPECT_GT(img.GetRed(100, 100), 240);
     EXPECT_LT(img.GetGreen(100, 100), 40);
     EXPECT_EQ(img.GetGreen(10, 10), 255);
-    EXPECT_EQ(CGridCellPicture::GetCellExtent(wxSize(100, 1)).x, 100 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
 }
 
 }  // namespace

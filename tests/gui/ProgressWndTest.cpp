@@ -244,8 +244,6 @@ TEST(WxText, Conversions) {
     EXPECT_EQ(FromWx(wxString::FromUTF8("Ж")), "?");
     EXPECT_EQ(ToWxLines("a\r\nb\rc\nd"), "a\nb\nc\nd");
     EXPECT_EQ(FromWxLines("a\nb\r\nc"), "a\r\nb\r\nc");
-    EXPECT_TRUE(FitsAnsi(wxString::FromUTF8("Größe?")));
-    EXPECT_FALSE(FitsAnsi(wxString::FromUTF8("/home/Ж")));
     EXPECT_EQ(pelmora::wx::ToWxWildcard("BMEcat-Dateien (*.xml)(*.xml)|*.xml|Alle Dateien (*.*)|*.*||"),
               "BMEcat-Dateien (*.xml)(*.xml)|*.xml|Alle Dateien (*.*)|*.*");
 }

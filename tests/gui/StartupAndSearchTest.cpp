@@ -36,6 +36,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 #include "views/CViewArtikel.h"
 #include "views/CViewBaum.h"
 #include "views/WxProgressBackend.h"

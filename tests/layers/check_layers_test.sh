@@ -14,7 +14,13 @@ cat >"$TREE"/views/Up.cpp <<'X'
 #include "app/CMainFrame.h"
 #include <app/CMainFrame.h>
 #include "./../app/CMainFrame.h"
+#include "views/../app/CMainFrame.h"
+#include <views/../app/CMainFrame.h>
 X
+# whitespace before, inside and after the directive: tab, form feed, vertical tab
+printf '\t#include "app/CMainFrame.h"\n#\tinclude <app/CMainFrame.h>\n\f# include\t"../app/CMainFrame.h"\n \v#include "app/CMainFrame.h"\n' \
+  >"$TREE"/views/Spaced.cpp
+printf '\t#include <wx/string.h>\n' >"$TREE"/model/Spaced.cpp
 cat >"$TREE"/views/Fine.cpp <<'X'
 #include "Beside.h"
 #include "../dialogs/CDlg.h"
@@ -34,10 +40,17 @@ fail=0
 out=$("$CHECK" "$TREE"); rc=$?
 expected="FAIL: model/Core.cpp (model/) includes ../platform/wx/Wx.h (platform/wx/, a layer above)
 FAIL: model/Core.cpp includes <wx/string.h>: the core includes no wx header
+FAIL: model/Spaced.cpp includes <wx/string.h>: the core includes no wx header
 FAIL: views/Up.cpp (views/) includes ../app/CMainFrame.h (app/, a layer above)
 FAIL: views/Up.cpp (views/) includes app/CMainFrame.h (app/, a layer above)
 FAIL: views/Up.cpp (views/) includes app/CMainFrame.h (app/, a layer above)
-FAIL: views/Up.cpp (views/) includes ./../app/CMainFrame.h (app/, a layer above)"
+FAIL: views/Up.cpp (views/) includes ./../app/CMainFrame.h (app/, a layer above)
+FAIL: views/Up.cpp (views/) includes views/../app/CMainFrame.h (app/, a layer above)
+FAIL: views/Up.cpp (views/) includes views/../app/CMainFrame.h (app/, a layer above)
+FAIL: views/Spaced.cpp (views/) includes app/CMainFrame.h (app/, a layer above)
+FAIL: views/Spaced.cpp (views/) includes app/CMainFrame.h (app/, a layer above)
+FAIL: views/Spaced.cpp (views/) includes ../app/CMainFrame.h (app/, a layer above)
+FAIL: views/Spaced.cpp (views/) includes app/CMainFrame.h (app/, a layer above)"
 if [ "$rc" -ne 1 ] || [ "$(printf '%s\n' "$out" | sort)" != "$(printf '%s\n' "$expected" | sort)" ]; then
   echo "on the test tree (exit $rc):"; echo "$out"; echo "expected:"; echo "$expected"; fail=1
 fi

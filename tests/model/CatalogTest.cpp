@@ -230,7 +230,8 @@ TEST(Catalog, NodeCopyAndTexts) {
     copy = a;  // the group goes when the node becomes an article
     EXPECT_EQ(copy.m_pGroup, nullptr);
     EXPECT_EQ(copy.GetNodeText(), "4711 Schraube");
-    copy = copy;
+    const CSet& self = copy;  // assigned to itself through another name
+    copy = self;
     EXPECT_EQ(copy.m_product.m_strSupplierPid, "4711");
 
     // Clear keeps the group object but empties it, and checks the node
@@ -242,9 +243,9 @@ TEST(Catalog, NodeCopyAndTexts) {
     EXPECT_EQ(g.m_hItem, nullptr);
 }
 
-// ---- CheckedArticles ------------------------------------------------------------------
+// ---- IsCheckedArticle -----------------------------------------------------------------
 
-TEST(Catalog, CheckedArticlesVisitsTheArticlesWithACheckMarkInListOrder) {
+TEST(Catalog, CheckedArticlesAreTheArticlesWithACheckMarkInListOrder) {
     struct Case {
         const char* what;
         std::vector<NodeSpec> nodes;
@@ -273,7 +274,8 @@ TEST(Catalog, CheckedArticlesVisitsTheArticlesWithACheckMarkInListOrder) {
         Build(c, k.nodes);
         std::string visited;
         int n = 0;
-        for (CSet& node : c.CheckedArticles()) {
+        for (CSet& node : c.Nodes()) {
+            if (!node.IsCheckedArticle()) continue;
             visited += KeyOf(&node) + " ";
             ++n;
         }
@@ -606,8 +608,7 @@ TEST(Catalog, Maxima) {
     };
 
     CSetCtrl c;
-    EXPECT_EQ(c.GetMaxFeatureBlockCount(), 0);
-    EXPECT_EQ(c.GetMaxGroupLevel(), 0);
+    EXPECT_EQ(c.GetMaxFeaturesPerBlock(), 0);
     Build(c, {{R, 0, "", "", 1}, {G, 1, "g", "", 1}, {G, 4, "s", "", 1}, {A, 7, "a", "", 1}, {A, 1, "b", "", 1}});
     C_BME_Product& a = c.GetNodeAt(3)->m_product;
     C_BME_Product& b = c.GetNodeAt(4)->m_product;
@@ -620,13 +621,11 @@ TEST(Catalog, Maxima) {
     repeat(a.m_udx.m_packingUnits, 4);
     repeat(b.m_udx.m_surcharges, 5);
 
-    EXPECT_EQ(c.GetMaxFeatureBlockCount(), 3);
     EXPECT_EQ(c.GetMaxFeaturesPerBlock(), 9);
     EXPECT_EQ(c.GetMaxPriceCount(), 7);
     EXPECT_EQ(c.GetMaxMimeCount(), 3);
     EXPECT_EQ(c.GetMaxPackingUnitCount(), 4);
     EXPECT_EQ(c.GetMaxSurchargeCount(), 5);
-    EXPECT_EQ(c.GetMaxGroupLevel(), 4);  // articles do not count
 }
 
 // ---- text arena ------------------------------------------------------------------

@@ -158,9 +158,9 @@ TEST_F(ArticleGridTest, PlainArticleShowsTheRootRowsAtTheirTableIds) {
             EXPECT_EQ(grid.GetItemText(row.m_nId, COL_KEY), row.m_strName);
             EXPECT_EQ(grid.GetItemText(row.m_nId, COL_NUMBER), CString(std::to_string(row.m_nId)));
             EXPECT_EQ(grid.GetItemText(row.m_nId, COL_CAPTION), row.m_strCaption);
-            EXPECT_EQ(grid.GetItemFgColour(row.m_nId, COL_VALUE),
+            EXPECT_EQ(grid.GetCell(row.m_nId, COL_VALUE)->m_crFgClr,
                       row.m_nKind == KIND_GROUP ? kGroupFieldColour : CLR_DEFAULT);
-            EXPECT_EQ(grid.GetItemFormat(row.m_nId, COL_VALUE), 0x814u);
+            EXPECT_EQ(grid.GetCell(row.m_nId, COL_VALUE)->m_nFormat, 0x814u);
         }
     }
     EXPECT_EQ(n, 55);
@@ -356,10 +356,10 @@ TEST_F(ArticleGridTest, ExpandedBranchesStayExpandedByName) {
     int block = RowOf("PRODUCT_FEATURES");
     EXPECT_TRUE(tree.IsBranchExpanded(block));
     EXPECT_TRUE(tree.IsBranchExpanded(RowOf("FEATURE")));
-    EXPECT_TRUE(tree.IsRowShown(RowOf("FNAME")));
+    EXPECT_NE(grid.GetRowHeight(RowOf("FNAME")), 0);  // shown
 
     tree.TreeToggle(RowOf("FEATURE"));  // the user collapses the first feature
-    EXPECT_FALSE(tree.IsRowShown(RowOf("FNAME")));
+    EXPECT_EQ(grid.GetRowHeight(RowOf("FNAME")), 0);  // hidden
     Show(a);
     // one feature branch of the previous article was still expanded
     EXPECT_TRUE(tree.IsBranchExpanded(RowOf("FEATURE")));
@@ -631,7 +631,7 @@ TEST(HeaderGrid, ShowsTheSixtyNineHeaderRows) {
     EXPECT_EQ(value("PRICE_FACTOR"), "1,50");
     EXPECT_EQ(value("ETIM"), "4.0");
     EXPECT_EQ(value("VERSION"), "4.0");
-    EXPECT_EQ(grid.GetItemFgColour(CBMECatHeader().FindFieldId("BUYER"), COL_VALUE), kGroupFieldColour);
+    EXPECT_EQ(grid.GetCell(CBMECatHeader().FindFieldId("BUYER"), COL_VALUE)->m_crFgClr, kGroupFieldColour);
 }
 
 // Every element of the header filled with a text of its own: each row shows

@@ -67,7 +67,7 @@ TEST(GridModel, HeaderClickSortsAscendingThenReverses) {
     EXPECT_EQ(Column(g, 0), "1 2 3");
 }
 
-TEST(GridModel, ItemIntAndOutOfRangeAccess) {
+TEST(GridModel, LeadingIntAndOutOfRangeAccess) {
     struct Case {
         const char* text;
         int value;
@@ -78,18 +78,11 @@ TEST(GridModel, ItemIntAndOutOfRangeAccess) {
                  {"abc", 0},
                  {"99999999999", 2147483647},
                  {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : cases) EXPECT_EQ(CGridCtrl::ParseLeadingInt(c.text), c.value) << c.text;
     CGridCtrl g;
     g.SetColumnCount(1);
     g.SetRowCount(1);
-    for (const Case& c : cases) {
-        g.SetItemText(0, 0, c.text);
-        int v = -1;
-        EXPECT_TRUE(g.GetItemInt(0, 0, v));
-        EXPECT_EQ(v, c.value) << c.text;
-    }
-    int v = 0;
     CString s;
-    EXPECT_FALSE(g.GetItemInt(1, 0, v));
     EXPECT_FALSE(g.GetItemText(0, 1, s));
     EXPECT_FALSE(g.SetItemText(-1, 0, "x"));
     EXPECT_EQ(g.GetItemText(5, 5), "");
@@ -109,7 +102,7 @@ protected:
     std::string Shown() const {
         std::string out;
         for (int r = 1; r < g.GetRowCount(); ++r) {
-            if (!tree.IsRowShown(r)) continue;
+            if (g.GetRowHeight(r) == 0) continue;  // under a collapsed branch
             if (!out.empty()) out += ' ';
             out += g.GetItemText(r, 1).str();
         }

@@ -20,11 +20,20 @@
 #include "model/TreeSelection.h"
 #include "model/WorkFile.h"
 #include "platform/CFile.h"
+#include "platform/TextArena.h"
 #include "platform/UiServices.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
+
+// The records of a dragged block or a file's bytes.
+std::vector<GdzRecord> ReadGdzBlock(const std::vector<unsigned char>& block) {
+    CMemFile mem(block.data(), block.size());
+    CArchive ar(&mem, CArchive::load);
+    return ReadGdzRecords(ar);
+}
 
 using Bytes = std::vector<unsigned char>;
 using Kind = ScriptedUi::Kind;
@@ -211,9 +220,10 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     EXPECT_EQ(r.m_strPriceCurrency[3], "CHF");
     EXPECT_EQ(r.m_nHasPrice[3], 1) << "four prices fit, the fifth does not";
 
+    CTextArena texts;  // the node's texts go there, as those of a node in a list
     CSet back;
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     back.SetLevel(3);
     EXPECT_EQ(back.m_nType, NODE_ARTICLE);
     EXPECT_EQ(back.GetCheck(), 0);
@@ -232,7 +242,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     plain.m_product.m_strSupplierPid = "X";
     r.FillFrom(plain);
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     EXPECT_EQ(back.m_product.m_priceDetails.m_nCount, 0);
 
     CSet group;
@@ -251,7 +261,7 @@ TEST(GdzRecord, MappingOfArticlesGroupsAndRoot) {
     EXPECT_EQ(r.m_strNumber, "11");
     EXPECT_EQ(r.m_strEan, "3") << "a group's order travels in the EAN field";
     back.Clear();
-    r.FillNode(back);
+    r.FillNodeIn(back, texts);
     ASSERT_NE(back.m_pGroup, nullptr);
     EXPECT_EQ(back.m_pGroup->m_strGroupDescription, "innen");
     EXPECT_EQ(back.GetCheck(), 2);

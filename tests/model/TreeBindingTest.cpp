@@ -13,6 +13,7 @@
 #include "support/RecordingProgressBackend.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

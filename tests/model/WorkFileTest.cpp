@@ -10,6 +10,7 @@
 #include "model/catalogue.h"
 #include "support/RecordingProgressBackend.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 namespace {
 

@@ -91,15 +91,10 @@ TEST(CString, FormatIgnoresTheProcessLocale) {
     if (!german) GTEST_LOG_(INFO) << "de_DE locale not installed; checked with the C locale only";
 }
 
-TEST(CString, BufferAccessAndTokenize) {
+TEST(CString, BufferAccess) {
     CString s;
     char* p = s.GetBuffer(10);
     std::strcpy(p, "abc");
     s.ReleaseBuffer();
     EXPECT_EQ(s.GetLength(), 3);
-    CString list("a;;b;c");
-    int pos = 0;
-    std::vector<std::string> toks;
-    for (CString t = list.Tokenize(";", pos); pos != -1; t = list.Tokenize(";", pos)) toks.push_back(t.str());
-    EXPECT_EQ(toks, (std::vector<std::string>{"a", "b", "c"}));
 }

@@ -46,7 +46,11 @@ void DivideByZero() {
 
 // An exception that leaves a noexcept function ends in std::terminate.
 #pragma GCC diagnostic push
+#ifdef __clang__
+#pragma GCC diagnostic ignored "-Wexceptions"
+#else
 #pragma GCC diagnostic ignored "-Wterminate"
+#endif
 [[noreturn]] void ThrowUncaught() noexcept { throw std::runtime_error("nobody catches this"); }
 #pragma GCC diagnostic pop
 

@@ -68,22 +68,6 @@ TEST(Paths, UserFolderFromEnvironment) {
     EXPECT_TRUE(paths::DirectoryExists((root + "/home/.config/Pelmora").c_str()));
 }
 
-TEST(Paths, DocumentsFolderFromEnvironment) {
-    std::string root = testenv::MakeTempDir("docs");
-    EnvGuard env;
-    env.Set("PELMORA_DOCUMENTS_DIR", root + "/d");
-    EXPECT_EQ(paths::DocumentsFolder(), (root + "/d").c_str());
-
-    env.Clear("PELMORA_DOCUMENTS_DIR");
-    env.Set("XDG_DOCUMENTS_DIR", root + "/Dokumente");
-    EXPECT_EQ(paths::DocumentsFolder(), (root + "/Dokumente/Pelmora").c_str());
-
-    env.Clear("XDG_DOCUMENTS_DIR");
-    env.Set("HOME", root);
-    EXPECT_EQ(paths::DocumentsFolder(true), (root + "/Documents/Pelmora").c_str());
-    EXPECT_TRUE(paths::DirectoryExists((root + "/Documents/Pelmora").c_str()));
-}
-
 TEST(Paths, ProgramAndDataFolder) {
     EnvGuard env;
     env.Set("PELMORA_PROGRAM_DIR", "/opt/p");
@@ -110,21 +94,19 @@ TEST(Paths, NameParts) {
         const char* dir;
         const char* file;
         const char* ext;
-        const char* stem;
     } cases[] = {
-        {"/home/u/kat.xml", "/home/u", "kat.xml", ".xml", "kat"},
-        {"kat.tar.gz", "", "kat.tar.gz", ".gz", "kat.tar"},
-        {"/kat", "/", "kat", "", "kat"},
-        {"a/b/", "a/b", "", "", ""},
-        {"dir.d/file", "dir.d", "file", "", "file"},
-        {"/u/.profile", "/u", ".profile", "", ".profile"},
-        {"", "", "", "", ""},
+        {"/home/u/kat.xml", "/home/u", "kat.xml", ".xml"},
+        {"kat.tar.gz", "", "kat.tar.gz", ".gz"},
+        {"/kat", "/", "kat", ""},
+        {"a/b/", "a/b", "", ""},
+        {"dir.d/file", "dir.d", "file", ""},
+        {"/u/.profile", "/u", ".profile", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(paths::DirName(c.path), c.dir) << c.path;
         EXPECT_EQ(paths::FileName(c.path), c.file) << c.path;
         EXPECT_EQ(paths::Extension(c.path), c.ext) << c.path;
-        EXPECT_EQ(paths::StemName(c.path), c.stem) << c.path;
     }
 }
 

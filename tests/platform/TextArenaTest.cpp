@@ -107,7 +107,6 @@ TEST(TextArena, ArenaTextIsCopiedBeforeAnyChange) {
         {"SetAt", [](CString& s) { s.SetAt(0, 'k'); }, "kabel  "},
         {"MakeUpper", [](CString& s) { s.MakeUpper(); }, "KABEL  "},
         {"MakeLower", [](CString& s) { s.MakeLower(); }, "kabel  "},
-        {"MakeReverse", [](CString& s) { s.MakeReverse(); }, "  lebaK"},
         {"Replace char", [](CString& s) { s.Replace('a', 'o'); }, "Kobel  "},
         {"Replace text", [](CString& s) { s.Replace("bel", "BEL"); }, "KaBEL  "},
         {"Remove", [](CString& s) { s.Remove(' '); }, "Kabel"},

@@ -98,7 +98,8 @@ TEST(EtimDictionary, WrittenDictionaryReadsBackEntryForEntry) {
 
     auto back = NewDictionary();
     back->m_astrValues[0] = "vorher";  // overwritten by the file's empty entry
-    ASSERT_TRUE(back->LoadEtimDictionary(CString(path)));
+    CString why;
+    ASSERT_EQ(back->LoadFile(CString(path), why), EtimDictionary::FileState::Loaded) << why;
     EXPECT_EQ(Stored(*back), Stored(*d));
     EXPECT_EQ(back->m_astrValues[0], "");
 }
@@ -220,7 +221,9 @@ TEST(EtimDictionary, ShortFileRaisesTheArchiveErrorAndKeepsWhatWasRead) {
     std::string path = testenv::MakeTempDir("etim") + "/ETIM.mod";
     std::vector<unsigned char> cut = Stream({70, 1300, 27000, 25000, 27000, 13000, 200}, 1000);
     testenv::WriteFile(path, std::string(cut.begin(), cut.end()));
-    EXPECT_THROW(d->LoadEtimDictionary(CString(path)), CArchiveException);
+    CString why;
+    EXPECT_EQ(d->LoadFile(CString(path), why), EtimDictionary::FileState::Unreadable);
+    EXPECT_EQ(why, "die Datei ist unvollständig oder beschädigt"_ansi);
 }
 
 TEST(EtimDictionary, FileIsLookedUpInTheUserFolderFirst) {
@@ -228,14 +231,15 @@ TEST(EtimDictionary, FileIsLookedUpInTheUserFolderFirst) {
     fs::remove(paths::Join(paths::DataFolder(), "ETIM.mod").str());
     auto d = NewDictionary();
     d->m_astrValues[1] = "bleibt";
-    EXPECT_FALSE(d->LoadEtimDictionary());
+    CString why;
+    EXPECT_EQ(d->LoadFile(EtimDictionary::DictionaryPath(), why), EtimDictionary::FileState::Missing);
     EXPECT_EQ(d->m_astrValues[1], "bleibt");
     EXPECT_EQ(EtimDictionary::DictionaryPath(), paths::Join(paths::DataFolder(), "ETIM.mod"));
 
     auto shipped = NewDictionary();
     shipped->m_astrValues[1] = "mitgeliefert";
     WriteDictionaryFile(paths::Join(paths::DataFolder(), "ETIM.mod").str(), *shipped);
-    ASSERT_TRUE(d->LoadEtimDictionary());
+    ASSERT_EQ(d->LoadFile(EtimDictionary::DictionaryPath(), why), EtimDictionary::FileState::Loaded);
     EXPECT_EQ(d->m_astrValues[1], "mitgeliefert");
 
     auto own = NewDictionary();
@@ -243,7 +247,7 @@ TEST(EtimDictionary, FileIsLookedUpInTheUserFolderFirst) {
     paths::UserFolder(true);
     WriteDictionaryFile(EtimDictionary::UserDictionaryPath().str(), *own);
     EXPECT_EQ(EtimDictionary::DictionaryPath(), EtimDictionary::UserDictionaryPath());
-    ASSERT_TRUE(d->LoadEtimDictionary());
+    ASSERT_EQ(d->LoadFile(EtimDictionary::DictionaryPath(), why), EtimDictionary::FileState::Loaded);
     EXPECT_EQ(d->m_astrValues[1], "selbst erstellt");
 
     fs::remove(EtimDictionary::UserDictionaryPath().str());

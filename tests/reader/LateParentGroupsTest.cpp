@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,10 +19,19 @@
 #include "support/ExportGroupColumns.h"
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
+#include "support/WorkFileLoad.h"
 
 using namespace readertest;
 
 namespace {
+
+// The level of the deepest group node.
+int DeepestGroupLevel(const CSetCtrl& c) {
+    int deepest = 0;
+    for (const CSet& node : c.Nodes())
+        if (node.m_nType == NODE_GROUP) deepest = std::max(deepest, int(node.GetLevel()));
+    return deepest;
+}
 
 std::string Group(const std::string& id, const std::string& parent) {
     return "<CATALOG_STRUCTURE type=\"node\">\n<GROUP_ID>" + id + "</GROUP_ID>\n<GROUP_NAME>Gruppe " + id +
@@ -94,7 +104,7 @@ TEST(LateParentGroups, ReverseOrderGivesTheNestedTreeAndTheExportColumns) {
     EXPECT_EQ(o.Messages(), "");
     EXPECT_EQ(o.Tree(), "1/1 4/2 C/3 2/2 3/3 A/4 B/3 E/2 5/1 D/2 6/1 7/2 F/1");
     ExpectSoundList(*o.catalog);
-    EXPECT_EQ(o.catalog->GetMaxGroupLevel(), 3);
+    EXPECT_EQ(DeepestGroupLevel(*o.catalog), 3);
 
     // the same catalogue with its groups parents first gives the same tree
     const std::string forward = Group("1", "0") + Group("4", "1") + Group("2", "1") + Group("3", "2") +

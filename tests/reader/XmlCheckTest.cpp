@@ -21,6 +21,11 @@ using testenv::WriteFile;
 
 namespace {
 
+// A German literal's Windows-1252 bytes as a std::string. (A function of its
+// own: clang 14 crashes when it tries the string's constructor on the literal
+// at compile time.)
+std::string AnsiText(const char* text) { return text; }
+
 const char kDtd[] = "<!ELEMENT A (B*)>\n<!ELEMENT B (#PCDATA)>\n";
 
 struct Checked {
@@ -55,7 +60,7 @@ TEST(XmlCheck, UnclosedTagReportsFirstErrorWithLineAndText) {
     Checked c = Check(dir + "/bad.xml");
     EXPECT_EQ(c.result, 0);
     std::string m = Added(c);
-    std::string head = std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "5 fehlerhaft: \r\nFehler: ";
+    std::string head = AnsiText("Überprüfung auf XML-Syntax in Zeile "_ansi) + "5 fehlerhaft: \r\nFehler: ";
     ASSERT_EQ(m.rfind(head, 0), 0u) << m;
     EXPECT_NE(m.find("\r\n\r\nText: </A>\r\n"), std::string::npos) << m;
     EXPECT_EQ(m.find("</E>"), std::string::npos) << "only the first error is reported";
@@ -103,7 +108,7 @@ TEST(XmlCheck, EveryKindOfLineEndCountsTheSameLines) {
     std::string filler;
     for (int i = 0; i < 20000; ++i) filler += "  <B>Zeile " + std::to_string(i) + "</B>\n";
     const std::string lf = "<?xml version=\"1.0\"?>\n<A>\n" + filler + "  <B>text\n  <C/>\n</A>\n";
-    const std::string head = std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "20005 fehlerhaft: \r\nFehler: ";
+    const std::string head = AnsiText("Überprüfung auf XML-Syntax in Zeile "_ansi) + "20005 fehlerhaft: \r\nFehler: ";
     for (const char* end : {"\n", "\r\n", "\r"}) {
         std::string file;
         for (char c : lf) file += c == '\n' ? std::string(end) : std::string(1, c);
@@ -188,7 +193,7 @@ TEST(XmlCheck, MissingDtdIsOneLineAndTheRestIsStillChecked) {
         EXPECT_EQ(wellFormed, c.wellFormed) << c.name;
         std::string m = messages.str();
         std::string first = m.substr(0, m.find("\r\n") + 2);
-        EXPECT_EQ(first.rfind(std::string("Überprüfung auf XML-Syntax in Zeile 2: Externe Datei \""_ansi), 0), 0u)
+        EXPECT_EQ(first.rfind(AnsiText("Überprüfung auf XML-Syntax in Zeile 2: Externe Datei \""_ansi), 0), 0u)
             << c.name << ": " << m;
         EXPECT_NE(
             first.find("/bmecat_new_catalog_1_2.dtd\" kann nicht geladen werden: Datei oder Ordner nicht gefunden."),
@@ -294,7 +299,7 @@ TEST(XmlCheck, EntitiesAreNotExpanded) {
         Checked c = Check(dir + "/ent.xml");
         EXPECT_EQ(c.result, k.result) << k.what << ": " << Added(c);
         if (k.reason) {
-            EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0),
+            EXPECT_EQ(Added(c).rfind(AnsiText("Überprüfung auf XML-Syntax in Zeile "_ansi) + "1 fehlerhaft: ", 0),
                       0u)
                 << k.what << ": " << Added(c);
             EXPECT_NE(Added(c).find(k.reason), std::string::npos) << k.what << ": " << Added(c);
@@ -308,7 +313,7 @@ TEST(XmlCheck, MissingFileIsReportedOnLineZero) {
     std::string dir = testenv::MakeTempDir("xml");
     Checked c = Check(dir + "/fehlt.xml");
     EXPECT_EQ(c.result, 0);
-    EXPECT_EQ(Added(c).rfind(std::string("Überprüfung auf XML-Syntax in Zeile 0 fehlerhaft: "_ansi), 0), 0u)
+    EXPECT_EQ(Added(c).rfind(AnsiText("Überprüfung auf XML-Syntax in Zeile 0 fehlerhaft: "_ansi), 0), 0u)
         << Added(c);
 }
 

@@ -17,6 +17,7 @@
 
 #include "document/SearchRun.h"
 #include "export/ArticleExport.h"
+#include "export/CModulCSV.h"
 #include "model/DetailGrids.h"
 #include "model/catalogue.h"
 #include "platform/CFile.h"
@@ -148,7 +149,7 @@ TEST(NewSimpleElement, TheSearchFindsAndReplacesIt) {
     // only the chosen fields
     for (int& f : s.m_abSearchField) f = 0;
     s.m_abSearchField[32] = 1;
-    EXPECT_EQ(CountSearchHits(*a, s), 1);
+    EXPECT_EQ(FindSearchHits(*a, s).size(), 1u);
 }
 
 TEST(NewSimpleElement, TheArticleExportWritesItsColumn) {
@@ -164,7 +165,10 @@ TEST(NewSimpleElement, TheArticleExportWritesItsColumn) {
     ctx.batchPath = path.c_str();
     ArticleExportOutcome out = ExportArticles(ctx);
     ASSERT_EQ(out.result, ArticleExportResult::Written);
-    EXPECT_EQ(ArticleLayout().ColumnCount(), 34 + 12);
+    CModulCSV columns;
+    columns.Reset();
+    AddArticleColumns(columns, ArticleLayout());
+    EXPECT_EQ(columns.GetColumnCount(), 34 + 12);
 
     std::string text = testenv::ReadFile(path);
     std::string header = text.substr(0, text.find("\r\n"));
