@@ -91,7 +91,7 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     if (Updater()) act.runUpdateCheck = [&] { Updater()(doc, hooks.parent); };
 
     StartupCheckResult r = RunStartupChecks(in, act);
-    doc.m_run.secondInstance = r.secondInstance;
+    doc.SetSecondInstance(r.secondInstance);
     // whoever writes the settings file of a second instance (the document, the
     // main window, the file dialogs' folders) leaves the first instance's
     // backup record as it stands on disk
@@ -103,10 +103,10 @@ void RunAutosaveTimer(CQuirvelDoc& doc) {
     SetCheckpoint(3160);
     BusyGuard busy;
     autosave::BackupRequest r;
-    r.catalog = &doc.m_setCtrl;
+    r.catalog = &doc.EditCatalogue();  // the work-file writer goes through the list's Serialize
     r.enabled = doc.m_settings.autosave != 0;
     r.modified = doc.IsModified() != FALSE;
-    r.secondInstance = doc.m_run.secondInstance;
+    r.secondInstance = doc.IsSecondInstance();
     r.count = &doc.m_settings.autosaveCount;
     r.ringSize = doc.m_settings.autosaveMax;
     r.settings = doc.m_ini.get();
