@@ -276,8 +276,9 @@ public:
     void SetWindowPlacement(const WindowPlacement& wp) { m_windowPlacement = wp; }
     // Sets the main window's caption (installed by the frame, null when it goes).
     void SetCaptionCallback(std::function<void(const CString& caption)> fn) { m_fnSetCaption = std::move(fn); }
-    // Opens a written export file with the viewer the desktop has
-    // (docrules::OpenExportedFile); tests install a recorder.
+    // Opens a written export file with the viewer the desktop has and answers
+    // as docrules::OpenExportedFile does (31, no association, without an
+    // opener); tests install a recorder.
     void SetFileOpener(std::function<int(const CString& path)> fn) { m_fnOpenFile = std::move(fn); }
     int OpenExportedFile(const CString& path) const { return m_fnOpenFile ? m_fnOpenFile(path) : 31; }
 
