@@ -161,7 +161,7 @@ CMainFrame::CMainFrame(CQuirvelDoc* doc, CDocManagerEx* docManager)
       m_pDocManager(docManager),
       m_fileHistory(kRecentCount, ID_FILE_MRU_FILE1) {
     SetCheckpoint(1105);
-    m_pDoc->m_fnSetCaption = [this](const CString& caption) { SetTitle(CaptionToWx(caption)); };
+    m_pDoc->SetCaptionCallback([this](const CString& caption) { SetTitle(CaptionToWx(caption)); });
 
     m_pDocManager->m_fnAddRecent = [this](const CString& path) { AddRecentFile(path); };
     m_pDocManager->m_fnRecentPath = [this](int index) { return GetRecentFile(index); };
@@ -204,7 +204,7 @@ CMainFrame::~CMainFrame() {
         settings::SetInt(*m_ini, settings::Id::SplitterPos, width);
         m_ini->WriteFile();
     }
-    if (m_pDoc) m_pDoc->m_fnSetCaption = nullptr;
+    if (m_pDoc) m_pDoc->SetCaptionCallback(nullptr);
     if (m_pDocManager) {
         m_pDocManager->m_fnAddRecent = nullptr;
         m_pDocManager->m_fnRecentPath = nullptr;
@@ -888,7 +888,7 @@ void CMainFrame::StorePlacement() {
     // a frame the user could not work in (one the toolkit has not sized yet,
     // or squeezed to a strip) is not kept: the next start would bring it back
     WindowPlacement wp = GetPlacement();
-    if (IsWorkablePlacement(wp)) m_pDoc->m_windowPlacement = wp;
+    if (IsWorkablePlacement(wp)) m_pDoc->SetWindowPlacement(wp);
 }
 
 void CMainFrame::StartTimer(int id, int ms) {
@@ -957,7 +957,7 @@ void CMainFrame::OnTimerLayout() {
         // is no frame to work in) the default size in the middle of the
         // screen, not wherever the window manager finds room, and kept as
         // placed (the toolkit reports the new rectangle only some time later).
-        if (!ApplyPlacement(m_pDoc->m_windowPlacement)) m_pDoc->m_windowPlacement = PlacementOf(m_rcPlaced);
+        if (!ApplyPlacement(m_pDoc->GetWindowPlacement())) m_pDoc->SetWindowPlacement(PlacementOf(m_rcPlaced));
         m_bPlacedOffScreen = !IsOnScreen(this);
     } else if (m_bPlacedOffScreen && IsOnScreen(this)) {
         // Placed before a slow window manager had taken the frame on, the size

@@ -68,7 +68,7 @@ void RunStartupChecksTimer(CQuirvelDoc& doc, const StartupViewHooks& hooks) {
     if (hooks.checks.updateCheck) act.runUpdateCheck = [&] { hooks.checks.updateCheck(doc, hooks.parent); };
 
     StartupCheckResult r = RunStartupChecks(in, act);
-    doc.m_run.secondInstance = r.secondInstance;
+    doc.SetSecondInstance(r.secondInstance);
     // whoever writes the settings file of a second instance (the document, the
     // main window, the file dialogs' folders) leaves the first instance's
     // backup record as it stands on disk
@@ -80,10 +80,10 @@ void RunAutosaveTimer(CQuirvelDoc& doc) {
     SetCheckpoint(3160);
     BusyGuard busy;
     autosave::BackupRequest r;
-    r.catalog = &doc.m_setCtrl;
+    r.catalog = &doc.EditCatalogue();  // the work-file writer goes through the list's Serialize
     r.enabled = doc.Settings().autosave != 0;
     r.modified = doc.IsModified() != FALSE;
-    r.secondInstance = doc.m_run.secondInstance;
+    r.secondInstance = doc.IsSecondInstance();
     r.count = &doc.Settings().autosaveCount;
     r.ringSize = doc.Settings().autosaveMax;
     r.settings = &doc.SettingsFile();

@@ -127,7 +127,7 @@ int EditRun(char* argv0, const std::string& path, size_t length) {
         parts.doc->LoadBmecat(CString(path));
         parts.doc->InitialUpdateAllViews();
         Pump();
-        CSet* article = parts.doc->m_setCtrl.FindArticleByPid("A-0000001");
+        CSet* article = parts.doc->EditCatalogue().FindArticleByPid("A-0000001");
         auto* view = article ? dynamic_cast<CViewArtikel*>(parts.frame->GetRightView(VIEW_ARTICLE)) : nullptr;
         if (!view) return 1;
         parts.frame->GetTreeView()->SelectNodeItem(article->m_hItem);

@@ -152,10 +152,10 @@ int main(int argc, char** argv) {
         std::printf("  of it tree build and first paint:      %7.3f s  = %.2f x reader\n", tTree, tTree / tRead);
         // a click on the root's check box: every mark, the group states and the tree follow
         t0 = Now();
-        frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.Head()->m_hItem));
+        frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(doc->Catalogue().Head()->m_hItem));
         Show(frame);
         std::printf("  click on the root's check box:         %7.3f s  (status pane: %s)\n", Now() - t0,
-                    doccommands::SelectionCountText(doc->m_setCtrl).c_str());
+                    doccommands::SelectionCountText(doc->EditCatalogue()).c_str());
 
         // 3. closing the catalogue
         doc->OnNewDocument();
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         doc->OpenDocument(CString(folder + "/group.pmw"));
         Show(frame);
         CSet* leaf = nullptr;
-        for (CSet& node : doc->m_setCtrl.Nodes())
+        for (CSet& node : doc->Catalogue().Nodes())
             if (node.m_nType == NODE_GROUP && node.GetLevel() == 3) leaf = &node;
         CDragDropTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
         if (!leaf || !leaf->m_hItem) {

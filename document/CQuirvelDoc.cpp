@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/CTool.h"
 #include "base/ErrorReport.h"
 #include "base/VersionInfo.h"
+#include "document/ViewRules.h"
 #include "export/ArticleExport.h"
 #include "export/DatabaseExport.h"
 #include "export/FeatureExport.h"
@@ -355,6 +357,17 @@ void CQuirvelDoc::SyncTreeSelection() {
     for (const CSet& node : m_setCtrl.Nodes())
         if (node.GetLevel() >= 0 && node.m_hItem) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
 }
+
+void CQuirvelDoc::ShowNodeCheck(const CSet& node) {
+    if (m_treeCatalog && node.m_hItem) m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
+}
+
+void CQuirvelDoc::ShowNodeText(const CSet& node) {
+    if (m_treeCatalog && node.m_hItem)
+        m_treeCatalog->SetItemText(node.m_hItem, CTool::CutForDisplay(node.GetNodeText()));
+}
+
+int CQuirvelDoc::ToggleTableView() { return viewrules::ToggleTableView(m_run.tableView, m_setCtrl.Current()); }
 
 void CQuirvelDoc::FillCatalogTree() {
     if (!m_treeCatalog) return;

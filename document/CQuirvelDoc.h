@@ -6,17 +6,22 @@
 // export commands reach the catalogue only through it.
 //
 // The document holds no window. The catalogue tree is reached through the tree
-// binding's interface (m_treeCatalog, set by the tree view once it has created
-// its control); the main window's caption through m_fnSetCaption. So the
-// document's rules run in tests without a display.
+// binding's interface (SetCatalogTree, called by the tree view once it has
+// created its control); the main window's caption through the callback the
+// frame installs (SetCaptionCallback). So the document's rules run in tests
+// without a display.
 //
 // What it keeps besides the catalogue comes in groups: the values of the main
-// settings file (Settings()), the main window's placement (m_windowPlacement),
-// the state of this run (m_run) and the command-line jobs (Batch()).
+// settings file (Settings()), the main window's placement (GetWindowPlacement),
+// the state of this run (IsTableView, IsSecondInstance) and the command-line
+// jobs (Batch()). Views and the application read and change them through the
+// operations below; the node list is read through Catalogue() and changed
+// through its own operations by way of EditCatalogue().
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CIniEx.h"
@@ -206,12 +211,53 @@ public:
     const CString& GetFileBaseName() const { return m_strFileBaseName; }
 
     // -- the catalogue ------------------------------------------------------------------------
-    CSetCtrl m_setCtrl;
-    CBMECatData m_bmecatData;  // the field-table lookups
-    EtimDictionary m_etim;
-    // The catalogue tree as the binding sees it; set by the tree view when it
-    // has created its control, null before.
-    ITreeCtrl* m_treeCatalog = nullptr;
+    // The node list with its header, to read.
+    const CSetCtrl& Catalogue() const { return m_setCtrl; }
+    // The node list, to change through its own operations (the current node,
+    // marks, moves, edits of a node's fields).
+    CSetCtrl& EditCatalogue() { return m_setCtrl; }
+    // The ETIM dictionary the loads translate with.
+    const EtimDictionary& Etim() const { return m_etim; }
+
+    // The catalogue tree as the binding sees it: given by the tree view when it
+    // has created its control (null: none). A view that goes releases its own
+    // tree only, so a tree given meanwhile stays.
+    void SetCatalogTree(ITreeCtrl* tree) { m_treeCatalog = tree; }
+    void ReleaseCatalogTree(const ITreeCtrl* tree) {
+        if (m_treeCatalog == tree) m_treeCatalog = nullptr;
+    }
+    // The node's tree item shows its mark, its text; nothing without a tree
+    // or without an item.
+    void ShowNodeCheck(const CSet& node);
+    void ShowNodeText(const CSet& node);
+
+    // -- the state of this run -----------------------------------------------------------------
+    // The table-view switch: the right pane shows no detail view.
+    bool IsTableView() const { return m_run.tableView; }
+    // F2: switches the table view over and returns the view the right pane
+    // shows now (VIEW_TABLE, or the detail view of the current node's type).
+    int ToggleTableView();
+    // A node chosen in the tree brings its detail view back.
+    void LeaveTableView() { m_run.tableView = false; }
+    // Another instance of the program ran at start (its backup record and
+    // window placement are left alone).
+    bool IsSecondInstance() const { return m_run.secondInstance; }
+    void SetSecondInstance(bool second) { m_run.secondInstance = second; }
+
+    // -- the main window ---------------------------------------------------------------------
+    // Its placement, read from and written back to the settings file.
+    const WindowPlacement& GetWindowPlacement() const { return m_windowPlacement; }
+    void SetWindowPlacement(const WindowPlacement& wp) { m_windowPlacement = wp; }
+    // Sets the main window's caption (installed by the frame, null when it goes).
+    void SetCaptionCallback(std::function<void(const CString& caption)> fn) { m_fnSetCaption = std::move(fn); }
+    // Opens a written export file with the viewer the desktop has and answers
+    // as docrules::OpenExportedFile does (31, no association, without an
+    // opener); tests install a recorder.
+    void SetFileOpener(std::function<int(const CString& path)> fn) { m_fnOpenFile = std::move(fn); }
+    int OpenExportedFile(const CString& path) const { return m_fnOpenFile ? m_fnOpenFile(path) : 31; }
+
+    // The dialogs and desktop services the commands reach (set by the application).
+    DocumentServices& Services() { return m_services; }
 
     // -- settings and state -------------------------------------------------------------------
     // The values of the main settings file (base/Settings.h); written back by WriteSettings.
@@ -220,19 +266,19 @@ public:
     // The main settings file; the main frame holds the same object. Never
     // null; IsOpen() is false when the file could not be opened.
     CIniEx& SettingsFile() const { return *m_ini; }
-    WindowPlacement m_windowPlacement;
-    DocRunState m_run;
-
-    // The main window's caption is set through this (installed by the frame).
-    std::function<void(const CString& caption)> m_fnSetCaption;
-    // Opens a written export file (docrules::OpenExportedFile with the desktop's
-    // opener); tests put a recorder here.
-    std::function<int(const CString& path)> m_fnOpenFile;
-
-    // The dialogs and desktop services the commands reach (set by the application).
-    DocumentServices& Services() { return m_services; }
 
 private:
+    friend struct DocInternals;  // tests that put state in place behind the operations
+
+    CSetCtrl m_setCtrl;
+    CBMECatData m_bmecatData;  // the field-table lookups
+    EtimDictionary m_etim;
+    ITreeCtrl* m_treeCatalog = nullptr;  // see SetCatalogTree
+    WindowPlacement m_windowPlacement;
+    DocRunState m_run;
+    std::function<void(const CString& caption)> m_fnSetCaption;
+    std::function<int(const CString& path)> m_fnOpenFile;
+
     void ReadSettings();
     DocSettings m_settings;
     std::shared_ptr<CIniEx> m_ini;

@@ -42,7 +42,7 @@ void WindowState(C& c, CCmdUI& ui) {
 }
 
 // The selection commands have nothing to work on in a catalogue of the root alone.
-void WithCatalogue(C& c, CCmdUI& ui) { ui.Enable(doccommands::SelectionCommandsEnabled(c.Document().m_setCtrl)); }
+void WithCatalogue(C& c, CCmdUI& ui) { ui.Enable(doccommands::SelectionCommandsEnabled(c.Document().Catalogue())); }
 
 // No operation records an undo step (the document keeps no undo levels), so
 // both commands stay disabled with their plain texts.
@@ -72,7 +72,7 @@ void Redo(C& c, int) {
 void DumpNodeChain(C& c, int) {
     SetCheckpoint(3116);
     std::ostringstream text;
-    viewrules::WriteNodeChainDump(text, c.Document().m_setCtrl);
+    viewrules::WriteNodeChainDump(text, c.Document().Catalogue());
     const std::string bytes = text.str();
     // through the program's output rule, as every file it writes
     try {
@@ -242,7 +242,7 @@ inline constexpr Command kTable[] = {
     {.id = ID_TABLE_VIEW, .menu = In(Menu::View, LINE_ABOVE | CHECK_MARK),
      .text = "&Tabellenansicht\tF2", .prompt = kNone,
      .tool = kNoTool, .keys = kNoKeys, .help = "ansicht.html",
-     .by = By::View, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().m_run.tableView ? 1 : 0); },
+     .by = By::View, .state = [](C& c, CCmdUI& ui) { ui.SetCheck(c.Document().IsTableView() ? 1 : 0); },
      .run = View<ViewAction::TableView>},
     // PageDown and PageUp step through the catalogue; F4 and a command without a key mark the step number
     Unlisted(ID_NEXT_ITEM, KeysOf(Plain(KEY_PAGE_DOWN)), "ansicht.html", By::View, Enabled,

@@ -63,7 +63,7 @@ bool IsTreeLevelChecked(int id, int level) {
     return TreeLevelForCommand(id) == level;
 }
 
-void WriteNodeChainDump(std::ostream& out, CSetCtrl& list) {
+void WriteNodeChainDump(std::ostream& out, const CSetCtrl& list) {
     out << "first = " << static_cast<const void*>(list.Head()) << "\n\n";
     for (CSet& node : list.Nodes()) {
         const CSet* p = &node;

@@ -40,6 +40,6 @@ int TreeLevelForCommand(int id);
 bool IsTreeLevelChecked(int id, int level);
 
 // "VERKETTUNG.TXT": the node chain with addresses, types, levels and names.
-void WriteNodeChainDump(std::ostream& out, CSetCtrl& list);
+void WriteNodeChainDump(std::ostream& out, const CSetCtrl& list);
 
 }  // namespace viewrules

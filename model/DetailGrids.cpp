@@ -491,7 +491,7 @@ void HeaderGrid::FillHeaderGrid(int) {
 
 // ---- GroupFields -------------------------------------------------------------------------------
 
-BOOL GroupFields::LoadFromCurrent(CSetCtrl& catalog) {
+BOOL GroupFields::LoadFromCurrent(const CSetCtrl& catalog) {
     CSet* node = catalog.Current();
     if (!node || node->m_nType != NODE_GROUP || !node->m_pGroup) return FALSE;
     m_strGroupId = node->m_pGroup->m_strGroupId;

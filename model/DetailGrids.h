@@ -159,7 +159,7 @@ struct GroupFields {
 
     // Copies the group of the current node; FALSE (fields unchanged) when the
     // current node is not a group.
-    BOOL LoadFromCurrent(CSetCtrl& catalog);
+    BOOL LoadFromCurrent(const CSetCtrl& catalog);
     // Stores the fields into the current group; TRUE when anything changed.
     BOOL StoreIntoCurrent(CSetCtrl& catalog) const;
 };

@@ -447,7 +447,7 @@ int CTreeDropTarget::Drop(int x, int y, ITransferData& data) {
     if (m_pDoc && targetItem) {
         SetCheckpoint(2962);
         if (plan.copySubtree) {
-            CopySubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
+            CopySubtree(m_pDoc->EditCatalogue(), m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
                         before);
             m_pDoc->SyncTreeSelection();
             m_pDoc->SetModifiedFlag(TRUE);
@@ -460,7 +460,7 @@ int CTreeDropTarget::Drop(int x, int y, ITransferData& data) {
         }
         SetCheckpoint(2963);
         if (plan.moveSubtree) {
-            MoveSubtree(m_pDoc->m_setCtrl, m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
+            MoveSubtree(m_pDoc->EditCatalogue(), m_pSourceTree->GetAdapter(), sourceItem, target, targetItem, sibling,
                         before);
             m_pSourceTree->GetAdapter()->DeleteItem(sourceItem);
             m_pDoc->SyncTreeSelection();

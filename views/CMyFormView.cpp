@@ -85,7 +85,7 @@ void CMyFormView::StepItem(bool forward) {
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
     // the step stores a cell edit still open into the article it was typed in
-    if (CSet* node = viewrules::StepCurrentNode(doc->m_setCtrl, forward)) {
+    if (CSet* node = viewrules::StepCurrentNode(doc->EditCatalogue(), forward)) {
         ViewContext* frame = GetFrame();
         if (node->m_hItem && frame && frame->GetTreeView()) frame->GetTreeView()->SelectNodeItem(node->m_hItem);
     }
@@ -113,10 +113,10 @@ void CMyFormView::OnTableView() {
     CQuirvelDoc* doc = GetDoc();
     if (!frame || !doc) return;
     SetCheckpoint(3017);
-    CSet* current = doc->m_setCtrl.Current();
-    int view = viewrules::ToggleTableView(doc->m_run.tableView, current);
+    CSet* current = doc->Catalogue().Current();
+    int view = doc->ToggleTableView();
     frame->SwitchRightView(view);
-    if (!doc->m_run.tableView && current && current->m_hItem && frame->GetTreeView())
+    if (!doc->IsTableView() && current && current->m_hItem && frame->GetTreeView())
         frame->GetTreeView()->SelectNodeItem(current->m_hItem);
     doc->UpdateAllViews(nullptr);
 }

@@ -6,7 +6,7 @@
 #include "platform/Checkpoint.h"
 
 CViewArtikel::CViewArtikel(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
-    : CDetailGridView(parent, doc, frame, IDD, VIEW_ARTICLE, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {
+    : CDetailGridView(parent, doc, frame, IDD, VIEW_ARTICLE, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->EditCatalogue()) {
     m_logic.m_fnSetModified = [this] {
         if (CQuirvelDoc* d = GetDoc()) d->SetModifiedFlag(TRUE);
     };
@@ -30,11 +30,11 @@ void CViewArtikel::OnInitialUpdate() {
 void CViewArtikel::OnUpdate(CView*, long, void*) {
     SetCheckpoint(3500);
     CQuirvelDoc* doc = GetDoc();
-    if (!doc || !IsShownRightView() || doc->m_setCtrl.NodeCount() < 1) return;
+    if (!doc || !IsShownRightView() || doc->Catalogue().NodeCount() < 1) return;
     if (m_logic.m_bFirstFill) return;
     m_logic.RememberKeepKey();
     m_logic.FillArticleGrid(-1);
-    CSet* current = doc->m_setCtrl.Current();
+    CSet* current = doc->Catalogue().Current();
     if (current && current->m_nType == NODE_ARTICLE && GetSearchDialog() && GetSearchDialog()->m_bShowHit)
         HighlightSearchHits();
 }

@@ -25,9 +25,7 @@ CViewBaum::CViewBaum(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame) : C
 }
 
 CViewBaum::~CViewBaum() {
-    if (CQuirvelDoc* doc = GetDoc()) {
-        if (doc->m_treeCatalog == GetAdapter()) doc->m_treeCatalog = nullptr;
-    }
+    if (CQuirvelDoc* doc = GetDoc()) doc->ReleaseCatalogTree(GetAdapter());
     m_searchDialog.reset();
 }
 
@@ -70,8 +68,8 @@ void CViewBaum::OnInitialUpdate() {
     if (m_bFirstInit) {
         SetCheckpoint(3101);
         CreateTree();
-        doc->m_treeCatalog = GetAdapter();
-        if (doc->m_setCtrl.NodeCount() == 0) doc->RebuildCatalogTree();
+        doc->SetCatalogTree(GetAdapter());
+        if (doc->Catalogue().NodeCount() == 0) doc->RebuildCatalogTree();
         if (!m_searchDialog) {
             m_searchDialog = std::make_unique<CDlgSuche>(GetFrame());
             // the dialog's buttons run the search on this view, after their own handler
@@ -89,8 +87,8 @@ void CViewBaum::OnInitialUpdate() {
     // now, the catalogue header when there is none. (The table toggle keeps
     // the pane as the user left it.)
     ViewContext* frame = GetFrame();
-    if (frame && !doc->m_run.tableView) {
-        CSet* current = doc->m_setCtrl.Current();
+    if (frame && !doc->IsTableView()) {
+        CSet* current = doc->Catalogue().Current();
         if (int view = viewrules::ViewIdForNodeType(current ? current->m_nType : NODE_ROOT))
             frame->SwitchRightView(view);
     }
@@ -113,7 +111,7 @@ void CViewBaum::OnTreeCheckClick(const wxTreeItemId& item) {
     CQuirvelDoc* doc = GetDoc();
     if (!doc || !m_pTree) return;
     CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
-    if (viewrules::ApplyCheckClick(doc->m_setCtrl, node, m_bMixedToggle, GetAdapter())) doc->SyncTreeSelection();
+    if (viewrules::ApplyCheckClick(doc->EditCatalogue(), node, m_bMixedToggle, GetAdapter())) doc->SyncTreeSelection();
 }
 
 void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
@@ -124,13 +122,13 @@ void CViewBaum::OnTreeSelChanged(const wxTreeItemId& item) {
         SetCheckpoint(3108);
         CSet* node = WxTreeCtrlAdapter::NodeOf(m_pTree, item);
         SetCheckpoint(3109);
-        doc->m_setCtrl.SetCurrent(node);
-        if (node && doc->m_setCtrl.NodeCount() > 0) {
+        doc->EditCatalogue().SetCurrent(node);
+        if (node && doc->Catalogue().NodeCount() > 0) {
             SetCheckpoint(3110);
             if (ViewContext* frame = GetFrame()) {
                 SetCheckpoint(3111);
                 if (int view = viewrules::ViewIdForNodeType(node->m_nType)) frame->SwitchRightView(view);
-                doc->m_run.tableView = false;
+                doc->LeaveTableView();
             }
         }
     }

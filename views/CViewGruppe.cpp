@@ -53,7 +53,7 @@ void CViewGruppe::OnUpdate(CView*, long, void*) {
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
     GroupFields fields;
-    if (!fields.LoadFromCurrent(doc->m_setCtrl)) return;  // any other node leaves the fields as they are
+    if (!fields.LoadFromCurrent(doc->Catalogue())) return;  // any other node leaves the fields as they are
     m_strGroupId = fields.m_strGroupId;
     m_strGroupName = fields.m_strGroupName;
     m_strGroupDescription = fields.m_strGroupDescription;
@@ -77,16 +77,15 @@ void CViewGruppe::ControlsToData() {
 void CViewGruppe::OnChangeGroupField() {
     CQuirvelDoc* doc = GetDoc();
     if (!doc) return;
-    CSet* node = doc->m_setCtrl.Current();
+    CSet* node = doc->Catalogue().Current();
     if (!node || node->m_nType != NODE_GROUP) return;
     ControlsToData();
     FitDescriptionWrap(m_strGroupDescription);  // a text pasted in
     GroupFields fields{m_strGroupId, m_strGroupName, m_strGroupDescription};
-    if (!fields.StoreIntoCurrent(doc->m_setCtrl)) return;
+    if (!fields.StoreIntoCurrent(doc->EditCatalogue())) return;
     // the group now differs from the file it came from, and the tree shows its id and name
     doc->SetModifiedFlag(TRUE);
-    if (doc->m_treeCatalog && node->m_hItem)
-        doc->m_treeCatalog->SetItemText(node->m_hItem, CTool::CutForDisplay(node->GetNodeText()));
+    doc->ShowNodeText(*node);
 }
 
 void CViewGruppe::FitDescriptionWrap(const CString& text) {

@@ -5,7 +5,7 @@
 #include "platform/Checkpoint.h"
 
 CViewKatalog::CViewKatalog(wxWindow* parent, CQuirvelDoc* doc, ViewContext* frame)
-    : CDetailGridView(parent, doc, frame, IDD, VIEW_CATALOG, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->m_setCtrl) {}
+    : CDetailGridView(parent, doc, frame, IDD, VIEW_CATALOG, IDC_GRID), m_logic(m_grid, m_treeColumn, doc->EditCatalogue()) {}
 
 CViewKatalog::~CViewKatalog() = default;
 

@@ -64,7 +64,7 @@ void CMyFormView::OnSearchRun() {
         CViewBaum* tree = frame ? frame->GetTreeView() : nullptr;
         wxTreeCtrl* ctrl = tree ? tree->GetTreeCtrl() : nullptr;
         // current first: an edit still open in the pane goes into its own node
-        doc->m_setCtrl.SetCurrent(&node);
+        doc->EditCatalogue().SetCurrent(&node);
         if (frame)
             if (int view = viewrules::ViewIdForNodeType(node.m_nType)) frame->SwitchRightView(view);
         if (ctrl && node.m_hItem && ctrl->GetSelection() != WxTreeCtrlAdapter::ToId(node.m_hItem)) {
@@ -75,7 +75,7 @@ void CMyFormView::OnSearchRun() {
         }
     };
     hooks.checkChanged = [doc](CSet& node) {
-        if (doc->m_treeCatalog && node.m_hItem) doc->m_treeCatalog->SetCheckState(node.m_hItem, node.GetCheck());
+        doc->ShowNodeCheck(node);
     };
     hooks.markModified = [doc] { doc->SetModifiedFlag(TRUE); };
     hooks.syncTreeSelection = [doc] { doc->SyncTreeSelection(); };
@@ -83,7 +83,7 @@ void CMyFormView::OnSearchRun() {
     // each hit's view fill may show a progress window; the dialog stays
     // usable under it, so that "Suche abbrechen" stops the run
     pelmora::wx::ProgressKeepsWindowUsable keep(dlg->GetWindow());
-    RunSearch(doc->m_setCtrl, *dlg, hooks);
+    RunSearch(doc->EditCatalogue(), *dlg, hooks);
 }
 
 int CViewArtikel::HighlightSearchHits() {
@@ -91,7 +91,7 @@ int CViewArtikel::HighlightSearchHits() {
     CDlgSuche* dlg = doc ? GetSearchDialog() : nullptr;
     if (!dlg) return 1;
     dlg->m_bShowHit = 0;
-    if (!doc->m_setCtrl.Current()) return 1;
+    if (!doc->Catalogue().Current()) return 1;
     if (dlg->m_strSearch.IsEmpty()) return 0;
     // the hit's row: the n-th row that carries its field's key
     const SearchHit& hit = dlg->m_shownHit;

@@ -24,10 +24,10 @@ using Kind = ScriptedUi::Kind;
 int RunJobs(const std::vector<std::string>& args) {
     FakeTree tree;
     CQuirvelDoc doc(args);
-    doc.m_treeCatalog = &tree;
+    doc.SetCatalogTree(&tree);
     doc.RebuildCatalogTree();
     doc.RunJobs();
-    doc.m_treeCatalog = nullptr;
+    doc.SetCatalogTree(nullptr);
     return doc.BatchExitCode();
 }
 
@@ -139,17 +139,17 @@ TEST(DamagedWorkFile, IsRefusedAndEveryTargetKept) {
         ScopedUi<ScriptedUi> ui;
         FakeTree tree;
         CQuirvelDoc doc;
-        doc.m_treeCatalog = &tree;
+        doc.SetCatalogTree(&tree);
         doc.RebuildCatalogTree();
         ASSERT_TRUE(doc.OnOpenDocument(good.c_str()));
-        const int nodes = doc.m_setCtrl.NodeCount();
+        const int nodes = doc.Catalogue().NodeCount();
         EXPECT_FALSE(doc.OnOpenDocument(bad.c_str()));
-        EXPECT_EQ(doc.m_setCtrl.NodeCount(), nodes);
+        EXPECT_EQ(doc.Catalogue().NodeCount(), nodes);
         auto boxes = ui->CallsOf(Kind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.Left(8), "(E:201)\n");
         EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
-        doc.m_treeCatalog = nullptr;
+        doc.SetCatalogTree(nullptr);
     }
 
     // the undamaged file loads and saves as before, byte for byte

@@ -54,10 +54,10 @@ std::string CopyFixture(const char* name, const std::string& dir) {
 // A document with a tree, as the tree view gives it one.
 struct DocWithTree {
     DocWithTree() {
-        doc.m_treeCatalog = &tree;
+        doc.SetCatalogTree(&tree);
         doc.RebuildCatalogTree();
     }
-    ~DocWithTree() { doc.m_treeCatalog = nullptr; }
+    ~DocWithTree() { doc.SetCatalogTree(nullptr); }
     int TopLevelItems() const { return int(tree.top.size()); }
     FakeTree tree;
     CQuirvelDoc doc;
@@ -167,8 +167,8 @@ TEST(DocSettings, WrittenBackWhenTheDocumentGoes) {
     {
         CQuirvelDoc doc;
         EXPECT_EQ(doc.Settings().normalExit, 0);
-        EXPECT_EQ(doc.m_windowPlacement.length, 44u);
-        EXPECT_EQ(doc.m_windowPlacement.normRight, 900);
+        EXPECT_EQ(doc.GetWindowPlacement().length, 44u);
+        EXPECT_EQ(doc.GetWindowPlacement().normRight, 900);
         doc.Settings().treeLevel = 3;
         doc.Settings().thousandsSeparator = true;
     }
@@ -195,7 +195,7 @@ TEST(DocTitle, CaptionAndBaseName) {
     FreshUserFolder();
     CQuirvelDoc doc;
     CString shown;
-    doc.m_fnSetCaption = [&](const CString& c) { shown = c; };
+    doc.SetCaptionCallback([&](const CString& c) { shown = c; });
     EXPECT_EQ(doc.GetTitleText().Left(9), "Pelmora (");
     doc.SetTitle("Unbenannt");
     EXPECT_EQ(shown, doc.GetTitleText());
@@ -218,7 +218,7 @@ TEST(DocWorkFile, SaveAndOpenKeepTheCatalogue) {
     std::string dir = testenv::MakeTempDir("wf");
     std::string path = dir + "/k.pmw";
     CQuirvelDoc doc;
-    fixture::Build(doc.m_setCtrl,
+    fixture::Build(doc.EditCatalogue(),
                    {{NODE_ROOT, 0, "", "", 2}, {NODE_ARTICLE, 1, "a", "", 1}, {NODE_ARTICLE, 1, "b", "", 0}});
     doc.SetModifiedFlag();
     ASSERT_TRUE(doc.DoSave(path.c_str()));
@@ -227,7 +227,7 @@ TEST(DocWorkFile, SaveAndOpenKeepTheCatalogue) {
 
     CQuirvelDoc other;
     ASSERT_TRUE(other.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(fixture::Describe(other.m_setCtrl), fixture::Describe(doc.m_setCtrl));
+    EXPECT_EQ(fixture::Describe(other.EditCatalogue()), fixture::Describe(doc.EditCatalogue()));
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
 
     // a GAEB extension is refused and nothing is written
@@ -259,7 +259,7 @@ TEST(DocWorkFile, VersionWordDecidesWhetherTheFileIsRead) {
         std::string path = dir + "/v" + std::to_string(c.version) + ".pmw";
         testenv::WriteFile(path, withVersion(c.version));
         CQuirvelDoc doc;
-        fixture::Build(doc.m_setCtrl, {{NODE_ROOT, 0, "", "", 1}, {NODE_ARTICLE, 1, "old", "", 1}});
+        fixture::Build(doc.EditCatalogue(), {{NODE_ROOT, 0, "", "", 1}, {NODE_ARTICLE, 1, "old", "", 1}});
         doc.SetPathName("/old/k.pmw", FALSE);
         doc.SetModifiedFlag();
         CDocManagerEx manager(&doc);
@@ -267,12 +267,12 @@ TEST(DocWorkFile, VersionWordDecidesWhetherTheFileIsRead) {
         EXPECT_EQ(manager.OpenDocumentFile(path.c_str()) != FALSE, c.read) << c.version;
         auto boxes = ui->CallsOf(Kind::MessageBox);
         if (c.read) {
-            EXPECT_EQ(doc.m_setCtrl.NodeCount(), 0);
+            EXPECT_EQ(doc.Catalogue().NodeCount(), 0);
             EXPECT_EQ(doc.GetPathName(), path.c_str());
             EXPECT_FALSE(doc.IsModified());
             EXPECT_EQ(boxes.size(), 1u);  // only the save question
         } else {
-            EXPECT_EQ(doc.m_setCtrl.NodeCount(), 2) << c.version;
+            EXPECT_EQ(doc.Catalogue().NodeCount(), 2) << c.version;
             EXPECT_EQ(doc.GetPathName(), "/old/k.pmw");
             EXPECT_TRUE(doc.IsModified());
             ASSERT_EQ(boxes.size(), 2u);
@@ -305,7 +305,7 @@ TEST(DocWorkFile, DamagedFileIsAWrongFormatAndKeepsEverything) {
         ScopedUi<ScriptedUi> ui;
         testenv::WriteFile(path, damaged[i]);
         DocWithTree d;
-        fixture::Append(d.doc.m_setCtrl, {NODE_ARTICLE, 1, "kept", "", 1});
+        fixture::Append(d.doc.EditCatalogue(), {NODE_ARTICLE, 1, "kept", "", 1});
         d.doc.SetPathName("/old/k.pmw", FALSE);
         d.doc.SetModifiedFlag();
         if (d.doc.OnOpenDocument(path.c_str())) {
@@ -314,7 +314,7 @@ TEST(DocWorkFile, DamagedFileIsAWrongFormatAndKeepsEverything) {
             continue;
         }
         ++refused;
-        EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2) << i;
+        EXPECT_EQ(d.doc.Catalogue().NodeCount(), 2) << i;
         EXPECT_TRUE(d.doc.IsModified());
         EXPECT_EQ(d.doc.GetPathName(), "/old/k.pmw");
         EXPECT_EQ(d.TopLevelItems(), 1);  // the tree still shows the kept catalogue
@@ -350,10 +350,10 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     EXPECT_EQ(dialogs[0].request.fileName, "*.xml");
 
     // root, group "Sortiment" with two groups, three articles
-    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(d.doc.Catalogue().NodeCount(), 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_EQ(d.doc.GetFileBaseName(), "small");
-    EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
+    EXPECT_EQ(d.doc.Catalogue().m_strPictureFolder, (dir + "/").c_str());
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(refreshed, 1);
     // no ETIM.mod in the data folder: the message list names it
@@ -372,7 +372,7 @@ TEST(DocBmecat, LoadThroughTheCommandNamesAnUntitledDocument) {
     ui->ChoosePath(xml.c_str());
     d.doc.OnLoadBmecat();
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
-    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(d.doc.Catalogue().NodeCount(), 7);
     (void)user;
 }
 
@@ -382,12 +382,12 @@ TEST(DocBmecat, CancelAndNoLeaveTheCatalogueAlone) {
     std::string dir = testenv::MakeTempDir("no");
     std::string xml = CopyFixture("small.xml", dir);
     DocWithTree d;
-    fixture::Append(d.doc.m_setCtrl, {NODE_ARTICLE, 1, "mine", "", 1});
-    d.doc.m_setCtrl.m_strPictureFolder = "/old/pictures/";
+    fixture::Append(d.doc.EditCatalogue(), {NODE_ARTICLE, 1, "mine", "", 1});
+    d.doc.EditCatalogue().m_strPictureFolder = "/old/pictures/";
     d.doc.SetModifiedFlag();
 
     d.doc.OnLoadBmecat();  // no path queued: the dialog is cancelled
-    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2);
+    EXPECT_EQ(d.doc.Catalogue().NodeCount(), 2);
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_TRUE(d.doc.GetPathName().IsEmpty());
 
@@ -396,8 +396,8 @@ TEST(DocBmecat, CancelAndNoLeaveTheCatalogueAlone) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.Find("Achtung Sie haben die Datei ge\xE4ndert!\nDie bestehenden Daten"), 0);
-    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 2);
-    EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, "/old/pictures/");
+    EXPECT_EQ(d.doc.Catalogue().NodeCount(), 2);
+    EXPECT_EQ(d.doc.Catalogue().m_strPictureFolder, "/old/pictures/");
     CString remembered;
     d.doc.SettingsFile().GetValue("dateipfad", "bmecat_laden", remembered);
     EXPECT_EQ(remembered, dir.c_str());  // the dialog's folder is kept all the same
@@ -411,11 +411,11 @@ TEST(DocBmecat, FrameworkOpenNamesTheWorkFileAndValidates) {
     DocWithTree d;
     CDocManagerEx manager(&d.doc);
     ASSERT_TRUE(manager.OpenDocumentFile(xml.c_str()));
-    EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(d.doc.Catalogue().NodeCount(), 7);
     EXPECT_EQ(d.doc.GetPathName(), (dir + "/small.pmw").c_str());
     EXPECT_FALSE(d.doc.IsModified());
     // pictures named relative to the catalogue are found beside it
-    EXPECT_EQ(d.doc.m_setCtrl.m_strPictureFolder, (dir + "/").c_str());
+    EXPECT_EQ(d.doc.Catalogue().m_strPictureFolder, (dir + "/").c_str());
     // schema messages may come, the ETIM dictionary is not asked for on this road
     for (const auto& call : ui->CallsOf(Kind::MessageList)) EXPECT_EQ(call.text.Find("ETIM.mod"), -1);
 }
@@ -456,7 +456,7 @@ TEST(DocBmecat, FrameworkOpenChecksTheCatalogueAgainstItsVersionsSchema) {
         CDocManagerEx manager(&d.doc);
         size_t before = ui->CallsOf(Kind::MessageList).size();
         ASSERT_TRUE(manager.OpenDocumentFile((dir + "/katalog.xml").c_str())) << k.what;
-        EXPECT_EQ(d.doc.m_setCtrl.NodeCount(), 4) << k.what << ": root, two groups, one article";
+        EXPECT_EQ(d.doc.Catalogue().NodeCount(), 4) << k.what << ": root, two groups, one article";
         auto lists = ui->CallsOf(Kind::MessageList);
         ASSERT_EQ(lists.size(), before + 1) << k.what;
         std::string text = lists.back().text.str();
@@ -579,11 +579,11 @@ TEST(DocBmecat, FirstSaveUnderTheCataloguesNameAsksBeforeReplacingAWorkFile) {
     testenv::WriteFile(pmw, edits);
     CQuirvelDoc job({"/in:bmecat:" + xml, "/out:pmw:" + pmw});
     FakeTree tree;
-    job.m_treeCatalog = &tree;
+    job.SetCatalogTree(&tree);
     job.RebuildCatalogTree();
     ui->Clear();
     job.RunJobs();
-    job.m_treeCatalog = nullptr;
+    job.SetCatalogTree(nullptr);
     EXPECT_EQ(job.BatchExitCode(), 0);
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
     EXPECT_NE(testenv::ReadFile(pmw), edits);
@@ -608,7 +608,7 @@ TEST(DocBmecat, OpenBeforeTheTreeExistsGoesInFrontOfTheJobs) {
     EXPECT_EQ(doc.Batch().Line().jobs[1].type, JOB_LOAD_BMECAT);
     EXPECT_EQ(doc.Batch().Line().jobs[2].type, JOB_SAVE_DOCUMENT);
     EXPECT_EQ(doc.Batch().Line().jobs[2].path, (dir + "/Out.pmw").c_str());
-    EXPECT_EQ(doc.m_setCtrl.NodeCount(), 0);  // nothing read yet
+    EXPECT_EQ(doc.Catalogue().NodeCount(), 0);  // nothing read yet
 }
 
 TEST(DocBmecat, ShellFileIsTakenOutOfTheJobTable) {
@@ -685,11 +685,11 @@ TEST(DocJobs, ExitStatusCountsFailedAndDroppedJobs) {
     for (const Case& c : cases) {
         FakeTree tree;
         CQuirvelDoc doc(c.args);
-        doc.m_treeCatalog = &tree;
+        doc.SetCatalogTree(&tree);
         doc.RebuildCatalogTree();
         doc.RunJobs();
         EXPECT_EQ(doc.BatchExitCode(), c.status) << (c.args.empty() ? "" : c.args[0]);
-        doc.m_treeCatalog = nullptr;
+        doc.SetCatalogTree(nullptr);
     }
 }
 

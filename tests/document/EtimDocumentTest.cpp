@@ -21,6 +21,11 @@
 #include "support/ScriptedUi.h"
 #include "support/TestEnv.h"
 
+// The dictionary a load before left in memory, put in place without a load.
+struct DocInternals {
+    static EtimDictionary& Etim(CQuirvelDoc& doc) { return doc.m_etim; }
+};
+
 namespace {
 
 using Kind = ScriptedUi::Kind;
@@ -55,10 +60,10 @@ std::unique_ptr<EtimDictionary> ReadDictionary(const std::string& path) {
 // A document with a tree, as the tree view gives it one.
 struct DocWithTree {
     DocWithTree() {
-        doc.m_treeCatalog = &tree;
+        doc.SetCatalogTree(&tree);
         doc.RebuildCatalogTree();
     }
-    ~DocWithTree() { doc.m_treeCatalog = nullptr; }
+    ~DocWithTree() { doc.SetCatalogTree(nullptr); }
     FakeTree tree;
     CQuirvelDoc doc;
 };
@@ -103,8 +108,8 @@ TEST(DocEtim, BuildingStartsFromTheDictionaryFile) {
         ui->Clear();
         CQuirvelDoc doc;
         if (heldOther) {
-            doc.m_etim.m_astrFeatures[7] = "aus dem Speicher";
-            doc.m_etim.m_astrFeatures[8] = "fremd";
+            DocInternals::Etim(doc).m_astrFeatures[7] = "aus dem Speicher";
+            DocInternals::Etim(doc).m_astrFeatures[8] = "fremd";
         }
         ui->ChoosePath(units.c_str());  // the units; the other four tables are cancelled
         doc.OnBuildEtimDictionary();
@@ -118,7 +123,7 @@ TEST(DocEtim, BuildingStartsFromTheDictionaryFile) {
         EXPECT_EQ(back->m_astrValues[153], "rot");
         EXPECT_EQ(back->m_astrFeatures[8], "");
         // the document translates with what the file now holds
-        EXPECT_EQ(doc.m_etim.m_astrFeatures[7], "Farbe");
+        EXPECT_EQ(doc.Etim().m_astrFeatures[7], "Farbe");
     }
 
     // a dictionary file that cannot be read: the user hears so before the
@@ -126,7 +131,7 @@ TEST(DocEtim, BuildingStartsFromTheDictionaryFile) {
     testenv::WriteFile(mod, "kaputt");
     ui->Clear();
     CQuirvelDoc doc;
-    doc.m_etim.m_astrFeatures[7] = "aus dem Speicher";
+    DocInternals::Etim(doc).m_astrFeatures[7] = "aus dem Speicher";
     ui->ChoosePath(units.c_str());
     doc.OnBuildEtimDictionary();
     ASSERT_FALSE(ui->Calls().empty());
@@ -170,15 +175,15 @@ TEST(DocEtim, DictionaryFileThatCannotBeReadLoadsTheCatalogueWithoutEtimTexts) {
         DocWithTree d;
         CountingView view;
         view.AttachDocument(&d.doc);
-        d.doc.m_etim.m_astrClasses[29] = "Wippschalter";  // from a load before
+        DocInternals::Etim(d.doc).m_astrClasses[29] = "Wippschalter";  // from a load before
 
         ui->ChoosePath(catalogue.c_str());
         d.doc.OnLoadBmecat();
         EXPECT_TRUE(ui->CallsOf(Kind::Error).empty());
-        EXPECT_GT(d.doc.m_setCtrl.NodeCount(), 1);
+        EXPECT_GT(d.doc.Catalogue().NodeCount(), 1);
         EXPECT_EQ(view.refreshed, 1);
         EXPECT_TRUE(d.doc.IsModified());
-        C_BME_Product_Features* block = EtimBlock(d.doc.m_setCtrl);
+        C_BME_Product_Features* block = EtimBlock(d.doc.EditCatalogue());
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(block->m_strReferenceFeatureGroupId, "EC000029");
         EXPECT_EQ(block->m_featureList.GetAt(0)->m_strFName, "EF000007");
@@ -210,7 +215,7 @@ TEST(DocEtim, ALoadBrokenOffStillShowsWhatTheCatalogueHolds) {
     auto errors = ui->CallsOf(Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, 205);
-    EXPECT_GT(d.doc.m_setCtrl.NodeCount(), 1);
+    EXPECT_GT(d.doc.Catalogue().NodeCount(), 1);
     EXPECT_EQ(view.refreshed, 1);
     EXPECT_TRUE(d.doc.IsModified());
 }

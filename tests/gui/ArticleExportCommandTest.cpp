@@ -59,14 +59,14 @@ TEST(ArticleExportCommand, MenuCommandWritesTheCheckedArticlesToTheChosenFile) {
     frame->Show();
     Pump();
     std::vector<CString> opened;
-    doc->m_fnOpenFile = [&](const CString& path) {
+    doc->SetFileOpener([&](const CString& path) {
         opened.push_back(path);
         return 33;
-    };
+    });
 
     ui->ChoosePath(xml.c_str());
     ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
-    for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next())
+    for (CSet* p = doc->Catalogue().Head(); p; p = p->Next())
         if (p->m_product.m_strSupplierPid == "S-1")
             frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(p->m_hItem));
     ui->Clear();

@@ -48,7 +48,7 @@ protected:
         ui->ChoosePath((work + "/lang.xml").c_str());
         Menu(ID_LOAD_BMECAT);
         Settle();
-        article = doc->m_setCtrl.FindArticleByPid("A-1");
+        article = doc->EditCatalogue().FindArticleByPid("A-1");
         ASSERT_NE(article, nullptr);
         frame->GetTreeView()->SelectNodeItem(article->m_hItem);
         Settle();

@@ -278,7 +278,7 @@ TEST_F(EtimMenu, BuildsTheDictionaryThatTheNextLoadUses) {
     ui->ChoosePath(xml.c_str());
     ChooseFromMenu(ID_LOAD_BMECAT);
     bool seen = false;
-    for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+    for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
         if (p->m_nType != NODE_ARTICLE || p->m_product.m_features.m_nCount == 0) continue;
         C_BME_Product_Features* block = p->m_product.m_features.GetAt(0);
         if (!block || block->m_strReferenceFeatureGroupId != "Wippschalter") continue;

@@ -194,7 +194,7 @@ TEST(DatabaseExportCommand, BothCommandsWriteTheCheckedArticles) {
 
     ui->ChoosePath(xml.c_str());
     ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
-    for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next())
+    for (CSet* p = doc->Catalogue().Head(); p; p = p->Next())
         if (p->m_product.m_strSupplierPid == "S-1")
             frame->GetTreeView()->OnTreeCheckClick(WxTreeCtrlAdapter::ToId(p->m_hItem));
     ui->Clear();

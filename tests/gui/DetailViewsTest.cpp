@@ -79,7 +79,7 @@ protected:
     }
 
     void Select(const char* key) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
             CString k =
                 p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (k == key && p->m_hItem) {
@@ -197,7 +197,7 @@ TEST_F(DetailViews, ArticleViewShowsRowsAndTheJpegThumbnail) {
 TEST_F(DetailViews, EditsStoreKeptFieldsAndRefuseTheOthers) {
     Select("K-1");
     CGridCtrl& m = Model();
-    CSet* k1 = doc->m_setCtrl.Current();
+    CSet* k1 = doc->Catalogue().Current();
     doc->SetModifiedFlag(FALSE);
     article->GetTreeColumn().TreeDisplayOutline(255);  // the price rows in sight
     m.Refresh();
@@ -258,8 +258,8 @@ TEST_F(DetailViews, StartingAnEditOnAReferenceJumpsToItsArticle) {
     CGridCtrl& m = Model();
     EXPECT_FALSE(StartEdit(RowOf(m, "REFERENCE"), COL_VALUE));
     Pump();
-    ASSERT_NE(doc->m_setCtrl.Current(), nullptr);
-    EXPECT_EQ(doc->m_setCtrl.Current()->m_product.m_strSupplierPid, "K-2");
+    ASSERT_NE(doc->Catalogue().Current(), nullptr);
+    EXPECT_EQ(doc->Catalogue().Current()->m_product.m_strSupplierPid, "K-2");
     EXPECT_EQ(m.GetItemText(1, COL_VALUE), "K-2");
     EXPECT_FALSE(Grid()->IsCellEditControlEnabled());
     ExpectGridShowsModel(article);
@@ -323,7 +323,7 @@ TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].request.fileName, "fehlt.jpg");
     // the folder shown is looked in after the catalogue's own
-    EXPECT_EQ(doc->m_setCtrl.m_strPictureFolder, (work + "/\n" + other + "/bilder/").c_str());
+    EXPECT_EQ(doc->Catalogue().m_strPictureFolder, (work + "/\n" + other + "/bilder/").c_str());
     EXPECT_TRUE(doc->IsModified());
     pic = article->GetLogic().m_pictureRows.at(0);
     article->GetPictureCells().RenderThumbnail(*Model().GetCell(pic, COL_VALUE), wxSize(300, 200), &placeholder);
@@ -341,7 +341,7 @@ TEST_F(DetailViews, PictureCellOpensFoundFilesAndAsksForMissingOnes) {
 
 TEST_F(DetailViews, HeaderViewShowsTheHeaderAndSortsOnTitleClicks) {
     Select("K-1");
-    frame->GetTreeView()->GetTreeCtrl()->SelectItem(WxTreeCtrlAdapter::ToId(doc->m_setCtrl.Head()->m_hItem));
+    frame->GetTreeView()->GetTreeCtrl()->SelectItem(WxTreeCtrlAdapter::ToId(doc->Catalogue().Head()->m_hItem));
     Pump();
     ASSERT_EQ(frame->GetCurrentViewId(), VIEW_CATALOG);
     CGridCtrl& m = header->GetGridModel();
@@ -374,7 +374,7 @@ TEST_F(DetailViews, GroupViewEditsTheGroup) {
     EXPECT_EQ(group->GetNameEdit()->GetValue(), "Kabel");
     EXPECT_EQ(group->GetDescriptionEdit()->GetValue(), "Leitungen");
     doc->SetModifiedFlag(FALSE);
-    CSet* node = doc->m_setCtrl.Current();
+    CSet* node = doc->Catalogue().Current();
 
     group->GetNameEdit()->SetValue("Leitungen");  // typing sends the change
     EXPECT_EQ(node->m_pGroup->m_strGroupName, "Leitungen");
@@ -400,7 +400,7 @@ TEST_F(DetailViews, TextsWithoutBlanksAreLaidOutQuicklyWhereTheyAreEdited) {
     };
     const std::string letters(240000, 'x');
     Select("10");
-    CSet* node = doc->m_setCtrl.Current();
+    CSet* node = doc->Catalogue().Current();
     EXPECT_EQ(wrapOf(group->GetDescriptionEdit()), GTK_WRAP_WORD_CHAR);
     node->m_pGroup->m_strGroupDescription = CString(letters);
     Select("K-1");
@@ -422,7 +422,7 @@ TEST_F(DetailViews, TextsWithoutBlanksAreLaidOutQuicklyWhereTheyAreEdited) {
     };
     ASSERT_TRUE(StartEdit(row, COL_VALUE));
     EXPECT_EQ(editorWrap(), GTK_WRAP_WORD_CHAR);
-    doc->m_setCtrl.Current()->m_product.m_details.m_strDescriptionLong = CString(letters);
+    doc->Catalogue().Current()->m_product.m_details.m_strDescriptionLong = CString(letters);
     article->OnUpdate(nullptr, 0, nullptr);
     ASSERT_TRUE(StartEdit(row, COL_VALUE));
     EXPECT_EQ(editorWrap(), GTK_WRAP_NONE);

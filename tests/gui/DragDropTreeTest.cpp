@@ -56,7 +56,7 @@ protected:
     CDragDropTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
     WxTreeCtrlAdapter* Adapter() { return Tree()->GetAdapter(); }
     CSet* Node(const char* key) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
             if (p->m_nType == NODE_ARTICLE && p->m_product.m_strSupplierPid == key) return p;
             if (p->m_nType == NODE_GROUP && p->m_pGroup->m_strGroupId == key) return p;
         }
@@ -72,7 +72,7 @@ protected:
     wxPoint ScreenPoint(const char* key) { return Tree()->ClientToScreen(LabelPoint(key)); }
     std::string Outline() {
         std::string out;
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
             std::string key = p->m_nType == NODE_GROUP     ? p->m_pGroup->m_strGroupId.str()
                               : p->m_nType == NODE_ARTICLE ? p->m_product.m_strSupplierPid.str()
                                                            : "Katalog";
@@ -273,7 +273,7 @@ TEST_F(DragDropTree, RecordsOfAnotherInstanceAreInsertedAtTheTarget) {
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_EQ(source->result, wxDragCopy);
     EXPECT_EQ(Outline(), "Katalog/0 1/1 10/2 K-1/3 K-2/3 20/2 S-1/3 30/3 L-1/4 L-2/4");
-    EXPECT_EQ(doc->m_setCtrl.FindArticleByPid("L-2"), Node("L-2"));
+    EXPECT_EQ(doc->EditCatalogue().FindArticleByPid("L-2"), Node("L-2"));
     EXPECT_TRUE(Tree()->IsExpanded(WxTreeCtrlAdapter::ToId(Node("20")->m_hItem)));
     EXPECT_EQ(Tree()->GetItemText(WxTreeCtrlAdapter::ToId(Node("L-1")->m_hItem)), "L-1 Deckenleuchte");
     EXPECT_TRUE(doc->IsModified());

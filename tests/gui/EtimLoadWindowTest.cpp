@@ -34,7 +34,7 @@ protected:
     std::set<std::string> ArticlesInTheTree() {
         wxTreeCtrl* tree = frame->GetTreeView()->GetTreeCtrl();
         std::set<std::string> shown;
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
             if (p->m_nType != NODE_ARTICLE || !p->m_hItem) continue;
             const wxTreeItemId id = WxTreeCtrlAdapter::ToId(p->m_hItem);
             if (!id.IsOk()) continue;
@@ -59,7 +59,7 @@ TEST_F(DamagedEtimWindow, LoadShowsTheWholeCatalogueAndCtrlSSavesIt) {
     // counts what the tree shows (every article is selected after a load)
     const std::set<std::string> all{"K-1", "K-2", "S-1"};
     EXPECT_EQ(ArticlesInTheTree(), all);
-    EXPECT_EQ(int(frame->GetTreeView()->GetTreeCtrl()->GetCount()), doc->m_setCtrl.NodeCount());
+    EXPECT_EQ(int(frame->GetTreeView()->GetTreeCtrl()->GetCount()), doc->Catalogue().NodeCount());
     const std::string n = std::to_string(ArticlesInTheTree().size());
     const wxString counted = wxString::FromUTF8((n + " von " + n + " selektiert").c_str());
     EXPECT_TRUE(WaitFor([&] { return frame->GetStatusBar()->GetStatusText(1) == counted; }))
@@ -75,7 +75,7 @@ TEST_F(DamagedEtimWindow, LoadShowsTheWholeCatalogueAndCtrlSSavesIt) {
     CQuirvelDoc saved;
     ASSERT_TRUE(saved.OnOpenDocument(pmw.c_str()));
     std::set<std::string> inFile;
-    for (CSet* p = saved.m_setCtrl.Head(); p; p = p->Next())
+    for (CSet* p = saved.Catalogue().Head(); p; p = p->Next())
         if (p->m_nType == NODE_ARTICLE) inFile.insert(p->m_product.m_strSupplierPid.str());
     EXPECT_EQ(inFile, ArticlesInTheTree());
 

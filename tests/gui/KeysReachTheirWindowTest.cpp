@@ -223,7 +223,7 @@ protected:
     }
 
     wxTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
-    CSet* Article(const char* pid) { return doc->m_setCtrl.FindArticleByPid(pid); }
+    CSet* Article(const char* pid) { return doc->EditCatalogue().FindArticleByPid(pid); }
     wxTreeItemId ItemOf(const char* pid) { return WxTreeCtrlAdapter::ToId(Article(pid)->m_hItem); }
 
     // The keys go to a window of the main window's: the server gives them to it.
@@ -237,7 +237,7 @@ protected:
         wxRect rc;
         ASSERT_TRUE(Tree()->GetBoundingRect(id, rc, true));
         input.Click(Tree()->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 2)));
-        ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() == Article(pid); })) << pid;
+        ASSERT_TRUE(WaitFor([&] { return doc->Catalogue().Current() == Article(pid); })) << pid;
     }
 
     // Loads a catalogue of the work folder as "BMEcat laden" does; the message
@@ -313,9 +313,9 @@ TEST_P(Keys, AfterTheMessageListTheKeysGoWhereTheyWentBefore) {
     const wxTreeItemId before = Tree()->GetFocusedItem();
     input.Key(XK_Down);
     EXPECT_TRUE(WaitFor([&] { return Tree()->GetFocusedItem() != before; })) << "Down moves on in the tree";
-    CSet* shown = doc->m_setCtrl.Current();
+    CSet* shown = doc->Catalogue().Current();
     input.Key(XK_Next);
-    EXPECT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() != shown; })) << "PageDown";
+    EXPECT_TRUE(WaitFor([&] { return doc->Catalogue().Current() != shown; })) << "PageDown";
     input.Key(XK_1, XInput::Ctrl | XInput::Alt);
     EXPECT_TRUE(WaitFor([&] { return doc->Settings().treeLevel == 0; })) << "Ctrl+Alt+1";
     input.Key(XK_F1);
@@ -432,7 +432,7 @@ TEST_P(Keys, EscapeEndsTheLoadOfACatalogue) {
     bool told = false;
     for (const auto& box : ui->CallsOf(Kind::MessageBox)) told |= box.text == "Einlesevorgang wird abgebrochen!";
     EXPECT_TRUE(told);
-    EXPECT_LT(doc->m_setCtrl.NodeCount(), articles);
+    EXPECT_LT(doc->Catalogue().NodeCount(), articles);
 }
 
 // Help for a command: Shift+F1, then a toolbar button or a menu entry shows
@@ -474,7 +474,7 @@ TEST_P(Keys, HelpModeShowsThePageOfTheCommandOrViewClicked) {
         CDlgSuche* search = frame->GetTreeView()->GetSearchDialog();
         EXPECT_TRUE(!search->GetWindow() || !search->GetWindow()->IsShown());
         EXPECT_EQ(doc->Settings().autosave, 1);
-        EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+        EXPECT_EQ(doc->Catalogue().Current(), Article("K-1"));
     });
 }
 
@@ -497,11 +497,11 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
     auto pressTwice = [&](const char* where) {
         ASSERT_TRUE(WaitFor([&] { return KeysGoToMainWindow(); })) << where;
         input.Key(XK_F2);
-        EXPECT_TRUE(WaitFor([&] { return doc->m_run.tableView; })) << where;
+        EXPECT_TRUE(WaitFor([&] { return doc->IsTableView(); })) << where;
         EXPECT_EQ(frame->QueryCommand(ID_TABLE_VIEW).m_nCheck, 1) << where;
         for (int view : {VIEW_CATALOG, VIEW_ARTICLE}) EXPECT_FALSE(grid(view)->IsCellEditControlShown()) << where;
         input.Key(XK_F2);
-        EXPECT_TRUE(WaitFor([&] { return !doc->m_run.tableView; })) << where;
+        EXPECT_TRUE(WaitFor([&] { return !doc->IsTableView(); })) << where;
         for (int view : {VIEW_CATALOG, VIEW_ARTICLE}) EXPECT_FALSE(grid(view)->IsCellEditControlShown()) << where;
     };
 
@@ -535,7 +535,7 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
 
     // a group's name
     CSet* group = nullptr;
-    for (CSet& node : doc->m_setCtrl.Nodes())
+    for (CSet& node : doc->Catalogue().Nodes())
         if (!group && node.m_nType == NODE_GROUP && std::string(node.GetNodeText()).rfind("10 ", 0) == 0) group = &node;
     ASSERT_NE(group, nullptr);
     wxRect item;

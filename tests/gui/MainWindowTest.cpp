@@ -79,7 +79,7 @@ protected:
         return out;
     }
     wxTreeItemId ItemOf(const char* supplierPidOrGroupId) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) {
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) {
             CString key =
                 p->m_nType == NODE_GROUP && p->m_pGroup ? p->m_pGroup->m_strGroupId : p->m_product.m_strSupplierPid;
             if (key == supplierPidOrGroupId && p->m_hItem) return WxTreeCtrlAdapter::ToId(p->m_hItem);
@@ -111,11 +111,11 @@ TEST_F(MainWindow, StartsEmptyLoadsABmecatFileAndShowsItsTree) {
     Start();
     EXPECT_EQ(frame->GetTitle(), wxString(doc->GetTitleText().c_str()));
     EXPECT_EQ(TopLevelTexts(), std::vector<wxString>{"Katalog"});
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 1);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 1);
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_CATALOG);
 
     LoadFixture(*ui);
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8((work + "/small.pmw - ").c_str()) + doc->GetTitleText().c_str());
     ASSERT_TRUE(ItemOf("K-1").IsOk());
@@ -136,8 +136,8 @@ TEST_F(MainWindow, StartsEmptyLoadsABmecatFileAndShowsItsTree) {
     Tree()->SelectItem(ItemOf("S-1"));
     Pump();
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
-    ASSERT_NE(doc->m_setCtrl.Current(), nullptr);
-    EXPECT_EQ(doc->m_setCtrl.Current()->m_product.m_strSupplierPid, "S-1");
+    ASSERT_NE(doc->Catalogue().Current(), nullptr);
+    EXPECT_EQ(doc->Catalogue().Current()->m_product.m_strSupplierPid, "S-1");
     Tree()->SelectItem(ItemOf("20"));
     Pump();
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_GROUP);
@@ -159,14 +159,14 @@ TEST_F(MainWindow, SavesAndReopensAWorkFile) {
     EXPECT_FALSE(doc->IsModified());
 
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_NEW));
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 1);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 1);
     EXPECT_TRUE(doc->GetPathName().IsEmpty());
     EXPECT_EQ(frame->GetTitle(), wxString(doc->GetTitleText().c_str()));
 
     ui->ChoosePath(pmw.c_str());
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_OPEN));
     Pump();
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
     EXPECT_EQ(doc->GetPathName(), pmw.c_str());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(StateOf("20"), 1);
@@ -182,11 +182,11 @@ TEST_F(MainWindow, CommandLineBmecatFileIsReadOnceTheTreeExists) {
     ScopedUi<ScriptedUi> ui;
     Start({xml});
     // the file waits as the first job; the window is already named after its work file
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 1);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 1);
     ASSERT_EQ(doc->Batch().Line().jobs.size(), 1u);
     EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
     frame->OnTimerStartup(CMainFrame::TIMER_BATCH);
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
     EXPECT_EQ(doc->GetPathName(), (work + "/small.pmw").c_str());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(ItemOf("K-2").IsOk());
@@ -203,10 +203,10 @@ TEST_F(MainWindow, UnattendedJobsBuildNoTreeItems) {
         Start(args);
         frame->OnTimerStartup(CMainFrame::TIMER_BATCH);
         EXPECT_EQ(doc->BatchExitCode(), 0) << testenv::ReadFile(log);
-        EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+        EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
         EXPECT_EQ(Tree()->GetCount(), 0u);
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next()) EXPECT_EQ(p->m_hItem, nullptr);
-        EXPECT_EQ(doc->m_setCtrl.Head()->GetCheck(), 1) << "marks settled without items too";
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next()) EXPECT_EQ(p->m_hItem, nullptr);
+        EXPECT_EQ(doc->Catalogue().Head()->GetCheck(), 1) << "marks settled without items too";
         Stop();
     };
     runJobs({"/in:bmecat:" + xml, "/out:pmw:" + pmw});
@@ -246,8 +246,8 @@ TEST_F(MainWindow, DeepCatalogueSavesTheWorkFileOfTheJob) {
         ui->ChoosePath(input.c_str());
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         Pump();
-        ASSERT_EQ(doc->m_setCtrl.NodeCount(), 34);
-        const CSet* article = doc->m_setCtrl.FindArticleByPid("K-1");
+        ASSERT_EQ(doc->Catalogue().NodeCount(), 34);
+        const CSet* article = doc->EditCatalogue().FindArticleByPid("K-1");
         ASSERT_NE(article, nullptr);
         EXPECT_EQ(article->GetLevel(), 31);
         int depth = 0;
@@ -306,7 +306,7 @@ TEST_F(MainWindow, WindowWorkFileAndJobShowTheTreeOfTheIds) {
         ui->ChoosePath(input.c_str());
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         Pump();
-        ASSERT_EQ(doc->m_setCtrl.NodeCount(), 1 + 8 + 5);
+        ASSERT_EQ(doc->Catalogue().NodeCount(), 1 + 8 + 5);
         // the groups above each article's item, from the top down
         wxTreeItemIdValue cookie;
         const wxTreeItemId top = Tree()->GetFirstChild(Tree()->GetRootItem(), cookie);  // "Katalog"
@@ -408,7 +408,7 @@ TEST_F(MainWindow, PagingAndTheTableToggle) {
     frame->ExecuteCommand(ID_NEXT_ITEM);  // -> S-1, the last node
     frame->ExecuteCommand(ID_NEXT_ITEM);  // stays
     Pump();
-    EXPECT_EQ(doc->m_setCtrl.Current(), doc->m_setCtrl.Tail());
+    EXPECT_EQ(doc->Catalogue().Current(), doc->Catalogue().Tail());
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
     // F2 twice: first the check mark and the same pane, then the article view again
@@ -455,7 +455,7 @@ TEST_F(MainWindow, DroppedFilesOpenOneAfterTheOther) {
     ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_NEW));
     frame->OpenDroppedFiles({xml.c_str(), pmw.c_str()});
     EXPECT_EQ(doc->GetPathName(), pmw.c_str());
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
     EXPECT_EQ(frame->GetRecentFile(0), pmw.c_str());
     EXPECT_EQ(frame->GetRecentFile(1), xml.c_str());
 }
@@ -486,7 +486,7 @@ TEST_F(MainWindow, MenuIsTrimmedAndCarriesTheToolbarImages) {
     EXPECT_TRUE(open->GetBitmap().IsOk());
     EXPECT_FALSE(bar->FindItem(menus::ToToolkitId(ID_FILE_SAVE_AS))->GetBitmap().IsOk());
     // the layout timer stores the placement it found, and the window remembers it from now on
-    EXPECT_EQ(doc->m_windowPlacement.length, kWindowPlacementLength);
+    EXPECT_EQ(doc->GetWindowPlacement().length, kWindowPlacementLength);
     EXPECT_EQ(frame->m_bLayoutRestored, 1);
 
     // the service access code of the settings keeps the service commands

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         Pump();
     }
-    CSet* Node(const char* pid) { return doc->m_setCtrl.FindArticleByPid(pid); }
+    CSet* Node(const char* pid) { return doc->EditCatalogue().FindArticleByPid(pid); }
 
     std::string user, work, xml;
     MainWindowParts parts;
@@ -121,7 +121,7 @@ TEST_F(StartupAndSearch, AutosaveWritesABackupAndTheDocumentStaysModified) {
     ASSERT_TRUE(paths::FileExists(autosave::BackupPath(1)));
     CSetCtrl backup;
     ASSERT_EQ(LoadWorkFileFrom(autosave::BackupPath(1), backup), WorkFileResult::ok);
-    EXPECT_EQ(backup.NodeCount(), doc->m_setCtrl.NodeCount());
+    EXPECT_EQ(backup.NodeCount(), doc->Catalogue().NodeCount());
     // the document keeps its changes, its name and its recent files
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetPathName(), path);
@@ -167,13 +167,13 @@ TEST_F(StartupAndSearch, RestoreOfferAfterARunThatDidNotEndNormally) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, startup::kRestoreQuestion);
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 3);
-    EXPECT_NE(doc->m_setCtrl.FindArticleByPid("B-2"), nullptr);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 3);
+    EXPECT_NE(doc->EditCatalogue().FindArticleByPid("B-2"), nullptr);
     EXPECT_EQ(doc->GetPathName(), autosave::RestorePath());
     EXPECT_EQ(frame->GetTitle(), PathToWx(autosave::RestorePath()) + " - " + ToWx(doc->GetTitleText()));
     EXPECT_TRUE(doc->IsModified());  // closing asks before the restored catalogue goes
     EXPECT_EQ(frame->GetRecentFileCount(), 0);
-    EXPECT_FALSE(doc->m_run.secondInstance);
+    EXPECT_FALSE(doc->IsSecondInstance());
     EXPECT_TRUE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
     ui->Answer(IDNO);
 }
@@ -256,7 +256,7 @@ TEST_F(StartupAndSearch, SecondInstanceKeepsTheBackupsOfTheFirst) {
     frame->m_startupChecks.anotherInstance = [] { return true; };
     frame->OnTimerStartup(CMainFrame::TIMER_STARTUP_CHECKS);
     EXPECT_TRUE(ui->CallsOf(Kind::MessageBox).empty());
-    EXPECT_TRUE(doc->m_run.secondInstance);
+    EXPECT_TRUE(doc->IsSecondInstance());
     EXPECT_FALSE(frame->IsTimerRunning(CMainFrame::TIMER_AUTOSAVE));
 
     Load(*ui);
@@ -297,7 +297,7 @@ TEST_F(StartupAndSearch, DocumentCommands) {
     auto boxes = ui->CallsOf(Kind::MessageBox);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, "Wollen Sie wirklich 3 Einträge löschen?"_ansi);
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 4);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 4);
     EXPECT_NE(Node("K-1"), nullptr);
     EXPECT_EQ(Node("K-2"), nullptr);
     ASSERT_NE(Node("K-1")->m_hItem, nullptr);
@@ -389,8 +389,8 @@ TEST_F(StartupAndSearch, FindAndReplaceThroughTheDialog) {
     // find next: the first hit is K-1's short text
     press(CDlgSuche::IDC_SEARCH);
     EXPECT_EQ(dlg.m_comboSearch->GetValue(), "Kabel");  // never the longer history entry
-    ASSERT_NE(doc->m_setCtrl.Current(), nullptr);
-    EXPECT_EQ(doc->m_setCtrl.Current()->m_product.m_strSupplierPid, "K-1");
+    ASSERT_NE(doc->Catalogue().Current(), nullptr);
+    EXPECT_EQ(doc->Catalogue().Current()->m_product.m_strSupplierPid, "K-1");
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
     EXPECT_EQ(dlg.m_shownHit.field, 1);
     EXPECT_FALSE(doc->IsModified());

@@ -65,7 +65,7 @@ protected:
         return file;
     }
     CSet* Node(const char* supplierPid) {
-        for (CSet* p = doc->m_setCtrl.Head(); p; p = p->Next())
+        for (CSet* p = doc->Catalogue().Head(); p; p = p->Next())
             if (p->m_product.m_strSupplierPid == supplierPid) return p;
         return nullptr;
     }
@@ -96,14 +96,14 @@ TEST_F(RunningProgram, UndoAndRedoStayDisabledAndDoNothing) {
 
     // Ctrl+Z, Ctrl+Y and the tree's undo change nothing
     frame->SetActiveView(frame->GetTreeView());
-    const int count = doc->m_setCtrl.NodeCount();
+    const int count = doc->Catalogue().NodeCount();
     const bool modified = doc->IsModified();
     for (int id : {ID_UNDO, ID_REDO, ID_TREE_UNDO}) {
         EXPECT_FALSE(frame->QueryCommand(id).m_bEnabled) << id;
         frame->ExecuteCommand(id);
     }
     Pump();
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), count);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), count);
     EXPECT_EQ(doc->IsModified(), modified);
     EXPECT_EQ(doc->GetPosition(), -1);
     EXPECT_TRUE(ui->CallsOf(ScriptedUi::Kind::Error).empty());

@@ -42,7 +42,7 @@ protected:
     // tree: 0 for the picture itself, else the placeholder's number.
     int PictureShown(const char* pid) {
         ClickTreeItem(pid);
-        if (doc->m_setCtrl.Current() != Article(pid)) return -1;
+        if (doc->Catalogue().Current() != Article(pid)) return -1;
         CViewArtikel* view = ArticleView();
         const std::vector<int>& rows = view->GetLogic().m_pictureRows;
         if (rows.size() != 1) return -2;

@@ -122,7 +122,7 @@ protected:
         ui.paths.push_back((work + "/" + name).c_str());
         Menu(ID_LOAD_BMECAT);
     }
-    int Articles() { return doc->m_setCtrl.GetArticleCount(); }
+    int Articles() { return doc->EditCatalogue().GetArticleCount(); }
 
     WindowManagerOnDisplay wm;
 };
@@ -180,7 +180,7 @@ TEST_F(UserSafety, ReturnOnAQuestionThatThrowsDataAwayKeepsTheData) {
     EXPECT_GE(ui->told[1].Find("alten Daten"), 0) << ui->told[1].c_str();
     EXPECT_EQ(Articles(), articles);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_NE(doc->m_setCtrl.FindArticleByPid("K-1"), nullptr);
+    EXPECT_NE(doc->EditCatalogue().FindArticleByPid("K-1"), nullptr);
 }
 
 // "Sicherungen anzeigen", the INI button of the about box and the export's
@@ -227,7 +227,7 @@ TEST_F(UserSafety, AnOpenerThatFailsLateIsToldWithWhatToOpenByHand) {
 
     std::string written = work + "/artikel.csv";
     testenv::WriteFile(written, "a;b\r\n");
-    EXPECT_GT(doc->m_fnOpenFile(written.c_str()), 32);
+    EXPECT_GT(doc->OpenExportedFile(written.c_str()), 32);
     failsAndIsTold(written);
 }
 
@@ -313,7 +313,7 @@ TEST_F(UserSafety, F2SetsTheTableViewMarkAndTheSecondPressTakesItAway) {
     ScopedUi<UserUi> ui;
     Start();
     Load(*ui, "small.xml");
-    CSet* article = doc->m_setCtrl.FindArticleByPid("K-1");
+    CSet* article = doc->EditCatalogue().FindArticleByPid("K-1");
     ASSERT_NE(article, nullptr);
     frame->GetTreeView()->SelectNodeItem(article->m_hItem);
     Pump();
@@ -330,22 +330,22 @@ TEST_F(UserSafety, F2SetsTheTableViewMarkAndTheSecondPressTakesItAway) {
     wxUIActionSimulator sim;
     sim.Char(WXK_F2);
     Pump();
-    EXPECT_TRUE(doc->m_run.tableView);
+    EXPECT_TRUE(doc->IsTableView());
     EXPECT_TRUE(checked());
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
-    EXPECT_EQ(doc->m_setCtrl.Current(), article);
+    EXPECT_EQ(doc->Catalogue().Current(), article);
 
     sim.Char(WXK_F2);
     Pump();
-    EXPECT_FALSE(doc->m_run.tableView);
+    EXPECT_FALSE(doc->IsTableView());
     EXPECT_FALSE(checked());
     EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
     // the same from the menu: a click on the entry
     Menu(ID_TABLE_VIEW);
-    EXPECT_TRUE(doc->m_run.tableView);
+    EXPECT_TRUE(doc->IsTableView());
     EXPECT_TRUE(checked());
     Menu(ID_TABLE_VIEW);
-    EXPECT_FALSE(doc->m_run.tableView);
+    EXPECT_FALSE(doc->IsTableView());
     EXPECT_FALSE(checked());
 }

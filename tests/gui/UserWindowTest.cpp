@@ -70,14 +70,14 @@ TEST_F(UserWindow, PageKeysStoreAnOpenEditInItsOwnArticle) {
     Start();
     LoadCatalogue(*ui, "small.xml");
     ClickTreeItem("K-1");
-    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    ASSERT_EQ(doc->Catalogue().Current(), Article("K-1"));
     ASSERT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
 
     OpenEditor("DESCRIPTION_SHORT");
     Key('A', wxMOD_CONTROL);
     Type("Kabel neu");
     Key(WXK_PAGEDOWN);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->Catalogue().Current() == Article("K-2"); }));
     Pump();
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
@@ -93,7 +93,7 @@ TEST_F(UserWindow, PageKeysStoreAnOpenEditInItsOwnArticle) {
     ASSERT_TRUE(WaitFor([this] { return Grid()->IsCellEditControlShown(); }));
     Type("weite");
     Key(WXK_PAGEUP);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-1"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->Catalogue().Current() == Article("K-1"); }));
     EXPECT_EQ(ShortText("K-2"), "Zweite");
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(CellText("DESCRIPTION_SHORT"), "Kabel neu");
@@ -125,13 +125,13 @@ TEST_F(UserWindow, SearchKeyStoresAnOpenEditInItsOwnArticle) {
     Type("Stichwort");
     Key(WXK_F3, wxMOD_SHIFT);  // the first hit: K-1 itself
     ASSERT_TRUE(WaitFor([&] { return dlg.m_nFound == 1; }));
-    EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    EXPECT_EQ(doc->Catalogue().Current(), Article("K-1"));
     EXPECT_EQ(Article("K-1")->m_product.m_details.m_strKeyword, "Stichwort");
 
     OpenEditor("REMARKS");
     Type("Bemerkt");
     Key(WXK_F3, wxMOD_SHIFT);  // the next hit: K-2
-    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([&] { return doc->Catalogue().Current() == Article("K-2"); }));
     Pump();
     EXPECT_EQ(Article("K-1")->m_product.m_details.m_strRemarks, "Bemerkt");
     EXPECT_EQ(Article("K-2")->m_product.m_details.m_strRemarks, "");
@@ -153,7 +153,7 @@ TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
     Key('A', wxMOD_CONTROL);
     Type("Kabel neu");
     ClickTreeItem("K-2");
-    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-2"));
+    ASSERT_EQ(doc->Catalogue().Current(), Article("K-2"));
     Pump();
     EXPECT_EQ(ShortText("K-1"), "Kabel neu");
     EXPECT_EQ(ShortText("K-2"), "Kabel schwarz");
@@ -179,7 +179,7 @@ TEST_F(UserWindow, TreeClickLoadAndSaveStoreAnOpenEditFirst) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].text.Find("Sie haben die Datei ge"), -1);
     EXPECT_EQ(ShortText("K-2"), "Kabel hell");
-    EXPECT_EQ(doc->m_setCtrl.NodeCount(), 7);
+    EXPECT_EQ(doc->Catalogue().NodeCount(), 7);
 }
 
 // "Speichern unter" asks before it replaces a file, also when the name was
@@ -373,7 +373,7 @@ TEST_F(UserWindow, LoadAndNewResetEveryView) {
 
     ui->Answer(IDNO);  // not saved
     Key('N', wxMOD_CONTROL);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.NodeCount() == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return doc->Catalogue().NodeCount() == 1; }));
     expectReset("");
 }
 
@@ -571,7 +571,7 @@ TEST_F(UserWindow, ShiftOrAltReturnBreaksTheLineInACell) {
     EXPECT_EQ(Grid()->GetGridCursorRow(), row);
     Key(WXK_DOWN);
     EXPECT_EQ(Grid()->GetGridCursorRow(), row + 1);
-    EXPECT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    EXPECT_EQ(doc->Catalogue().Current(), Article("K-1"));
 
     // a line break and a line more, then Escape: the stored text stays
     OpenEditor("DESCRIPTION_LONG");
@@ -606,7 +606,7 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     ClickTreeItem("K-1");
     ASSERT_EQ(marked(), Marks{"K-1"});
     Key(WXK_PAGEDOWN);
-    ASSERT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+    ASSERT_TRUE(WaitFor([this] { return doc->Catalogue().Current() == Article("K-2"); }));
     EXPECT_EQ(marked(), Marks{"K-2"});
     EXPECT_FALSE(Tree()->GetItemBackgroundColour(ItemOf("K-1")).IsOk()) << "K-1 is drawn as unmarked";
 
@@ -616,7 +616,7 @@ TEST_F(UserWindow, OnlyTheArticleShownIsMarkedInTheTree) {
     ASSERT_TRUE(WaitFor([&] { return dlg.GetWindow() && dlg.GetWindow()->IsShownOnScreen(); }));
     dlg.m_comboSearch->SetValue("Schalter");
     Key(WXK_F3, wxMOD_SHIFT);
-    ASSERT_TRUE(WaitFor([&] { return doc->m_setCtrl.Current() == Article("S-1"); }));
+    ASSERT_TRUE(WaitFor([&] { return doc->Catalogue().Current() == Article("S-1"); }));
     Pump();
     EXPECT_EQ(marked(), Marks{"S-1"});
     dlg.OnCancel();
@@ -664,7 +664,7 @@ TEST_F(UserWindow, AClickOnAnArticleAfterTheCatalogueMarksOnlyTheArticle) {
 
         ClickTreeItem(pid);
         EXPECT_EQ(frame->GetCurrentViewId(), VIEW_ARTICLE);
-        EXPECT_EQ(doc->m_setCtrl.Current(), Article(pid));
+        EXPECT_EQ(doc->Catalogue().Current(), Article(pid));
         EXPECT_EQ(marked(), Marks{Tree()->GetItemText(ItemOf(pid)).utf8_string()});
     }
 }
@@ -802,10 +802,10 @@ TEST_F(UserWindow, ACheckBoxClickTogglesAnArticleWhoseShowingOpensAProgressWindo
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
         ClickTreeItem("K-2");
-        ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-2"));
+        ASSERT_EQ(doc->Catalogue().Current(), Article("K-2"));
         const int before = k1->GetCheck();
         ClickCheckBox("K-1");
-        EXPECT_EQ(doc->m_setCtrl.Current(), k1);
+        EXPECT_EQ(doc->Catalogue().Current(), k1);
         EXPECT_EQ(k1->GetCheck(), before ? 0 : 1);
         EXPECT_EQ(Tree()->GetItemState(ItemOf("K-1")), k1->GetCheck() + 1) << "the box shows the mark";
     }
@@ -829,9 +829,9 @@ TEST_F(UserWindow, TheFirstKeyAfterAClickOnATreeItemCounts) {
     Tree()->ExpandAll();
     Pump();
     ClickTreeItem("K-1");
-    ASSERT_EQ(doc->m_setCtrl.Current(), Article("K-1"));
+    ASSERT_EQ(doc->Catalogue().Current(), Article("K-1"));
     Key(WXK_DOWN);
-    EXPECT_TRUE(WaitFor([this] { return doc->m_setCtrl.Current() == Article("K-2"); }));
+    EXPECT_TRUE(WaitFor([this] { return doc->Catalogue().Current() == Article("K-2"); }));
 
     ClickTreeItem("K-1");
     Key(WXK_TAB);

@@ -142,7 +142,7 @@ protected:
         frame->SetSize(1200, 800);
         Pump();
         Load(OneArticle(details));
-        CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+        CSet* a = doc->EditCatalogue().FindArticleByPid("A-1");
         if (!a) return nullptr;
         frame->GetTreeView()->SelectNodeItem(a->m_hItem);
         Pump();
@@ -235,7 +235,7 @@ TEST_F(WindowLooks, MenuTextsOfTheCommandsStandBeforeAMenuOpens) {
 TEST_F(WindowLooks, StatusPaneGrowsWithTheSelectionCount) {
     Start();
     for (int i = 0; i < 20000; ++i) {
-        CSet* p = doc->m_setCtrl.AppendNodeCopy(nullptr, nullptr);
+        CSet* p = doc->EditCatalogue().AppendNodeCopy(nullptr, nullptr);
         p->m_nType = NODE_ARTICLE;
         p->SetLevel(1);
         p->SetCheck(1);
@@ -497,7 +497,7 @@ TEST_F(WindowLooks, AnUnbrokenValueIsMeasuredOnlyAsFarAsItsRowShowsIt) {
             return found;
         };
         *header = heights(VIEW_CATALOG);
-        frame->GetTreeView()->SelectNodeItem(doc->m_setCtrl.FindArticleByPid("A-1")->m_hItem);
+        frame->GetTreeView()->SelectNodeItem(doc->EditCatalogue().FindArticleByPid("A-1")->m_hItem);
         Pump();
         *article = heights(VIEW_ARTICLE);
         frame->SetSize(1100, 800);
@@ -862,7 +862,7 @@ TEST_F(WindowLooks, TreeRowsStayOneLineHigh) {
         ui->ChoosePath(xml.c_str()).Answer(IDYES);  // the catalogue before goes
         ASSERT_TRUE(frame->ExecuteCommand(ID_LOAD_BMECAT));
         Pump();
-        CSet* a = doc->m_setCtrl.FindArticleByPid("A-1");
+        CSet* a = doc->EditCatalogue().FindArticleByPid("A-1");
         ASSERT_NE(a, nullptr);
         CString loaded = a->m_product.m_details.m_strDescriptionShort;
         loaded.Replace("\r", "");  // kept with CR LF

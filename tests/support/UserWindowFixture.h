@@ -123,7 +123,7 @@ protected:
         ui.ChoosePath((work + "/" + name).c_str());
         Menu(ID_LOAD_BMECAT);
     }
-    CSet* Article(const char* pid) { return doc->m_setCtrl.FindArticleByPid(pid); }
+    CSet* Article(const char* pid) { return doc->EditCatalogue().FindArticleByPid(pid); }
     CString ShortText(const char* pid) { return Article(pid)->m_product.m_details.m_strDescriptionShort; }
     wxTreeCtrl* Tree() { return frame->GetTreeView()->GetTreeCtrl(); }
     CViewArtikel* ArticleView() { return dynamic_cast<CViewArtikel*>(frame->GetRightView(VIEW_ARTICLE)); }

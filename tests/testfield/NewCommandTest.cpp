@@ -116,13 +116,13 @@ TEST(NewCommand, ItsRuleEnablesItAndItsFunctionRuns) {
     CSet root;
     root.Clear();
     root.m_nType = NODE_ROOT;
-    doc.m_setCtrl.AppendNodeCopy(nullptr, &root);
+    doc.EditCatalogue().AppendNodeCopy(nullptr, &root);
     // a catalogue of the root alone: nothing to work on
     EXPECT_FALSE(commands::StateOf(context, ID_TEST_COMMAND).m_bEnabled);
     CSet article;
     article.Clear();
     article.m_nType = NODE_ARTICLE;
-    doc.m_setCtrl.AppendNodeCopy(nullptr, &article);
+    doc.EditCatalogue().AppendNodeCopy(nullptr, &article);
     EXPECT_TRUE(commands::StateOf(context, ID_TEST_COMMAND).m_bEnabled);
 
     ASSERT_FALSE(doc.IsModified());
