@@ -115,10 +115,6 @@ CString CIniEx::PrepareUserFile(const CString& fileName) {
     return target;
 }
 
-BOOL CIniEx::OpenUserFile(const CString& fileName, BOOL autoSave, BOOL create, BOOL ignoreCase, BOOL backup) {
-    return Open(PrepareUserFile(fileName), autoSave, create, ignoreCase, backup);
-}
-
 BOOL CIniEx::Open(const CString& path, BOOL autoSave, BOOL create, BOOL ignoreCase, BOOL backup) {
     (void)backup;  // no backup copy is ever made
     if (IsOpen() && m_bModified) WriteFile();

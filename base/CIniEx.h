@@ -27,11 +27,6 @@ public:
     CIniEx(const CIniEx&) = delete;
     CIniEx& operator=(const CIniEx&) = delete;
 
-    // The per-user copy of a settings file: on first use it is seeded from the
-    // file of that name in the program folder (or, when there is none, in the
-    // data folder), or created empty.
-    BOOL OpenUserFile(const CString& fileName, BOOL autoSave = TRUE, BOOL create = TRUE, BOOL ignoreCase = TRUE,
-                      BOOL backup = FALSE);
     // A settings file at path. autoSave: the destructor writes the file back;
     // create: a missing file is created; ignoreCase: names compare case-blind.
     // A file opened already is written back (when modified) and closed first.
@@ -44,7 +39,9 @@ public:
     // ignoreCase. Never null; when the open failed, IsOpen() is false and the next
     // call tries again.
     static std::shared_ptr<CIniEx> Shared(const CString& path);
-    // The same for the per-user settings file fileName, seeded as OpenUserFile does.
+    // The same for the per-user copy of the settings file fileName: on first use
+    // it is seeded from the file of that name in the program folder (or, when
+    // there is none, in the data folder), or created empty.
     static std::shared_ptr<CIniEx> SharedUserFile(const CString& fileName);
     // The path of the per-user copy of fileName, after seeding it from the
     // program folder when it does not exist yet.

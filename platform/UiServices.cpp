@@ -59,31 +59,6 @@ int DefaultAnswer(UINT style) {
 
 // -- UiServices ------------------------------------------------------------------
 
-CString UiServices::GetOpenFileName(const CString& title, const CString& folder, const CString& filter,
-                                    const CString& fileName) {
-    FileDialogRequest r;
-    r.title = title;
-    r.folder = folder;
-    r.filter = filter;
-    r.fileName = fileName;
-    FileDialogResult result = FileDialog(r);
-    return result.ok ? result.path : CString();
-}
-
-CString UiServices::GetSaveFileName(const CString& title, const CString& folder, const CString& filter,
-                                    const CString& fileName, const CString& defaultExt) {
-    FileDialogRequest r;
-    r.save = true;
-    r.title = title;
-    r.folder = folder;
-    r.filter = filter;
-    r.fileName = fileName;
-    r.defaultExt = defaultExt;
-    r.overwritePrompt = true;
-    r.mustExist = false;
-    FileDialogResult result = FileDialog(r);
-    return result.ok ? result.path : CString();
-}
 
 bool UiServices::ConfirmReplace(const CString& path) {
     CString text;
@@ -160,7 +135,6 @@ FileDialogResult BatchUi::FileDialog(const FileDialogRequest& request) {
     return result;
 }
 
-CString BatchUi::ChooseFolder(const CString&, const CString&) { return CString(); }
 
 void BatchUi::ShowMessageList(const CString& heading, const CString& text) {
     Log(heading);

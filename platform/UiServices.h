@@ -59,14 +59,6 @@ public:
 
     virtual FileDialogResult FileDialog(const FileDialogRequest& request) = 0;
 
-    // Short forms: the chosen path, or empty when cancelled.
-    CString GetOpenFileName(const CString& title, const CString& folder, const CString& filter,
-                            const CString& fileName = CString());
-    CString GetSaveFileName(const CString& title, const CString& folder, const CString& filter,
-                            const CString& fileName = CString(), const CString& defaultExt = CString());
-
-    // A folder chooser; the chosen folder or empty when cancelled.
-    virtual CString ChooseFolder(const CString& title, const CString& startFolder) = 0;
 
     // The question before an existing file is replaced, as a save dialog asks
     // it ("<name> ist bereits vorhanden. ..."), with No as the default: true
@@ -124,7 +116,6 @@ public:
 
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
-    CString ChooseFolder(const CString& title, const CString& startFolder) override;
     void ShowMessageList(const CString& heading, const CString& text) override;
     void ShowError(int code, const CString& text) override;
 

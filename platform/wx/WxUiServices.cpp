@@ -226,12 +226,4 @@ FileDialogResult WxUiServices::FileDialog(const FileDialogRequest& r) {
     }
 }
 
-CString WxUiServices::ChooseFolder(const CString& title, const CString& startFolder) {
-    wxWindow* parent = DialogParent();
-    wxDirDialog dlg(parent, title.IsEmpty() ? wxString::FromUTF8("Ordner auswählen") : ToWx(title),
-                    PathToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dlg.ShowModal() != wxID_OK) return CString();
-    return TakeChosenPath(dlg.GetPath(), CString());
-}
-
 }  // namespace pelmora::wx

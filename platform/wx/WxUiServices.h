@@ -18,7 +18,6 @@ class WxUiServices : public UiServices {
 public:
     int MessageBox(const CString& text, const CString& caption, UINT style) override;
     FileDialogResult FileDialog(const FileDialogRequest& request) override;
-    CString ChooseFolder(const CString& title, const CString& startFolder) override;
     void Post(std::function<void()> task) override;
 
     // The parent for dialogs: the active window of the program, else its top window.

@@ -248,7 +248,7 @@ TEST(CIniEx, UserFileIsSeededFromTheProgramFolder) {
     testenv::WriteFile(paths::Join(program, "seeded.ini").str(), seed);
     {
         CIniEx ini;
-        ASSERT_TRUE(ini.OpenUserFile("seeded.ini"));
+        ASSERT_TRUE(ini.Open(CIniEx::PrepareUserFile("seeded.ini")));
         EXPECT_EQ(ini.GetPath(), paths::Join(user, "seeded.ini"));
         int level = 0;
         EXPECT_TRUE(ini.GetValueInt("einstellungen", "anzeige_bis_ebene", level));
@@ -260,7 +260,7 @@ TEST(CIniEx, UserFileIsSeededFromTheProgramFolder) {
     EXPECT_EQ(testenv::ReadFile(paths::Join(program, "seeded.ini").str()), seed);
     {
         CIniEx ini;  // an existing user file is not seeded again
-        ASSERT_TRUE(ini.OpenUserFile("seeded.ini"));
+        ASSERT_TRUE(ini.Open(CIniEx::PrepareUserFile("seeded.ini")));
         int level = 0;
         ini.GetValueInt("einstellungen", "anzeige_bis_ebene", level);
         EXPECT_EQ(level, 7);
@@ -270,7 +270,7 @@ TEST(CIniEx, UserFileIsSeededFromTheProgramFolder) {
     testenv::WriteFile(paths::Join(paths::DataFolder(), "data.ini").str(), "[s]\r\nk=aus res\r\n");
     {
         CIniEx ini;
-        ASSERT_TRUE(ini.OpenUserFile("data.ini"));
+        ASSERT_TRUE(ini.Open(CIniEx::PrepareUserFile("data.ini")));
         CString v;
         EXPECT_TRUE(ini.GetValue("s", "k", v));
         EXPECT_EQ(v, "aus res");
@@ -278,7 +278,7 @@ TEST(CIniEx, UserFileIsSeededFromTheProgramFolder) {
 
     // neither file there: an empty file is created in the user folder
     CIniEx ini;
-    ASSERT_TRUE(ini.OpenUserFile("fresh.ini"));
+    ASSERT_TRUE(ini.Open(CIniEx::PrepareUserFile("fresh.ini")));
     EXPECT_TRUE(paths::FileExists(paths::Join(user, "fresh.ini")));
     EXPECT_EQ(testenv::ReadFile(paths::Join(user, "fresh.ini").str()), "");
 }

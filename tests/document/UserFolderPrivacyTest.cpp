@@ -68,10 +68,10 @@ TEST(UserFolderPrivacy, EveryKindOfFileIsPrivate) {
         // settings files only opened (the list of recent files, the main
         // settings), one seeded from the program folder, one changed
         CIniEx recent, main, seeded, changed;
-        ASSERT_TRUE(recent.OpenUserFile("recent.ini"));
-        ASSERT_TRUE(main.OpenUserFile("Pelmora.ini"));
-        ASSERT_TRUE(seeded.OpenUserFile("csv.ini"));
-        ASSERT_TRUE(changed.OpenUserFile("mdb.ini"));
+        ASSERT_TRUE(recent.Open(CIniEx::PrepareUserFile("recent.ini")));
+        ASSERT_TRUE(main.Open(CIniEx::PrepareUserFile("Pelmora.ini")));
+        ASSERT_TRUE(seeded.Open(CIniEx::PrepareUserFile("csv.ini")));
+        ASSERT_TRUE(changed.Open(CIniEx::PrepareUserFile("mdb.ini")));
         changed.SetValue("Datenbank", "Tabelle", "Artikel");
         changed.WriteFile();
     }

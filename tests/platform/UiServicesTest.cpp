@@ -51,7 +51,12 @@ TEST(UiServices, ScriptedUiAnswersFromItsQueueAndRecords) {
     EXPECT_EQ(Ui().AfxMessageBox("Überschreiben?"_ansi, MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(Ui().AfxMessageBox("Fertig."), IDOK);
 
-    EXPECT_EQ(Ui().GetOpenFileName("Laden", "/start", "BMEcat (*.xml)|*.xml||", "*.xml"), "/tmp/a.xml");
+    FileDialogRequest open;
+    open.title = "Laden";
+    open.folder = "/start";
+    open.filter = "BMEcat (*.xml)|*.xml||";
+    open.fileName = "*.xml";
+    EXPECT_EQ(Ui().FileDialog(open).path, "/tmp/a.xml");
     FileDialogRequest save;
     save.save = true;
     save.folder = "/start";
@@ -84,8 +89,10 @@ TEST(UiServices, BatchUiLogsAndTakesDefaults) {
     ScopedUi<BatchUi> ui([&log](const CString& line) { log.push_back(line); });
     EXPECT_EQ(Ui().MessageBox("Excel starten?", "Export", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(Ui().MessageBox("Weiter?", "", MB_OKCANCEL), IDOK);
-    EXPECT_EQ(Ui().GetSaveFileName("Speichern", "/x", "CSV (*.csv)|*.csv||"), "");
-    EXPECT_EQ(Ui().ChooseFolder("Ordner", "/x"), "");
+    FileDialogRequest save;
+    save.save = true;
+    save.folder = "/x";
+    EXPECT_FALSE(Ui().FileDialog(save).ok);
     Ui().ShowError(221, "kaputt");
     EXPECT_EQ(log, (std::vector<CString>{"Export: Excel starten?", "Weiter?", "(221) kaputt"}));
 }

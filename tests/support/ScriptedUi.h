@@ -39,7 +39,7 @@ private:
 // cancels the dialog.
 class ScriptedUi : public UiServices {
 public:
-    enum class Kind { MessageBox, OpenFile, SaveFile, Folder, MessageList, Error };
+    enum class Kind { MessageBox, OpenFile, SaveFile, MessageList, Error };
     struct Call {
         Kind kind;
         CString text;               // message text; the dialog title for file and folder dialogs
@@ -124,13 +124,6 @@ public:
         return result;
     }
 
-    CString ChooseFolder(const CString& title, const CString& startFolder) override {
-        m_calls.push_back(Call{Kind::Folder, title, startFolder});
-        if (m_paths.empty()) return CString();
-        CString path = m_paths.front();
-        m_paths.pop_front();
-        return path;
-    }
 
     void ShowMessageList(const CString& heading, const CString& text) override {
         m_calls.push_back(Call{Kind::MessageList, text, heading});
