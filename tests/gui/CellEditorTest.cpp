@@ -68,11 +68,21 @@ protected:
         Settle();
         ASSERT_TRUE(Grid()->GetGridWindow()->HasFocus());
     }
-    // Opens the chosen cell's editor as the grid does for a double click or a
-    // slow second click (F2 is the table-view switch wherever the focus is).
+    // A click on the chosen cell, the current one, opens its editor as a
+    // user opens it (F2 is the table-view switch wherever the focus is).
     void OpenEditor() {
-        Grid()->EnableCellEditControl();
+        const wxRect cell = Grid()->CellToRect(row, COL_VALUE - 1);
+        sim.MouseMove(Grid()->GetGridWindow()->ClientToScreen(
+            Grid()->CalcScrolledPosition(wxPoint(cell.x + 20, cell.y + cell.height / 2))));
         Settle();
+        // the grid takes a click for the editor only as a slow second click
+        // on its current cell; one taken otherwise is given again, as a user
+        // clicks again
+        for (int attempt = 0; attempt < 5 && !Grid()->IsCellEditControlShown(); ++attempt) {
+            sim.MouseClick();
+            Settle();
+            WaitFor([this] { return Grid()->IsCellEditControlShown(); }, 2000);
+        }
     }
     void Key(int key, int modifiers = wxMOD_NONE) {
         sim.Char(key, modifiers);

@@ -270,6 +270,15 @@ protected:
         wxMenuItem* item = frame->GetMenuBar()->FindItem(menus::ToToolkitId(id));
         return item ? item->GetMenuItem() : nullptr;
     }
+    // A click on the menu's title and then on the command's entry, as a user
+    // chooses it.
+    void ChooseFromMenu(int id) {
+        Steps steps({{[] { return true; }, [this, id] { input.Click(Middle(ScreenRectOf(MenuTitle(id)))); }},
+                     {[this, id] { return MenuEntry(id) && gtk_widget_get_mapped(MenuEntry(id)); },
+                      [this, id] { input.Click(Middle(ScreenRectOf(MenuEntry(id)))); }}},
+                    [this] { input.Key(XK_Escape); });
+        ASSERT_TRUE(WaitFor([&] { return steps.Done(); })) << id;
+    }
     // Shift+F1 and then what the user does next; the help page that shows.
     std::string HelpAfterShiftF1(std::vector<Steps::Step> next) {
         const size_t before = helpTopics.size();
@@ -547,4 +556,22 @@ TEST_P(Keys, F2SwitchesTheTableViewWhicheverViewHasTheFocus) {
     wxTextCtrl* name = dynamic_cast<CViewGruppe*>(frame->GetRightView(VIEW_GROUP))->GetNameEdit();
     ASSERT_TRUE(clickInto(name, [&] { return Middle(name); }));
     pressTwice("group name");
+}
+
+// "Ansicht > Symbolleiste" and "> Statusleiste" chosen with the mouse: the bar
+// goes and comes back, and the entry's check mark follows it.
+TEST_P(Keys, TheViewMenuHidesAndShowsTheBars) {
+    ScopedUi<ScriptedUi> ui;
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return frame->GetToolBar() && frame->GetStatusBar() && KeysGoToMainWindow(); }));
+    const std::pair<int, wxWindow*> bars[] = {{ID_VIEW_TOOLBAR, frame->GetToolBar()},
+                                              {ID_VIEW_STATUS_BAR, frame->GetStatusBar()}};
+    for (const auto& [id, bar] : bars) {
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << id << (shown ? " shown again" : " hidden"));
+            ChooseFromMenu(id);
+            EXPECT_TRUE(WaitFor([&] { return bar->IsShown() == shown; }));
+            EXPECT_EQ(frame->QueryCommand(id).m_nCheck, shown ? 1 : 0);
+        }
+    }
 }

@@ -369,25 +369,10 @@ TEST_F(MainWindow, SwitchingTheRightPane) {
     EXPECT_EQ(frame->GetActiveView(), frame->GetRightView(VIEW_GROUP));
 }
 
-// Symbolleiste and Statusleiste hide and show their bars and are checked while
-// they are shown; the recent-file entry is enabled once the list has a file.
-TEST_F(MainWindow, TheBarsAndTheRecentFilesAnswerTheirCommands) {
+// The recent-file entry is enabled once the list has a file.
+TEST_F(MainWindow, TheRecentFilesEntryIsEnabledOnceTheListHasAFile) {
     ScopedUi<ScriptedUi> ui;
     Start();
-    ASSERT_TRUE(WaitFor([&] { return frame->GetToolBar() && frame->GetStatusBar(); }));
-    const std::pair<int, wxWindow*> bars[] = {{ID_VIEW_TOOLBAR, frame->GetToolBar()},
-                                              {ID_VIEW_STATUS_BAR, frame->GetStatusBar()}};
-    for (const auto& [id, bar] : bars) {
-        SCOPED_TRACE(id);
-        EXPECT_TRUE(bar->IsShown());
-        EXPECT_EQ(frame->QueryCommand(id).m_nCheck, 1);
-        ASSERT_TRUE(frame->ExecuteCommand(id));
-        EXPECT_FALSE(bar->IsShown());
-        EXPECT_EQ(frame->QueryCommand(id).m_nCheck, 0);
-        ASSERT_TRUE(frame->ExecuteCommand(id));
-        EXPECT_TRUE(bar->IsShown());
-    }
-
     ASSERT_EQ(frame->GetRecentFileCount(), 0);
     EXPECT_FALSE(frame->QueryCommand(ID_FILE_MRU_FILE1).m_bEnabled);
     frame->AddRecentFile(CString(testenv::TempRoot().c_str()) + "/zuletzt.pmw");
