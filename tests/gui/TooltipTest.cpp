@@ -148,7 +148,12 @@ TEST_F(Tooltips, NoTooltipOfAnItemThatHasGone) {
         std::function<void()> run;
     } steps[] = {
         {"another catalogue loaded", [&] { Load(Catalogue("Kurz", "Dose")); }},
-        {"the tree closed to its first level", [&] { frame->ExecuteCommand(ID_TREE_EXPAND_1); }},
+        {"the tree closed to its first level with Ctrl+Alt+1", [&] {
+             Tree()->SetFocus();
+             Pump();
+             sim.Char('1', wxMOD_CONTROL | wxMOD_ALT);
+             EXPECT_TRUE(WaitFor([&] { return doc->Settings().treeLevel == 0; })) << "the key reached the tree";
+         }},
     };
     for (const Step& step : steps) {
         Load(Catalogue(name, "Kabel"));

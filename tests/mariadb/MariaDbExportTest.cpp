@@ -36,21 +36,6 @@ void ArticleColumns(CModulMDB& m, const std::string& database) {
     m.m_strInit = TestServer().ConnectionString(database).c_str();
 }
 
-// One article a row, numbered A0, A1, ...
-void Articles(CSetCtrl& catalog, int count) {
-    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    for (int i = 0; i < count; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
-}
-
-DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields, CModulMDB::DialogRunner dialog) {
-    DatabaseExportContext ctx;
-    ctx.columnDialog = std::move(dialog);
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
-    return ctx;
-}
 
 // What Windows-1252 text reads as in UTF-8, by the C library's table rather
 // than the program's own: what the server must hold. The five bytes the code

@@ -39,25 +39,9 @@ namespace {
 
 using Kind = ScriptedUi::Kind;
 
-void Articles(CSetCtrl& catalog, int count) {
-    fixture::Append(catalog, {NODE_ROOT, 0, "", "", 1});
-    for (int i = 0; i < count; ++i)
-        fixture::Append(catalog, {NODE_ARTICLE, 1, testenv::Numbered("A", i).c_str(), "", 1});
-}
-
-DatabaseExportContext ServerContext(CSetCtrl& catalog, CBMECatData& fields, CModulMDB::DialogRunner dialog) {
-    DatabaseExportContext ctx;
-    ctx.columnDialog = std::move(dialog);
-    ctx.catalog = &catalog;
-    ctx.fields = &fields;
-    ctx.fileDatabase = false;
-    return ctx;
-}
 
 
-// Stops a server process (SIGSTOP) until Resume or the end of the scope; it
-// goes on by itself after `limit` at the latest, so a program that would wait
-// for good fails its test instead of hanging it.
+// Stops a server process (SIGSTOP) until Resume or the end of the scope.
 class QuietServer {
 public:
     // The server is woken at the latest after kWakeAfter, only so that a
