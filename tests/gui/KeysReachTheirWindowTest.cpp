@@ -566,7 +566,9 @@ TEST_P(Keys, TheViewMenuHidesAndShowsTheBars) {
     ASSERT_TRUE(WaitFor([&] { return frame->GetToolBar() && frame->GetStatusBar() && KeysGoToMainWindow(); }));
     const std::pair<int, wxWindow*> bars[] = {{ID_VIEW_TOOLBAR, frame->GetToolBar()},
                                               {ID_VIEW_STATUS_BAR, frame->GetStatusBar()}};
-    for (const auto& [id, bar] : bars) {
+    for (const auto& entry : bars) {
+        const int id = entry.first;
+        wxWindow* bar = entry.second;
         for (bool shown : {false, true}) {
             SCOPED_TRACE(testing::Message() << id << (shown ? " shown again" : " hidden"));
             ChooseFromMenu(id);
